@@ -1,0 +1,34 @@
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace platform::testing {
+
+namespace {
+QString fromEnv(const char* name, const QString& fallback) {
+    const QByteArray v = qgetenv(name);
+    return v.isEmpty() ? fallback : QString::fromLocal8Bit(v);
+}
+} // namespace
+
+QString temporaryHome() {
+    static QTemporaryDir dir(QDir::tempPath() + "/fw-test-home-XXXXXX");
+    return dir.path();
+}
+
+QString artifactsDir(const QString& area) {
+    const QString root = fromEnv("FW_TEST_ARTIFACTS_DIR", QDir::tempPath() + "/fw-test-artifacts");
+    const QString path = root + "/" + area;
+    QDir().mkpath(path);
+    return path;
+}
+
+QString resourcesDir() { return fromEnv("FW_RESOURCES_DIR", QString()); }
+
+QString sourceDir() { return fromEnv("FW_SOURCE_DIR", QString()); }
+
+QString findTool(const QString& name) { return QStandardPaths::findExecutable(name); }
+
+} // namespace platform::testing

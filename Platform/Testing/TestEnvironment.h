@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// Helpers every test binary can use. The test main points HOME and the XDG folders at a
+// private temporary folder before any test runs, so no test reads or writes the user's files.
+namespace platform::testing {
+
+// The private home folder of this test process.
+QString temporaryHome();
+
+// build/test-artifacts/<area>/, created on demand: files worth inspecting after a run.
+QString artifactsDir(const QString& area);
+
+// The source tree's Resources/ folder.
+QString resourcesDir();
+
+// The source tree's root (fixtures are committed under each folder's tests/).
+QString sourceDir();
+
+// Full path of an executable on PATH, or an empty string (tests skip when a tool is absent).
+QString findTool(const QString& name);
+
+} // namespace platform::testing

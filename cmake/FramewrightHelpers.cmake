@@ -1,0 +1,93 @@
+# Shared build helpers. Every target gets the same warnings; tests are GoogleTest binaries
+# registered with CTest and labelled unit, gui or net.
+
+function(fw_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# fw_add_library(NAME <target> TYPE <SHARED|STATIC> [SOURCES ...] [GLOB]
+#                [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# With GLOB the library takes every *.cpp/*.h of the calling folder (not tests/ or fuzz/),
+# so adding a class is adding its two files.
+function(fw_add_library)
+  cmake_parse_arguments(A "GLOB" "NAME;TYPE" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  set(srcs ${A_SOURCES})
+  if(A_GLOB)
+    file(GLOB globbed CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+      ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+    list(APPEND srcs ${globbed})
+  endif()
+  if(NOT A_TYPE)
+    set(A_TYPE SHARED)
+  endif()
+  add_library(${A_NAME} ${A_TYPE} ${srcs})
+  target_include_directories(${A_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${A_NAME} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+  fw_warnings(${A_NAME})
+endfunction()
+
+# fw_add_test(NAME <binary> LABEL <unit|gui|net> [GUI] SOURCES ... LIBS ... [TIMEOUT s])
+# Tests link a main from Platform/Testing that makes the Qt application object, points HOME
+# and XDG_* at a private temporary folder, and knows the artifacts folder.
+function(fw_add_test)
+  if(NOT FW_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_LABEL)
+    set(A_LABEL unit)
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  add_executable(${A_NAME} ${A_SOURCES})
+  if(A_LABEL STREQUAL "gui")
+    set(main FWTestMainGui)
+  else()
+    set(main FWTestMain)
+  endif()
+  target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} ${main} GTest::gtest GTest::gmock)
+  fw_warnings(${A_NAME})
+  set(env "FW_TEST_ARTIFACTS_DIR=${FW_TEST_ARTIFACTS_DIR}" "FW_RESOURCES_DIR=${FW_RESOURCES_DIR}"
+          "FW_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "FW_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(NOT A_LABEL STREQUAL "gui")
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  gtest_discover_tests(${A_NAME}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()
+
+# fw_add_fuzzer(NAME <target> SOURCES ... LIBS ...): a libFuzzer binary, only with -DFW_FUZZ=ON
+# and clang.
+function(fw_add_fuzzer)
+  if(NOT FW_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(STATUS "fuzz target ${A_NAME} skipped: needs clang")
+    return()
+  endif()
+  add_executable(${A_NAME} ${A_SOURCES})
+  target_link_libraries(${A_NAME} PRIVATE ${A_LIBS})
+  target_compile_options(${A_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+endfunction()
+
+# fw_add_bench(NAME <binary> SOURCES ... LIBS ...): a Google Benchmark program; `make bench`
+# runs every one of them.
+function(fw_add_bench)
+  if(NOT FW_BUILD_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${A_NAME} ${A_SOURCES})
+  target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} benchmark::benchmark)
+  set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  target_compile_definitions(${A_NAME} PRIVATE
+    FW_RESOURCES_DIR="${FW_RESOURCES_DIR}" FW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  fw_warnings(${A_NAME})
+endfunction()
