@@ -1,0 +1,7 @@
+#include "CameraItem.h"
+
+namespace platform {
+
+CameraItem::~CameraItem() = default;
+
+} // namespace platform
