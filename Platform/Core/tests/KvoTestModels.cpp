@@ -1,0 +1,2 @@
+// The models are header-only; this file gives the header a source so that moc sees it.
+#include "KvoTestModels.h"
