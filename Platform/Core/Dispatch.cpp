@@ -1,0 +1,105 @@
+#include "Dispatch.h"
+
+#include "PerformRequestQueue.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtDebug>
+
+namespace platform {
+
+namespace {
+
+QObject* mainContext() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        qWarning("dispatch: no application object; the work is dropped");
+    }
+    return app;
+}
+
+} // namespace
+
+bool isMainThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void dispatchMain(std::function<void()> fn) {
+    if (QObject* app = mainContext()) {
+        // Posted events to one receiver keep their posting order, whichever thread posts.
+        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    }
+}
+
+void dispatchMain(const QObject* context, std::function<void()> fn) {
+    QPointer<const QObject> guard(context);
+    dispatchMain([guard, fn = std::move(fn)] {
+        if (guard) {
+            fn();
+        }
+    });
+}
+
+void dispatchMainSync(const std::function<void()>& fn) {
+    if (isMainThread()) {
+        fn();
+        return;
+    }
+    if (QObject* app = mainContext()) {
+        QMetaObject::invokeMethod(app, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+    }
+}
+
+void dispatchAfter(std::chrono::milliseconds delay, const QObject* context, std::function<void()> fn) {
+    const QObject* receiver = context ? context : mainContext();
+    if (!receiver) {
+        return;
+    }
+    QTimer::singleShot(delay, Qt::PreciseTimer, receiver, std::move(fn));
+}
+
+void dispatchGlobal(std::function<void()> fn) {
+    QThreadPool::globalInstance()->start(std::move(fn));
+}
+
+void performAfterDelay(QObject* target, const QByteArray& selector, const QVariant& argument,
+                       std::chrono::milliseconds delay) {
+    PerformRequestQueue::current().add(target, selector, argument, delay, {});
+}
+
+void performAfterDelay(QObject* target, const QByteArray& selector, const QVariant& argument,
+                       std::chrono::milliseconds delay, std::function<void(const QVariant&)> fn) {
+    PerformRequestQueue::current().add(target, selector, argument, delay, std::move(fn));
+}
+
+void performCoalescedAfterDelay(QObject* target, const QByteArray& selector, const QVariant& argument,
+                                std::chrono::milliseconds delay) {
+    PerformRequestQueue& queue = PerformRequestQueue::current();
+    queue.cancel(target, selector, argument);
+    queue.add(target, selector, argument, delay, {});
+}
+
+void performCoalescedAfterDelay(QObject* target, const QByteArray& selector, const QVariant& argument,
+                                std::chrono::milliseconds delay, std::function<void(const QVariant&)> fn) {
+    PerformRequestQueue& queue = PerformRequestQueue::current();
+    queue.cancel(target, selector, argument);
+    queue.add(target, selector, argument, delay, std::move(fn));
+}
+
+void cancelPreviousPerformRequests(const QObject* target) {
+    PerformRequestQueue::current().cancel(target);
+}
+
+void cancelPreviousPerformRequests(const QObject* target, const QByteArray& selector, const QVariant& argument) {
+    PerformRequestQueue::current().cancel(target, selector, argument);
+}
+
+int pendingPerformRequestCount(const QObject* target) {
+    return PerformRequestQueue::current().pendingCount(target);
+}
+
+} // namespace platform
