@@ -1,5 +1,7 @@
 #include "UndoManager.h"
 
+#include "NotificationCenter.h"
+
 #include <QtDebug>
 
 namespace platform {
@@ -275,8 +277,8 @@ QString UndoManager::redoMenuItemTitle() const {
 }
 
 void UndoManager::announce(void (UndoManager::*signal)(), const QString& name) {
-    Q_UNUSED(name);
     emit(this->*signal)();
+    NotificationCenter::defaultCenter().postNotificationName(name, this);
 }
 
 } // namespace platform

@@ -32,6 +32,8 @@ inline const QString UndoManagerDidCloseUndoGroupNotification = QStringLiteral("
 // - undo() plays the newest group backwards. What is registered meanwhile becomes the redo
 //   group; redo() likewise registers onto the undo stack without clearing redo. A registration
 //   outside undo and redo clears the redo stack.
+// - Every change is announced twice: by a signal, and by a notification of the default
+//   notification centre with the manager as object.
 // - Empty groups are dropped. levelsOfUndo caps the number of groups per stack (0: no cap),
 //   dropping the oldest. Dropped actions are destroyed at once, freeing what they hold.
 //

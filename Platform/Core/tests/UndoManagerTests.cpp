@@ -1,4 +1,5 @@
 #include "UndoManager.h"
+#include "NotificationCenter.h"
 #include "EventLoopSpin.h"
 
 #include <gtest/gtest.h>
@@ -266,4 +267,24 @@ TEST_F(UndoManagerTest, AnnouncesGroupsAndPlayback) {
     undo.undo();
     undo.redo();
     EXPECT_EQ(events, (QStringList{"checkpoint", "willUndo", "didUndo", "checkpoint", "willRedo", "didRedo"}));
+}
+
+TEST_F(UndoManagerTest, PostsTheSameChangesThroughTheNotificationCenter) {
+    UndoManager otherManager;
+    QStringList posted;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    auto observation = center.addObserverForName({}, &undo, [&](const platform::Notification& n) {
+        posted << n.name;
+    });
+    Value v(undo);
+    Value other(otherManager);
+    v.setValue(1);
+    other.setValue(1); // another manager's notifications have another object
+    undo.undo();
+    otherManager.undo();
+    EXPECT_EQ(posted, (QStringList{"NSUndoManagerDidOpenUndoGroupNotification", "NSUndoManagerCheckpointNotification",
+                                   "NSUndoManagerWillCloseUndoGroupNotification",
+                                   "NSUndoManagerDidCloseUndoGroupNotification", "NSUndoManagerCheckpointNotification",
+                                   "NSUndoManagerWillUndoChangeNotification",
+                                   "NSUndoManagerDidUndoChangeNotification"}));
 }
