@@ -16,6 +16,8 @@ DispatchQueue::DispatchQueue(QString label) : m_label(std::move(label)) {
 }
 
 DispatchQueue::~DispatchQueue() {
+    // A queue cannot join its own thread; its owner lives elsewhere.
+    Q_ASSERT_X(!isCurrent(), "DispatchQueue", "destroyed from one of its own functions");
     // Functions queued so far run; the event loop then ends and the thread is joined. The
     // worker (and anything parented to it) is deleted on the queue's thread as it finishes.
     QMetaObject::invokeMethod(m_worker, [this] {

@@ -17,7 +17,8 @@ namespace platform {
 // The thread runs a Qt event loop, so objects living there (timers, queued connections,
 // dispatchAfter with context()) work as on the main thread.
 //
-// The owner's destructor runs what is still queued, then stops and joins the thread.
+// The owner's destructor runs what is still queued, then stops and joins the thread; it must
+// not run on the queue's own thread.
 // Use from any thread; sync() from the queue's own thread runs the function at once instead of
 // waiting for itself.
 class DispatchQueue {
