@@ -137,6 +137,10 @@ void KeyPathObserver::attachFrom(size_t index) {
                     self->nodeDidChange(i, Change{});
                 }
             });
+            if (!node.relay) {
+                qWarning("platform::observe: %s announces no changes of \"%s\" (no NOTIFY signal)",
+                         object->metaObject()->className(), qPrintable(node.key));
+            }
         }
         object = i + 1 < m_nodes.size() ? objectFromValue(valueForKey(object, node.key)) : nullptr;
     }

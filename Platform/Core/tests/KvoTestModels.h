@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QVariantList>
 
+#include <algorithm>
+
 namespace kvotest {
 
 class Track : public platform::Object {
@@ -13,6 +15,7 @@ class Track : public platform::Object {
     Q_PROPERTY(QString name READ name WRITE setName)
     Q_PROPERTY(bool playbackEnabled READ playbackEnabled WRITE setPlaybackEnabled)
     Q_PROPERTY(double volume READ volume WRITE setVolume)
+    Q_PROPERTY(int zoom READ zoom WRITE setZoom)
 public:
     using platform::Object::Object;
     QString name() const { return m_name; }
@@ -21,6 +24,9 @@ public:
     void setPlaybackEnabled(bool on) { setKeyValue("playbackEnabled", m_playbackEnabled, on); }
     double volume() const { return m_volume; }
     void setVolume(double volume) { setKeyValue("volume", m_volume, volume); }
+    int zoom() const { return m_zoom; }
+    // Adjusts what it is given, as model setters that clamp do.
+    void setZoom(int zoom) { setKeyValue("zoom", m_zoom, std::clamp(zoom, 1, 8)); }
     void setNilValueForKey(const QString& key) override {
         if (key == "playbackEnabled") {
             setPlaybackEnabled(false);
@@ -31,6 +37,7 @@ private:
     QString m_name;
     bool m_playbackEnabled = true;
     double m_volume = 1.0;
+    int m_zoom = 1;
 };
 
 // A movie: scalar keys with a dependent key chain, an object key and a to-many key.
