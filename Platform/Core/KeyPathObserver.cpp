@@ -2,31 +2,10 @@
 
 #include <QMetaMethod>
 #include <QMetaProperty>
+#include <QMutexLocker>
 
 namespace platform {
 
-namespace {
-
-// Keeps the observer alive and postpones freeing detached relays until the outermost
-// delivery has returned (a relay may be the caller on the stack).
-class DeliveryScope {
-public:
-    DeliveryScope(int& depth, std::vector<std::unique_ptr<PropertyNotifyRelay>>& retired)
-        : m_depth(depth), m_retired(retired) {
-        ++m_depth;
-    }
-    ~DeliveryScope() {
-        if (--m_depth == 0) {
-            m_retired.clear();
-        }
-    }
-
-private:
-    int& m_depth;
-    std::vector<std::unique_ptr<PropertyNotifyRelay>>& m_retired;
-};
-
-} // namespace
 
 Observation observe(QObject* root, const QString& keyPath, ObservingOptions options, ChangeCallback callback) {
     if (!root || keyPath.isEmpty() || !callback) {
@@ -63,16 +42,20 @@ KeyPathObserver::~KeyPathObserver() {
 }
 
 void KeyPathObserver::start() {
-    attachFrom(0);
-    m_cached = currentValue();
+    Change initial;
+    {
+        QMutexLocker lock(&m_mutex);
+        attachFrom(0);
+        m_cached = currentValue();
+        initial.newValue = m_cached;
+    }
     if (m_options.testFlag(ObservingOption::Initial)) {
-        Change change;
-        change.newValue = m_cached;
-        deliver(change);
+        deliver(initial);
     }
 }
 
 void KeyPathObserver::stop() {
+    QMutexLocker lock(&m_mutex);
     m_stopped = true;
     detachFrom(0);
 }
@@ -173,15 +156,34 @@ QVariant KeyPathObserver::currentValue() const {
     return last.object ? valueForKey(last.object, last.key) : QVariant();
 }
 
+void KeyPathObserver::beginDelivery() {
+    QMutexLocker lock(&m_mutex);
+    ++m_delivering;
+}
+
+// Relays detached while a delivery runs are freed when the last delivery has returned:
+// one of them may be the caller further up the stack.
+void KeyPathObserver::endDelivery() {
+    std::vector<std::unique_ptr<PropertyNotifyRelay>> retired;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (--m_delivering == 0) {
+            retired.swap(m_retired);
+        }
+    }
+}
+
 void KeyPathObserver::nodeWillChange(size_t index, const Change& change) {
     if (m_stopped || !m_options.testFlag(ObservingOption::Prior)) {
         return;
     }
     auto self = shared_from_this();
-    DeliveryScope scope(m_delivering, m_retired);
     Change prior;
     prior.isPrior = true;
-    prior.oldValue = m_cached;
+    {
+        QMutexLocker lock(&m_mutex);
+        prior.oldValue = m_cached;
+    }
     if (index + 1 == m_nodes.size()) {
         prior.kind = change.kind;
         prior.indexes = change.indexes;
@@ -189,23 +191,30 @@ void KeyPathObserver::nodeWillChange(size_t index, const Change& change) {
             prior.oldValue = change.oldValue;
         }
     }
+    beginDelivery();
     deliver(prior);
+    endDelivery();
 }
 
 void KeyPathObserver::nodeDidChange(size_t index, const Change& change) {
-    if (m_stopped) {
-        return;
-    }
     auto self = shared_from_this();
-    DeliveryScope scope(m_delivering, m_retired);
-    if (index + 1 < m_nodes.size()) {
-        detachFrom(index + 1);
-        attachFrom(index + 1);
-    }
     Change result;
-    result.oldValue = m_cached;
-    m_cached = currentValue();
-    result.newValue = m_cached;
+    beginDelivery();
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_stopped) {
+            lock.unlock();
+            endDelivery();
+            return;
+        }
+        if (index + 1 < m_nodes.size()) {
+            detachFrom(index + 1);
+            attachFrom(index + 1);
+        }
+        result.oldValue = m_cached;
+        m_cached = currentValue();
+        result.newValue = m_cached;
+    }
     if (index + 1 == m_nodes.size() && change.kind != ChangeKind::Setting) {
         // A to-many change of the observed key itself: pass on its kind and elements.
         result.kind = change.kind;
@@ -214,23 +223,25 @@ void KeyPathObserver::nodeDidChange(size_t index, const Change& change) {
         result.newValue = change.newValue;
     }
     deliver(result);
+    endDelivery();
 }
 
 void KeyPathObserver::objectDestroyed(size_t index) {
-    if (m_stopped) {
-        return;
-    }
     auto self = shared_from_this();
-    DeliveryScope scope(m_delivering, m_retired);
-    // The owner may still hold the dying pointer, so it is not read again until the owner
-    // announces a new value.
-    detachFrom(index);
     Change result;
-    result.oldValue = m_cached;
-    m_cached = QVariant();
+    beginDelivery();
+    {
+        QMutexLocker lock(&m_mutex);
+        // The owner may still hold the dying pointer, so it is not read again until the
+        // owner announces a new value.
+        detachFrom(index);
+        result.oldValue = m_cached;
+        m_cached = QVariant();
+    }
     if (!isNil(result.oldValue)) {
         deliver(result);
     }
+    endDelivery();
 }
 
 void KeyPathObserver::deliver(Change change) {

@@ -6,7 +6,9 @@
 #include <QFlags>
 #include <QObject>
 #include <QPointer>
+#include <QRecursiveMutex>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -43,7 +45,11 @@ public:
     explicit PropertyNotifyRelay(std::function<void()> onNotify) : m_onNotify(std::move(onNotify)) {}
 
 public slots:
-    void notified() { m_onNotify(); }
+    void notified() {
+        // A copy: the relay may be deleted by what the call does.
+        const auto onNotify = m_onNotify;
+        onNotify();
+    }
 
 private:
     std::function<void()> m_onNotify;
@@ -80,13 +86,18 @@ private:
     void nodeDidChange(size_t index, const Change& change);
     void objectDestroyed(size_t index);
     void deliver(Change change);
+    void beginDelivery();
+    void endDelivery();
 
     QPointer<QObject> m_root;
     ObservingOptions m_options;
     ChangeCallback m_callback;
+    // Guards the nodes and the cached value: changes may arrive on a worker thread while
+    // the owner cancels on the main thread. Callbacks run without it.
+    mutable QRecursiveMutex m_mutex;
     std::vector<Node> m_nodes;
     QVariant m_cached;
-    bool m_stopped = false;
+    std::atomic<bool> m_stopped{false};
     int m_delivering = 0;
     // Relays detached while one of them is delivering: freed after the delivery ends.
     std::vector<std::unique_ptr<PropertyNotifyRelay>> m_retired;

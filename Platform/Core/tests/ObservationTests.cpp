@@ -329,3 +329,29 @@ TEST(ObservationThreads, CallbacksRunOnTheChangingThread) {
     EXPECT_EQ(callbackThread, workerThread);
     EXPECT_NE(callbackThread, QThread::currentThread());
 }
+
+TEST(ObservationThreads, CancellingWhileAWorkerChangesThePath) {
+    Movie movie;
+    Track a, b;
+    a.setName("a");
+    b.setName("b");
+    movie.setTrack(&a);
+    std::atomic<bool> running{true};
+    std::atomic<int> reports{0};
+    std::thread worker([&] {
+        for (int i = 0; running && i < 20000; ++i) {
+            movie.setTrack(i % 2 ? &a : &b);
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        Observation handle = observe(&movie, "track.name", ObservingOption::New, [&](const Change& change) {
+            EXPECT_TRUE(change.newValue == QVariant("a") || change.newValue == QVariant("b"));
+            ++reports;
+        });
+    }
+    running = false;
+    worker.join();
+    EXPECT_FALSE(movie.hasKeyObservers("track"));
+    EXPECT_FALSE(a.hasKeyObservers("name"));
+    EXPECT_FALSE(b.hasKeyObservers("name"));
+}
