@@ -59,12 +59,73 @@ bool PlistStructureCheck::checkBinary(const QByteArray& data, int maxDepth, qint
         }
     }
 
+    // Length of a string object's characters and where they start; false when malformed.
+    auto stringAt = [&](quint64 index, quint64* start, quint64* length, int* unit) -> bool {
+        quint64 pos = offsets[index];
+        const int kind = bytes[pos] >> 4;
+        if (kind != 0x5 && kind != 0x6) {
+            return false;
+        }
+        *unit = kind == 0x6 ? 2 : 1;
+        quint64 count = bytes[pos] & 0x0F;
+        ++pos;
+        if (count == 0x0F) {
+            if (pos >= tableOffset || (bytes[pos] >> 4) != 0x1) {
+                return false;
+            }
+            const int width = 1 << (bytes[pos] & 0x0F);
+            if (width > 8 || pos + 1 + width > tableOffset) {
+                return false;
+            }
+            count = readBigEndian(bytes + pos + 1, width);
+            pos += 1 + width;
+        }
+        if (count > (tableOffset - pos) / quint64(*unit)) {
+            return false;
+        }
+        *start = pos;
+        *length = count;
+        return true;
+    };
+
+    // Strings must hold no NUL character: libplist cuts a value at it and aborts on such a
+    // key, so the string would come out wrong or not at all.
+    auto stringIsSafe = [&](quint64 index) -> bool {
+        quint64 start = 0;
+        quint64 length = 0;
+        int unit = 1;
+        if (!stringAt(index, &start, &length, &unit)) {
+            return false;
+        }
+        for (quint64 i = 0; i < length; ++i) {
+            const uchar* c = bytes + start + i * unit;
+            if (c[0] == 0 && (unit == 1 || c[1] == 0)) {
+                return false;
+            }
+        }
+        return true;
+    };
+
+    // Dictionary keys must be strings.
+    auto keysAreSafe = [&](quint64 refsStart, quint64 count) -> bool {
+        for (quint64 k = 0; k < count; ++k) {
+            const quint64 key = readBigEndian(bytes + refsStart + k * refSize, refSize);
+            if (key >= objectCount || !stringIsSafe(key)) {
+                return false;
+            }
+        }
+        return true;
+    };
+
     // Where the references of a container object lie; refCount 0 for scalars.
     auto containerAt = [&](quint64 index, Container* out) -> bool {
         quint64 pos = offsets[index];
         const uchar marker = bytes[pos];
         const int kind = marker >> 4;
         *out = {};
+        if (kind == 0x5 || kind == 0x6) {
+            return stringIsSafe(index);
+        }
         if (kind != 0xA && kind != 0xC && kind != 0xD) {
             return true;
         }
@@ -87,7 +148,7 @@ bool PlistStructureCheck::checkBinary(const QByteArray& data, int maxDepth, qint
         }
         out->refsStart = pos;
         out->refCount = refs;
-        return true;
+        return kind != 0xD || keysAreSafe(pos, count);
     };
 
     enum : uchar { Unvisited, InProgress, Done };
@@ -113,7 +174,7 @@ bool PlistStructureCheck::checkBinary(const QByteArray& data, int maxDepth, qint
         return true;
     };
     if (!push(top)) {
-        return fail(why, QStringLiteral("malformed container"));
+        return fail(why, QStringLiteral("malformed object or a string with a NUL character"));
     }
     while (!stack.empty()) {
         Frame& frame = stack.back();
@@ -136,7 +197,7 @@ bool PlistStructureCheck::checkBinary(const QByteArray& data, int maxDepth, qint
                 return fail(why, QStringLiteral("nested too deeply"));
             }
             if (!push(child)) {
-                return fail(why, QStringLiteral("malformed container"));
+                return fail(why, QStringLiteral("malformed object or a string with a NUL character"));
             }
             // The child's totals reach the parent when the child is done: re-read it then.
             stack[stack.size() - 2].next -= 1;
@@ -157,6 +218,23 @@ bool PlistStructureCheck::checkBinary(const QByteArray& data, int maxDepth, qint
 bool PlistStructureCheck::checkXml(const QByteArray& data, int maxDepth, QString* why) {
     const char* p = data.constData();
     const char* end = p + data.size();
+    // XML cannot hold the character 0; libplist would cut a key at it and then abort.
+    if (std::memchr(p, 0, size_t(end - p))) {
+        return fail(why, QStringLiteral("the XML holds a NUL byte"));
+    }
+    for (qsizetype at = data.indexOf("&#"); at >= 0; at = data.indexOf("&#", at + 2)) {
+        qsizetype i = at + 2;
+        if (i < data.size() && (data[i] == 'x' || data[i] == 'X')) {
+            ++i;
+        }
+        const qsizetype digits = i;
+        while (i < data.size() && data[i] == '0') {
+            ++i;
+        }
+        if (i > digits && i < data.size() && data[i] == ';') {
+            return fail(why, QStringLiteral("the XML holds a NUL character reference"));
+        }
+    }
     int depth = 0;
     auto startsWith = [&](const char* at, const char* text) {
         const size_t n = std::strlen(text);

@@ -192,6 +192,17 @@ TEST(PropertyList, RejectsMalformedInputWithAnError) {
         {"truncated binary", truncated},
         {"bad offset table", badOffsetTable},
         {"only a header", "bplist00"},
+        // {"a\0b": 1} as python's plistlib writes it: libplist would abort on such a key.
+        {"NUL in a binary key", QByteArray("bplist00\xd1\x01\x02\x53\x61\x00\x62\x10\x01\x08\x0b\x0f\x00\x00"
+                                          "\x00\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00"
+                                          "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x11", 52)},
+        // {"k": "a\0b"}: libplist would cut the value short.
+        {"NUL in a binary string", QByteArray("bplist00\xd1\x01\x02\x51\x6b\x53\x61\x00\x62\x08\x0b\x0d\x00\x00\x00"
+                                             "\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\x00"
+                                             "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x11", 52)},
+        {"NUL reference in an XML key", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a&#x0;b</key>"
+                                        "<integer>1</integer></dict></plist>"},
+        {"NUL byte in XML", QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><string>a\0b</string></plist>", 70)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
