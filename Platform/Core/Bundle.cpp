@@ -189,6 +189,19 @@ QString Bundle::pathForResource(const QString& name, const QString& type, const 
     return {};
 }
 
+QVariantMap Bundle::localizedInfoDictionary() const {
+    QVariantMap info = m_info;
+    const QString path = pathForResource(QStringLiteral("InfoPlist"), QStringLiteral("strings"));
+    if (!path.isEmpty()) {
+        if (const auto entries = StringsTable::fromFile(path)) {
+            for (auto it = entries->constBegin(); it != entries->constEnd(); ++it) {
+                info.insert(it.key(), it.value());
+            }
+        }
+    }
+    return info;
+}
+
 QString Bundle::localizedString(const QString& key, const QString& value, const QString& table) const {
     const QString tableName = table.isEmpty() ? QStringLiteral("Localizable") : table;
     const QString cacheKey = m_identifier + u'\n' + tableName;

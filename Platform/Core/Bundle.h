@@ -46,6 +46,9 @@ public:
     QString bundleIdentifier() const { return m_identifier; }
     QVariantMap infoDictionary() const { return m_info; }
     QVariant objectForInfoDictionaryKey(const QString& key) const { return m_info.value(key); }
+    // The information dictionary with the entries of the "InfoPlist" strings table over it
+    // (the bundle's name and texts as the user sees them).
+    QVariantMap localizedInfoDictionary() const;
     QString resourcePath() const { return m_resourcePath; }
 
     // <resources>/[directory/]name.type, then the same under English.lproj/; an empty type

@@ -5,7 +5,9 @@
 #include <QSet>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <limits>
 
 namespace platform {
@@ -177,7 +179,7 @@ private:
 class Decoder {
 public:
     Decoder(const QVariantList& objects, const KeyedArchive::Limits& limits)
-        : m_objects(objects), m_limits(limits), m_inProgress(objects.size(), false) {}
+        : m_objects(objects), m_limits(limits), m_inProgress(objects.size(), false), m_done(objects.size()) {}
 
     std::optional<QVariant> decode(const QVariant& reference, int depth) {
         if (!isUid(reference)) {
@@ -193,24 +195,46 @@ public:
         if (depth > m_limits.maxDepth) {
             return fail(QStringLiteral("objects are nested too deeply"));
         }
+        const qsizetype slot = qsizetype(index);
+        if (const auto& done = m_done[slot]) {
+            // An object referenced again: reuse it (implicitly shared), but count its
+            // values and depth as if it were copied, as every consumer will see it so.
+            m_values += done->values;
+            m_deepest = std::max(m_deepest, depth + done->height);
+            if (m_values > m_limits.maxValues) {
+                return fail(QStringLiteral("it holds too many values"));
+            }
+            if (depth + done->height > m_limits.maxDepth) {
+                return fail(QStringLiteral("objects are nested too deeply"));
+            }
+            return done->value;
+        }
         if (++m_values > m_limits.maxValues) {
             return fail(QStringLiteral("it holds too many values"));
         }
-        if (m_inProgress[qsizetype(index)]) {
+        if (m_inProgress[slot]) {
             return fail(QStringLiteral("an object contains itself"));
         }
-        const QVariant& object = m_objects.at(qsizetype(index));
+        const QVariant& object = m_objects.at(slot);
         const int id = object.metaType().id();
         if (id == QMetaType::QString || id == QMetaType::Bool || id == QMetaType::Double
             || id == QMetaType::QByteArray || isIntegerType(id)) {
+            m_deepest = std::max(m_deepest, depth);
             return object;
         }
         if (id != QMetaType::QVariantMap) {
             return fail(QStringLiteral("an object has an unexpected type"));
         }
-        m_inProgress[qsizetype(index)] = true;
+        const qint64 valuesBefore = m_values - 1;
+        const int outerDeepest = m_deepest;
+        m_deepest = depth;
+        m_inProgress[slot] = true;
         auto result = decodeObject(object.toMap(), depth);
-        m_inProgress[qsizetype(index)] = false;
+        m_inProgress[slot] = false;
+        if (result) {
+            m_done[slot] = Done{*result, m_values - valuesBefore, m_deepest - depth};
+        }
+        m_deepest = std::max(outerDeepest, m_deepest);
         return result;
     }
 
@@ -326,7 +350,14 @@ private:
     const QVariantList& m_objects;
     KeyedArchive::Limits m_limits;
     QList<bool> m_inProgress;
+    struct Done {
+        QVariant value;
+        qint64 values; // values inside, itself included
+        int height;    // levels below it
+    };
+    std::vector<std::optional<Done>> m_done;
     qint64 m_values = 0;
+    int m_deepest = 0;
     Error m_error;
 };
 

@@ -57,6 +57,9 @@ TEST(Bundle, RegisteredBundlesAreFoundByIdentifierWithTheirInfo) {
     EXPECT_EQ(bundle->objectForInfoDictionaryKey(platform::BundleVersionKey), QVariant(platform::RevisionPlaceholder));
     EXPECT_EQ(bundle->objectForInfoDictionaryKey(platform::BuildStyleKey), QVariant(platform::BuildStylePlaceholder));
     EXPECT_EQ(bundle->objectForInfoDictionaryKey(platform::BundleExecutableKey), QVariant("libTestBundle.so"));
+    EXPECT_EQ(bundle->objectForInfoDictionaryKey(platform::BundleNameKey), QVariant("TestBundle"));
+    EXPECT_EQ(bundle->localizedInfoDictionary().value(platform::BundleNameKey), QVariant("Test Bundle"));
+    EXPECT_EQ(bundle->localizedInfoDictionary().value(platform::BundleShortVersionStringKey), QVariant("2.5"));
 }
 
 TEST(Bundle, MainBundleHasAnIdentifierAndTheBuildsVersionKeys) {

@@ -204,3 +204,26 @@ TEST(KeyedArchive, RefusesValuesItCannotArchive) {
                                            KeyedArchive::ClassNames::Immutable, &error).isEmpty());
     EXPECT_EQ(error.code(), platform::PropertyListWriteInvalidError);
 }
+
+TEST(KeyedArchive, SharedObjectsDecodeEverywhereTheyAreReferencedAndCountEachTime) {
+    // The root array references object 2 (an array of two strings) three times.
+    const QByteArray data = archiveWith({"$null",
+                                         QVariantMap{{"NS.objects", QVariantList{uid(2), uid(2), uid(2)}}, {"$class", uid(5)}},
+                                         QVariantMap{{"NS.objects", QVariantList{uid(3), uid(4)}}, {"$class", uid(5)}},
+                                         "x", "y", classEntry("NSMutableArray")});
+    const auto value = KeyedArchive::unarchive(data);
+    ASSERT_TRUE(value);
+    const QVariant inner = QVariantList{"x", "y"};
+    EXPECT_EQ(*value, QVariant(QVariantList{inner, inner, inner}));
+
+    KeyedArchive::Limits limits;
+    limits.maxValues = 10; // 1 + 3 × 3 values once expanded
+    EXPECT_TRUE(KeyedArchive::unarchive(data, nullptr, limits));
+    limits.maxValues = 9;
+    EXPECT_FALSE(KeyedArchive::unarchive(data, nullptr, limits));
+    limits = {};
+    limits.maxDepth = 1; // the shared array sits one level down, its strings two
+    EXPECT_FALSE(KeyedArchive::unarchive(data, nullptr, limits));
+    limits.maxDepth = 2;
+    EXPECT_TRUE(KeyedArchive::unarchive(data, nullptr, limits));
+}
