@@ -106,14 +106,14 @@ std::unique_ptr<Movie> Movie::openFile(const QString& path, Permission permissio
                 return fail<Movie>(error, rc);
             }
         }
-        movie->m_file = file;
-        movie->m_movieAtomOffset = chosen;
         for (const auto& candidate : layout.movieAtoms) {
             if (candidate.offset != chosen) {
                 movie->m_staleMovieAtoms.push_back(candidate.offset);
             }
         }
     }
+    movie->m_file = file;
+    movie->m_movieAtomOffset = chosen;
     movie->clearChanged();
     if (error) {
         *error = Result::NoError;
@@ -407,7 +407,8 @@ Track* Movie::firstTrackOfMediaType(FourCC type) const {
     return nullptr;
 }
 
-Track* Movie::newTrack(const QSizeF& dimensions, double volume, ResultCode* error) {
+Track* Movie::newTrack(const QSizeF& requested, double volume, ResultCode* error) {
+    const QSizeF dimensions = requested == QSizeF() ? QSizeF(0, 0) : requested; // no size: a track without picture
     if (dimensions.width() < 0 || dimensions.height() < 0 || m_nextTrackID == 0) {
         if (error) {
             *error = Result::ParameterError;

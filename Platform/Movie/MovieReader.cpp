@@ -489,9 +489,19 @@ ResultCode MovieReader::readSampleTable(AtomReader& payload, Media* media) {
     }
 
     uint32_t timeIndex = 0, timeLeft = 0, duration = 0;
-    uint32_t syncIndex = 0;
-    uint64_t nextSync = haveStss && syncCount > 0 ? stss.u32() : std::numeric_limits<uint64_t>::max();
-    uint32_t previousSync = uint32_t(std::min<uint64_t>(nextSync, 0xffffffffu));
+    // Sync sample numbers, rising; read whole, as they are checked against each other.
+    std::vector<uint32_t> syncSamples;
+    if (haveStss) {
+        syncSamples.reserve(syncCount);
+        for (uint32_t i = 0; i < syncCount; ++i) {
+            const uint32_t value = stss.u32();
+            if (value == 0 || (!syncSamples.empty() && value <= syncSamples.back())) {
+                return Result::InvalidSampleTable;
+            }
+            syncSamples.push_back(value);
+        }
+    }
+    size_t syncIndex = 0;
     uint64_t sampleNumber = 1; // from 1, as the sync table counts
     uint32_t stscIndex = 0;
     uint32_t runFirstChunk = 0, samplesPerChunk = 0, descriptionIndex = 0, nextRunFirstChunk = 0;
@@ -551,19 +561,11 @@ ResultCode MovieReader::readSampleTable(AtomReader& payload, Media* media) {
             }
             bool sync = true;
             if (haveStss) {
-                while (nextSync < sampleNumber) {
-                    // Sync numbers must rise.
-                    if (++syncIndex >= syncCount) {
-                        nextSync = std::numeric_limits<uint64_t>::max();
-                        break;
-                    }
-                    const uint32_t value = stss.u32();
-                    if (value <= previousSync) {
-                        return Result::InvalidSampleTable;
-                    }
-                    previousSync = value;
-                    nextSync = value;
+                while (syncIndex < syncSamples.size() && syncSamples[syncIndex] < sampleNumber) {
+                    ++syncIndex;
                 }
+                const uint64_t nextSync =
+                    syncIndex < syncSamples.size() ? syncSamples[syncIndex] : std::numeric_limits<uint64_t>::max();
                 if (nextSync == sampleNumber) {
                     n = 1;
                 } else {
