@@ -4,6 +4,7 @@
 // rotation of a grown log file and the session header.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 namespace DXLogSession {
@@ -23,6 +24,9 @@ QString sideFilePath(const QString& path);
 // The header written at each opening of the log: a rule, the log's name, versions, system,
 // movie toolbox version word, date and the user's full name.
 QByteArray sessionHeader(const QString& logPath);
+
+// "2024-03-01 12:00:00 +0100": date, time and offset from UTC.
+QString dateDescription(const QDateTime& when);
 
 // The user's full name from the user database, else the login name.
 QString userFullName();
