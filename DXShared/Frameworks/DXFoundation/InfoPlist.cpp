@@ -21,16 +21,7 @@ QVariantMap infoOf(const QString& identifier) {
 
 QVariantMap localizedInfoOf(const QString& identifier) {
     const platform::Bundle* bundle = bundleFor(identifier);
-    if (!bundle) return {};
-    // The translated entries of the bundle's "InfoPlist" table, for the keys it has.
-    static const QString absent = QStringLiteral("\x01absent\x01");
-    QVariantMap localized;
-    const QVariantMap info = bundle->infoDictionary();
-    for (auto it = info.cbegin(); it != info.cend(); ++it) {
-        const QString value = bundle->localizedString(it.key(), absent, QStringLiteral("InfoPlist"));
-        if (value != absent) localized.insert(it.key(), value);
-    }
-    return localized;
+    return bundle ? bundle->localizedInfoDictionary() : QVariantMap();
 }
 
 QString stringOf(const QVariantMap& map, const QString& key) {
