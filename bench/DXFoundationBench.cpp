@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,8 +32,21 @@ void BM_DXLogLineFlushed(benchmark::State& state) {
     }
     DXLogClose();
     state.SetItemsProcessed(state.iterations());
+
+    // The physical limit in the same run: one write(2) of a line of the same length.
+    const QByteArray raw = QFile::encodeName(folder().path() + "/limit.log");
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    const QByteArray line("-[FWTCaptureTrack insert] - Inserted frame 1 into /Users/someone/Movies/Stop Motion.fwt\n");
+    const auto n = state.iterations();
+    const auto begin = std::chrono::steady_clock::now();
+    for (benchmark::IterationCount i = 0; i < n; ++i) {
+        benchmark::DoNotOptimize(::write(fd, line.constData(), static_cast<size_t>(line.size())));
+    }
+    const double writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    ::close(fd);
+    state.counters["write_ns_per_line"] = writeSeconds * 1e9 / static_cast<double>(n);
 }
-BENCHMARK(BM_DXLogLineFlushed);
+BENCHMARK(BM_DXLogLineFlushed)->UseRealTime();
 
 void BM_DisabledDomain(benchmark::State& state) {
     DXLogSetDomainLevel(3, 0);
@@ -43,7 +58,7 @@ void BM_DisabledDomain(benchmark::State& state) {
 }
 BENCHMARK(BM_DisabledDomain);
 
-// The physical limit of a flushed line: one write(2) of the same length.
+// One write(2) of a line, alone: what a flushed DXLog line costs at least.
 void BM_WriteSyscall(benchmark::State& state) {
     const QByteArray path = QFile::encodeName(folder().path() + "/raw.log");
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
