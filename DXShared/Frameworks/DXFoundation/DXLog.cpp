@@ -99,12 +99,12 @@ bool DXLogOpen(const QString& path) {
     if (gStream) {
         const QString openPath = gPath;
         lock.unlock();
-        if (DXLogDestination() >= 2) {
-            writeConsole(DXStringWithFormat(QStringLiteral("Tried to open a DXLogFile, but it was already open. Log file "
-                                                           "tried to open: %@. Log file which is open: %@"),
-                                            path, openPath)
-                             .toUtf8());
-        }
+        // A second open is a programming error: say so on the console whatever the
+        // destination.
+        writeConsole(DXStringWithFormat(QStringLiteral("Tried to open a DXLogFile, but it was already open. Log file "
+                                                       "tried to open: %@. Log file which is open: %@"),
+                                        path, openPath)
+                         .toUtf8());
         lock.lock();
         if (gStream) {
             std::fprintf(gStream,
