@@ -1,0 +1,161 @@
+// Figures of the movie toolbox:
+// - capturing 1920×1080 raw frames (AddMediaSample + InsertMediaIntoTrack into a movie file)
+//   beside the same bytes appended with plain write(), the disk's own limit;
+// - the cost of one undo point (an edit state, then the capture's insert) with 10, 1 000 and
+//   10 000 frames present: it must not grow with the frame count;
+// - opening and saving a movie of 10 000 frames, each its own edit.
+#include "ImageDescription.h"
+#include "Movie.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace moviekit;
+
+namespace {
+
+QTemporaryDir& scratch() {
+    static QTemporaryDir dir(QDir::tempPath() + "/fw-movie-bench-XXXXXX");
+    return dir;
+}
+
+SampleDescription rawDescription(int width, int height) {
+    return ImageDescription::rawARGB(uint16_t(width), uint16_t(height)).toSampleDescription();
+}
+
+// A movie file of `frames` small frames, each inserted before the ones already there, so
+// that no edit continues its neighbour and the file keeps one edit per frame: the worst a
+// long session of inserts and deletes leaves a project in.
+QString makeLongMovie(int frames) {
+    const QString path = scratch().path() + QStringLiteral("/long-%1.mov").arg(frames);
+    if (QFile::exists(path)) {
+        return path;
+    }
+    ResultCode rc = Result::NoError;
+    std::unique_ptr<Movie> movie = Movie::createFile(path, &rc);
+    movie->setTimeScale(2500);
+    Track* track = movie->newTrack(QSizeF(16, 16), 0);
+    Media* media = track->newMedia(MediaType::Video, 2500);
+    QByteArray pixels(16 * 16 * 4, '\x40');
+    const SampleDescription description = rawDescription(16, 16);
+    for (int i = 0; i < frames; ++i) {
+        pixels[0] = char(i);
+        TimeValue t = 0;
+        media->addSample(pixels, 100, description, 0, &t);
+        track->insertMedia(0, t, 100);
+    }
+    movie->save();
+    return path;
+}
+
+// Our capture rate beside plain write()'s, measured in the same run: the reported time is
+// ours, the counters give both rates and their ratio.
+void BM_Capture1080pAgainstWrite(benchmark::State& state) {
+    constexpr int kWidth = 1920;
+    constexpr int kHeight = 1080;
+    const QString path = scratch().path() + "/capture-ratio.mov";
+    const QString plainPath = scratch().path() + "/plain-ratio.raw";
+    ResultCode rc = Result::NoError;
+    std::unique_ptr<Movie> movie = Movie::createFile(path, &rc);
+    Track* track = movie->newTrack(QSizeF(kWidth, kHeight), 0);
+    Media* media = track->newMedia(MediaType::Video, 600);
+    const SampleDescription description = rawDescription(kWidth, kHeight);
+    QByteArray pixels(kWidth * kHeight * 4, '\x33');
+    const int plain = ::open(QFile::encodeName(plainPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    double oursSeconds = 0;
+    double plainSeconds = 0;
+    off_t plainOffset = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        TimeValue t = 0;
+        media->addSample(pixels, 100, description, 0, &t);
+        track->insertMedia(-1, t, 100);
+        const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        oursSeconds += ours;
+        start = std::chrono::steady_clock::now();
+        const ssize_t written = ::pwrite(plain, pixels.constData(), size_t(pixels.size()), plainOffset);
+        plainOffset += written > 0 ? written : 0;
+        plainSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(ours);
+    }
+    ::close(plain);
+    const double frames = double(state.iterations());
+    state.counters["frames_per_s"] = frames / oursSeconds;
+    state.counters["write_frames_per_s"] = frames / plainSeconds;
+    state.counters["ratio_to_write"] = plainSeconds / oursSeconds;
+    state.SetBytesProcessed(state.iterations() * pixels.size());
+    movie.reset();
+    QFile::remove(path);
+    QFile::remove(plainPath);
+}
+BENCHMARK(BM_Capture1080pAgainstWrite)->Iterations(120)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One undo point of a capture: the edit state kept for undo, then the insert of the frame.
+void BM_UndoPointCost(benchmark::State& state) {
+    const int present = int(state.range(0));
+    std::unique_ptr<Movie> movie = Movie::newMovie(2500);
+    Track* track = movie->newTrack(QSizeF(16, 16), 0);
+    Media* media = track->newMedia(MediaType::Video, 2500);
+    const QByteArray pixels(16 * 16 * 4, '\x10');
+    TimeValue sample = 0;
+    media->addSample(pixels, 100, rawDescription(16, 16), 0, &sample);
+    for (int i = 0; i < present; ++i) {
+        track->insertMedia(TimeValue((i * 7919) % (i + 1)) * 100, sample, 100);
+    }
+    std::vector<TrackEditState> undo;
+    undo.reserve(1 << 16);
+    const TrackEditState base = track->newEditState();
+    for (auto _ : state) {
+        undo.push_back(track->newEditState());
+        track->insertMedia(TimeValue(present / 2) * 100, sample, 100);
+        if (undo.size() == 1000) {
+            // Keep the frame count where it was measured.
+            state.PauseTiming();
+            undo.clear();
+            track->useEditState(base);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["frames_present"] = present;
+}
+BENCHMARK(BM_UndoPointCost)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_Open10000FrameMovie(benchmark::State& state) {
+    const QString path = makeLongMovie(10000);
+    for (auto _ : state) {
+        ResultCode rc = Result::NoError;
+        std::unique_ptr<Movie> movie = Movie::openFile(path, Movie::Permission::ReadOnly, &rc);
+        benchmark::DoNotOptimize(movie.get());
+        if (!movie || movie->track(1)->editList().count() != 10000) {
+            state.SkipWithError("movie did not open whole");
+        }
+    }
+}
+BENCHMARK(BM_Open10000FrameMovie)->Unit(benchmark::kMillisecond);
+
+void BM_Save10000FrameMovie(benchmark::State& state) {
+    const QString path = scratch().path() + "/save-10000.mov";
+    QFile::remove(path);
+    QFile::copy(makeLongMovie(10000), path);
+    ResultCode rc = Result::NoError;
+    std::unique_ptr<Movie> movie = Movie::openFile(path, Movie::Permission::ReadWrite, &rc);
+    for (auto _ : state) {
+        movie->track(1)->insertMedia(0, 0, 100);
+        if (movie->save() != Result::NoError) {
+            state.SkipWithError("save failed");
+        }
+    }
+}
+BENCHMARK(BM_Save10000FrameMovie)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
