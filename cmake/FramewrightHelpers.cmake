@@ -49,14 +49,9 @@ function(fw_add_test)
   endif()
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} ${main} GTest::gtest GTest::gmock)
   fw_warnings(${A_NAME})
-  set(env "FW_TEST_ARTIFACTS_DIR=${FW_TEST_ARTIFACTS_DIR}" "FW_RESOURCES_DIR=${FW_RESOURCES_DIR}"
-          "FW_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "FW_BINARY_DIR=${CMAKE_BINARY_DIR}")
-  if(NOT A_LABEL STREQUAL "gui")
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
-  endif()
   gtest_discover_tests(${A_NAME}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${env}")
+    PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT})
 endfunction()
 
 # fw_add_fuzzer(NAME <target> SOURCES ... LIBS ...): a libFuzzer binary, only with -DFW_FUZZ=ON

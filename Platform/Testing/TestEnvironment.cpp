@@ -19,15 +19,15 @@ QString temporaryHome() {
 }
 
 QString artifactsDir(const QString& area) {
-    const QString root = fromEnv("FW_TEST_ARTIFACTS_DIR", QDir::tempPath() + "/fw-test-artifacts");
+    const QString root = fromEnv("FW_TEST_ARTIFACTS_DIR", QStringLiteral(FW_TEST_ARTIFACTS_DIR));
     const QString path = root + "/" + area;
     QDir().mkpath(path);
     return path;
 }
 
-QString resourcesDir() { return fromEnv("FW_RESOURCES_DIR", QString()); }
+QString resourcesDir() { return fromEnv("FW_RESOURCES_DIR", QStringLiteral(FW_RESOURCES_DIR)); }
 
-QString sourceDir() { return fromEnv("FW_SOURCE_DIR", QString()); }
+QString sourceDir() { return fromEnv("FW_SOURCE_DIR", QStringLiteral(FW_SOURCE_DIR)); }
 
 QString findTool(const QString& name) { return QStandardPaths::findExecutable(name); }
 

@@ -30,6 +30,13 @@ int main(int argc, char** argv) {
     }
     qputenv("XDG_VIDEOS_DIR", (home + "/Videos").toLocal8Bit());
 
+#ifndef FW_TEST_GUI
+    // Tests without a display label never need a window system.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+#endif
+
     TestApplication app(argc, argv);
     TestApplication::setOrganizationName("Draxo");
     TestApplication::setApplicationName("FramewrightTests");
