@@ -59,3 +59,27 @@ TEST(DXPTPCodeConverter, UnknownCodesAreNamedByTheirTopBits) {
         EXPECT_EQ(empty.nameForCode(c.code), c.text);
     }
 }
+
+TEST(DXPTPCodeConverter, LoadsTheLibrarysCodeLists) {
+    const DXPTPCodeConverter* converters[] = {
+        &DXPTPCodeConverter::converterForOperationCodes(), &DXPTPCodeConverter::converterForResponseCodes(),
+        &DXPTPCodeConverter::converterForEventCodes(), &DXPTPCodeConverter::converterForPropertyCodes(),
+        &DXPTPCodeConverter::converterForFormatCodes()};
+    for (const DXPTPCodeConverter* converter : converters) {
+        EXPECT_TRUE(converter->isLoaded());
+        EXPECT_TRUE(converter->codesDict().contains("PTP"));
+    }
+    auto nikon = device("Nikon Corporation", "D750");
+    EXPECT_EQ(DXPTPCodeConverter::converterForOperationCodes().nameForCode(0x1001),
+              "[code=0x1001 vendor=PTP] GetDeviceInfo ");
+    EXPECT_EQ(DXPTPCodeConverter::converterForResponseCodes().nameForCode(0x2013),
+              "[code=0x2013 vendor=PTP] StoreNotAvailable ");
+    EXPECT_EQ(DXPTPCodeConverter::converterForEventCodes().nameForCode(0xC101, nikon.get()),
+              "[code=0xC101 vendor=Nikon] ObjectAddedInSDRAM ");
+    EXPECT_EQ(DXPTPCodeConverter::converterForEventCodes().nameForCode(0xC101),
+              "[code=0xC101] UNKNOWN Vendor EventCode");
+
+    DXPTPCodeConverter missing(QStringLiteral("PTP_NO_SUCH_LIST"));
+    EXPECT_FALSE(missing.isLoaded());
+    EXPECT_EQ(missing.nameForCode(0x1001), "[code=0x1001] UNKNOWN PTP OperationCode");
+}
