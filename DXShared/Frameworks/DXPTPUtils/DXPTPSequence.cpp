@@ -4,7 +4,7 @@
 #include "DXPTPConsole.h"
 #include "DXPTPDeviceInfo.h"
 #include "DXPTPEvent.h"
-#include "DXPTPLogging.h"
+#include "DXLog.h"
 #include "DXPTPResponse.h"
 #include "PtpTransport.h"
 
@@ -88,10 +88,8 @@ std::shared_ptr<DXPTPResponse> DXPTPSequence::executeRequest(const DXPTPRequest&
     }
     if (!answeredInTime) {
         lock.unlock();
-        DXPTPLogTimeout(QStringLiteral("%1 - timeout reached for request %2")
-                            .arg(QLatin1String("-[DXPTPSequence executeRequest:withDevice:error:]"),
-                                 DXPTPCodeConverter::converterForOperationCodes().nameForCode(sent.operationCode(),
-                                                                                               m_deviceInfo.get())));
+        DXLog(QStringLiteral("%s - timeout reached for request %@"), "-[DXPTPSequence executeRequest:withDevice:error:]",
+              DXPTPCodeConverter::converterForOperationCodes().nameForCode(sent.operationCode(), m_deviceInfo.get()));
         platform::setError(error, DXPTPSequenceErrors::errorFromSequenceTimeout());
         return nullptr;
     }

@@ -1,4 +1,6 @@
 #include "ConsoleCapture.h"
+#include "DXLog.h"
+#include "TestEnvironment.h"
 #include "DXPTPResources.h"
 #include "DXPTPResponse.h"
 #include "DXPTPSequence.h"
@@ -52,6 +54,8 @@ TEST(DXPTPSequenceEngine, TenSecondsWithoutAnAnswerTimeOutAndTheLateAnswerIsDrop
     sequence.setClock(fx.clock);
     fx.camera.scriptDelay(0x1001, platform::cameraSeconds(11));
 
+    DXLogSetDestination(1);
+    ASSERT_TRUE(DXLogOpen(platform::testing::temporaryHome() + "/ptp-timeout.log"));
     Error error;
     auto first = SimulatedCameraFixture::onWorker([&] {
         return sequence.executeRequest(DXPTPRequest::requestWithOperationCode(0x1001), &fx.camera, &error);
@@ -64,6 +68,9 @@ TEST(DXPTPSequenceEngine, TenSecondsWithoutAnAnswerTimeOutAndTheLateAnswerIsDrop
     EXPECT_FALSE(first.get());
     EXPECT_EQ(error.code(), DXPTPSequenceErrorTimeout);
     EXPECT_EQ(error.domain(), kDXPTPSequenceErrorDomain);
+    EXPECT_TRUE(DXLogContent().contains("timeout reached for request [code=0x1001 vendor=PTP] GetDeviceInfo"))
+        << DXLogContent().toStdString();
+    DXLogClose();
 
     // The next request queues behind the late one; when the late answer comes at 11 s it
     // must not complete the new request.

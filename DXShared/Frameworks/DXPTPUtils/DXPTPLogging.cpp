@@ -1,7 +1,0 @@
-#include "DXPTPLogging.h"
-
-#include "DXPTPConsole.h"
-
-void DXPTPLogTimeout(const QString& line) {
-    DXPTPConsoleLog(line);
-}
