@@ -1,0 +1,679 @@
+#include "CpuEvaluator.h"
+
+#include "AxisFilter.h"
+#include "FloatImage.h"
+#include "Node.h"
+#include "PixelKernels.h"
+#include "WorkerPool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace imaging {
+
+namespace {
+
+// Infinite extents are cut here; widths up to 2^29 still fit an int.
+constexpr double kLimit = double(1 << 28);
+
+// The pixels a node defines: those whose centre lies inside its extent. Everything else of
+// the plane is transparent black.
+IntRect pixelRect(const Rect& e)
+{
+    if (e.isEmpty())
+        return {};
+    const double x0 = std::ceil(std::clamp(e.minX(), -kLimit, kLimit) - 0.5);
+    const double y0 = std::ceil(std::clamp(e.minY(), -kLimit, kLimit) - 0.5);
+    const double x1 = std::ceil(std::clamp(e.maxX(), -kLimit, kLimit) - 0.5);
+    const double y1 = std::ceil(std::clamp(e.maxY(), -kLimit, kLimit) - 0.5);
+    if (x1 <= x0 || y1 <= y0)
+        return {};
+    return {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+}
+
+// [lo, hi) limited to [min, max) but never empty: a span beyond the edge becomes the edge
+// pixel (what clamping reads there).
+void clampSpan(int lo, int hi, int min, int max, int& outLo, int& outHi)
+{
+    outLo = std::clamp(lo, min, max - 1);
+    outHi = std::clamp(hi - 1, min, max - 1) + 1;
+}
+
+IntRect clampRect(const IntRect& d, const IntRect& to)
+{
+    if (d.isEmpty() || to.isEmpty())
+        return {};
+    IntRect r;
+    int x1, y1;
+    clampSpan(d.x, d.maxX(), to.x, to.maxX(), r.x, x1);
+    clampSpan(d.y, d.maxY(), to.y, to.maxY(), r.y, y1);
+    r.width = x1 - r.x;
+    r.height = y1 - r.y;
+    return r;
+}
+
+bool isWhole(double v)
+{
+    return std::floor(v) == v;
+}
+
+bool isWholePixelMove(const AffineTransform& t)
+{
+    return t.b == 0 && t.c == 0 && std::abs(t.a) == 1 && std::abs(t.d) == 1 && isWhole(t.tx) && isWhole(t.ty);
+}
+
+void zero(float* p, int pixels)
+{
+    if (pixels > 0)
+        std::memset(p, 0, std::size_t(pixels) * 4 * sizeof(float));
+}
+
+// Per-thread scratch rows, reused across renders so that steady-state frames touch no fresh
+// memory.
+thread_local std::vector<float> t_arena;
+
+struct Step {
+    const Node* node = nullptr;
+    NodeKind kind = NodeKind::Source;
+    std::vector<int> inputs;
+    std::vector<int> edgeSlots; // scratch slot of each input edge
+    int consumers = 0;
+    IntRect pixels;
+    IntRect demand;
+    bool region = false;        // computed as a whole into its buffer
+    bool randomAccess = false;  // reads its inputs from their buffers
+    bool materialised = false;
+    FloatImage buffer;
+    AffineTransform inverse;    // affine steps
+    IntRect covered;            // translate-and-scale: the pixels the moved input covers
+    std::unique_ptr<AxisFilter> fx, fy;
+    std::vector<int> discHalfWidths;
+};
+
+class Plan {
+public:
+    Plan(const Image& image, const IntRect& region, WorkerPool& pool);
+    void render(Bitmap& target);
+
+private:
+    int add(const Node* node);
+    void propagateDemand();
+    IntRect inputDemand(Step& s, int edge);
+    void materialise(int s);
+    // The separable resampling of s's filters into the rectangle o of out.
+    void computeSeparable(Step& s, FloatImage& out, const IntRect& o);
+    void computeUnsharp(Step& s);
+    void computeDisc(Step& s);
+    const float* fetch(int s, int y, int x0, int n, float* scratch) const;
+    const float* compute(int s, int y, int x0, int n, float* out) const;
+    void affineRow(const Step& s, int y, int x0, int n, float* out) const;
+    float* slot(int i) const { return t_arena.data() + std::size_t(i) * m_slotFloats; }
+    void prepareArena() const
+    {
+        if (t_arena.size() < m_arenaFloats)
+            t_arena.resize(m_arenaFloats);
+    }
+    template <typename F>
+    void forRows(int first, int count, F&& body) const;
+
+    WorkerPool& m_pool;
+    std::vector<Step> m_steps;
+    std::unordered_map<const Node*, int> m_index;
+    IntRect m_region;
+    int m_root = -1;
+    int m_rootSlot = 0;
+    std::size_t m_slotFloats = 0;
+    std::size_t m_arenaFloats = 0;
+    std::vector<std::vector<int>> m_releaseAfter; // buffers to free after computing step i
+};
+
+Plan::Plan(const Image& image, const IntRect& region, WorkerPool& pool) : m_pool(pool), m_region(region)
+{
+    m_root = add(image.node());
+    int slotCount = 0;
+    for (Step& s : m_steps) {
+        for (int in : s.inputs) {
+            ++m_steps[size_t(in)].consumers;
+            s.edgeSlots.push_back(slotCount++);
+        }
+    }
+    m_rootSlot = slotCount++;
+    propagateDemand();
+
+    // What gets a buffer: steps computed as a whole; inputs read at random positions; and
+    // steps several consumers read, unless they are cheap views (reading bytes, cropping,
+    // clamping, moving whole pixels), which are recomputed instead of stored. Every other
+    // step is fused into its consumer and computed row by row. Region steps read their inputs
+    // row by row too (each input row once), so they need no buffer of their input.
+    int maxSpan = region.width;
+    for (Step& s : m_steps) {
+        maxSpan = std::max(maxSpan, s.demand.width);
+        if (s.randomAccess)
+            for (int in : s.inputs)
+                m_steps[size_t(in)].materialised = true;
+        const bool cheapView = s.kind == NodeKind::Source || s.kind == NodeKind::Checkerboard
+            || s.kind == NodeKind::Crop || s.kind == NodeKind::Clamp
+            || (s.kind == NodeKind::AffineTransform && !s.region && !s.randomAccess);
+        if (s.region || (s.consumers >= 2 && !cheapView))
+            s.materialised = true;
+    }
+    // A buffer can go back to the pool once the last step that reads it (directly or through
+    // fused steps) has been computed; buffers read while the output rows are made stay.
+    const int end = int(m_steps.size());
+    std::vector<int> useEnd(m_steps.size(), -1);
+    useEnd[size_t(m_root)] = end;
+    for (int i = end - 1; i >= 0; --i) {
+        const Step& c = m_steps[size_t(i)];
+        const int when = c.materialised ? i : useEnd[size_t(i)];
+        for (int in : c.inputs)
+            useEnd[size_t(in)] = std::max(useEnd[size_t(in)], when);
+    }
+    m_releaseAfter.assign(m_steps.size(), {});
+    for (int i = 0; i < end; ++i)
+        if (m_steps[size_t(i)].materialised && useEnd[size_t(i)] >= 0 && useEnd[size_t(i)] < end)
+            m_releaseAfter[size_t(useEnd[size_t(i)])].push_back(i);
+    // Disc blurs read rows wider than their input's demand by nothing more: the padded row is
+    // fetched in one piece.
+    for (Step& s : m_steps)
+        if (s.kind == NodeKind::DiscBlur && !s.demand.isEmpty())
+            maxSpan = std::max(maxSpan, s.demand.width + 2 * int(s.discHalfWidths.size() / 2));
+    m_slotFloats = std::size_t(maxSpan) * 4;
+    m_arenaFloats = m_slotFloats * std::size_t(slotCount);
+}
+
+int Plan::add(const Node* node)
+{
+    if (auto it = m_index.find(node); it != m_index.end())
+        return it->second;
+    std::vector<int> inputs;
+    for (const Image& input : node->inputs())
+        inputs.push_back(add(input.node()));
+    Step s;
+    s.node = node;
+    s.kind = node->kind();
+    s.inputs = std::move(inputs);
+    s.pixels = pixelRect(node->extent());
+    if (s.kind == NodeKind::AffineTransform) {
+        const AffineTransform& t = node->as<params::Affine>().transform;
+        s.inverse = t.inverted();
+        if (!isWholePixelMove(t)) {
+            s.region = t.isAxisAligned();
+            s.randomAccess = !s.region;
+        }
+    }
+    if (s.kind == NodeKind::TranslateAndScale) {
+        const Rect& inExtent = node->inputs().front().extent();
+        const AffineTransform t = node->as<params::TranslateAndScale>().transform({inExtent.x(), inExtent.y()});
+        s.inverse = t.inverted();
+        s.covered = intersected(s.pixels, pixelRect(t.mapRect(inExtent)));
+    }
+    if (s.kind == NodeKind::LanczosScale || s.kind == NodeKind::UnsharpMask || s.kind == NodeKind::DiscBlur
+        || s.kind == NodeKind::TranslateAndScale)
+        s.region = true;
+    m_steps.push_back(std::move(s));
+    const int index = int(m_steps.size()) - 1;
+    m_index.emplace(node, index);
+    return index;
+}
+
+void Plan::propagateDemand()
+{
+    m_steps[size_t(m_root)].demand = intersected(m_region, m_steps[size_t(m_root)].pixels);
+    // Inputs come before their consumers, so walking backwards finishes each step's demand
+    // before it is passed on.
+    for (int i = int(m_steps.size()) - 1; i >= 0; --i) {
+        Step& s = m_steps[size_t(i)];
+        if (s.demand.isEmpty())
+            continue;
+        for (int e = 0; e < int(s.inputs.size()); ++e) {
+            Step& in = m_steps[size_t(s.inputs[size_t(e)])];
+            const IntRect need = intersected(inputDemand(s, e), in.pixels);
+            in.demand = united(in.demand, need);
+        }
+    }
+}
+
+IntRect Plan::inputDemand(Step& s, int edge)
+{
+    const IntRect& d = s.demand;
+    const Step& in = m_steps[size_t(s.inputs[size_t(edge)])];
+    const IntRect& ip = in.pixels;
+    if (ip.isEmpty())
+        return {};
+    switch (s.kind) {
+    case NodeKind::AffineTransform: {
+        if (s.region) {
+            const AffineTransform& t = s.node->as<params::Affine>().transform;
+            s.fx = std::make_unique<AxisFilter>(AxisFilter::Kernel::Tent, t.a, t.tx, d.x, d.width, ip.x, ip.maxX());
+            s.fy = std::make_unique<AxisFilter>(AxisFilter::Kernel::Tent, t.d, t.ty, d.y, d.height, ip.y, ip.maxY());
+            return {s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
+                    s.fy->inputEnd() - s.fy->inputFirst()};
+        }
+        const IntRect box = s.inverse.mapRect(Rect::from(d)).integral();
+        return clampRect(s.randomAccess ? outset(box, 1, 1) : box, ip);
+    }
+    case NodeKind::Clamp:
+        return clampRect(d, ip);
+    case NodeKind::TranslateAndScale: {
+        const IntRect v = intersected(d, s.covered);
+        if (v.isEmpty())
+            return {};
+        const AffineTransform t = s.inverse.inverted();
+        s.fx = std::make_unique<AxisFilter>(AxisFilter::Kernel::Tent, t.a, t.tx, v.x, v.width, ip.x, ip.maxX());
+        s.fy = std::make_unique<AxisFilter>(AxisFilter::Kernel::Tent, t.d, t.ty, v.y, v.height, ip.y, ip.maxY());
+        return {s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
+                s.fy->inputEnd() - s.fy->inputFirst()};
+    }
+    case NodeKind::LanczosScale: {
+        const auto& p = s.node->as<params::LanczosScale>();
+        s.fx = std::make_unique<AxisFilter>(AxisFilter::Kernel::Lanczos3, p.scale * p.aspectRatio, 0.0, d.x, d.width,
+                                            ip.x, ip.maxX());
+        s.fy = std::make_unique<AxisFilter>(AxisFilter::Kernel::Lanczos3, p.scale, 0.0, d.y, d.height, ip.y, ip.maxY());
+        return {s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
+                s.fy->inputEnd() - s.fy->inputFirst()};
+    }
+    case NodeKind::UnsharpMask: {
+        // The Gaussian covers the demand grown by its support; the step itself also reads
+        // the unblurred input over the demand.
+        const double sigma = s.node->as<params::UnsharpMask>().radius;
+        const IntRect inner = intersected(d, ip);
+        if (inner.isEmpty())
+            return {};
+        s.fx = std::make_unique<AxisFilter>(AxisFilter::Kernel::Gaussian, 1.0, 0.0, inner.x, inner.width, ip.x,
+                                            ip.maxX(), sigma);
+        s.fy = std::make_unique<AxisFilter>(AxisFilter::Kernel::Gaussian, 1.0, 0.0, inner.y, inner.height, ip.y,
+                                            ip.maxY(), sigma);
+        return {s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
+                s.fy->inputEnd() - s.fy->inputFirst()};
+    }
+    case NodeKind::DiscBlur: {
+        const double r = s.node->as<params::DiscBlur>().radius;
+        const int R = int(std::floor(r));
+        s.discHalfWidths.clear();
+        for (int dy = -R; dy <= R; ++dy)
+            s.discHalfWidths.push_back(int(std::floor(std::sqrt(std::max(0.0, r * r - double(dy) * dy)))));
+        return outset(d, R, R);
+    }
+    default:
+        return d; // pointwise
+    }
+}
+
+template <typename F>
+void Plan::forRows(int first, int count, F&& body) const
+{
+    if (count <= 0)
+        return;
+    const int tasks = std::min(count, m_pool.concurrency() * 4);
+    const std::function<void(int)> task = [&](int t) {
+        prepareArena();
+        const int a = first + int(std::int64_t(count) * t / tasks);
+        const int b = first + int(std::int64_t(count) * (t + 1) / tasks);
+        for (int y = a; y < b; ++y)
+            body(y);
+    };
+    m_pool.parallelFor(tasks, task);
+}
+
+void Plan::render(Bitmap& target)
+{
+    for (int i = 0; i < int(m_steps.size()); ++i) {
+        if (m_steps[size_t(i)].materialised && !m_steps[size_t(i)].demand.isEmpty())
+            materialise(i);
+        for (int done : m_releaseAfter[size_t(i)])
+            m_steps[size_t(done)].buffer = FloatImage();
+    }
+    const int w = m_region.width;
+    const PixelLayout layout = target.layout();
+    forRows(0, m_region.height, [&](int r) {
+        const int y = m_region.maxY() - 1 - r; // row 0 is the top
+        const float* p = fetch(m_root, y, m_region.x, w, slot(m_rootSlot));
+        kernels::storePixels(p, target.scanLine(r), layout, w);
+    });
+}
+
+void Plan::materialise(int index)
+{
+    Step& s = m_steps[size_t(index)];
+    s.buffer = FloatImage(s.demand);
+    if (s.buffer.isNull())
+        return;
+    switch (s.kind) {
+    case NodeKind::LanczosScale:
+    case NodeKind::AffineTransform:
+        if (s.region) {
+            computeSeparable(s, s.buffer, s.demand);
+            return;
+        }
+        break;
+    case NodeKind::TranslateAndScale: {
+        // Transparent where the moved picture does not reach, resampled where it does.
+        const IntRect v = intersected(s.demand, s.covered);
+        if (v != s.demand)
+            forRows(s.demand.y, s.demand.height, [&](int y) { zero(s.buffer.row(y), s.demand.width); });
+        if (!v.isEmpty() && s.fx)
+            computeSeparable(s, s.buffer, v);
+        return;
+    }
+    case NodeKind::UnsharpMask:
+        computeUnsharp(s);
+        return;
+    case NodeKind::DiscBlur:
+        computeDisc(s);
+        return;
+    default:
+        break;
+    }
+    const IntRect d = s.demand;
+    forRows(d.y, d.height, [&](int y) {
+        float* row = s.buffer.row(y);
+        const float* p = compute(index, y, d.x, d.width, row);
+        if (p != row)
+            std::memcpy(row, p, std::size_t(d.width) * 4 * sizeof(float));
+    });
+}
+
+void Plan::computeSeparable(Step& s, FloatImage& out, const IntRect& o)
+{
+    const AxisFilter& fx = *s.fx;
+    const AxisFilter& fy = *s.fy;
+    const int dx = 4 * (o.x - out.rect().x);
+    if (fy.inputEnd() <= fy.inputFirst() || fx.inputEnd() <= fx.inputFirst()) {
+        forRows(o.y, o.height, [&](int y) { zero(out.row(y) + dx, o.width); });
+        return;
+    }
+    // Horizontal pass over every input row the vertical taps read.
+    FloatImage horizontal({o.x, fy.inputFirst(), o.width, fy.inputEnd() - fy.inputFirst()});
+    const int inX = fx.inputFirst(), inW = fx.inputEnd() - fx.inputFirst();
+    const int input = s.inputs[0];
+    const int scratch = s.edgeSlots[0];
+    forRows(horizontal.rect().y, horizontal.rect().height, [&](int y) {
+        const float* src = fetch(input, y, inX, inW, slot(scratch));
+        float* dst = horizontal.row(y);
+        for (int i = 0; i < fx.outputCount(); ++i) {
+            const float* w = fx.weights(i);
+            const float* p = src + 4 * (fx.first(i) - inX);
+            float acc[4] = {0, 0, 0, 0};
+            for (int k = 0; k < fx.count(i); ++k)
+                for (int c = 0; c < 4; ++c)
+                    acc[c] += w[k] * p[4 * k + c];
+            for (int c = 0; c < 4; ++c)
+                dst[4 * i + c] = acc[c];
+        }
+    });
+    // Vertical pass: whole rows at a time, contiguous and vectorisable.
+    const int n = 4 * o.width;
+    forRows(o.y, o.height, [&](int y) {
+        const int i = y - fy.outputStart();
+        float* dst = out.row(y) + dx;
+        const float* w = fy.weights(i);
+        const float* first = horizontal.row(fy.first(i));
+        const float w0 = w[0];
+        for (int x = 0; x < n; ++x)
+            dst[x] = w0 * first[x];
+        for (int k = 1; k < fy.count(i); ++k) {
+            const float* src = horizontal.row(fy.first(i) + k);
+            const float wk = w[k];
+            for (int x = 0; x < n; ++x)
+                dst[x] += wk * src[x];
+        }
+    });
+}
+
+void Plan::computeUnsharp(Step& s)
+{
+    const IntRect d = s.demand;
+    const IntRect inner = intersected(d, m_steps[size_t(s.inputs[0])].pixels);
+    forRows(d.y, d.height, [&](int y) { zero(s.buffer.row(y), d.width); });
+    if (inner.isEmpty() || !s.fx)
+        return;
+    FloatImage blurred(inner);
+    computeSeparable(s, blurred, inner);
+    const float intensity = float(s.node->as<params::UnsharpMask>().intensity);
+    const int input = s.inputs[0];
+    const int scratch = s.edgeSlots[0];
+    forRows(inner.y, inner.height, [&](int y) {
+        const float* in = fetch(input, y, inner.x, inner.width, slot(scratch));
+        kernels::unsharpCombine(in, blurred.row(y), s.buffer.row(y) + 4 * (inner.x - d.x), inner.width, intensity);
+    });
+}
+
+void Plan::computeDisc(Step& s)
+{
+    const IntRect d = s.demand;
+    const int R = int(s.discHalfWidths.size() / 2);
+    const int padded = d.width + 2 * R;
+    // Running sums of each input row (zero beyond the input), so every disc row is two reads.
+    FloatImage sums({0, d.y - R, padded + 1, d.height + 2 * R});
+    const int input = s.inputs[0];
+    const int scratch = s.edgeSlots[0];
+    forRows(sums.rect().y, sums.rect().height, [&](int y) {
+        const float* src = fetch(input, y, d.x - R, padded, slot(scratch));
+        float* p = sums.row(y);
+        float acc[4] = {0, 0, 0, 0};
+        for (int c = 0; c < 4; ++c)
+            p[c] = 0;
+        for (int x = 0; x < padded; ++x)
+            for (int c = 0; c < 4; ++c)
+                p[4 * (x + 1) + c] = (acc[c] += src[4 * x + c]);
+    });
+    int taps = 0;
+    for (int h : s.discHalfWidths)
+        taps += 2 * h + 1;
+    const float norm = 1.0f / float(taps);
+    const int n = 4 * d.width;
+    forRows(d.y, d.height, [&](int y) {
+        float* dst = s.buffer.row(y);
+        for (int x = 0; x < n; ++x)
+            dst[x] = 0;
+        for (int dy = -R; dy <= R; ++dy) {
+            const int h = s.discHalfWidths[size_t(dy + R)];
+            const float* p = sums.row(y + dy);
+            const float* hi = p + 4 * (R + h + 1);
+            const float* lo = p + 4 * (R - h);
+            for (int x = 0; x < n; ++x)
+                dst[x] += hi[x] - lo[x];
+        }
+        for (int x = 0; x < n; ++x)
+            dst[x] *= norm;
+    });
+}
+
+const float* Plan::fetch(int index, int y, int x0, int n, float* scratch) const
+{
+    const Step& s = m_steps[size_t(index)];
+    if (!s.materialised)
+        return compute(index, y, x0, n, scratch);
+    const IntRect& r = s.buffer.rect();
+    if (y >= r.y && y < r.maxY() && x0 >= r.x && x0 + n <= r.maxX())
+        return s.buffer.row(y) + 4 * (x0 - r.x);
+    zero(scratch, n);
+    if (y >= r.y && y < r.maxY()) {
+        const int a = std::max(x0, r.x), b = std::min(x0 + n, r.maxX());
+        if (b > a)
+            std::memcpy(scratch + 4 * (a - x0), s.buffer.row(y) + 4 * (a - r.x), std::size_t(b - a) * 4 * sizeof(float));
+    }
+    return scratch;
+}
+
+const float* Plan::compute(int index, int y, int x0, int n, float* out) const
+{
+    const Step& s = m_steps[size_t(index)];
+    const IntRect& px = s.pixels;
+    if (y < px.y || y >= px.maxY() || x0 >= px.maxX() || x0 + n <= px.x) {
+        zero(out, n);
+        return out;
+    }
+    const int xs = std::max(x0, px.x), xe = std::min(x0 + n, px.maxX());
+    const int m = xe - xs;
+    const bool whole = (xs == x0 && m == n);
+    zero(out, xs - x0);
+    zero(out + 4 * (xe - x0), x0 + n - xe);
+    float* o = out + 4 * (xs - x0);
+
+    switch (s.kind) {
+    case NodeKind::Source: {
+        const Bitmap& bm = *s.node->as<params::Source>().bitmap;
+        kernels::loadPixels(bm.scanLine(bm.height() - 1 - y) + 4 * xs, bm.layout(), o, m);
+        break;
+    }
+    case NodeKind::Checkerboard:
+        kernels::checkerboard(o, m, xs, y, s.node->as<params::Checkerboard>());
+        break;
+    case NodeKind::Crop: {
+        const float* p = fetch(s.inputs[0], y, xs, m, o);
+        if (whole)
+            return p;
+        if (p != o)
+            std::memcpy(o, p, std::size_t(m) * 4 * sizeof(float));
+        break;
+    }
+    case NodeKind::Clamp: {
+        const IntRect& ip = m_steps[size_t(s.inputs[0])].pixels;
+        const int yy = std::clamp(y, ip.y, ip.maxY() - 1);
+        int a, b;
+        clampSpan(xs, xe, ip.x, ip.maxX(), a, b);
+        const float* p = fetch(s.inputs[0], yy, a, b - a, slot(s.edgeSlots[0]));
+        for (int x = xs; x < xe; ++x) {
+            const float* q = p + 4 * (std::clamp(x, a, b - 1) - a);
+            float* r = o + 4 * (x - xs);
+            r[0] = q[0];
+            r[1] = q[1];
+            r[2] = q[2];
+            r[3] = q[3];
+        }
+        break;
+    }
+    case NodeKind::AffineTransform: {
+        if (s.randomAccess) {
+            affineRow(s, y, xs, m, o);
+            break;
+        }
+        // A whole-pixel move or mirror image: one input row, copied or reversed.
+        const AffineTransform& inv = s.inverse;
+        const int yy = int(std::floor(inv.d * (y + 0.5) + inv.ty));
+        if (inv.a > 0) {
+            const int ix = xs + int(inv.tx);
+            const float* p = fetch(s.inputs[0], yy, ix, m, o);
+            if (whole)
+                return p;
+            if (p != o)
+                std::memcpy(o, p, std::size_t(m) * 4 * sizeof(float));
+        } else {
+            const int ix = int(inv.tx) - xe; // input of the last output pixel
+            const float* p = fetch(s.inputs[0], yy, ix, m, slot(s.edgeSlots[0]));
+            for (int i = 0; i < m; ++i)
+                std::memcpy(o + 4 * i, p + 4 * (m - 1 - i), 4 * sizeof(float));
+        }
+        break;
+    }
+    case NodeKind::ColorMatrix:
+        kernels::colorMatrix(fetch(s.inputs[0], y, xs, m, o), o, m, s.node->as<params::ColorMatrix>());
+        break;
+    case NodeKind::Gamma:
+        kernels::gamma(fetch(s.inputs[0], y, xs, m, o), o, m, float(s.node->as<params::Gamma>().power));
+        break;
+    case NodeKind::ColorControls:
+        kernels::colorControls(fetch(s.inputs[0], y, xs, m, o), o, m, s.node->as<params::ColorControls>());
+        break;
+    case NodeKind::ChromaKey: {
+        const float* image = fetch(s.inputs[0], y, xs, m, o);
+        const float* original = fetch(s.inputs[1], y, xs, m, slot(s.edgeSlots[1]));
+        kernels::chromaKey(image, original, o, m, s.node->as<params::ChromaKey>());
+        break;
+    }
+    case NodeKind::SourceOver: {
+        const float* fg = fetch(s.inputs[0], y, xs, m, o);
+        const float* bg = fetch(s.inputs[1], y, xs, m, slot(s.edgeSlots[1]));
+        kernels::sourceOver(fg, bg, o, m);
+        break;
+    }
+    case NodeKind::FakeMiniature: {
+        const float* sharp = fetch(s.inputs[0], y, xs, m, o);
+        const float* medium = fetch(s.inputs[1], y, xs, m, slot(s.edgeSlots[1]));
+        const float* large = fetch(s.inputs[2], y, xs, m, slot(s.edgeSlots[2]));
+        const Rect& e = s.node->extent();
+        kernels::fakeMiniature(sharp, medium, large, o, m, xs, y, s.node->as<params::FakeMiniature>(), e.x(), e.y(),
+                               e.width(), e.height());
+        break;
+    }
+    case NodeKind::LanczosScale:
+    case NodeKind::UnsharpMask:
+    case NodeKind::DiscBlur:
+    case NodeKind::TranslateAndScale:
+        zero(o, m); // always materialised; not reached
+        break;
+    }
+    return out;
+}
+
+void Plan::affineRow(const Step& s, int y, int xs, int m, float* o) const
+{
+    const Step& in = m_steps[size_t(s.inputs[0])];
+    const FloatImage& src = in.buffer;
+    const IntRect& b = src.rect();
+    const Rect& inExtent = in.node->extent();
+    if (b.isEmpty()) {
+        zero(o, m);
+        return;
+    }
+    for (int i = 0; i < m; ++i) {
+        const Point p = s.inverse.map({xs + i + 0.5, y + 0.5});
+        float* r = o + 4 * i;
+        if (!inExtent.contains(p)) {
+            r[0] = r[1] = r[2] = r[3] = 0;
+            continue;
+        }
+        // Bilinear between the four nearest pixel centres, edges repeated.
+        const double fx = std::clamp(p.x - 0.5, double(b.x), double(b.maxX() - 1));
+        const double fy = std::clamp(p.y - 0.5, double(b.y), double(b.maxY() - 1));
+        const int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
+        const int x1 = std::min(x0 + 1, b.maxX() - 1), y1 = std::min(y0 + 1, b.maxY() - 1);
+        const float tx = float(fx - x0), ty = float(fy - y0);
+        const float* a00 = src.row(y0) + 4 * (x0 - b.x);
+        const float* a01 = src.row(y0) + 4 * (x1 - b.x);
+        const float* a10 = src.row(y1) + 4 * (x0 - b.x);
+        const float* a11 = src.row(y1) + 4 * (x1 - b.x);
+        for (int c = 0; c < 4; ++c) {
+            const float top = a00[c] + (a01[c] - a00[c]) * tx;
+            const float bottom = a10[c] + (a11[c] - a10[c]) * tx;
+            r[c] = top + (bottom - top) * ty;
+        }
+    }
+}
+
+} // namespace
+
+CpuEvaluator::CpuEvaluator(WorkerPool* pool) : m_pool(pool ? pool : &WorkerPool::shared()) {}
+
+Bitmap CpuEvaluator::render(const Image& image, const IntRect& region, PixelLayout layout) const
+{
+    if (image.isNull() || region.isEmpty())
+        return {};
+    Bitmap target(region.width, region.height, layout, Bitmap::Contents::Uninitialised);
+    if (!render(image, region, target))
+        return {};
+    return target;
+}
+
+Bitmap CpuEvaluator::render(const Image& image, PixelLayout layout) const
+{
+    if (image.isNull() || image.extent().isInfinite())
+        return {};
+    return render(image, image.extent().integral(), layout);
+}
+
+bool CpuEvaluator::render(const Image& image, const IntRect& region, Bitmap& target) const
+{
+    if (image.isNull() || region.isEmpty() || target.width() != region.width || target.height() != region.height)
+        return false;
+    Plan plan(image, region, *m_pool);
+    plan.render(target);
+    return true;
+}
+
+} // namespace imaging
