@@ -203,6 +203,10 @@ QByteArray DXFormatArgument::cString() const {
 
 namespace {
 
+// Widths, precisions and argument positions beyond this make the format fail: format texts
+// come from strings tables, and "%999999999d" must not allocate gigabytes.
+constexpr int kMaximumField = 10000;
+
 struct Spec {
     bool leftAlign = false;
     bool zeroPad = false;
@@ -307,9 +311,12 @@ QString formatDouble(const DXFormatArgument& arg, QChar conv, const Spec& spec) 
         fmt += '.' + std::to_string(spec.precision);
     }
     fmt += static_cast<char>(conv.unicode());
-    char buffer[512];
-    const int n = std::snprintf(buffer, sizeof buffer, fmt.c_str(), arg.toDouble());
-    QString text = QString::fromLatin1(buffer, n < 0 ? 0 : std::min<int>(n, sizeof buffer - 1));
+    const double value = arg.toDouble();
+    const int n = std::snprintf(nullptr, 0, fmt.c_str(), value);
+    if (n <= 0) return QString();
+    QByteArray buffer(n + 1, '\0');
+    std::snprintf(buffer.data(), static_cast<size_t>(buffer.size()), fmt.c_str(), value);
+    QString text = QString::fromLatin1(buffer.constData(), n);
     return pad(text, spec, std::isfinite(arg.toDouble()));
 }
 
@@ -345,6 +352,7 @@ std::optional<QString> DXStringWithFormatArguments(const QString& format,
             qsizetype j = i;
             int value = 0;
             while (j < n && format[j].isDigit()) {
+                if (value > kMaximumField) return std::nullopt;
                 value = value * 10 + format[j].digitValue();
                 ++j;
             }
@@ -367,7 +375,9 @@ std::optional<QString> DXStringWithFormatArguments(const QString& format,
         if (i < n && format[i] == QLatin1Char('*')) {
             const DXFormatArgument* w = take(0);
             if (!w) return std::nullopt;
-            spec.width = static_cast<int>(w->toSigned());
+            const long long width = w->toSigned();
+            if (width > kMaximumField || width < -kMaximumField) return std::nullopt;
+            spec.width = static_cast<int>(width);
             if (spec.width < 0) {
                 spec.leftAlign = true;
                 spec.width = -spec.width;
@@ -376,6 +386,7 @@ std::optional<QString> DXStringWithFormatArguments(const QString& format,
         } else {
             int w = -1;
             while (i < n && format[i].isDigit()) {
+                if (w > kMaximumField) return std::nullopt;
                 w = (w < 0 ? 0 : w * 10) + format[i].digitValue();
                 ++i;
             }
@@ -386,11 +397,14 @@ std::optional<QString> DXStringWithFormatArguments(const QString& format,
             if (i < n && format[i] == QLatin1Char('*')) {
                 const DXFormatArgument* p = take(0);
                 if (!p) return std::nullopt;
-                spec.precision = static_cast<int>(p->toSigned());
+                const long long precision = p->toSigned();
+                if (precision > kMaximumField) return std::nullopt;
+                spec.precision = precision < 0 ? -1 : static_cast<int>(precision);
                 ++i;
             } else {
                 int p = 0;
                 while (i < n && format[i].isDigit()) {
+                    if (p > kMaximumField) return std::nullopt;
                     p = p * 10 + format[i].digitValue();
                     ++i;
                 }

@@ -33,6 +33,11 @@ TEST(DXStringFormatTest, FailsOnMissingArgumentsOrUnknownConversion) {
     EXPECT_FALSE(DXStringWithFormatChecked("%@ and %@", QString("one")).has_value());
     EXPECT_FALSE(DXStringWithFormatChecked("%k", 1).has_value());
     EXPECT_FALSE(DXStringWithFormatChecked("trailing %").has_value());
+    // Absurd widths and precisions fail instead of allocating without bound.
+    EXPECT_FALSE(DXStringWithFormatChecked("%2222222222222222222p", nullptr).has_value());
+    EXPECT_FALSE(DXStringWithFormatChecked("%.99999999f", 1.0).has_value());
+    EXPECT_FALSE(DXStringWithFormatChecked("%*d", 1 << 30, 1).has_value());
+    EXPECT_FALSE(DXStringWithFormatChecked("%99999999999$@", QString("x")).has_value());
     EXPECT_EQ(DXStringWithFormat("%@ and %@", QString("one")), "");
     EXPECT_TRUE(DXStringWithFormatChecked("extra arguments are ignored", 1, 2).has_value());
 }
