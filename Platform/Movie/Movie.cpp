@@ -367,6 +367,12 @@ void Movie::setPreviewRange(TimeValue start, TimeValue length) {
     markChanged();
 }
 
+void Movie::removeApertureDimensions() {
+    for (const auto& t : m_tracks) {
+        t->removeAperture();
+    }
+}
+
 bool Movie::hasChanged() const {
     if (m_changed || m_userData.isModified()) {
         return true;

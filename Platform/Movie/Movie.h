@@ -101,8 +101,12 @@ public:
     void setPreviewRange(TimeValue start, TimeValue duration);
     bool isActive() const { return m_active; }
     void setActive(bool active) { m_active = active; }
+    // Which aperture dimensions tracks show as their size (ApertureMode); the file's track
+    // headers store the size of the mode set when saving.
     uint32_t apertureMode() const { return m_apertureMode; }
     void setApertureMode(uint32_t mode) { m_apertureMode = mode; }
+    // Removes the aperture dimensions of every track.
+    void removeApertureDimensions();
     // Set by every change of the movie, its tracks, media and user data.
     bool hasChanged() const;
     void clearChanged();

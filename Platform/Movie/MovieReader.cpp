@@ -156,7 +156,9 @@ ResultCode MovieReader::readTrack(AtomReader& payload, const std::shared_ptr<Sto
             AtomReader a;
             while (child.nextAtom(&kind, &a)) {
                 a.skip(4);
-                const QSizeF size(fromFixed(a.i32()), fromFixed(a.i32()));
+                const double width = fromFixed(a.i32());
+                const double height = fromFixed(a.i32());
+                const QSizeF size(width, height);
                 if (!a.ok()) {
                     return Result::BadMovieAtom;
                 }

@@ -106,6 +106,23 @@ QSizeF Track::dimensionsForApertureMode(uint32_t mode) const {
     }
 }
 
+QByteArray Track::inputMap() const {
+    for (const RawAtom& a : m_extras) {
+        if (a.type == fourCC("imap")) {
+            return a.payload;
+        }
+    }
+    return {};
+}
+
+void Track::setInputMap(const QByteArray& atomPayload) {
+    std::erase_if(m_extras, [](const RawAtom& a) { return a.type == fourCC("imap"); });
+    if (!atomPayload.isEmpty()) {
+        m_extras.push_back({fourCC("imap"), atomPayload});
+    }
+    markChanged();
+}
+
 std::vector<uint32_t> Track::references(FourCC type) const {
     for (const auto& [t, ids] : m_references) {
         if (t == type) {

@@ -72,6 +72,11 @@ public:
     UserData& userData() { return m_userData; }
     const UserData& userData() const { return m_userData; }
 
+    // The track's input map ('imap'): how the media of tracks it refers to modify it (a
+    // volume envelope of a sound track, for one). Kept as bytes; empty when there is none.
+    QByteArray inputMap() const;
+    void setInputMap(const QByteArray& atomPayload);
+
     // Track references by type ('ssrc', 'tmcd', ...): the IDs of the tracks referred to.
     std::vector<uint32_t> references(FourCC type) const;
     // Adds a reference and answers its index (from 1) among those of its type.

@@ -322,3 +322,107 @@ TEST(MovieFile, SyncFlagsAndSeveralDescriptionsRoundTrip) {
         EXPECT_EQ(info.size, uint32_t((i % 2 ? kW * 2 : kW) * kH * 4)) << i;
     }
 }
+
+TEST(MovieFile, ClosedMovieStaysUsableInMemory) {
+    const QString path = artifactPath("closed.mov");
+    ResultCode rc = Result::NoError;
+    std::unique_ptr<Movie> movie = Movie::createFile(path, &rc);
+    Track* video = addVideoTrack(*movie, kW, kH);
+    const QByteArray frame = makeFrame(kW, kH, 0xff123456);
+    video->insertMedia(0, addFrame(video, frame, kW, kH), 100);
+    ASSERT_EQ(movie->save(), Result::NoError);
+    ASSERT_EQ(movie->closeFile(), Result::NoError);
+    EXPECT_FALSE(movie->hasFile());
+    EXPECT_EQ(movie->save(), Result::InvalidMovie);
+    const qint64 size = QFileInfo(path).size();
+    video->insertMedia(-1, addFrame(video, makeFrame(kW, kH, 0xff000000), kW, kH), 100);
+    EXPECT_EQ(QFileInfo(path).size(), size); // new samples stay in memory
+    QByteArray pixels;
+    ASSERT_EQ(video->media()->readSample(0, &pixels), Result::NoError);
+    EXPECT_EQ(pixels, frame);
+    ASSERT_EQ(movie->flattenToFile(artifactPath("closed-flattened.mov")), Result::NoError);
+}
+
+TEST(MovieFile, SamplesPastFourGigabytesUse64BitOffsets) {
+    // A sparse file: a free atom with a 64-bit size spans 4.3 GB of hole, then the frame.
+    const QString path = artifactPath("large-offsets.mov");
+    ResultCode rc = Result::NoError;
+    {
+        std::unique_ptr<Movie> movie = Movie::createFile(path, &rc);
+        ASSERT_EQ(movie->save(), Result::NoError);
+    }
+    const qint64 hole = (qint64(1) << 32) + 4096;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const qint64 at = file.size();
+        QByteArray header = QByteArray::fromHex("00000001") + "free";
+        const quint64 be = qToBigEndian(quint64(hole));
+        header.append(reinterpret_cast<const char*>(&be), 8);
+        file.seek(at);
+        file.write(header);
+        if (!file.resize(at + hole)) {
+            GTEST_SKIP() << "no sparse files here";
+        }
+    }
+    std::unique_ptr<Movie> movie = Movie::openFile(path, Movie::Permission::ReadWrite, &rc);
+    ASSERT_EQ(rc, Result::NoError);
+    Track* video = addVideoTrack(*movie, kW, kH);
+    const QByteArray frame = makeFrame(kW, kH, 0xff654321, 4);
+    video->insertMedia(0, addFrame(video, frame, kW, kH), 100);
+    ASSERT_EQ(movie->save(), Result::NoError);
+    movie.reset();
+    const QByteArray tail = [&] {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        file.seek(file.size() - 4096);
+        return file.read(4096);
+    }();
+    EXPECT_TRUE(tail.contains("co64"));
+    std::unique_ptr<Movie> back = Movie::openFile(path, Movie::Permission::ReadOnly, &rc);
+    ASSERT_EQ(rc, Result::NoError);
+    SampleInfo info;
+    ASSERT_TRUE(back->track(1)->media()->sampleInfo(0, &info));
+    EXPECT_GT(info.offset, qint64(1) << 32);
+    QByteArray pixels;
+    ASSERT_EQ(back->track(1)->media()->readSample(0, &pixels), Result::NoError);
+    EXPECT_EQ(pixels, frame);
+    if (haveFFmpeg()) {
+        EXPECT_EQ(frameMD5s(path), QStringList{md5(frame)});
+    }
+    back.reset();
+    QFile::remove(path); // do not leave a 4 GB file among the artifacts
+}
+
+TEST(MovieFile, ReferencesInputMapAndAperturesRoundTrip) {
+    const QString path = artifactPath("references.mov");
+    ResultCode rc = Result::NoError;
+    std::unique_ptr<Movie> movie = Movie::createFile(path, &rc);
+    Track* video = addVideoTrack(*movie, kW, kH);
+    Track* sound = movie->newTrack(QSizeF(0, 0), 1.0);
+    sound->newMedia(MediaType::Sound, 44100);
+    Track* tween = movie->newTrack(QSizeF(0, 0), 0.0);
+    tween->newMedia(fourCC("twen"), 44100);
+    EXPECT_EQ(sound->addReference(fourCC("ssrc"), tween->id()), 1);
+    const QByteArray inputMap = QByteArray::fromHex("0000002c") + "  in" + QByteArray(36, '\0');
+    sound->setInputMap(inputMap);
+    ImageDescription d = ImageDescription::rawARGB(kW, kH);
+    d.setPixelAspectRatio(3, 2);
+    video->setApertureUsingSampleDescription(d);
+    movie->setApertureMode(ApertureMode::ProductionAperture);
+    ASSERT_EQ(movie->save(), Result::NoError);
+    std::unique_ptr<Movie> back = Movie::openFile(path, Movie::Permission::ReadOnly, &rc);
+    ASSERT_EQ(rc, Result::NoError);
+    EXPECT_EQ(back->trackByID(sound->id())->references(fourCC("ssrc")), std::vector<uint32_t>{tween->id()});
+    EXPECT_EQ(back->trackByID(sound->id())->inputMap(), inputMap);
+    EXPECT_EQ(back->trackByID(tween->id())->mediaType(), fourCC("twen"));
+    const Track* v = back->trackByID(video->id());
+    ASSERT_TRUE(v->aperture().has_value());
+    EXPECT_EQ(v->aperture()->production, QSizeF(kW * 1.5, kH));
+    EXPECT_EQ(v->aperture()->encodedPixels, QSizeF(kW, kH));
+    // Saved in the production mode, the header holds the production size.
+    EXPECT_EQ(v->dimensions(), QSizeF(kW * 1.5, kH));
+    back.reset();
+    movie->removeApertureDimensions();
+    EXPECT_FALSE(video->aperture().has_value());
+}
