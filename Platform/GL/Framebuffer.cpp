@@ -4,10 +4,40 @@
 #include "ContextInfo.h"
 #include "GLError.h"
 
+#include <QtEndian>
+
+#include <cstring>
+#include <utility>
+
 namespace platform::gl {
 
 using imaging::Bitmap;
 using imaging::PixelLayout;
+
+namespace {
+
+// R,G,B,A bytes to B,G,R,A or A,R,G,B in place, a word at a time.
+void reorderFromRgba(Bitmap& bitmap, PixelLayout order, int width, int height)
+{
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = bitmap.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t v;
+            std::memcpy(&v, row + 4 * x, 4);
+            if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+                // v holds R in the low byte and A in the high byte.
+                v = order == PixelLayout::BGRA ? (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16)
+                                               : (v << 8) | (v >> 24);
+            } else {
+                v = order == PixelLayout::BGRA ? (v & 0x00FF00FFu) | ((v >> 16) & 0xFF00u) | ((v & 0xFF00u) << 16)
+                                               : (v >> 8) | (v << 24);
+            }
+            std::memcpy(row + 4 * x, &v, 4);
+        }
+    }
+}
+
+} // namespace
 
 QMatrix4x4 pictureProjection(QSizeF size)
 {
@@ -58,6 +88,8 @@ Framebuffer Framebuffer::create(QSize size, TextureTarget target, Error* error)
         setGLError(error, int(code), QStringLiteral("OpenGL refuses the framebuffer (%1)").arg(errorName(code)));
         return {};
     }
+    texture.m_renderTarget = true;
+    texture.m_contentsDefined = true;
     return Framebuffer(std::move(framebuffer), std::move(texture));
 }
 
@@ -119,9 +151,11 @@ bool Framebuffer::readInto(Bitmap& bitmap, QRect area, Error* error) const
                               .arg(bitmap.height()));
     }
     const PixelLayout wanted = bitmap.layout();
-    // Read in the contents' own alpha convention, then convert in place when the caller wants
-    // the other one.
-    const PixelLayout read = imaging::withPremultiplied(wanted, contentsPremultiplied());
+    // Read in the contents' alpha convention, then convert in place when the caller wants the
+    // other one. A,R,G,B is read as R,G,B,A and rotated here: drivers that store R,G,B,A (Mesa)
+    // pack the A,R,G,B word format pixel by pixel, slower than the rotation.
+    const PixelLayout order = imaging::withPremultiplied(wanted, false) == PixelLayout::ARGB ? PixelLayout::RGBA : wanted;
+    const PixelLayout read = imaging::withPremultiplied(order, contentsPremultiplied());
     const PixelTransfer transfer = pixelTransfer(read);
     reportError("before a framebuffer read");
     Binding binding(*this);
@@ -143,8 +177,12 @@ bool Framebuffer::readInto(Bitmap& bitmap, QRect area, Error* error) const
         return setGLError(error, int(code), QStringLiteral("OpenGL refuses the read (%1)").arg(errorName(code)));
     }
     if (read != wanted) {
-        imaging::convertPixels(bitmap.data(), bitmap.rowBytes(), read, bitmap.data(), bitmap.rowBytes(), wanted,
-                               area.width(), area.height());
+        if (imaging::isPremultiplied(read) == imaging::isPremultiplied(wanted)) {
+            reorderFromRgba(bitmap, imaging::withPremultiplied(wanted, false), area.width(), area.height());
+        } else {
+            imaging::convertPixels(bitmap.data(), bitmap.rowBytes(), read, bitmap.data(), bitmap.rowBytes(), wanted,
+                                   area.width(), area.height());
+        }
     }
     return true;
 }

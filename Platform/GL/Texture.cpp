@@ -6,6 +6,8 @@
 
 #include <QtEndian>
 
+#include <vector>
+
 namespace platform::gl {
 
 using imaging::PixelLayout;
@@ -129,6 +131,20 @@ Texture Texture::create(QSize size, TextureTarget target, Error* error)
 
 void Texture::bind() const { glBindTexture(glTarget(), id()); }
 
+void Texture::setStorageOrder(PixelLayout order)
+{
+    if (order == m_storageOrder) {
+        return;
+    }
+    // Logical channel c is found in the storage channel at c's byte offset.
+    const imaging::ChannelOffsets offsets = imaging::channelOffsets(order);
+    static const GLint channel[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+    const GLint swizzle[4] = {channel[offsets.r], channel[offsets.g], channel[offsets.b], channel[offsets.a]};
+    ScopedTextureBinding binding(glTarget(), id());
+    glTexParameteriv(glTarget(), GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    m_storageOrder = order;
+}
+
 void Texture::setLinearFiltering(bool linear) const
 {
     if (isNull()) {
@@ -164,7 +180,23 @@ bool Texture::uploadRows(const std::uint8_t* pixels, int rowBytes, PixelLayout l
         return true;
     }
     reportError("before a texture upload");
-    const PixelTransfer transfer = pixelTransfer(layout);
+    const PixelLayout order = imaging::withPremultiplied(layout, false);
+    const bool wholeTexture = destinationRow == 0 && rowCount == m_size.height() && width == m_size.width();
+    PixelTransfer transfer = pixelTransfer(PixelLayout::RGBA); // the bytes as they are
+    std::vector<std::uint8_t> reordered;
+    if (m_renderTarget) {
+        // What framebuffers draw is R,G,B,A: the driver reorders the upload to match.
+        transfer = pixelTransfer(layout);
+    } else if (!m_contentsDefined || wholeTexture || order == m_storageOrder) {
+        setStorageOrder(order);
+    } else {
+        // Some rows in another byte order than the rest of the texture: reorder just these.
+        const int packed = width * 4;
+        reordered.resize(std::size_t(packed) * std::size_t(rowCount));
+        imaging::convertPixels(pixels, rowBytes, order, reordered.data(), packed, m_storageOrder, width, rowCount);
+        pixels = reordered.data();
+        rowBytes = packed;
+    }
     ScopedTextureBinding binding(glTarget(), id());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     if (rowBytes % 4 == 0) {
@@ -183,6 +215,7 @@ bool Texture::uploadRows(const std::uint8_t* pixels, int rowBytes, PixelLayout l
         return setGLError(error, int(code),
                           QStringLiteral("OpenGL refuses the upload (%1)").arg(QString::fromLatin1(errorName(code))));
     }
+    m_contentsDefined = true;
     m_premultiplied = imaging::isPremultiplied(layout);
     return true;
 }

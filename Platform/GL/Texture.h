@@ -26,6 +26,11 @@ GLenum glTarget(TextureTarget target);
 // of the picture, the order 32-bit buffers keep their rows in, so rows are uploaded and read
 // back without flipping; drawing code maps texel y downwards.
 //
+// Uploads keep the buffer's bytes as they are and let sampling put the channels in order
+// (texture swizzle): drivers such as Mesa's store RGBA8 in R,G,B,A byte order and would
+// otherwise reorder every pixel of a B,G,R,A or A,R,G,B frame on the processor, about ten
+// times slower than the copy itself. Textures that framebuffers draw into keep R,G,B,A order.
+//
 // The name belongs to the context current when the texture was made (and its share group);
 // dropping the texture elsewhere defers the deletion (ResourceCollector).
 class Texture {
@@ -64,13 +69,22 @@ public:
     // bitmap must not be wider than the texture, nor usedRows taller.
     bool upload(const imaging::Bitmap& bitmap, int usedRows = -1, Error* error = nullptr);
 
+    // The byte order the storage holds the channels in (a straight layout: RGBA, BGRA or
+    // ARGB); sampling reorders them. Always RGBA for framebuffer textures.
+    imaging::PixelLayout storageOrder() const { return m_storageOrder; }
+
 private:
+    friend class Framebuffer;
     Texture(GLObject name, TextureTarget target, QSize size);
+    void setStorageOrder(imaging::PixelLayout order);
 
     GLObject m_name;
     TextureTarget m_target = TextureTarget::Rectangle;
     QSize m_size;
     bool m_premultiplied = false;
+    imaging::PixelLayout m_storageOrder = imaging::PixelLayout::RGBA;
+    bool m_contentsDefined = false; // something was uploaded or drawn
+    bool m_renderTarget = false;    // a framebuffer draws into it: storage stays RGBA
 };
 
 // The GL pixel format and type that read or write the bytes of a layout in memory order

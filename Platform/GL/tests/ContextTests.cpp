@@ -114,18 +114,7 @@ TEST_F(SharedContextTest, ViewContextsSeeItsTextures)
     surface.setFormat(view.format());
     surface.create();
     ASSERT_TRUE(view.makeCurrent(&surface));
-    {
-        GLuint framebuffer = 0;
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, texture.id(), 0);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-        imaging::Bitmap seen(6, 4, PixelLayout::BGRA);
-        glReadPixels(0, 0, 6, 4, GL_BGRA, GL_UNSIGNED_BYTE, seen.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &framebuffer);
-        EXPECT_TRUE(pixelsNear(seen, picture, 0));
-    }
+    EXPECT_TRUE(pixelsNear(drawAndRead(texture, PixelLayout::BGRA), picture, 0));
     view.doneCurrent();
     ASSERT_TRUE(shared->makeCurrent());
 }
@@ -156,17 +145,7 @@ TEST(EglContext, ContextsOfOneShareGroupSeeEachOthersTextures)
 
     ASSERT_TRUE(second->makeCurrent());
     EXPECT_EQ(EglContext::currentNativeContext(), second->nativeHandle());
-    Framebuffer framebuffer = Framebuffer::create(QSize(3, 5));
-    ASSERT_FALSE(framebuffer.isNull());
-    GLuint reader = 0;
-    glGenFramebuffers(1, &reader);
-    glBindFramebuffer(GL_FRAMEBUFFER, reader);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, texture.id(), 0);
-    imaging::Bitmap seen(3, 5, PixelLayout::RGBA);
-    glReadPixels(0, 0, 3, 5, GL_RGBA, GL_UNSIGNED_BYTE, seen.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &reader);
-    EXPECT_TRUE(pixelsNear(seen, picture, 0));
+    EXPECT_TRUE(pixelsNear(drawAndRead(texture, PixelLayout::RGBA), picture, 0));
     second->doneCurrent();
     EXPECT_FALSE(hasCurrentContext());
 }

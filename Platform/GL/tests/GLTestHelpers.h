@@ -74,3 +74,31 @@ inline ::testing::AssertionResult pixelsNear(const imaging::Bitmap& actual, cons
 }
 
 } // namespace platform::gl::testing
+
+#include "Framebuffer.h"
+#include "QuadRenderer.h"
+#include "Texture.h"
+
+namespace platform::gl::testing {
+
+// Draws the whole texture as an opaque copy, sampled at texel centres, into a framebuffer of
+// its size in the current context and reads it back in the layout: what any view would show.
+inline imaging::Bitmap drawAndRead(const Texture& texture, imaging::PixelLayout layout)
+{
+    QuadRenderer renderer;
+    if (!renderer.initialize()) {
+        return {};
+    }
+    Framebuffer target = Framebuffer::create(texture.size());
+    {
+        Framebuffer::Binding binding(target);
+        renderer.setProjection(pictureProjection(QSizeF(texture.size())));
+        QuadPaint paint;
+        paint.linearFiltering = false;
+        const QRectF all(QPointF(0, 0), QSizeF(texture.size()));
+        renderer.drawTexture(texture, Quad::fromRect(all), all, paint);
+    }
+    return target.read(layout);
+}
+
+} // namespace platform::gl::testing

@@ -45,6 +45,45 @@ TEST_P(TextureTest, UploadsAndReadsBackEveryByteOrder)
     }
 }
 
+// Pictures uploaded for drawing keep their bytes and are put in order when sampled: every byte
+// order draws the same picture.
+TEST_P(TextureTest, DrawsUploadsOfEveryByteOrder)
+{
+    for (PixelLayout from : allLayouts) {
+        const Bitmap picture = randomBitmap(7, 5, from, 4, /*rowPadding=*/8);
+        Texture texture = Texture::create(QSize(7, 5));
+        ASSERT_TRUE(texture.upload(picture));
+        EXPECT_EQ(texture.isPremultiplied(), imaging::isPremultiplied(from));
+        // Premultiplied texels are drawn straight and premultiplied again when read.
+        const int tolerance = imaging::isPremultiplied(from) ? 1 : 0;
+        EXPECT_TRUE(pixelsNear(drawAndRead(texture, from), picture, tolerance)) << imaging::layoutName(from);
+    }
+}
+
+// Rows in another byte order than the rest of the texture are reordered to match it; the
+// first upload into a fresh texture may choose any order.
+TEST_P(TextureTest, MixesByteOrdersAcrossPartialUploads)
+{
+    const Bitmap bgra = randomBitmap(4, 4, PixelLayout::BGRA, 30);
+    const Bitmap argb = randomBitmap(4, 2, PixelLayout::ARGB, 31);
+    Texture texture = Texture::create(QSize(4, 4));
+    ASSERT_TRUE(texture.upload(bgra, 2)); // first, partial
+    EXPECT_EQ(texture.storageOrder(), PixelLayout::BGRA);
+    ASSERT_TRUE(texture.uploadRows(bgra.scanLine(2), bgra.rowBytes(), bgra.layout(), 4, 2, 2));
+    ASSERT_TRUE(texture.uploadRows(argb.data(), argb.rowBytes(), argb.layout(), 4, 2, 1));
+    EXPECT_EQ(texture.storageOrder(), PixelLayout::BGRA);
+    const Bitmap read = drawAndRead(texture, PixelLayout::RGBA);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const Rgba8 expected = (y == 1 || y == 2) ? argb.pixel(x, y - 1) : bgra.pixel(x, y);
+            EXPECT_EQ(read.pixel(x, y), expected) << x << "," << y;
+        }
+    }
+    // A whole-texture upload takes the new order without reordering.
+    ASSERT_TRUE(texture.upload(randomBitmap(4, 4, PixelLayout::RGBA, 32)));
+    EXPECT_EQ(texture.storageOrder(), PixelLayout::RGBA);
+}
+
 TEST_P(TextureTest, ReadingConvertsTheAlphaConvention)
 {
     const Bitmap straight = randomBitmap(4, 3, PixelLayout::BGRA, 5);
