@@ -4,6 +4,7 @@
 #include "FloatImage.h"
 #include "Node.h"
 #include "PixelKernels.h"
+#include "RowLoops.h"
 #include "WorkerPool.h"
 
 #include <algorithm>
@@ -393,17 +394,7 @@ void Plan::computeSeparable(Step& s, FloatImage& out, const IntRect& o)
     const int scratch = s.edgeSlots[0];
     forRows(horizontal.rect().y, horizontal.rect().height, [&](int y) {
         const float* src = fetch(input, y, inX, inW, slot(scratch));
-        float* dst = horizontal.row(y);
-        for (int i = 0; i < fx.outputCount(); ++i) {
-            const float* w = fx.weights(i);
-            const float* p = src + 4 * (fx.first(i) - inX);
-            float acc[4] = {0, 0, 0, 0};
-            for (int k = 0; k < fx.count(i); ++k)
-                for (int c = 0; c < 4; ++c)
-                    acc[c] += w[k] * p[4 * k + c];
-            for (int c = 0; c < 4; ++c)
-                dst[4 * i + c] = acc[c];
-        }
+        rows::horizontalTaps(fx, src, inX, horizontal.row(y));
     });
     // Vertical pass: whole rows at a time, contiguous and vectorisable.
     const int n = 4 * o.width;
@@ -411,16 +402,9 @@ void Plan::computeSeparable(Step& s, FloatImage& out, const IntRect& o)
         const int i = y - fy.outputStart();
         float* dst = out.row(y) + dx;
         const float* w = fy.weights(i);
-        const float* first = horizontal.row(fy.first(i));
-        const float w0 = w[0];
-        for (int x = 0; x < n; ++x)
-            dst[x] = w0 * first[x];
-        for (int k = 1; k < fy.count(i); ++k) {
-            const float* src = horizontal.row(fy.first(i) + k);
-            const float wk = w[k];
-            for (int x = 0; x < n; ++x)
-                dst[x] += wk * src[x];
-        }
+        rows::setScaled(dst, horizontal.row(fy.first(i)), w[0], n);
+        for (int k = 1; k < fy.count(i); ++k)
+            rows::addScaled(dst, horizontal.row(fy.first(i) + k), w[k], n);
     });
 }
 
@@ -428,7 +412,8 @@ void Plan::computeUnsharp(Step& s)
 {
     const IntRect d = s.demand;
     const IntRect inner = intersected(d, m_steps[size_t(s.inputs[0])].pixels);
-    forRows(d.y, d.height, [&](int y) { zero(s.buffer.row(y), d.width); });
+    if (inner != d) // the demand reaches beyond the picture: transparent there
+        forRows(d.y, d.height, [&](int y) { zero(s.buffer.row(y), d.width); });
     if (inner.isEmpty() || !s.fx)
         return;
     FloatImage blurred(inner);
@@ -452,14 +437,7 @@ void Plan::computeDisc(Step& s)
     const int input = s.inputs[0];
     const int scratch = s.edgeSlots[0];
     forRows(sums.rect().y, sums.rect().height, [&](int y) {
-        const float* src = fetch(input, y, d.x - R, padded, slot(scratch));
-        float* p = sums.row(y);
-        float acc[4] = {0, 0, 0, 0};
-        for (int c = 0; c < 4; ++c)
-            p[c] = 0;
-        for (int x = 0; x < padded; ++x)
-            for (int c = 0; c < 4; ++c)
-                p[4 * (x + 1) + c] = (acc[c] += src[4 * x + c]);
+        rows::prefixSums(fetch(input, y, d.x - R, padded, slot(scratch)), sums.row(y), padded);
     });
     int taps = 0;
     for (int h : s.discHalfWidths)
@@ -468,18 +446,15 @@ void Plan::computeDisc(Step& s)
     const int n = 4 * d.width;
     forRows(d.y, d.height, [&](int y) {
         float* dst = s.buffer.row(y);
-        for (int x = 0; x < n; ++x)
-            dst[x] = 0;
         for (int dy = -R; dy <= R; ++dy) {
             const int h = s.discHalfWidths[size_t(dy + R)];
             const float* p = sums.row(y + dy);
-            const float* hi = p + 4 * (R + h + 1);
-            const float* lo = p + 4 * (R - h);
-            for (int x = 0; x < n; ++x)
-                dst[x] += hi[x] - lo[x];
+            if (dy == -R)
+                rows::setDifference(dst, p + 4 * (R + h + 1), p + 4 * (R - h), n);
+            else
+                rows::addDifference(dst, p + 4 * (R + h + 1), p + 4 * (R - h), n);
         }
-        for (int x = 0; x < n; ++x)
-            dst[x] *= norm;
+        rows::scale(dst, norm, n);
     });
 }
 
@@ -571,29 +546,34 @@ const float* Plan::compute(int index, int y, int x0, int n, float* out) const
         }
         break;
     }
+    // Pointwise steps read their inputs from their own scratch rows, never from `o`: the
+    // kernels' loops vectorise only when input and output do not overlap.
     case NodeKind::ColorMatrix:
-        kernels::colorMatrix(fetch(s.inputs[0], y, xs, m, o), o, m, s.node->as<params::ColorMatrix>());
+        kernels::colorMatrix(fetch(s.inputs[0], y, xs, m, slot(s.edgeSlots[0])), o, m,
+                             s.node->as<params::ColorMatrix>());
         break;
     case NodeKind::Gamma:
-        kernels::gamma(fetch(s.inputs[0], y, xs, m, o), o, m, float(s.node->as<params::Gamma>().power));
+        kernels::gamma(fetch(s.inputs[0], y, xs, m, slot(s.edgeSlots[0])), o, m,
+                       float(s.node->as<params::Gamma>().power));
         break;
     case NodeKind::ColorControls:
-        kernels::colorControls(fetch(s.inputs[0], y, xs, m, o), o, m, s.node->as<params::ColorControls>());
+        kernels::colorControls(fetch(s.inputs[0], y, xs, m, slot(s.edgeSlots[0])), o, m,
+                               s.node->as<params::ColorControls>());
         break;
     case NodeKind::ChromaKey: {
-        const float* image = fetch(s.inputs[0], y, xs, m, o);
+        const float* image = fetch(s.inputs[0], y, xs, m, slot(s.edgeSlots[0]));
         const float* original = fetch(s.inputs[1], y, xs, m, slot(s.edgeSlots[1]));
         kernels::chromaKey(image, original, o, m, s.node->as<params::ChromaKey>());
         break;
     }
     case NodeKind::SourceOver: {
-        const float* fg = fetch(s.inputs[0], y, xs, m, o);
+        const float* fg = fetch(s.inputs[0], y, xs, m, slot(s.edgeSlots[0]));
         const float* bg = fetch(s.inputs[1], y, xs, m, slot(s.edgeSlots[1]));
         kernels::sourceOver(fg, bg, o, m);
         break;
     }
     case NodeKind::FakeMiniature: {
-        const float* sharp = fetch(s.inputs[0], y, xs, m, o);
+        const float* sharp = fetch(s.inputs[0], y, xs, m, slot(s.edgeSlots[0]));
         const float* medium = fetch(s.inputs[1], y, xs, m, slot(s.edgeSlots[1]));
         const float* large = fetch(s.inputs[2], y, xs, m, slot(s.edgeSlots[2]));
         const Rect& e = s.node->extent();

@@ -11,16 +11,19 @@ namespace {
 
 inline float clamp01(float v)
 {
-    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    return std::min(std::max(v, 0.0f), 1.0f);
 }
 
+// 1/a, or 0 for a transparent pixel. The division runs unconditionally so that the loops
+// stay branch-free and vectorise.
 inline float inverseAlpha(float a)
 {
-    return a > 0.0f ? 1.0f / a : 0.0f;
+    const float inv = 1.0f / std::max(a, 1e-30f);
+    return a > 0.0f ? inv : 0.0f;
 }
 
 template <int R, int G, int B, int A, bool Premultiplied>
-void loadT(const std::uint8_t* src, float* out, int n)
+__attribute__((target_clones("arch=haswell", "default"))) void loadT(const std::uint8_t* __restrict src, float* __restrict out, int n)
 {
     constexpr float k = 1.0f / 255.0f;
     for (int i = 0; i < n; ++i, src += 4, out += 4) {
@@ -34,7 +37,7 @@ void loadT(const std::uint8_t* src, float* out, int n)
 }
 
 template <int R, int G, int B, int A, bool Premultiplied>
-void storeT(const float* in, std::uint8_t* dst, int n)
+__attribute__((target_clones("arch=haswell", "default"))) void storeT(const float* __restrict in, std::uint8_t* __restrict dst, int n)
 {
     for (int i = 0; i < n; ++i, in += 4, dst += 4) {
         const float a = clamp01(in[3]);
@@ -50,6 +53,9 @@ void storeT(const float* in, std::uint8_t* dst, int n)
 }
 
 } // namespace
+
+// Each kernel is also built for AVX2 with FMA; the loader picks the variant the processor runs.
+#define FW_VECTOR_CLONES __attribute__((target_clones("arch=haswell", "default")))
 
 void loadPixels(const std::uint8_t* src, PixelLayout layout, float* out, int n)
 {
@@ -87,7 +93,7 @@ void storePixels(const float* in, std::uint8_t* dst, PixelLayout layout, int n)
     }
 }
 
-void colorMatrix(const float* in, float* out, int n, const params::ColorMatrix& m)
+FW_VECTOR_CLONES void colorMatrix(const float* __restrict in, float* __restrict out, int n, const params::ColorMatrix& m)
 {
     const Vector4 R = m.red, G = m.green, B = m.blue, A = m.alpha, O = m.bias;
     for (int i = 0; i < n; ++i, in += 4, out += 4) {
@@ -104,7 +110,8 @@ void colorMatrix(const float* in, float* out, int n, const params::ColorMatrix& 
     }
 }
 
-void gamma(const float* in, float* out, int n, float power)
+// (No AVX2 clone: there the compiler keeps a branch and loses the vector loop.)
+void gamma(const float* __restrict in, float* __restrict out, int n, float power)
 {
     for (int i = 0; i < n; ++i, in += 4, out += 4) {
         const float a = in[3], ia = inverseAlpha(a);
@@ -115,7 +122,7 @@ void gamma(const float* in, float* out, int n, float power)
     }
 }
 
-void colorControls(const float* in, float* out, int n, const params::ColorControls& c)
+FW_VECTOR_CLONES void colorControls(const float* __restrict in, float* __restrict out, int n, const params::ColorControls& c)
 {
     const float s = float(c.saturation), br = float(c.brightness), ct = float(c.contrast);
     for (int i = 0; i < n; ++i, in += 4, out += 4) {
@@ -132,7 +139,7 @@ void colorControls(const float* in, float* out, int n, const params::ColorContro
     }
 }
 
-void chromaKey(const float* image, const float* original, float* out, int n,
+FW_VECTOR_CLONES void chromaKey(const float* __restrict image, const float* __restrict original, float* __restrict out, int n,
                const params::ChromaKey& k)
 {
     const float kr = k.key.r, kg = k.key.g, kb = k.key.b;
@@ -156,7 +163,7 @@ void chromaKey(const float* image, const float* original, float* out, int n,
     }
 }
 
-void sourceOver(const float* fg, const float* bg, float* out, int n)
+FW_VECTOR_CLONES void sourceOver(const float* __restrict fg, const float* __restrict bg, float* __restrict out, int n)
 {
     for (int i = 0; i < 4 * n; i += 4) {
         const float t = 1.0f - fg[i + 3];
@@ -167,7 +174,7 @@ void sourceOver(const float* fg, const float* bg, float* out, int n)
     }
 }
 
-void unsharpCombine(const float* in, const float* blurred, float* out, int n,
+FW_VECTOR_CLONES void unsharpCombine(const float* __restrict in, const float* __restrict blurred, float* __restrict out, int n,
                     float intensity)
 {
     for (int i = 0; i < 4 * n; i += 4) {
@@ -179,7 +186,7 @@ void unsharpCombine(const float* in, const float* blurred, float* out, int n,
     }
 }
 
-void fakeMiniature(const float* sharp, const float* medium, const float* large,
+FW_VECTOR_CLONES void fakeMiniature(const float* sharp, const float* medium, const float* large,
                    float* out, int n, int x0, int y, const params::FakeMiniature& f, double originX,
                    double originY, double width, double height)
 {

@@ -6,7 +6,8 @@
 #include <cstdint>
 
 // Per-pixel work of the CPU evaluator on spans of premultiplied RGBA floats (4 per pixel).
-// Written as plain loops over contiguous memory so that the compiler vectorises them.
+// Written as plain loops over contiguous memory so that the compiler vectorises them; inputs
+// and output must not overlap.
 namespace imaging::kernels {
 
 // Bitmap bytes (any layout) of n pixels → premultiplied floats.
