@@ -1,0 +1,243 @@
+#include "Document.h"
+
+#include "Alert.h"
+#include "DocumentController.h"
+#include "UndoManager.h"
+#include "WindowController.h"
+
+#include <QFileInfo>
+#include <QWidget>
+
+namespace platform {
+
+namespace {
+
+const QString DocumentErrorDomain = QStringLiteral("NSCocoaErrorDomain");
+constexpr int FileNoSuchFileError = 4;
+
+} // namespace
+
+Document::Document(QObject* parent) : Object(parent), m_undoManager(std::make_unique<UndoManager>()) {
+    trackUndoManager();
+}
+
+Document::~Document() = default;
+
+void Document::trackUndoManager() {
+    UndoManager* undo = m_undoManager.get();
+    // The undo count when the outermost group opened, to tell a group that recorded
+    // something from an empty one.
+    auto countAtOpen = std::make_shared<int>(0);
+    connect(undo, &UndoManager::didOpenUndoGroup, this, [undo, countAtOpen] {
+        if (undo->groupingLevel() == 1) {
+            *countAtOpen = undo->undoCount();
+        }
+    });
+    connect(undo, &UndoManager::didCloseUndoGroup, this, [this, undo, countAtOpen] {
+        if (undo->groupingLevel() != 0 || undo->isUndoing() || undo->isRedoing()) {
+            return;
+        }
+        const bool recorded = undo->undoCount() > *countAtOpen
+            || (undo->levelsOfUndo() > 0 && undo->undoCount() == undo->levelsOfUndo() && undo->canUndo());
+        if (recorded) {
+            updateChangeCount(ChangeType::Done);
+        }
+    });
+    connect(undo, &UndoManager::didUndo, this, [this] { updateChangeCount(ChangeType::Undone); });
+    connect(undo, &UndoManager::didRedo, this, [this] { updateChangeCount(ChangeType::Done); });
+}
+
+void Document::setFileUrl(const QUrl& url) {
+    if (m_fileUrl == url) {
+        return;
+    }
+    willChange(QStringLiteral("fileURL"));
+    m_fileUrl = url;
+    didChange(QStringLiteral("fileURL"));
+    emit fileUrlChanged();
+}
+
+QString Document::displayName() const {
+    if (m_fileUrl.isValid() && !m_fileUrl.isEmpty()) {
+        return QFileInfo(m_fileUrl.toLocalFile()).completeBaseName();
+    }
+    if (m_untitledNumber > 1) {
+        return tr("Untitled %1").arg(m_untitledNumber);
+    }
+    return tr("Untitled");
+}
+
+void Document::updateChangeCount(ChangeType change) {
+    const bool wasEdited = isDocumentEdited();
+    switch (change) {
+    case ChangeType::Done:
+        ++m_changeCount;
+        break;
+    case ChangeType::Undone:
+        --m_changeCount;
+        break;
+    case ChangeType::Cleared:
+        m_changeCount = 0;
+        break;
+    }
+    if (wasEdited != isDocumentEdited()) {
+        announce(QStringLiteral("documentEdited"));
+    }
+    emit changeCountChanged();
+}
+
+bool Document::saveToUrl(const QUrl& url, const QString& type, SaveOperation operation, Error* error) {
+    if (!url.isValid() || url.isEmpty()) {
+        return setError(error, Error::withDescription(DocumentErrorDomain, FileNoSuchFileError,
+                                                      tr("The document \"%1\" has no file to save to.").arg(displayName())));
+    }
+    const QUrl original = m_fileUrl;
+    if (!writeToUrl(url, type, operation, original, error)) {
+        return false;
+    }
+    if (operation == SaveOperation::SaveTo) {
+        return true;
+    }
+    setFileType(type);
+    setFileUrl(url);
+    setFileModificationDate(QFileInfo(url.toLocalFile()).lastModified().toUTC());
+    updateChangeCount(ChangeType::Cleared);
+    DocumentController::sharedDocumentController().noteNewRecentDocumentUrl(url);
+    return true;
+}
+
+bool Document::save(Error* error) {
+    return saveToUrl(m_fileUrl, m_fileType, SaveOperation::Save, error);
+}
+
+bool Document::saveAs(const QUrl& url, Error* error) {
+    const QString type = m_fileType.isEmpty() ? DocumentController::sharedDocumentController().typeForUrl(url) : m_fileType;
+    return saveToUrl(url, type, SaveOperation::SaveAs, error);
+}
+
+bool Document::saveTo(const QUrl& url, const QString& type, Error* error) {
+    return saveToUrl(url, type, SaveOperation::SaveTo, error);
+}
+
+bool Document::revertToSaved(Error* error) {
+    if (m_fileUrl.isEmpty()) {
+        return setError(error, Error::withDescription(DocumentErrorDomain, FileNoSuchFileError,
+                                                      tr("The document \"%1\" has no saved version.").arg(displayName())));
+    }
+    if (!readFromUrl(m_fileUrl, m_fileType, error)) {
+        return false;
+    }
+    m_undoManager->removeAllActions();
+    setFileModificationDate(QFileInfo(m_fileUrl.toLocalFile()).lastModified().toUTC());
+    updateChangeCount(ChangeType::Cleared);
+    return true;
+}
+
+void Document::addWindowController(WindowController* controller) {
+    if (!controller || windowControllers().contains(controller)) {
+        return;
+    }
+    if (!controller->parent()) {
+        controller->setParent(this);
+    }
+    m_windowControllers.append(controller);
+    controller->setDocument(this);
+}
+
+void Document::removeWindowController(WindowController* controller) {
+    m_windowControllers.removeAll(controller);
+    if (controller && controller->document() == this) {
+        controller->setDocument(nullptr);
+    }
+}
+
+QList<WindowController*> Document::windowControllers() const {
+    QList<WindowController*> result;
+    for (const auto& controller : m_windowControllers) {
+        if (controller) {
+            result.append(controller);
+        }
+    }
+    return result;
+}
+
+void Document::showWindows() {
+    for (WindowController* controller : windowControllers()) {
+        controller->showWindow();
+    }
+}
+
+QWidget* Document::windowForSheet() const {
+    for (WindowController* controller : windowControllers()) {
+        if (controller->isWindowLoaded()) {
+            return controller->window();
+        }
+    }
+    return nullptr;
+}
+
+void Document::presentError(const Error& error) {
+    Alert::presentError(error, windowForSheet());
+}
+
+void Document::canClose(std::function<void(bool)> done) {
+    if (!isDocumentEdited()) {
+        done(true);
+        return;
+    }
+    auto* alert = new Alert(this);
+    alert->setIdentifier(QStringLiteral("DocumentUnsavedChanges"));
+    alert->setMessageText(tr("Do you want to save the changes made to the document \"%1\"?").arg(displayName()));
+    alert->setInformativeText(tr("Your changes will be lost if you don't save them."));
+    alert->addButton(tr("Save"));
+    alert->addButton(tr("Don't Save"));
+    alert->addButton(tr("Cancel"));
+    QPointer<Document> self(this);
+    alert->beginSheetModalForWindow(windowForSheet(), [self, alert, done = std::move(done)](int code) {
+        alert->deleteLater();
+        if (!self) {
+            done(false);
+            return;
+        }
+        if (code == Alert::SecondButtonReturn) {
+            done(true);
+            return;
+        }
+        if (code != Alert::FirstButtonReturn) {
+            done(false);
+            return;
+        }
+        Error error;
+        bool saved = false;
+        if (self->fileUrl().isEmpty()) {
+            const QUrl url = DocumentController::sharedDocumentController().runSavePanel(self);
+            if (url.isEmpty()) {
+                done(false); // the user cancelled the save panel
+                return;
+            }
+            saved = self->saveAs(url, &error);
+        } else {
+            saved = self->save(&error);
+        }
+        if (!saved) {
+            self->presentError(error);
+        }
+        done(saved);
+    });
+}
+
+void Document::close() {
+    if (m_closing) {
+        return;
+    }
+    m_closing = true;
+    emit willClose();
+    for (WindowController* controller : windowControllers()) {
+        controller->setShouldCloseDocument(false);
+        controller->close();
+    }
+    DocumentController::sharedDocumentController().removeDocument(this);
+    deleteLater();
+}
+
+} // namespace platform
