@@ -1,0 +1,17 @@
+#pragma once
+
+#include "Error.h"
+
+#include <QVariantList>
+
+namespace moviekit {
+class Movie;
+class Track;
+}
+
+// Volume envelopes on a movie's sound track: entries with the keys "time" and "volume".
+namespace DXAudioVolumeTweenTrack {
+// Not available in this library: clears the error, logs and answers false.
+bool addTweenForAudioTrack(moviekit::Movie* movie, moviekit::Track* audioTrack, const QVariantList& volumeEnvelope,
+                           platform::Error* error);
+}

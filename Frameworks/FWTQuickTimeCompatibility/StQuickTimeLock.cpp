@@ -1,0 +1,5 @@
+#include "StQuickTimeLock.h"
+
+StQuickTimeLock::StQuickTimeLock() : StNamedLock(QStringLiteral("QuickTimeLock")) {}
+
+StQuickTimeLock::~StQuickTimeLock() = default;

@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""Prints the movie user-data items and the 'pasp' extensions of a QuickTime-format file.
+
+One line per finding:
+  udta <type as 8 hex digits> <item bytes as hex>
+  pasp <horizontal spacing> <vertical spacing>
+Written without any media library, so that it checks the file layout independently."""
+import struct
+import sys
+
+CONTAINERS = {b"moov", b"trak", b"mdia", b"minf", b"stbl"}
+
+
+def atoms(data, start, end):
+    pos = start
+    while pos + 8 <= end:
+        size, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        header = 8
+        if size == 1:
+            size = struct.unpack(">Q", data[pos + 8:pos + 16])[0]
+            header = 16
+        elif size == 0:
+            size = end - pos
+        if size < header or pos + size > end:
+            raise ValueError("bad atom at %d" % pos)
+        yield kind, pos + header, pos + size
+        pos += size
+
+
+def walk(data, start, end, in_movie):
+    for kind, body, stop in atoms(data, start, end):
+        if kind in CONTAINERS:
+            walk(data, body, stop, kind == b"moov")
+        elif kind == b"udta" and in_movie:
+            for item, ibody, istop in atoms(data, body, stop):
+                if item == b"\0\0\0\0":
+                    continue
+                print("udta %08x %s" % (struct.unpack(">I", item)[0], data[ibody:istop].hex()))
+        elif kind == b"stsd":
+            count = struct.unpack(">I", data[body + 4:body + 8])[0]
+            pos = body + 8
+            for _ in range(count):
+                size, fmt = struct.unpack(">I4s", data[pos:pos + 8])
+                if fmt != b"tmcd" and size > 86:
+                    for ext, ebody, estop in atoms(data, pos + 86, pos + size):
+                        if ext == b"pasp":
+                            print("pasp %d %d" % struct.unpack(">II", data[ebody:ebody + 8]))
+                pos += size
+
+
+def main():
+    with open(sys.argv[1], "rb") as f:
+        data = f.read()
+    walk(data, 0, len(data), False)
+
+
+if __name__ == "__main__":
+    main()
