@@ -62,7 +62,12 @@ Framebuffer::Framebuffer(GLObject framebuffer, Texture texture)
 
 Framebuffer Framebuffer::create(QSize size, TextureTarget target, Error* error)
 {
-    Texture texture = Texture::create(size, target, error);
+    return create(size, TextureFormat::Rgba8, target, error);
+}
+
+Framebuffer Framebuffer::create(QSize size, TextureFormat format, TextureTarget target, Error* error)
+{
+    Texture texture = Texture::create(size, format, target, error);
     if (texture.isNull()) {
         return {};
     }

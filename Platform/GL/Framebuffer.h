@@ -36,6 +36,9 @@ public:
     // A width×height target in the current context; null (with the reason) for a size of 0,
     // beyond the driver's limit, or an incomplete framebuffer.
     static Framebuffer create(QSize size, TextureTarget target = TextureTarget::Rectangle, Error* error = nullptr);
+    // The same with a float colour texture (intermediate results kept beyond 8 bits).
+    static Framebuffer create(QSize size, TextureFormat format, TextureTarget target = TextureTarget::Rectangle,
+                              Error* error = nullptr);
 
     bool isNull() const { return !m_framebuffer; }
     GLuint id() const { return m_framebuffer.name(); }

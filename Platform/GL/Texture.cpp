@@ -72,8 +72,50 @@ private:
 
 } // namespace
 
-Texture::Texture(GLObject name, TextureTarget target, QSize size)
-    : m_name(std::move(name)), m_target(target), m_size(size)
+int componentCount(TextureFormat format)
+{
+    switch (format) {
+    case TextureFormat::R32F:
+        return 1;
+    case TextureFormat::Rg32F:
+        return 2;
+    case TextureFormat::Rgba8:
+    case TextureFormat::Rgba16F:
+    case TextureFormat::Rgba32F:
+        break;
+    }
+    return 4;
+}
+
+namespace {
+
+struct FormatInfo {
+    GLint internalFormat;
+    GLenum format;
+    GLenum type;
+};
+
+FormatInfo formatInfo(TextureFormat format)
+{
+    switch (format) {
+    case TextureFormat::Rgba16F:
+        return {GL_RGBA16F, GL_RGBA, GL_FLOAT};
+    case TextureFormat::Rgba32F:
+        return {GL_RGBA32F, GL_RGBA, GL_FLOAT};
+    case TextureFormat::R32F:
+        return {GL_R32F, GL_RED, GL_FLOAT};
+    case TextureFormat::Rg32F:
+        return {GL_RG32F, GL_RG, GL_FLOAT};
+    case TextureFormat::Rgba8:
+        break;
+    }
+    return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
+}
+
+} // namespace
+
+Texture::Texture(GLObject name, TextureTarget target, QSize size, TextureFormat format)
+    : m_name(std::move(name)), m_target(target), m_size(size), m_format(format)
 {
 }
 
@@ -93,6 +135,11 @@ bool Texture::accepts(QSize size, TextureTarget target)
 
 Texture Texture::create(QSize size, TextureTarget target, Error* error)
 {
+    return create(size, TextureFormat::Rgba8, target, error);
+}
+
+Texture Texture::create(QSize size, TextureFormat format, TextureTarget target, Error* error)
+{
     if (!hasCurrentContext()) {
         setGLError(error, NoContextError, QStringLiteral("no OpenGL context is current"));
         return {};
@@ -110,14 +157,16 @@ Texture Texture::create(QSize size, TextureTarget target, Error* error)
     GLObject object(ObjectKind::Texture, name);
     const GLenum glTarget = gl::glTarget(target);
     ScopedTextureBinding binding(glTarget, name);
-    glTexParameteri(glTarget, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(glTarget, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const GLint filter = format == TextureFormat::Rgba8 ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(glTarget, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(glTarget, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(glTarget, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(glTarget, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     if (target == TextureTarget::TwoD) {
         glTexParameteri(glTarget, GL_TEXTURE_MAX_LEVEL, 0);
     }
-    glTexImage2D(glTarget, 0, GL_RGBA8, size.width(), size.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    const FormatInfo info = formatInfo(format);
+    glTexImage2D(glTarget, 0, info.internalFormat, size.width(), size.height(), 0, info.format, info.type, nullptr);
     if (const GLenum code = reportError("glTexImage2D")) {
         setGLError(error, int(code),
                    QStringLiteral("OpenGL refuses a %1×%2 texture (%3)")
@@ -126,7 +175,7 @@ Texture Texture::create(QSize size, TextureTarget target, Error* error)
                        .arg(QString::fromLatin1(errorName(code))));
         return {};
     }
-    return Texture(std::move(object), target, size);
+    return Texture(std::move(object), target, size, format);
 }
 
 void Texture::bind() const { glBindTexture(glTarget(), id()); }
@@ -164,6 +213,9 @@ bool Texture::uploadRows(const std::uint8_t* pixels, int rowBytes, PixelLayout l
     }
     if (!hasCurrentContext()) {
         return setGLError(error, NoContextError, QStringLiteral("no OpenGL context is current"));
+    }
+    if (m_format != TextureFormat::Rgba8) {
+        return setGLError(error, BadArgumentError, QStringLiteral("32-bit pixels uploaded into a float texture"));
     }
     if (pixels == nullptr || width <= 0 || rowCount < 0 || rowBytes < width * 4 || destinationRow < 0
         || width > m_size.width() || destinationRow + rowCount > m_size.height()) {
@@ -231,6 +283,31 @@ bool Texture::upload(const imaging::Bitmap& bitmap, int usedRows, Error* error)
                           QStringLiteral("%1 used rows of a %2-row bitmap").arg(rows).arg(bitmap.height()));
     }
     return uploadRows(bitmap.data(), bitmap.rowBytes(), bitmap.layout(), bitmap.width(), rows, 0, error);
+}
+
+} // namespace platform::gl
+
+namespace platform::gl {
+
+bool Texture::uploadFloats(const float* values, Error* error)
+{
+    if (isNull() || values == nullptr || m_format == TextureFormat::Rgba8) {
+        return setGLError(error, BadArgumentError, QStringLiteral("float upload into a null or 8-bit texture"));
+    }
+    if (!hasCurrentContext()) {
+        return setGLError(error, NoContextError, QStringLiteral("no OpenGL context is current"));
+    }
+    reportError("before a float upload");
+    const FormatInfo info = formatInfo(m_format);
+    ScopedTextureBinding binding(glTarget(), id());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(glTarget(), 0, 0, 0, m_size.width(), m_size.height(), info.format, GL_FLOAT, values);
+    if (const GLenum code = reportError("glTexSubImage2D (floats)")) {
+        return setGLError(error, int(code), QStringLiteral("OpenGL refuses the upload (%1)").arg(errorName(code)));
+    }
+    m_contentsDefined = true;
+    return true;
 }
 
 } // namespace platform::gl

@@ -22,6 +22,12 @@ enum class TextureTarget { Rectangle, TwoD };
 
 GLenum glTarget(TextureTarget target);
 
+// What a texel holds: 8-bit RGBA for pictures, floats for intermediate results and tables.
+enum class TextureFormat { Rgba8, Rgba16F, Rgba32F, R32F, Rg32F };
+
+// Components per texel of a format (4 for the RGBA formats).
+int componentCount(TextureFormat format);
+
 // An RGBA8 texture owned by this object. Row 0 of the texture (texel y 0…1) holds the top row
 // of the picture, the order 32-bit buffers keep their rows in, so rows are uploaded and read
 // back without flipping; drawing code maps texel y downwards.
@@ -40,6 +46,9 @@ public:
     // width×height storage in the current context; its pixels are undefined until uploaded or
     // drawn. A size of 0 or beyond the context's limit for the target is refused.
     static Texture create(QSize size, TextureTarget target = TextureTarget::Rectangle, Error* error = nullptr);
+    // The same with another texel format (nearest sampling for the float formats).
+    static Texture create(QSize size, TextureFormat format, TextureTarget target = TextureTarget::Rectangle,
+                          Error* error = nullptr);
     // Whether the driver would accept storage of this size (proxy texture test).
     static bool accepts(QSize size, TextureTarget target);
 
@@ -50,6 +59,7 @@ public:
     QSize size() const { return m_size; }
     int width() const { return m_size.width(); }
     int height() const { return m_size.height(); }
+    TextureFormat format() const { return m_format; }
 
     // Whether the colour held is premultiplied by alpha (set by uploads; framebuffers set it
     // for what they render). Drawing code uses it to blend correctly.
@@ -68,6 +78,9 @@ public:
     // The bitmap's first usedRows rows (all when negative) from the top of the texture. The
     // bitmap must not be wider than the texture, nor usedRows taller.
     bool upload(const imaging::Bitmap& bitmap, int usedRows = -1, Error* error = nullptr);
+    // Replaces every texel of a float texture from tightly packed floats (componentCount()
+    // per texel, rows from texel row 0 on).
+    bool uploadFloats(const float* values, Error* error = nullptr);
 
     // The byte order the storage holds the channels in (a straight layout: RGBA, BGRA or
     // ARGB); sampling reorders them. Always RGBA for framebuffer textures.
@@ -75,12 +88,13 @@ public:
 
 private:
     friend class Framebuffer;
-    Texture(GLObject name, TextureTarget target, QSize size);
+    Texture(GLObject name, TextureTarget target, QSize size, TextureFormat format);
     void setStorageOrder(imaging::PixelLayout order);
 
     GLObject m_name;
     TextureTarget m_target = TextureTarget::Rectangle;
     QSize m_size;
+    TextureFormat m_format = TextureFormat::Rgba8;
     bool m_premultiplied = false;
     imaging::PixelLayout m_storageOrder = imaging::PixelLayout::RGBA;
     bool m_contentsDefined = false; // something was uploaded or drawn

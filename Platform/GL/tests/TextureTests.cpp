@@ -207,6 +207,31 @@ TEST_P(TextureTest, CornersCarryThePicture)
     }
 }
 
+// Float textures hold intermediate results beyond 8 bits; reading them as 8-bit pixels rounds
+// and clamps.
+TEST_P(TextureTest, FloatTexturesTakeFloatsOnly)
+{
+    Framebuffer target = Framebuffer::create(QSize(2, 1), TextureFormat::Rgba32F);
+    ASSERT_FALSE(target.isNull());
+    EXPECT_EQ(target.texture().format(), TextureFormat::Rgba32F);
+    const float values[8] = {0.5f, 1.5f, -0.25f, 1.0f, 0.2f, 0.4f, 0.6f, 0.8f};
+    ASSERT_TRUE(target.texture().uploadFloats(values));
+    const Bitmap read = target.read(PixelLayout::RGBA);
+    EXPECT_EQ(read.pixel(0, 0), (Rgba8{128, 255, 0, 255}));
+    EXPECT_EQ(read.pixel(1, 0), (Rgba8{51, 102, 153, 204}));
+
+    platform::Error error;
+    const Bitmap pixels = solidBitmap(2, 1, PixelLayout::RGBA, Rgba8{1, 2, 3, 4});
+    EXPECT_FALSE(target.texture().upload(pixels, -1, &error)) << "32-bit pixels into a float texture";
+    EXPECT_EQ(error.code(), BadArgumentError);
+    Texture bytes = Texture::create(QSize(2, 1));
+    EXPECT_FALSE(bytes.uploadFloats(values, &error)) << "floats into an 8-bit texture";
+    Texture single = Texture::create(QSize(3, 1), TextureFormat::R32F);
+    const float three[3] = {0.0f, 0.5f, 1.0f};
+    EXPECT_TRUE(single.uploadFloats(three));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 INSTANTIATE_TEST_SUITE_P(Contexts, TextureTest, allContextKinds(), contextKindParamName);
 
 } // namespace
