@@ -12,7 +12,7 @@ struct FSSpec {
     bool isNull() const { return path.isEmpty(); }
 };
 
-// Resolves the path of an existing item; on failure the specification is emptied and the
+// Resolves the path of an existing item; on failure the FSSpec is emptied and the
 // error (-43 for a missing item) returned.
 moviekit::ResultCode FilePathToFSSpec(const QString& path, FSSpec* spec);
 // The same for a file URL; -43 for a URL that names no local file.
