@@ -6,6 +6,7 @@
 #include "GLError.h"
 #include "GLEvaluatorShaders.h"
 #include "GLFramebufferPool.h"
+#include "GLFusedShader.h"
 #include "Node.h"
 #include "ResourceCollector.h"
 #include "ShaderProgram.h"
@@ -15,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace imaging {
@@ -82,6 +84,27 @@ bool isWholePixelMove(const AffineTransform& t)
 
 QSize sizeOf(const IntRect& r) { return QSize(r.width, r.height); }
 
+// The longest kernel the convolution pass takes (its uniform array).
+constexpr std::size_t maxKernelSize = 128;
+
+// The weights AxisFilter gives every output of a Gaussian of standard deviation sigma at
+// scale 1 (taps at −(S − 1)…S − 1, S = max(1, ⌈3σ⌉), normalised), before edge folding.
+std::vector<float> gaussianKernel(double sigma)
+{
+    const int support = int(std::max(1.0, std::ceil(3.0 * sigma)));
+    std::vector<double> w;
+    double sum = 0;
+    for (int d = -(support - 1); d <= support - 1; ++d) {
+        w.push_back(std::exp(-double(d) * d / (2.0 * sigma * sigma)));
+        sum += w.back();
+    }
+    std::vector<float> kernel;
+    for (double v : w) {
+        kernel.push_back(float(v / sum));
+    }
+    return kernel;
+}
+
 // One node of the recipe with what this render needs of it.
 struct Step {
     const Node* node = nullptr;
@@ -97,9 +120,46 @@ struct Step {
     std::unique_ptr<AxisFilter> fx;
     std::unique_ptr<AxisFilter> fy;
     std::vector<int> discHalfWidths;
+    // Computed into a texture of its own (else written into the passes that read it).
+    bool materialised = false;
+    int readers = 0; // passes still to read the texture
     // The result: texels of `rect` (empty when nothing was needed).
     Framebuffer result;
     IntRect rect;
+};
+
+// Steps computed in passes of their own, reading their inputs from textures.
+bool isRegionKind(const Step& s)
+{
+    switch (s.kind) {
+    case NodeKind::LanczosScale:
+    case NodeKind::UnsharpMask:
+    case NodeKind::DiscBlur:
+    case NodeKind::TranslateAndScale:
+        return true;
+    case NodeKind::AffineTransform:
+        return s.separableAffine || s.bilinearAffine;
+    default:
+        return false;
+    }
+}
+
+// Steps cheap enough to compute again in every pass that reads them.
+bool isCheap(const Step& s)
+{
+    return s.kind == NodeKind::Source || s.kind == NodeKind::Checkerboard || s.kind == NodeKind::Crop
+        || s.kind == NodeKind::Clamp || (s.kind == NodeKind::AffineTransform && !isRegionKind(s));
+}
+
+// Texture units a fused pass may use (the minimum any OpenGL 3.3 driver offers is 16).
+constexpr int maxFusedSamplers = 14;
+
+// A fused pass being written: the shader, the step behind each node function and each texture.
+struct FusedGroup {
+    GLFusedShader shader;
+    std::vector<std::pair<int, int>> nodes; // (function k, step)
+    std::vector<int> textures;              // step of texture j
+    std::unordered_map<int, QByteArray> calls;
 };
 
 // What a pass reads as one of its inputs.
@@ -121,12 +181,15 @@ class GLEvaluatorResources {
 public:
     void* context = nullptr;
     std::array<ShaderProgram, std::size_t(GLPass::Count)> programs;
+    std::unordered_map<QByteArray, ShaderProgram> fusedPrograms; // by source text
     GLObject vertexArray;
     GLFramebufferPool pool;
     std::vector<CachedSource> sources;
+    std::vector<Texture> spareTextures;
 
     bool prepare(Error* error);
     const ShaderProgram* program(GLPass pass, Error* error);
+    const ShaderProgram* fusedProgram(const QByteArray& fragmentSource, Error* error);
     const Texture* sourceTexture(const std::shared_ptr<const Bitmap>& bitmap, Error* error);
 };
 
@@ -147,10 +210,20 @@ bool GLEvaluatorResources::prepare(Error* error)
         vertexArray = GLObject(ObjectKind::VertexArray, name);
         context = current;
     }
-    // Forget pictures whose bitmaps are gone.
-    sources.erase(std::remove_if(sources.begin(), sources.end(),
-                                 [](const CachedSource& s) { return s.bitmap.expired(); }),
-                  sources.end());
+    // Pictures whose bitmaps are gone leave their textures for the next pictures of that size
+    // (a camera's frames all have one size; a new texture costs more than an upload).
+    for (auto it = sources.begin(); it != sources.end();) {
+        if (it->bitmap.expired()) {
+            spareTextures.push_back(std::move(it->texture));
+            it = sources.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    constexpr std::size_t keptSpares = 4;
+    while (spareTextures.size() > keptSpares) {
+        spareTextures.erase(spareTextures.begin());
+    }
     return true;
 }
 
@@ -173,6 +246,19 @@ const ShaderProgram* GLEvaluatorResources::program(GLPass pass, Error* error)
     return &program;
 }
 
+const ShaderProgram* GLEvaluatorResources::fusedProgram(const QByteArray& fragmentSource, Error* error)
+{
+    auto it = fusedPrograms.find(fragmentSource);
+    if (it == fusedPrograms.end()) {
+        ShaderProgram program = ShaderProgram::build(glPassVertexShader(), fragmentSource, error);
+        if (program.isNull()) {
+            return nullptr;
+        }
+        it = fusedPrograms.emplace(fragmentSource, std::move(program)).first;
+    }
+    return &it->second;
+}
+
 const Texture* GLEvaluatorResources::sourceTexture(const std::shared_ptr<const Bitmap>& bitmap, Error* error)
 {
     for (CachedSource& cached : sources) {
@@ -180,8 +266,18 @@ const Texture* GLEvaluatorResources::sourceTexture(const std::shared_ptr<const B
             return &cached.texture;
         }
     }
-    Texture texture = Texture::create(QSize(bitmap->width(), bitmap->height()), platform::gl::TextureTarget::Rectangle,
-                                      error);
+    const QSize size(bitmap->width(), bitmap->height());
+    Texture texture;
+    for (auto it = spareTextures.begin(); it != spareTextures.end(); ++it) {
+        if (it->size() == size) {
+            texture = std::move(*it);
+            spareTextures.erase(it);
+            break;
+        }
+    }
+    if (texture.isNull()) {
+        texture = Texture::create(size, platform::gl::TextureTarget::Rectangle, error);
+    }
     if (texture.isNull() || !texture.upload(*bitmap, -1, error)) {
         return nullptr;
     }
@@ -209,6 +305,7 @@ public:
             }
         }
         propagateDemand();
+        planPasses();
     }
 
     // Computes every step, then stores the region into target (8-bit, top row first).
@@ -218,8 +315,15 @@ private:
     int add(const Node* node);
     void propagateDemand();
     IntRect inputDemand(Step& s, int edge);
+    void planPasses();
+    void leaves(int index, bool isRoot, std::unordered_set<int>& into) const;
+    int samplerCount(int index) const;
     bool compute(int index, Error* error);
-    void consumed(int index);
+    bool fusedPass(int root, Framebuffer& target, const IntRect& rect, const int* storeTop, bool straight,
+                   Error* error);
+    QByteArray groupCall(FusedGroup& group, int index, bool isRoot);
+    bool setNodeUniforms(const ShaderProgram& program, int k, const Step& s, int& unit, Error* error);
+    void readDone(int index);
 
     PassInput inputOf(int index) const
     {
@@ -230,8 +334,13 @@ private:
                                std::initializer_list<PassInput> inputs, Error* error);
     void draw();
     bool newResult(Step& s, const IntRect& rect, Error* error);
+    // Both axes of a resampling into outRect of out. With a kernel (a shift-invariant filter
+    // over the input pixels `edges`), the kernel replaces the filters' tables.
     bool separable(const PassInput& input, const AxisFilter& fx, const AxisFilter& fy, Framebuffer& out,
-                   const IntRect& outRect, Error* error);
+                   const IntRect& outRect, Error* error, const std::vector<float>* kernel = nullptr,
+                   const IntRect& edges = {});
+    bool convolutionPass(const PassInput& input, const std::vector<float>& kernel, int axis, int first, int last,
+                         Framebuffer& out, const IntRect& outRect, Error* error);
     bool axisPass(const PassInput& input, const AxisFilter& filter, int axis, Framebuffer& out, const IntRect& outRect,
                   Error* error);
     bool disc(Step& s, Error* error);
@@ -365,6 +474,259 @@ IntRect Plan::inputDemand(Step& s, int edge)
     }
 }
 
+void Plan::planPasses()
+{
+    // Multi-pass steps, the inputs they read as textures, and the steps several passes read
+    // that are not cheap to compute again get textures of their own; every other step is
+    // written into the pass that reads it.
+    for (Step& s : m_steps) {
+        if (isRegionKind(s)) {
+            s.materialised = true;
+            for (int in : s.inputs) {
+                m_steps[std::size_t(in)].materialised = true;
+            }
+        }
+        if (s.consumers >= 2 && !isCheap(s)) {
+            s.materialised = true;
+        }
+    }
+    // A pass reads at most a few textures; beyond that its widest input becomes a pass of its own.
+    for (int i = int(m_steps.size()) - 1; i >= 0; --i) {
+        Step& s = m_steps[std::size_t(i)];
+        if (!(s.materialised || i == m_root)) {
+            continue;
+        }
+        while (samplerCount(i) > maxFusedSamplers) {
+            int widest = -1;
+            int most = 0;
+            std::vector<int> stack(s.inputs.begin(), s.inputs.end());
+            while (!stack.empty()) {
+                const int j = stack.back();
+                stack.pop_back();
+                const Step& t = m_steps[std::size_t(j)];
+                if (t.materialised) {
+                    continue;
+                }
+                const int count = samplerCount(j);
+                if (count > most && j != i) {
+                    most = count;
+                    widest = j;
+                }
+                stack.insert(stack.end(), t.inputs.begin(), t.inputs.end());
+            }
+            if (widest < 0) {
+                break;
+            }
+            m_steps[std::size_t(widest)].materialised = true;
+        }
+    }
+    // How many passes read each texture: multi-pass steps their inputs, fused passes (and the
+    // final store) the textures their functions reach.
+    for (int i = 0; i < int(m_steps.size()); ++i) {
+        const Step& s = m_steps[std::size_t(i)];
+        if (!s.materialised || s.demand.isEmpty()) {
+            continue;
+        }
+        std::unordered_set<int> read;
+        if (isRegionKind(s)) {
+            read.insert(s.inputs.begin(), s.inputs.end());
+        } else {
+            leaves(i, true, read);
+        }
+        for (int j : read) {
+            ++m_steps[std::size_t(j)].readers;
+        }
+    }
+    std::unordered_set<int> stored;
+    leaves(m_root, true, stored);
+    if (m_steps[std::size_t(m_root)].materialised) {
+        stored = {m_root};
+    }
+    for (int j : stored) {
+        ++m_steps[std::size_t(j)].readers;
+    }
+}
+
+void Plan::leaves(int index, bool isRoot, std::unordered_set<int>& into) const
+{
+    const Step& s = m_steps[std::size_t(index)];
+    if (!isRoot && s.materialised) {
+        into.insert(index);
+        return;
+    }
+    for (int in : s.inputs) {
+        leaves(in, false, into);
+    }
+}
+
+int Plan::samplerCount(int index) const
+{
+    std::unordered_set<int> textures;
+    std::unordered_set<int> sources;
+    std::vector<int> stack{index};
+    while (!stack.empty()) {
+        const int j = stack.back();
+        stack.pop_back();
+        const Step& t = m_steps[std::size_t(j)];
+        if (j != index && t.materialised) {
+            textures.insert(j);
+            continue;
+        }
+        if (t.kind == NodeKind::Source) {
+            sources.insert(j);
+        }
+        stack.insert(stack.end(), t.inputs.begin(), t.inputs.end());
+    }
+    return int(textures.size() + sources.size());
+}
+
+QByteArray Plan::groupCall(FusedGroup& group, int index, bool isRoot)
+{
+    if (auto it = group.calls.find(index); it != group.calls.end()) {
+        return it->second;
+    }
+    const Step& s = m_steps[std::size_t(index)];
+    QByteArray call;
+    if (!isRoot && s.materialised) {
+        group.textures.push_back(index);
+        call = GLFusedShader::textureCall(group.shader.addTexture());
+    } else {
+        std::vector<QByteArray> inputs;
+        for (int in : s.inputs) {
+            inputs.push_back(groupCall(group, in, false));
+        }
+        const int k = group.shader.addNode(s.kind, inputs);
+        group.nodes.emplace_back(k, index);
+        call = GLFusedShader::nodeCall(k);
+    }
+    group.calls.emplace(index, call);
+    return call;
+}
+
+bool Plan::setNodeUniforms(const ShaderProgram& program, int k, const Step& s, int& unit, Error* error)
+{
+    const QByteArray u = "u" + QByteArray::number(k) + "_";
+    auto at = [&](const char* name) { return program.uniform((u + name).constData()); };
+    glUniform4i(at("pixels"), s.pixels.x, s.pixels.y, s.pixels.width, s.pixels.height);
+    switch (s.kind) {
+    case NodeKind::Source: {
+        const auto& bitmap = s.node->as<params::Source>().bitmap;
+        const Texture* picture = m_res.sourceTexture(bitmap, error);
+        if (!picture) {
+            return false;
+        }
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        glBindTexture(GL_TEXTURE_RECTANGLE, picture->id());
+        glUniform1i(at("picture"), unit++);
+        glUniform1i(at("height"), bitmap->height());
+        glUniform1i(at("premultiplied"), isPremultiplied(bitmap->layout()) ? 1 : 0);
+        break;
+    }
+    case NodeKind::Checkerboard: {
+        const auto& c = s.node->as<params::Checkerboard>();
+        glUniform2f(at("center"), float(c.center.x), float(c.center.y));
+        glUniform1f(at("width"), float(c.width));
+        glUniform4f(at("colour0"), c.color0.r, c.color0.g, c.color0.b, c.color0.a);
+        glUniform4f(at("colour1"), c.color1.r, c.color1.g, c.color1.b, c.color1.a);
+        break;
+    }
+    case NodeKind::Clamp: {
+        const IntRect& in = m_steps[std::size_t(s.inputs[0])].pixels;
+        glUniform4i(at("clamp"), in.x, in.y, in.width, in.height);
+        break;
+    }
+    case NodeKind::AffineTransform:
+        glUniform2f(at("inverseX"), float(s.inverse.a), float(s.inverse.c));
+        glUniform2f(at("inverseY"), float(s.inverse.b), float(s.inverse.d));
+        glUniform2f(at("inverseT"), float(s.inverse.tx), float(s.inverse.ty));
+        break;
+    case NodeKind::ColorMatrix: {
+        const auto& m = s.node->as<params::ColorMatrix>();
+        glUniform4f(at("rowR"), m.red.x, m.red.y, m.red.z, m.red.w);
+        glUniform4f(at("rowG"), m.green.x, m.green.y, m.green.z, m.green.w);
+        glUniform4f(at("rowB"), m.blue.x, m.blue.y, m.blue.z, m.blue.w);
+        glUniform4f(at("rowA"), m.alpha.x, m.alpha.y, m.alpha.z, m.alpha.w);
+        glUniform4f(at("bias"), m.bias.x, m.bias.y, m.bias.z, m.bias.w);
+        break;
+    }
+    case NodeKind::Gamma:
+        glUniform1f(at("power"), float(s.node->as<params::Gamma>().power));
+        break;
+    case NodeKind::ColorControls: {
+        const auto& c = s.node->as<params::ColorControls>();
+        glUniform1f(at("saturation"), float(c.saturation));
+        glUniform1f(at("brightness"), float(c.brightness));
+        glUniform1f(at("contrast"), float(c.contrast));
+        break;
+    }
+    case NodeKind::ChromaKey: {
+        const auto& key = s.node->as<params::ChromaKey>();
+        glUniform3f(at("key"), key.key.r, key.key.g, key.key.b);
+        glUniform1f(at("inner"), float(key.range * key.range));
+        glUniform1f(at("outer"), float((key.range + key.feather) * (key.range + key.feather)));
+        break;
+    }
+    case NodeKind::FakeMiniature: {
+        const auto& f = s.node->as<params::FakeMiniature>();
+        const Rect& e = s.node->extent();
+        const double ax = f.vector0.x * e.width();
+        const double ay = f.vector0.y * e.height();
+        const double dx = f.vector1.x * e.width() - ax;
+        const double dy = f.vector1.y * e.height() - ay;
+        const double len = std::hypot(dx, dy);
+        const bool sharpOnly = !(len > 1e-6) || !std::isfinite(len);
+        const double D = std::max(1.0, (0.7 * e.height() - 30.0) / 3.0 * (f.blurDistance - 0.5) + 30.0);
+        glUniform1i(at("sharpOnly"), sharpOnly ? 1 : 0);
+        glUniform2f(at("origin"), float(e.x()), float(e.y()));
+        glUniform2f(at("pointA"), float(ax), float(ay));
+        glUniform2f(at("scaledDirection"), sharpOnly ? 0.0f : float(dx / (len * D)),
+                    sharpOnly ? 0.0f : float(dy / (len * D)));
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+bool Plan::fusedPass(int root, Framebuffer& target, const IntRect& rect, const int* storeTop, bool straight,
+                     Error* error)
+{
+    FusedGroup group;
+    const QByteArray call = groupCall(group, root, storeTop == nullptr || !m_steps[std::size_t(root)].materialised);
+    const ShaderProgram* program = m_res.fusedProgram(group.shader.source(call, storeTop != nullptr), error);
+    if (!program) {
+        return false;
+    }
+    target.bind();
+    program->use();
+    glUniform2i(program->uniform("outputOrigin"), rect.x, rect.y);
+    int unit = 0;
+    for (int j = 0; j < int(group.textures.size()); ++j) {
+        const PassInput input = inputOf(group.textures[std::size_t(j)]);
+        const QByteArray t = GLFusedShader::textureCall(j);
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        glBindTexture(GL_TEXTURE_RECTANGLE, input.texture ? input.texture->id() : 0);
+        glUniform1i(program->uniform((t + "_texture").constData()), unit++);
+        const IntRect r = input.texture ? input.rect : IntRect{};
+        glUniform4i(program->uniform((t + "_rect").constData()), r.x, r.y, r.width, r.height);
+    }
+    for (const auto& [k, index] : group.nodes) {
+        if (!setNodeUniforms(*program, k, m_steps[std::size_t(index)], unit, error)) {
+            return false;
+        }
+    }
+    if (storeTop) {
+        glUniform1i(program->uniform("top"), *storeTop);
+        glUniform1i(program->uniform("straight"), straight ? 1 : 0);
+    }
+    draw();
+    for (int j : group.textures) {
+        readDone(j);
+    }
+    return true;
+}
+
 const ShaderProgram* Plan::begin(GLPass pass, Framebuffer& target, const IntRect& rect,
                                  std::initializer_list<PassInput> inputs, Error* error)
 {
@@ -420,16 +782,17 @@ bool Plan::axisPass(const PassInput& input, const AxisFilter& filter, int axis, 
     for (int i = 0; i < outputs; ++i) {
         widest = std::max(widest, filter.count(i));
     }
+    const int packed = (widest + 3) / 4; // four weights per texel
     std::vector<float> taps(std::size_t(outputs) * 2);
-    std::vector<float> weights(std::size_t(outputs) * std::size_t(widest), 0.0f);
+    std::vector<float> weights(std::size_t(outputs) * std::size_t(packed) * 4, 0.0f);
     for (int i = 0; i < outputs; ++i) {
         taps[std::size_t(i) * 2] = float(filter.first(i));
         taps[std::size_t(i) * 2 + 1] = float(filter.count(i));
         std::copy(filter.weights(i), filter.weights(i) + filter.count(i),
-                  weights.begin() + std::ptrdiff_t(i) * widest);
+                  weights.begin() + std::ptrdiff_t(i) * packed * 4);
     }
     Texture tapTable = Texture::create(QSize(outputs, 1), TextureFormat::Rg32F);
-    Texture weightTable = Texture::create(QSize(widest, outputs), TextureFormat::R32F);
+    Texture weightTable = Texture::create(QSize(packed, outputs), TextureFormat::Rgba32F);
     if (tapTable.isNull() || weightTable.isNull() || !tapTable.uploadFloats(taps.data(), error)
         || !weightTable.uploadFloats(weights.data(), error)) {
         return platform::gl::setGLError(error, platform::gl::BadArgumentError,
@@ -451,10 +814,25 @@ bool Plan::axisPass(const PassInput& input, const AxisFilter& filter, int axis, 
     return true;
 }
 
-bool Plan::separable(const PassInput& input, const AxisFilter& fx, const AxisFilter& fy, Framebuffer& out,
-                     const IntRect& outRect, Error* error)
+bool Plan::convolutionPass(const PassInput& input, const std::vector<float>& kernel, int axis, int first, int last,
+                           Framebuffer& out, const IntRect& outRect, Error* error)
 {
-    if (fy.inputEnd() <= fy.inputFirst() || fx.inputEnd() <= fx.inputFirst()) {
+    const ShaderProgram* program = begin(GLPass::Convolution, out, outRect, {input}, error);
+    if (!program) {
+        return false;
+    }
+    glUniform1fv(program->uniform("kernel"), GLsizei(kernel.size()), kernel.data());
+    glUniform1i(program->uniform("size"), int(kernel.size()));
+    glUniform1i(program->uniform("axis"), axis);
+    glUniform2i(program->uniform("edges"), first, last);
+    draw();
+    return true;
+}
+
+bool Plan::separable(const PassInput& input, const AxisFilter& fx, const AxisFilter& fy, Framebuffer& out,
+                     const IntRect& outRect, Error* error, const std::vector<float>* kernel, const IntRect& edges)
+{
+    if (!input.texture || fy.inputEnd() <= fy.inputFirst() || fx.inputEnd() <= fx.inputFirst()) {
         out.bind();
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -466,8 +844,11 @@ bool Plan::separable(const PassInput& input, const AxisFilter& fx, const AxisFil
     if (horizontal.isNull()) {
         return false;
     }
-    const bool done = axisPass(input, fx, 0, horizontal, horizontalRect, error)
-        && axisPass(PassInput{&horizontal.texture(), horizontalRect}, fy, 1, out, outRect, error);
+    const PassInput between{&horizontal.texture(), horizontalRect};
+    const bool done = kernel
+        ? convolutionPass(input, *kernel, 0, edges.x, edges.maxX() - 1, horizontal, horizontalRect, error)
+            && convolutionPass(between, *kernel, 1, edges.y, edges.maxY() - 1, out, outRect, error)
+        : axisPass(input, fx, 0, horizontal, horizontalRect, error) && axisPass(between, fy, 1, out, outRect, error);
     m_res.pool.release(std::move(horizontal));
     return done;
 }
@@ -476,10 +857,11 @@ bool Plan::disc(Step& s, Error* error)
 {
     const IntRect d = s.demand;
     const int R = int(s.discHalfWidths.size() / 2);
-    // Inclusive prefix sums of each input row from the left edge of the padded span on,
-    // doubling the reach each step (two framebuffers in turn); each disc row is then the
-    // difference of two sums, as the processor computes it.
-    const IntRect span{d.x - R, d.y - R, d.width + 2 * R, d.height + 2 * R};
+    // Inclusive prefix sums of each input row from the left edge of the padded span on, the
+    // reach growing eightfold each step (two framebuffers in turn); each disc row is then the
+    // difference of two sums, as the processor computes it. One more column on the left stays
+    // zero: the sum before each row's first pixel.
+    const IntRect span{d.x - R - 1, d.y - R, d.width + 2 * R + 1, d.height + 2 * R};
     Framebuffer sums[2] = {m_res.pool.acquire(sizeOf(span), sumFormat, error),
                            m_res.pool.acquire(sizeOf(span), sumFormat, error)};
     if (sums[0].isNull() || sums[1].isNull()) {
@@ -487,21 +869,18 @@ bool Plan::disc(Step& s, Error* error)
     }
     PassInput from = inputOf(s.inputs[0]);
     int current = 0;
-    for (int step = 1; step < span.width || step == 1; step *= 2) {
+    constexpr int radix = 8;
+    for (int step = 1; step < span.width || step == 1; step *= radix) {
         const ShaderProgram* program = begin(GLPass::PrefixStep, sums[current], span, {from}, error);
         if (!program) {
             return false;
         }
         glUniform1i(program->uniform("step"), step);
-        glUniform1i(program->uniform("rowStart"), span.x);
+        glUniform1i(program->uniform("radix"), radix);
+        glUniform1i(program->uniform("rowStart"), span.x + 1);
         draw();
         from = PassInput{&sums[current].texture(), span};
         current = 1 - current;
-    }
-    std::vector<float> halfWidths(s.discHalfWidths.begin(), s.discHalfWidths.end());
-    Texture table = Texture::create(QSize(int(halfWidths.size()), 1), TextureFormat::R32F);
-    if (table.isNull() || !table.uploadFloats(halfWidths.data(), error)) {
-        return false;
     }
     int taps = 0;
     for (int h : s.discHalfWidths) {
@@ -510,12 +889,28 @@ bool Plan::disc(Step& s, Error* error)
     if (!newResult(s, d, error)) {
         return false;
     }
-    const ShaderProgram* program = begin(GLPass::Disc, s.result, d, {from}, error);
+    // Up to radius 128 the half widths fit a uniform array; beyond, a table.
+    constexpr int uniformRadius = 128;
+    Texture table;
+    if (R > uniformRadius) {
+        const std::vector<float> halfWidths(s.discHalfWidths.begin(), s.discHalfWidths.end());
+        table = Texture::create(QSize(int(halfWidths.size()), 1), TextureFormat::R32F,
+                                platform::gl::TextureTarget::Rectangle, error);
+        if (table.isNull() || !table.uploadFloats(halfWidths.data(), error)) {
+            return false;
+        }
+    }
+    const GLPass pass = R > uniformRadius ? GLPass::DiscWide : GLPass::Disc;
+    const ShaderProgram* program = begin(pass, s.result, d, {from}, error);
     if (!program) {
         return false;
     }
-    glActiveTexture(GL_TEXTURE0 + tapsUnit);
-    glBindTexture(GL_TEXTURE_RECTANGLE, table.id());
+    if (R > uniformRadius) {
+        glActiveTexture(GL_TEXTURE0 + tapsUnit);
+        glBindTexture(GL_TEXTURE_RECTANGLE, table.id());
+    } else {
+        glUniform1iv(program->uniform("halfWidths"), GLsizei(s.discHalfWidths.size()), s.discHalfWidths.data());
+    }
     glUniform1i(program->uniform("radius"), R);
     glUniform1f(program->uniform("norm"), 1.0f / float(taps));
     draw();
@@ -528,199 +923,94 @@ bool Plan::compute(int index, Error* error)
 {
     Step& s = m_steps[std::size_t(index)];
     const IntRect d = s.demand;
-    const PassInput in0 = s.inputs.empty() ? PassInput{} : inputOf(s.inputs[0]);
-    const IntRect inPixels = s.inputs.empty() ? IntRect{} : m_steps[std::size_t(s.inputs[0])].pixels;
-
-    // A pointwise pass of the step's own kind over its demand.
-    auto pointwise = [&](GLPass pass, std::initializer_list<PassInput> inputs) -> const ShaderProgram* {
-        if (!newResult(s, d, error)) {
-            return nullptr;
-        }
-        return begin(pass, s.result, d, inputs, error);
-    };
-
+    if (!isRegionKind(s)) {
+        return newResult(s, d, error) && fusedPass(index, s.result, d, nullptr, false, error);
+    }
+    const PassInput in0 = inputOf(s.inputs[0]);
+    const IntRect inPixels = m_steps[std::size_t(s.inputs[0])].pixels;
+    bool done = false;
     switch (s.kind) {
-    case NodeKind::Source: {
-        const auto& bitmap = s.node->as<params::Source>().bitmap;
-        const Texture* picture = m_res.sourceTexture(bitmap, error);
-        if (!picture) {
-            return false;
-        }
-        const ShaderProgram* p = pointwise(GLPass::Source, {PassInput{picture, IntRect{0, 0, bitmap->width(), bitmap->height()}}});
-        if (!p) {
-            return false;
-        }
-        glUniform1i(p->uniform("pictureHeight"), bitmap->height());
-        glUniform1i(p->uniform("premultiplied"), isPremultiplied(bitmap->layout()) ? 1 : 0);
-        break;
-    }
-    case NodeKind::Checkerboard: {
-        const auto& c = s.node->as<params::Checkerboard>();
-        const ShaderProgram* p = pointwise(GLPass::Checkerboard, {});
-        if (!p) {
-            return false;
-        }
-        glUniform2f(p->uniform("center"), float(c.center.x), float(c.center.y));
-        glUniform1f(p->uniform("squareWidth"), float(c.width));
-        glUniform4f(p->uniform("colour0"), c.color0.r, c.color0.g, c.color0.b, c.color0.a);
-        glUniform4f(p->uniform("colour1"), c.color1.r, c.color1.g, c.color1.b, c.color1.a);
-        break;
-    }
-    case NodeKind::Crop:
-        if (!pointwise(GLPass::Copy, {in0})) {
-            return false;
-        }
-        break;
-    case NodeKind::Clamp: {
-        const ShaderProgram* p = pointwise(GLPass::Clamp, {in0});
-        if (!p) {
-            return false;
-        }
-        glUniform4i(p->uniform("clampRect"), inPixels.x, inPixels.y, inPixels.width, inPixels.height);
-        break;
-    }
-    case NodeKind::AffineTransform: {
-        if (s.separableAffine) {
-            return newResult(s, d, error) && separable(in0, *s.fx, *s.fy, s.result, d, error);
-        }
-        const GLPass pass = s.bilinearAffine ? GLPass::AffineBilinear : GLPass::AffineWhole;
-        const ShaderProgram* p = pointwise(pass, {in0});
-        if (!p) {
-            return false;
-        }
-        const AffineTransform& inv = s.inverse;
-        glUniform2f(p->uniform("inverseX"), float(inv.a), float(inv.c));
-        glUniform2f(p->uniform("inverseY"), float(inv.b), float(inv.d));
-        glUniform2f(p->uniform("inverseT"), float(inv.tx), float(inv.ty));
-        if (s.bilinearAffine) {
+    case NodeKind::AffineTransform:
+        if (!s.fx && s.separableAffine) {
+            done = clearResult(s, error); // an input without whole pixels
+        } else if (s.separableAffine) {
+            done = newResult(s, d, error) && separable(in0, *s.fx, *s.fy, s.result, d, error);
+        } else if (const ShaderProgram* p = newResult(s, d, error)
+                       ? begin(GLPass::AffineBilinear, s.result, d, {in0}, error)
+                       : nullptr) {
+            const AffineTransform& inv = s.inverse;
             const Rect& e = s.node->inputs().front().extent();
+            glUniform2f(p->uniform("inverseX"), float(inv.a), float(inv.c));
+            glUniform2f(p->uniform("inverseY"), float(inv.b), float(inv.d));
+            glUniform2f(p->uniform("inverseT"), float(inv.tx), float(inv.ty));
             glUniform4f(p->uniform("inputExtent"), float(std::clamp(e.minX(), -kLimit, kLimit)),
                         float(std::clamp(e.minY(), -kLimit, kLimit)), float(std::clamp(e.maxX(), -kLimit, kLimit)),
                         float(std::clamp(e.maxY(), -kLimit, kLimit)));
+            draw();
+            done = true;
         }
         break;
-    }
     case NodeKind::LanczosScale:
-        return newResult(s, d, error) && separable(in0, *s.fx, *s.fy, s.result, d, error);
+        done = !s.fx ? clearResult(s, error) // an input without whole pixels
+                     : newResult(s, d, error) && separable(in0, *s.fx, *s.fy, s.result, d, error);
+        break;
     case NodeKind::TranslateAndScale: {
         const IntRect v = intersected(d, s.covered);
         if (v.isEmpty() || !s.fx) {
-            return clearResult(s, error);
+            done = clearResult(s, error);
+        } else if (v == d) {
+            done = newResult(s, d, error) && separable(in0, *s.fx, *s.fy, s.result, d, error);
+        } else {
+            // Resampled where the moved picture reaches, transparent elsewhere.
+            Framebuffer moved = m_res.pool.acquire(sizeOf(v), intermediateFormat, error);
+            if (!moved.isNull() && separable(in0, *s.fx, *s.fy, moved, v, error) && newResult(s, d, error)
+                && begin(GLPass::Copy, s.result, d, {PassInput{&moved.texture(), v}}, error)) {
+                draw();
+                done = true;
+            }
+            m_res.pool.release(std::move(moved));
         }
-        if (v == d) {
-            return newResult(s, d, error) && separable(in0, *s.fx, *s.fy, s.result, d, error);
-        }
-        // Resampled where the moved picture reaches, transparent elsewhere.
-        Framebuffer moved = m_res.pool.acquire(sizeOf(v), intermediateFormat, error);
-        if (moved.isNull() || !separable(in0, *s.fx, *s.fy, moved, v, error)) {
-            return false;
-        }
-        const bool placed = pointwise(GLPass::Copy, {PassInput{&moved.texture(), v}}) != nullptr;
-        if (placed) {
-            draw();
-        }
-        m_res.pool.release(std::move(moved));
-        return placed;
-    }
-    case NodeKind::ColorMatrix: {
-        const auto& m = s.node->as<params::ColorMatrix>();
-        const ShaderProgram* p = pointwise(GLPass::ColorMatrix, {in0});
-        if (!p) {
-            return false;
-        }
-        glUniform4f(p->uniform("rowR"), m.red.x, m.red.y, m.red.z, m.red.w);
-        glUniform4f(p->uniform("rowG"), m.green.x, m.green.y, m.green.z, m.green.w);
-        glUniform4f(p->uniform("rowB"), m.blue.x, m.blue.y, m.blue.z, m.blue.w);
-        glUniform4f(p->uniform("rowA"), m.alpha.x, m.alpha.y, m.alpha.z, m.alpha.w);
-        glUniform4f(p->uniform("bias"), m.bias.x, m.bias.y, m.bias.z, m.bias.w);
-        break;
-    }
-    case NodeKind::Gamma: {
-        const ShaderProgram* p = pointwise(GLPass::Gamma, {in0});
-        if (!p) {
-            return false;
-        }
-        glUniform1f(p->uniform("power"), float(s.node->as<params::Gamma>().power));
-        break;
-    }
-    case NodeKind::ColorControls: {
-        const auto& c = s.node->as<params::ColorControls>();
-        const ShaderProgram* p = pointwise(GLPass::ColorControls, {in0});
-        if (!p) {
-            return false;
-        }
-        glUniform1f(p->uniform("saturation"), float(c.saturation));
-        glUniform1f(p->uniform("brightness"), float(c.brightness));
-        glUniform1f(p->uniform("contrast"), float(c.contrast));
         break;
     }
     case NodeKind::UnsharpMask: {
         const IntRect inner = intersected(d, inPixels);
         if (inner.isEmpty() || !s.fx) {
-            return clearResult(s, error);
+            done = clearResult(s, error);
+            break;
         }
+        const std::vector<float> kernel = gaussianKernel(s.node->as<params::UnsharpMask>().radius);
+        const bool fits = kernel.size() <= maxKernelSize;
         Framebuffer blurred = m_res.pool.acquire(sizeOf(inner), intermediateFormat, error);
-        if (blurred.isNull() || !separable(in0, *s.fx, *s.fy, blurred, inner, error)) {
-            return false;
-        }
-        const ShaderProgram* p = pointwise(GLPass::UnsharpCombine, {in0, PassInput{&blurred.texture(), inner}});
-        if (p) {
-            glUniform1f(p->uniform("intensity"), float(s.node->as<params::UnsharpMask>().intensity));
-            glUniform4i(p->uniform("inner"), inner.x, inner.y, inner.width, inner.height);
-            draw();
+        if (!blurred.isNull()
+            && separable(in0, *s.fx, *s.fy, blurred, inner, error, fits ? &kernel : nullptr, inPixels)
+            && newResult(s, d, error)) {
+            if (const ShaderProgram* p =
+                    begin(GLPass::UnsharpCombine, s.result, d, {in0, PassInput{&blurred.texture(), inner}}, error)) {
+                glUniform1f(p->uniform("intensity"), float(s.node->as<params::UnsharpMask>().intensity));
+                glUniform4i(p->uniform("inner"), inner.x, inner.y, inner.width, inner.height);
+                draw();
+                done = true;
+            }
         }
         m_res.pool.release(std::move(blurred));
-        return p != nullptr;
+        break;
     }
     case NodeKind::DiscBlur:
-        return disc(s, error);
-    case NodeKind::ChromaKey: {
-        const auto& k = s.node->as<params::ChromaKey>();
-        const ShaderProgram* p = pointwise(GLPass::ChromaKey, {in0, inputOf(s.inputs[1])});
-        if (!p) {
-            return false;
-        }
-        glUniform3f(p->uniform("key"), k.key.r, k.key.g, k.key.b);
-        glUniform1f(p->uniform("inner"), float(k.range * k.range));
-        glUniform1f(p->uniform("outer"), float((k.range + k.feather) * (k.range + k.feather)));
+        done = disc(s, error);
+        break;
+    default:
         break;
     }
-    case NodeKind::SourceOver:
-        if (!pointwise(GLPass::SourceOver, {in0, inputOf(s.inputs[1])})) {
-            return false;
-        }
-        break;
-    case NodeKind::FakeMiniature: {
-        const auto& f = s.node->as<params::FakeMiniature>();
-        const Rect& e = s.node->extent();
-        const ShaderProgram* p =
-            pointwise(GLPass::FakeMiniature, {in0, inputOf(s.inputs[1]), inputOf(s.inputs[2])});
-        if (!p) {
-            return false;
-        }
-        const double ax = f.vector0.x * e.width();
-        const double ay = f.vector0.y * e.height();
-        const double dx = f.vector1.x * e.width() - ax;
-        const double dy = f.vector1.y * e.height() - ay;
-        const double len = std::hypot(dx, dy);
-        const bool sharpOnly = !(len > 1e-6) || !std::isfinite(len);
-        const double D = std::max(1.0, (0.7 * e.height() - 30.0) / 3.0 * (f.blurDistance - 0.5) + 30.0);
-        glUniform1i(p->uniform("sharpOnly"), sharpOnly ? 1 : 0);
-        glUniform2f(p->uniform("origin"), float(e.x()), float(e.y()));
-        glUniform2f(p->uniform("pointA"), float(ax), float(ay));
-        glUniform2f(p->uniform("scaledDirection"), sharpOnly ? 0.0f : float(dx / (len * D)),
-                    sharpOnly ? 0.0f : float(dy / (len * D)));
-        break;
+    for (int in : s.inputs) {
+        readDone(in);
     }
-    }
-    draw();
-    return true;
+    return done;
 }
 
-void Plan::consumed(int index)
+void Plan::readDone(int index)
 {
     Step& s = m_steps[std::size_t(index)];
-    if (--s.consumers == 0 && index != m_root) {
+    if (--s.readers <= 0) {
         m_res.pool.release(std::move(s.result));
     }
 }
@@ -733,22 +1023,17 @@ bool Plan::run(Framebuffer& target, bool straight, Error* error)
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBindVertexArray(m_res.vertexArray.name());
     for (int i = 0; i < int(m_steps.size()); ++i) {
-        Step& s = m_steps[std::size_t(i)];
-        if (!s.demand.isEmpty() && !compute(i, error)) {
+        const Step& s = m_steps[std::size_t(i)];
+        if (s.materialised && !s.demand.isEmpty() && !compute(i, error)) {
             return false;
         }
-        for (int in : s.inputs) {
-            consumed(in);
-        }
     }
-    const ShaderProgram* program = begin(GLPass::Store, target, m_region, {inputOf(m_root)}, error);
-    if (!program) {
+    // The root (or the pointwise steps above its last texture) written straight into the
+    // 8-bit target.
+    const int top = m_region.maxY() - 1;
+    if (!fusedPass(m_root, target, m_region, &top, straight, error)) {
         return false;
     }
-    glUniform1i(program->uniform("top"), m_region.maxY() - 1);
-    glUniform1i(program->uniform("straight"), straight ? 1 : 0);
-    draw();
-    m_res.pool.release(std::move(m_steps[std::size_t(m_root)].result));
     target.setContentsPremultiplied(!straight);
     if (const GLenum code = platform::gl::reportError("GLEvaluator")) {
         return platform::gl::setGLError(error, int(code),
@@ -814,6 +1099,7 @@ void GLEvaluator::releaseResources()
 {
     m_resources->pool.clear();
     m_resources->sources.clear();
+    m_resources->spareTextures.clear();
 }
 
 bool GLEvaluator::render(const Image& image, const IntRect& region, Framebuffer& target, bool premultiplied,

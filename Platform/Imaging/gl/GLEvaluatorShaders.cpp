@@ -40,71 +40,14 @@ uniform ivec4 inputRect1;
 vec4 input1At(ivec2 p) { return fetch(input1, inputRect1, p); }
 )";
 
-const char* const thirdInput = R"(
-uniform sampler2DRect input2;
-uniform ivec4 inputRect2;
-vec4 input2At(ivec2 p) { return fetch(input2, inputRect2, p); }
-)";
-
 const char* body(GLPass pass)
 {
     switch (pass) {
-    case GLPass::Source:
-        // input0 is the uploaded picture, its row 0 the top row (plane row height − 1).
-        return R"(
-uniform int pictureHeight;
-uniform bool premultiplied;
-void main()
-{
-    ivec2 p = planePixel();
-    vec4 c = texelFetch(input0, ivec2(p.x, pictureHeight - 1 - p.y));
-    if (!premultiplied)
-        c.rgb *= c.a;
-    result = c;
-}
-)";
-    case GLPass::Checkerboard:
-        return R"(
-uniform vec2 center;
-uniform float squareWidth;
-uniform vec4 colour0;
-uniform vec4 colour1;
-void main()
-{
-    vec2 p = vec2(planePixel()) + 0.5;
-    int column = int(floor((p.x - center.x) / squareWidth));
-    int row = int(floor((p.y - center.y) / squareWidth));
-    vec4 c = ((column + row) & 1) == 0 ? colour0 : colour1;
-    result = vec4(c.rgb * c.a, c.a);
-}
-)";
     case GLPass::Copy:
         return R"(
 void main()
 {
     result = input0At(planePixel());
-}
-)";
-    case GLPass::Clamp:
-        return R"(
-uniform ivec4 clampRect;
-void main()
-{
-    ivec2 p = clamp(planePixel(), clampRect.xy, clampRect.xy + clampRect.zw - 1);
-    result = input0At(p);
-}
-)";
-    case GLPass::AffineWhole:
-        // inverse: the map from output pixel centres to input positions (a, b, c, d, tx, ty).
-        return R"(
-uniform vec2 inverseX;
-uniform vec2 inverseY;
-uniform vec2 inverseT;
-void main()
-{
-    vec2 c = vec2(planePixel()) + 0.5;
-    vec2 q = vec2(dot(inverseX, vec2(c.x, c.y)), dot(inverseY, vec2(c.x, c.y))) + inverseT;
-    result = input0At(ivec2(floor(q)));
 }
 )";
     case GLPass::AffineBilinear:
@@ -132,7 +75,10 @@ void main()
 }
 )";
     case GLPass::Separable:
-        // taps: (first input pixel, count) per output index; weights: row i holds output i's.
+        // taps: (first input pixel, count) per output index; weights: texel (j, i) holds
+        // weights 4j…4j + 3 of output i, zero beyond its count. The taps lie inside the
+        // input's rectangle by construction, so they are read without bounds tests; the
+        // padding reads the last tap again with weight zero.
         return R"(
 uniform sampler2DRect taps;
 uniform sampler2DRect weights;
@@ -144,105 +90,40 @@ void main()
     int i = (axis == 0 ? p.x : p.y) - outputStart;
     vec2 run = texelFetch(taps, ivec2(i, 0)).xy;
     int first = int(run.x);
-    int count = int(run.y);
+    int last = int(run.y) - 1;
+    ivec2 along = axis == 0 ? ivec2(1, 0) : ivec2(0, 1);
+    ivec2 base = (axis == 0 ? ivec2(first, p.y) : ivec2(p.x, first)) - inputRect0.xy;
     vec4 sum = vec4(0.0);
-    for (int k = 0; k < count; ++k) {
-        float w = texelFetch(weights, ivec2(k, i)).r;
-        ivec2 q = axis == 0 ? ivec2(first + k, p.y) : ivec2(p.x, first + k);
-        sum += w * input0At(q);
+    for (int k = 0; k <= last; k += 4) {
+        vec4 w = texelFetch(weights, ivec2(k >> 2, i));
+        sum += w.x * texelFetch(input0, base + k * along);
+        sum += w.y * texelFetch(input0, base + min(k + 1, last) * along);
+        sum += w.z * texelFetch(input0, base + min(k + 2, last) * along);
+        sum += w.w * texelFetch(input0, base + min(k + 3, last) * along);
     }
     result = sum;
 }
 )";
-    case GLPass::ColorMatrix:
+    case GLPass::Convolution:
+        // The same kernel for every output; taps beyond the input's pixels read its edge
+        // pixel, which is what folding their weights onto the edge does.
         return R"(
-uniform vec4 rowR;
-uniform vec4 rowG;
-uniform vec4 rowB;
-uniform vec4 rowA;
-uniform vec4 bias;
-void main()
-{
-    vec4 c = input0At(planePixel());
-    vec4 s = vec4(c.rgb * inverseAlpha(c.a), c.a);
-    vec4 o = clamp(vec4(dot(rowR, s), dot(rowG, s), dot(rowB, s), dot(rowA, s)) + bias, 0.0, 1.0);
-    result = vec4(o.rgb * o.a, o.a);
-}
-)";
-    case GLPass::Gamma:
-        return R"(
-uniform float power;
-void main()
-{
-    vec4 c = input0At(planePixel());
-    vec3 s = c.rgb * inverseAlpha(c.a);
-    vec3 g = vec3(s.r > 0.0 ? pow(s.r, power) : 0.0, s.g > 0.0 ? pow(s.g, power) : 0.0,
-                  s.b > 0.0 ? pow(s.b, power) : 0.0);
-    result = vec4(g * c.a, c.a);
-}
-)";
-    case GLPass::ColorControls:
-        return R"(
-uniform float saturation;
-uniform float brightness;
-uniform float contrast;
-void main()
-{
-    vec4 c = input0At(planePixel());
-    vec3 s = c.rgb * inverseAlpha(c.a);
-    float l = dot(s, vec3(0.2125, 0.7154, 0.0721));
-    vec3 o = clamp((l + saturation * (s - l) + brightness - 0.5) * contrast + 0.5, 0.0, 1.0);
-    result = vec4(o * c.a, c.a);
-}
-)";
-    case GLPass::ChromaKey:
-        // input0: the picture; input1: the original whose colours decide the key.
-        return R"(
-uniform vec3 key;
-uniform float inner;
-uniform float outer;
+uniform float kernel[128];
+uniform int size;
+uniform int axis;
+uniform ivec2 edges; // first and last input pixel along the axis
 void main()
 {
     ivec2 p = planePixel();
-    vec4 picture = input0At(p);
-    vec4 original = input1At(p);
-    vec3 d = original.rgb * inverseAlpha(original.a) - key;
-    float d2 = dot(d, d);
-    float span = outer - inner;
-    float ramp = span > 0.0 ? clamp((d2 - inner) / span, 0.0, 1.0) : 1.0;
-    float k = d2 <= inner + 1e-7 ? 0.0 : (d2 > outer ? 1.0 : ramp);
-    result = picture * k;
-}
-)";
-    case GLPass::SourceOver:
-        return R"(
-void main()
-{
-    ivec2 p = planePixel();
-    vec4 foreground = input0At(p);
-    result = foreground + input1At(p) * (1.0 - foreground.a);
-}
-)";
-    case GLPass::FakeMiniature:
-        // A: first focus point in pixels; direction: the second minus the first, over |·|·D.
-        return R"(
-uniform vec2 origin;
-uniform vec2 pointA;
-uniform vec2 scaledDirection;
-uniform bool sharpOnly;
-void main()
-{
-    ivec2 p = planePixel();
-    vec4 sharp = input0At(p);
-    if (sharpOnly) {
-        result = sharp;
-        return;
+    int centre = axis == 0 ? p.x : p.y;
+    int reach = (size - 1) / 2;
+    vec4 sum = vec4(0.0);
+    for (int k = 0; k < size; ++k) {
+        int q = clamp(centre - reach + k, edges.x, edges.y);
+        ivec2 at = axis == 0 ? ivec2(q, p.y) : ivec2(p.x, q);
+        sum += kernel[k] * texelFetch(input0, at - inputRect0.xy);
     }
-    vec2 q = vec2(p) + 0.5 - origin - pointA;
-    float t = min(abs(scaledDirection.x * q.y - scaledDirection.y * q.x), 1.0);
-    float u = 2.0 * t;
-    vec4 medium = input1At(p);
-    result = u < 1.0 ? mix(sharp, medium, u) : mix(medium, input2At(p), u - 1.0);
+    result = sum;
 }
 )";
     case GLPass::UnsharpCombine:
@@ -264,51 +145,57 @@ void main()
 }
 )";
     case GLPass::PrefixStep:
-        // One doubling step of an inclusive prefix sum along rows that start at rowStart:
-        // x adds x − step.
+        // One step of an inclusive prefix sum along rows that start at rowStart: x adds the
+        // values at x − step, x − 2·step … x − (radix − 1)·step, so that the reach grows by the
+        // radix each step. Columns left of the start stay zero.
         return R"(
 uniform int step;
+uniform int radix;
 uniform int rowStart;
 void main()
 {
     ivec2 p = planePixel();
-    vec4 sum = input0At(p);
-    if (p.x - step >= rowStart)
-        sum += input0At(ivec2(p.x - step, p.y));
+    vec4 sum = vec4(0.0);
+    if (p.x >= rowStart) {
+        sum = input0At(p);
+        for (int j = 1; j < radix && p.x - j * step >= rowStart; ++j)
+            sum += input0At(ivec2(p.x - j * step, p.y));
+    }
     result = sum;
 }
 )";
     case GLPass::Disc:
-        // input0: inclusive row prefix sums; halfWidths: the disc's half width per row offset.
+        // input0: inclusive row prefix sums, with a zero column left of each row's start so
+        // that every read lies inside it; halfWidths: the disc's half width per row offset.
+        return R"(
+uniform int halfWidths[257];
+uniform int radius;
+uniform float norm;
+void main()
+{
+    ivec2 t = planePixel() - inputRect0.xy;
+    vec4 sum = vec4(0.0);
+    for (int dy = -radius; dy <= radius; ++dy) {
+        int h = halfWidths[dy + radius];
+        sum += texelFetch(input0, ivec2(t.x + h, t.y + dy)) - texelFetch(input0, ivec2(t.x - h - 1, t.y + dy));
+    }
+    result = sum * norm;
+}
+)";
+    case GLPass::DiscWide:
         return R"(
 uniform sampler2DRect halfWidths;
 uniform int radius;
 uniform float norm;
 void main()
 {
-    ivec2 p = planePixel();
+    ivec2 t = planePixel() - inputRect0.xy;
     vec4 sum = vec4(0.0);
     for (int dy = -radius; dy <= radius; ++dy) {
         int h = int(texelFetch(halfWidths, ivec2(dy + radius, 0)).r);
-        sum += input0At(ivec2(p.x + h, p.y + dy)) - input0At(ivec2(p.x - h - 1, p.y + dy));
+        sum += texelFetch(input0, ivec2(t.x + h, t.y + dy)) - texelFetch(input0, ivec2(t.x - h - 1, t.y + dy));
     }
     result = sum * norm;
-}
-)";
-    case GLPass::Store:
-        // Output row j is plane row top − j, so the framebuffer reads back top row first.
-        // Values are rounded here as the processor's store rounds them, so that the 8-bit
-        // conversion that follows is exact.
-        return R"(
-uniform int top;
-uniform bool straight;
-void main()
-{
-    ivec2 f = ivec2(gl_FragCoord.xy);
-    vec4 c = input0At(ivec2(f.x + outputOrigin.x, top - f.y));
-    float a = clamp(c.a, 0.0, 1.0);
-    vec3 v = straight ? min(c.rgb * (255.0 * inverseAlpha(a)), vec3(255.0)) : min(c.rgb * 255.0, vec3(a * 255.0));
-    result = vec4(floor(max(v, vec3(0.0)) + 0.5), floor(a * 255.0 + 0.5)) / 255.0;
 }
 )";
     case GLPass::Count:
@@ -319,16 +206,7 @@ void main()
 
 int inputCount(GLPass pass)
 {
-    switch (pass) {
-    case GLPass::ChromaKey:
-    case GLPass::SourceOver:
-    case GLPass::UnsharpCombine:
-        return 2;
-    case GLPass::FakeMiniature:
-        return 3;
-    default:
-        return 1;
-    }
+    return pass == GLPass::UnsharpCombine ? 2 : 1;
 }
 
 } // namespace
@@ -350,9 +228,6 @@ QByteArray glPassFragmentShader(GLPass pass)
     const int inputs = inputCount(pass);
     if (inputs >= 2) {
         source += secondInput;
-    }
-    if (inputs >= 3) {
-        source += thirdInput;
     }
     source += body(pass);
     return source;
