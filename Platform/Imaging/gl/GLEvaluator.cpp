@@ -17,6 +17,7 @@
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
+#include <list>
 #include <vector>
 
 namespace imaging {
@@ -184,7 +185,9 @@ public:
     std::unordered_map<QByteArray, ShaderProgram> fusedPrograms; // by source text
     GLObject vertexArray;
     GLFramebufferPool pool;
-    std::vector<CachedSource> sources;
+    // Uploaded pictures by bitmap (a list: the passes hold on to their textures while the
+    // render adds more).
+    std::list<CachedSource> sources;
     std::vector<Texture> spareTextures;
 
     bool prepare(Error* error);
@@ -219,6 +222,13 @@ bool GLEvaluatorResources::prepare(Error* error)
         } else {
             ++it;
         }
+    }
+    // Between renders a few pictures are kept: a live picture is drawn several times, a
+    // capture once. (During a render every picture it reads stays.)
+    constexpr std::size_t keptPictures = 8;
+    while (sources.size() > keptPictures) {
+        spareTextures.push_back(std::move(sources.front().texture));
+        sources.pop_front();
     }
     constexpr std::size_t keptSpares = 4;
     while (spareTextures.size() > keptSpares) {
@@ -280,11 +290,6 @@ const Texture* GLEvaluatorResources::sourceTexture(const std::shared_ptr<const B
     }
     if (texture.isNull() || !texture.upload(*bitmap, -1, error)) {
         return nullptr;
-    }
-    // A few pictures are kept: a live picture is drawn several times, a capture once.
-    constexpr std::size_t kept = 8;
-    if (sources.size() >= kept) {
-        sources.erase(sources.begin());
     }
     sources.push_back(CachedSource{bitmap, bitmap.get(), std::move(texture)});
     return &sources.back().texture;

@@ -283,6 +283,33 @@ TEST_F(GLEvaluatorTest, RendersIntoAFramebuffer)
     EXPECT_LE(byteDifference(read, expected).worst, 2);
 }
 
+// Twenty pictures layered in one recipe: more than one pass can read at once, so the layers
+// are split over several passes, with the same result.
+TEST_F(GLEvaluatorTest, ManyLayersSplitOverPasses)
+{
+    GLEvaluator gl;
+    Image layers = fixture(PixelLayout::RGBA, 100, true);
+    for (std::uint32_t i = 0; i < 20; ++i) {
+        const Image layer = fixture(PixelLayout::BGRA, 200 + i).cropped(Rect(i * 3, i * 2, 20, 16));
+        layers = gammaAdjust(layer, 1.0 + 0.05 * i).composited(layers);
+    }
+    EXPECT_TRUE(matchesCpu(gl, layers, IntRect{0, 0, W, H}, PixelLayout::RGBAPremultiplied, 1));
+}
+
+// A picture cut to less than a pixel has no pixel to resample: enlarged, it is transparent.
+TEST_F(GLEvaluatorTest, PicturesWithoutWholePixelsResampleToNothing)
+{
+    GLEvaluator gl;
+    const Image sliver = fixture(PixelLayout::BGRA, 1, true).cropped(Rect(0.1, 0.1, 0.3, 0.3));
+    for (const Image& enlarged : {lanczosScale(sliver, 10, 1), sliver.transformed(AffineTransform::scale(10.5, 10.5))}) {
+        ASSERT_FALSE(enlarged.extent().integral().isEmpty());
+        platform::Error error;
+        const Bitmap out = gl.render(enlarged, IntRect{0, 0, 5, 5}, PixelLayout::RGBA, &error);
+        ASSERT_FALSE(out.isNull()) << error.localizedDescription().toStdString();
+        EXPECT_TRUE(out.samePixels(Bitmap(5, 5, PixelLayout::RGBA)));
+    }
+}
+
 TEST_F(GLEvaluatorTest, RefusesWhatItCannotRender)
 {
     GLEvaluator gl;
