@@ -1,17 +1,57 @@
-// Framewright's entry point. The application shell replaces this placeholder window.
-#include <QApplication>
+// Framewright's entry point: the application object, the start-up registrations, the main
+// menu and a window. (The application delegate takes over the launch sequence as it lands.)
+#include "Application.h"
+#include "Bundle.h"
+#include "DXAppleEventManager.h"
+#include "FWTApplication.h"
+#include "FWTDocumentWindow.h"
+#include "FWTUserDefaultsController.h"
+#include "FWTValueTransformerRegestry.h"
+#include "Menu.h"
+#include "MenuLoader.h"
+#include "ScriptingService.h"
+#include "ShortcutPresets.h"
+
+#include <QDBusConnection>
 #include <QLabel>
 #include <QTimer>
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName("Draxo");
-    QApplication::setApplicationName("Framewright");
+#include <memory>
 
-    QLabel window(QStringLiteral("Framewright"));
+int main(int argc, char** argv) {
+    FWTApplication app(argc, argv);
+    FWTApplication::setOrganizationName("Draxo");
+    FWTApplication::setApplicationName("Framewright");
+
+    // Requests that arrive while launching wait until the application is ready for them.
+    DXAppleEventManager::sharedAppleEventManager().suspend();
+    FWTUserDefaultsController::registerPreferenceDefaults();
+    ShortcutPresets::registerDefaultShortcuts();
+    FWTValueTransformerRegestry::FWTRegsiterValueTransformer();
+    FWTUserDefaultsController::cleanupExchangeFolder();
+
+    platform::Error error;
+    if (!platform::ScriptingService::shared().registerOnBus(QDBusConnection::sessionBus(), &error)) {
+        qInfo("Scripting is not offered: %s", qPrintable(error.localizedDescription()));
+    }
+
+    std::unique_ptr<platform::Menu> mainMenu = platform::MenuLoader::menuFromFile(
+        platform::Bundle::mainBundle()->pathForResource(QStringLiteral("MainMenu"), QStringLiteral("plist")), &error);
+    if (mainMenu) {
+        platform::Application::setMainMenu(mainMenu.get());
+        ShortcutPresets::installMenuKeyEquivalents();
+    }
+
+    FWTDocumentWindow window;
+    auto* label = new QLabel(QStringLiteral("Framewright"));
+    label->setAlignment(Qt::AlignCenter);
+    window.setCentralWidget(label);
     window.setMinimumSize(480, 320);
-    window.setAlignment(Qt::AlignCenter);
+    if (mainMenu) {
+        mainMenu->attachTo(window.menuBar());
+    }
     window.show();
+    DXAppleEventManager::sharedAppleEventManager().resume();
 
     // FW_QUIT_AFTER_MS lets scripts and smoke tests start the program and see it close cleanly.
     bool ok = false;
