@@ -51,10 +51,11 @@ bool FWTDocumentWindow::eventFilter(QObject* watched, QEvent* event) {
         if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
             && KeyCodes::fromEvent(*static_cast<QKeyEvent*>(event)).isModifierOnly) {
             auto* key = static_cast<QKeyEvent*>(event);
-            // The same event can pass the window twice (a release Qt re-sends): one change.
-            const LastFlagsEvent current{key->type(), key->key(), key->timestamp()};
-            if (!(current == m_lastFlagsEvent)) {
-                m_lastFlagsEvent = current;
+            // A change of the modifier state, not every event: Qt may pass one release twice.
+            const quint32 flags = KeyCodes::fromEvent(*key).modifierFlags & KeyCodes::DeviceIndependentModifierFlagsMask;
+            if (flags != m_modifierFlags || !m_modifierFlagsKnown) {
+                m_modifierFlags = flags;
+                m_modifierFlagsKnown = true;
                 handleFlagsChanged(key);
             }
         }

@@ -43,14 +43,8 @@ private:
     void handleFlagsChanged(QKeyEvent* event);
     void watchWindowHandle();
 
-    struct LastFlagsEvent {
-        int type = 0;
-        int key = 0;
-        quint64 timestamp = 0;
-        bool operator==(const LastFlagsEvent&) const = default;
-    };
-
     QPointer<QWidget> m_mouseMovedView;
-    LastFlagsEvent m_lastFlagsEvent;
+    quint32 m_modifierFlags = 0;
+    bool m_modifierFlagsKnown = false;
     bool m_watchingHandle = false;
 };
