@@ -1,4 +1,5 @@
 #include "Alert.h"
+#include "DesktopText.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -47,7 +48,7 @@ Alert* Alert::alertWithError(const Error& error, QObject* parent) {
         details << error.localizedRecoverySuggestion();
     }
     alert->setInformativeText(details.join(QLatin1Char(' ')));
-    alert->addButton(tr("OK"));
+    alert->addButton(desktopText(QStringLiteral("OK")));
     return alert;
 }
 
@@ -57,11 +58,11 @@ int Alert::addButton(const QString& title) {
 }
 
 QStringList Alert::buttonTitles() const {
-    return m_buttons.isEmpty() ? QStringList{tr("OK")} : m_buttons;
+    return m_buttons.isEmpty() ? QStringList{desktopText(QStringLiteral("OK"))} : m_buttons;
 }
 
 QString Alert::suppressionButtonTitle() const {
-    return m_suppressionTitle.isEmpty() ? tr("Do not show this message again") : m_suppressionTitle;
+    return m_suppressionTitle.isEmpty() ? desktopText(QStringLiteral("Do not show this message again")) : m_suppressionTitle;
 }
 
 QMessageBox* Alert::makeBox(QWidget* parent) {
@@ -80,7 +81,7 @@ QMessageBox* Alert::makeBox(QWidget* parent) {
         if (i == 0) {
             box->setDefaultButton(button);
         }
-        if (titles[i] == tr("Cancel")) {
+        if (titles[i] == desktopText(QStringLiteral("Cancel"))) {
             escape = button;
         }
     }

@@ -4,6 +4,7 @@
 #include "DocumentController.h"
 #include "UndoManager.h"
 #include "WindowController.h"
+#include "DesktopText.h"
 
 #include <QFileInfo>
 #include <QWidget>
@@ -62,9 +63,9 @@ QString Document::displayName() const {
         return QFileInfo(m_fileUrl.toLocalFile()).completeBaseName();
     }
     if (m_untitledNumber > 1) {
-        return tr("Untitled %1").arg(m_untitledNumber);
+        return desktopText(QStringLiteral("Untitled %1")).arg(m_untitledNumber);
     }
-    return tr("Untitled");
+    return desktopText(QStringLiteral("Untitled"));
 }
 
 void Document::updateChangeCount(ChangeType change) {
@@ -89,7 +90,7 @@ void Document::updateChangeCount(ChangeType change) {
 bool Document::saveToUrl(const QUrl& url, const QString& type, SaveOperation operation, Error* error) {
     if (!url.isValid() || url.isEmpty()) {
         return setError(error, Error::withDescription(DocumentErrorDomain, FileNoSuchFileError,
-                                                      tr("The document \"%1\" has no file to save to.").arg(displayName())));
+                                                      desktopText(QStringLiteral("The document \"%1\" has no file to save to.")).arg(displayName())));
     }
     const QUrl original = m_fileUrl;
     if (!writeToUrl(url, type, operation, original, error)) {
@@ -122,7 +123,7 @@ bool Document::saveTo(const QUrl& url, const QString& type, Error* error) {
 bool Document::revertToSaved(Error* error) {
     if (m_fileUrl.isEmpty()) {
         return setError(error, Error::withDescription(DocumentErrorDomain, FileNoSuchFileError,
-                                                      tr("The document \"%1\" has no saved version.").arg(displayName())));
+                                                      desktopText(QStringLiteral("The document \"%1\" has no saved version.")).arg(displayName())));
     }
     if (!readFromUrl(m_fileUrl, m_fileType, error)) {
         return false;
@@ -187,11 +188,11 @@ void Document::canClose(std::function<void(bool)> done) {
     }
     auto* alert = new Alert(this);
     alert->setIdentifier(QStringLiteral("DocumentUnsavedChanges"));
-    alert->setMessageText(tr("Do you want to save the changes made to the document \"%1\"?").arg(displayName()));
-    alert->setInformativeText(tr("Your changes will be lost if you don't save them."));
-    alert->addButton(tr("Save"));
-    alert->addButton(tr("Don't Save"));
-    alert->addButton(tr("Cancel"));
+    alert->setMessageText(desktopText(QStringLiteral("Do you want to save the changes made to the document \"%1\"?")).arg(displayName()));
+    alert->setInformativeText(desktopText(QStringLiteral("Your changes will be lost if you don't save them.")));
+    alert->addButton(desktopText(QStringLiteral("Save")));
+    alert->addButton(desktopText(QStringLiteral("Don't Save")));
+    alert->addButton(desktopText(QStringLiteral("Cancel")));
     QPointer<Document> self(this);
     alert->beginSheetModalForWindow(windowForSheet(), [self, alert, done = std::move(done)](int code) {
         alert->deleteLater();

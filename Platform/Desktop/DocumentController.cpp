@@ -2,7 +2,9 @@
 
 #include "Alert.h"
 #include "Document.h"
+#include "UserDefaults.h"
 #include "WindowController.h"
+#include "DesktopText.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -53,13 +55,13 @@ Document* DocumentController::openUntitledDocumentAndDisplay(bool display, Error
     const QString type = defaultType();
     if (type.isEmpty() || !m_types.constFirst().factory) {
         setError(error, Error::withDescription(DocumentErrorDomain, FileReadUnsupportedTypeError,
-                                               tr("No document type is known.")));
+                                               desktopText(QStringLiteral("No document type is known."))));
         return nullptr;
     }
     std::unique_ptr<Document> made = m_types.constFirst().factory();
     if (!made) {
         setError(error, Error::withDescription(DocumentErrorDomain, FileReadUnknownError,
-                                               tr("The document could not be created.")));
+                                               desktopText(QStringLiteral("The document could not be created."))));
         return nullptr;
     }
     Document* document = made.release();
@@ -90,14 +92,14 @@ Document* DocumentController::openDocumentWithContentsOfUrl(const QUrl& url, boo
     }
     if (!type || !type->factory) {
         setError(error, Error::withDescription(DocumentErrorDomain, FileReadUnsupportedTypeError,
-                                               tr("The document \"%1\" could not be opened because its type is not known.")
+                                               desktopText(QStringLiteral("The document \"%1\" could not be opened because its type is not known."))
                                                    .arg(QFileInfo(url.toLocalFile()).fileName())));
         return nullptr;
     }
     std::unique_ptr<Document> made = type->factory();
     if (!made) {
         setError(error, Error::withDescription(DocumentErrorDomain, FileReadUnknownError,
-                                               tr("The document could not be created.")));
+                                               desktopText(QStringLiteral("The document could not be created."))));
         return nullptr;
     }
     if (!made->readFromUrl(url, type->name, error)) {
@@ -206,10 +208,25 @@ void DocumentController::clearRecentDocuments(const QVariant&) {
 }
 
 void DocumentController::loadRecentDocuments() {
+    if (m_recentLoaded) {
+        return;
+    }
     m_recentLoaded = true;
+    m_recent.clear();
+    for (const QString& path : UserDefaults::standardUserDefaults().stringArrayForKey(RecentDocumentsKey)) {
+        if (!path.isEmpty() && m_recent.size() < MaximumRecentDocumentCount) {
+            m_recent.append(QUrl::fromLocalFile(path));
+        }
+    }
 }
 
-void DocumentController::saveRecentDocuments() const {}
+void DocumentController::saveRecentDocuments() const {
+    QVariantList paths;
+    for (const QUrl& url : m_recent) {
+        paths.append(url.toLocalFile());
+    }
+    UserDefaults::standardUserDefaults().setObject(paths, RecentDocumentsKey);
+}
 
 void DocumentController::reviewUnsavedDocuments(std::function<void(bool)> done) {
     QList<QPointer<Document>> pending;
@@ -254,7 +271,7 @@ QUrl DocumentController::runSavePanel(Document* document) const {
     if (m_savePanel) {
         return m_savePanel(document);
     }
-    const QString path = QFileDialog::getSaveFileName(document ? document->windowForSheet() : nullptr, tr("Save"),
+    const QString path = QFileDialog::getSaveFileName(document ? document->windowForSheet() : nullptr, desktopText(QStringLiteral("Save")),
                                                       document ? document->displayName() : QString());
     return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
 }
@@ -271,7 +288,7 @@ void DocumentController::openDocument(const QVariant&) {
     if (m_openPanel) {
         urls = m_openPanel();
     } else {
-        for (const QString& path : QFileDialog::getOpenFileNames(nullptr, tr("Open"))) {
+        for (const QString& path : QFileDialog::getOpenFileNames(nullptr, desktopText(QStringLiteral("Open")))) {
             urls.append(QUrl::fromLocalFile(path));
         }
     }

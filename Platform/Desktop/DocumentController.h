@@ -32,8 +32,9 @@ public:
     using SavePanel = std::function<QUrl(Document* document)>;
     // Asks the user for files to open; empty means cancelled.
     using OpenPanel = std::function<QList<QUrl>()>;
-    // How many recent files are kept.
+    // How many recent files are kept, and the user default that keeps their paths.
     static constexpr int MaximumRecentDocumentCount = 10;
+    inline static const QString RecentDocumentsKey = QStringLiteral("RecentDocumentPaths");
 
     static DocumentController& sharedDocumentController();
 
@@ -76,7 +77,8 @@ public:
     void setOpenPanel(OpenPanel panel) { m_openPanel = std::move(panel); }
     QUrl runSavePanel(Document* document) const;
 
-    // Test-only: closes nothing, forgets documents, types, panels and recent files.
+    // Test-only: closes nothing, forgets documents, types and panels, and reads the recent
+    // files again on next use.
     void resetForTesting();
 
 public slots:

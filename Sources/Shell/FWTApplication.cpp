@@ -3,6 +3,7 @@
 #include "Bundle.h"
 #include "DXLog.h"
 #include "DXStringFormat.h"
+#include "DXTracker.h"
 #include "FWTSandboxLinks.h"
 #include "KeyCodes.h"
 #include "KeyEquivalentDispatcher.h"
@@ -73,4 +74,6 @@ void FWTApplication::showHelp(const QVariant&) {
     if (!help.isEmpty()) {
         Workspace::openUrl(QUrl::fromLocalFile(help));
     }
+    // Refused without effect while tracking is off; the answer does not matter here.
+    DXTracker::sharedTracker().trackPageview(QStringLiteral("Help"));
 }

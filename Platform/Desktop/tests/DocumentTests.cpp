@@ -4,6 +4,7 @@
 #include "OffscreenPlatform.h"
 #include "TestEnvironment.h"
 #include "UndoManager.h"
+#include "UserDefaults.h"
 #include "WindowController.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,7 @@ public:
 class DocumentTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        UserDefaults::resetStandardUserDefaultsForTesting();
         controller().resetForTesting();
         controller().registerDocumentType(TextType, {QStringLiteral("txt")}, [] { return std::make_unique<TextDocument>(); });
         controller().setSavePanel([this](Document*) {
@@ -76,6 +78,7 @@ protected:
     void TearDown() override {
         Alert::setResponder({});
         controller().resetForTesting();
+        UserDefaults::resetStandardUserDefaultsForTesting();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -233,6 +236,15 @@ TEST_F(DocumentTest, RecentDocumentsAreNewestFirstAndBounded) {
     controller().noteNewRecentDocumentUrl(recent.constLast());
     EXPECT_EQ(controller().recentDocumentUrls().constFirst(), recent.constLast());
     EXPECT_EQ(controller().recentDocumentUrls().size(), DocumentController::MaximumRecentDocumentCount);
+
+    // Kept across runs in the user defaults.
+    const QList<QUrl> before = controller().recentDocumentUrls();
+    controller().resetForTesting();
+    EXPECT_EQ(controller().recentDocumentUrls(), before);
+    EXPECT_EQ(UserDefaults::standardUserDefaults().stringArrayForKey(DocumentController::RecentDocumentsKey).value(0),
+              before.constFirst().toLocalFile());
+    controller().clearRecentDocuments();
+    EXPECT_TRUE(UserDefaults::standardUserDefaults().stringArrayForKey(DocumentController::RecentDocumentsKey).isEmpty());
 }
 
 TEST_F(DocumentTest, ReviewBeforeQuitAsksAboutEachEditedDocument) {
