@@ -1,0 +1,248 @@
+#include "FrameDecoder.h"
+
+#include "ImageDescription.h"
+#include "Media.h"
+
+#include <QThread>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+namespace moviekit {
+
+namespace {
+
+// The bitmap's memory as an FFmpeg frame, so that swscale writes straight into pool memory.
+void noRelease(void*, uint8_t*) {}
+
+} // namespace
+
+FrameDecoder::FrameDecoder(const Media& media) : m_media(media) {}
+
+FrameDecoder::~FrameDecoder() = default;
+
+imaging::Bitmap FrameDecoder::decodeSample(int64_t index, ResultCode* error) {
+    SampleInfo info;
+    if (!m_media.sampleInfo(index, &info)) {
+        *error = Result::InvalidSampleNumber;
+        return {};
+    }
+    SampleDescription description;
+    if (ResultCode rc = m_media.description(info.descriptionIndex, &description); rc != Result::NoError) {
+        *error = rc;
+        return {};
+    }
+    if (description.format() == fourCC("raw ")) {
+        QByteArray bytes;
+        if (ResultCode rc = m_media.readSample(index, &bytes); rc != Result::NoError) {
+            *error = rc;
+            return {};
+        }
+        return decodeRaw(description, bytes, error);
+    }
+    return decodeCompressed(index, description, error);
+}
+
+imaging::Bitmap FrameDecoder::decodeRaw(const SampleDescription& sd, const QByteArray& bytes, ResultCode* error) {
+    const std::optional<ImageDescription> description = ImageDescription::fromSampleDescription(sd);
+    if (!description || description->width == 0 || description->height == 0) {
+        *error = Result::BadImageDescription;
+        return {};
+    }
+    const int width = description->width;
+    const int height = description->height;
+    const int depth = description->depth;
+    if (depth != 32 && depth != 24) {
+        *error = Result::BadImageDescription;
+        return {};
+    }
+    const int bytesPerPixel = depth / 8;
+    const int64_t rowBytes = description->rowBytes() ? description->rowBytes() : int64_t(width) * bytesPerPixel;
+    if (rowBytes < int64_t(width) * bytesPerPixel || rowBytes * height > bytes.size()) {
+        *error = Result::BadImageDescription;
+        return {};
+    }
+    imaging::Bitmap bitmap(width, height, imaging::PixelLayout::ARGB, imaging::Bitmap::Contents::Uninitialised);
+    const auto* src = reinterpret_cast<const uint8_t*>(bytes.constData());
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = src + rowBytes * y;
+        uint8_t* out = bitmap.scanLine(y);
+        if (depth == 32) {
+            std::memcpy(out, row, size_t(width) * 4);
+        } else {
+            for (int x = 0; x < width; ++x) {
+                out[4 * x] = 0xFF;
+                std::memcpy(out + 4 * x + 1, row + 3 * x, 3);
+            }
+        }
+    }
+    *error = Result::NoError;
+    return bitmap;
+}
+
+bool FrameDecoder::openCodec(const SampleDescription& sd) {
+    m_codec.reset();
+    m_scale.reset();
+    const std::optional<ImageDescription> description = ImageDescription::fromSampleDescription(sd);
+    if (!description) {
+        return false;
+    }
+    const AVCodecTag* const tags[] = {avformat_get_mov_video_tags(), nullptr};
+    const FourCC f = sd.format();
+    const uint32_t tag = MKTAG(f >> 24, (f >> 16) & 0xFF, (f >> 8) & 0xFF, f & 0xFF);
+    AVCodecID id = av_codec_get_id(tags, tag);
+    if (id == AV_CODEC_ID_NONE) {
+        return false;
+    }
+    const AVCodec* codec = avcodec_find_decoder(id);
+    if (!codec) {
+        return false;
+    }
+    ffmpeg::CodecContextPtr context(avcodec_alloc_context3(codec));
+    context->width = description->width;
+    context->height = description->height;
+    context->codec_tag = tag;
+    context->bits_per_coded_sample = description->depth;
+    // The decoder configuration travels in an extension atom for the codecs that need one.
+    for (FourCC type : {fourCC("avcC"), fourCC("hvcC"), fourCC("glbl")}) {
+        if (const std::optional<QByteArray> payload = description->extension(type)) {
+            context->extradata = static_cast<uint8_t*>(av_mallocz(size_t(payload->size()) + AV_INPUT_BUFFER_PADDING_SIZE));
+            std::memcpy(context->extradata, payload->constData(), size_t(payload->size()));
+            context->extradata_size = int(payload->size());
+            break;
+        }
+    }
+    context->thread_count = std::min(QThread::idealThreadCount(), 8);
+    if (avcodec_open2(context.get(), codec, nullptr) < 0) {
+        return false;
+    }
+    m_codec = std::move(context);
+    if (!m_frame) {
+        m_frame = ffmpeg::makeFrame();
+        m_packet = ffmpeg::makePacket();
+    }
+    return true;
+}
+
+imaging::Bitmap FrameDecoder::decodeCompressed(int64_t index, const SampleDescription& description, ResultCode* error) {
+    SampleInfo info;
+    m_media.sampleInfo(index, &info);
+    if (!m_codec || m_codecDescription != info.descriptionIndex) {
+        m_codecDescription = 0;
+        if (!openCodec(description)) {
+            *error = Result::BadImageDescription;
+            return {};
+        }
+        m_codecDescription = info.descriptionIndex;
+    }
+    // Codecs with frame delay give the wanted picture only once drained, which ends the
+    // stream; so every picture is decoded from the sync sample at or before it.
+    int64_t first = index;
+    while (first > 0) {
+        SampleInfo candidate;
+        m_media.sampleInfo(first, &candidate);
+        if (candidate.sync) {
+            break;
+        }
+        --first;
+    }
+    avcodec_flush_buffers(m_codec.get());
+    for (int64_t i = first; i <= index; ++i) {
+        QByteArray bytes;
+        if (ResultCode rc = m_media.readSample(i, &bytes); rc != Result::NoError) {
+            *error = rc;
+            return {};
+        }
+        bytes.reserve(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE);
+        SampleInfo sampleInfo;
+        m_media.sampleInfo(i, &sampleInfo);
+        av_packet_unref(m_packet.get());
+        m_packet->data = reinterpret_cast<uint8_t*>(bytes.data());
+        m_packet->size = int(bytes.size());
+        m_packet->pts = sampleInfo.mediaTime;
+        m_packet->dts = sampleInfo.mediaTime;
+        m_packet->flags = sampleInfo.sync ? AV_PKT_FLAG_KEY : 0;
+        int rc = avcodec_send_packet(m_codec.get(), m_packet.get());
+        m_packet->data = nullptr;
+        m_packet->size = 0;
+        if (rc < 0 && rc != AVERROR(EAGAIN)) {
+            *error = Result::InvalidMedia;
+            return {};
+        }
+        // Codecs with frame delay answer the wanted picture only once drained; the last one
+        // they give for the wanted packet is the one shown then.
+        bool got = false;
+        if (i == index) {
+            avcodec_send_packet(m_codec.get(), nullptr);
+        }
+        while (avcodec_receive_frame(m_codec.get(), m_frame.get()) >= 0) {
+            got = true;
+            if (i != index) {
+                av_frame_unref(m_frame.get());
+            } else {
+                break;
+            }
+        }
+        if (i == index) {
+            if (!got) {
+                *error = Result::InvalidMedia;
+                avcodec_flush_buffers(m_codec.get());
+                return {};
+            }
+            imaging::Bitmap bitmap = convert(*m_frame, error);
+            av_frame_unref(m_frame.get());
+            avcodec_flush_buffers(m_codec.get());
+            return bitmap;
+        }
+    }
+    *error = Result::InvalidMedia;
+    return {};
+}
+
+imaging::Bitmap FrameDecoder::convert(const AVFrame& frame, ResultCode* error) {
+    if (m_scale && (m_scaleWidth != frame.width || m_scaleHeight != frame.height || m_scaleFormat != frame.format)) {
+        m_scale.reset();
+    }
+    if (!m_scale) {
+        m_scaleWidth = frame.width;
+        m_scaleHeight = frame.height;
+        m_scaleFormat = frame.format;
+        m_scale.reset(sws_alloc_context());
+        av_opt_set_int(m_scale.get(), "srcw", frame.width, 0);
+        av_opt_set_int(m_scale.get(), "srch", frame.height, 0);
+        av_opt_set_int(m_scale.get(), "src_format", frame.format, 0);
+        av_opt_set_int(m_scale.get(), "dstw", frame.width, 0);
+        av_opt_set_int(m_scale.get(), "dsth", frame.height, 0);
+        av_opt_set_int(m_scale.get(), "dst_format", AV_PIX_FMT_ARGB, 0);
+        av_opt_set_int(m_scale.get(), "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, 0);
+        av_opt_set_int(m_scale.get(), "threads", std::min(QThread::idealThreadCount(), 8), 0);
+        if (sws_init_context(m_scale.get(), nullptr, nullptr) < 0) {
+            m_scale.reset();
+            *error = Result::InvalidMedia;
+            return {};
+        }
+    }
+    imaging::Bitmap bitmap(frame.width, frame.height, imaging::PixelLayout::ARGB, imaging::Bitmap::Contents::Uninitialised);
+    ffmpeg::FramePtr out = ffmpeg::makeFrame();
+    out->width = frame.width;
+    out->height = frame.height;
+    out->format = AV_PIX_FMT_ARGB;
+    out->buf[0] = av_buffer_create(bitmap.data(), int(bitmap.byteCount()), noRelease, nullptr, 0);
+    out->data[0] = bitmap.data();
+    out->linesize[0] = bitmap.rowBytes();
+    const int rc = sws_scale_frame(m_scale.get(), out.get(), &frame);
+    if (rc < 0) {
+        *error = Result::InvalidMedia;
+        return {};
+    }
+    *error = Result::NoError;
+    return bitmap;
+}
+
+} // namespace moviekit
