@@ -1,0 +1,233 @@
+// Import of files that ffmpeg makes on the spot: frame counts, sizes and mean colours
+// against ffmpeg's own decode, sound sample counts, still pictures with EXIF orientation,
+// and damaged or foreign files.
+#include "FrameRenderer.h"
+#include "MovieImporter.h"
+#include "Movie.h"
+#include "MovieTestSupport.h"
+#include "SoundDescription.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QStandardPaths>
+
+#include <cmath>
+
+using namespace moviekit;
+
+namespace {
+
+bool haveFfmpeg() { return !QStandardPaths::findExecutable("ffmpeg").isEmpty(); }
+
+QString makeFixture(const QString& name, const QStringList& arguments) {
+    const QString path = movietest::artifactPath(name);
+    QFile::remove(path);
+    bool ok = false;
+    movietest::runTool("ffmpeg", QStringList{"-v", "error", "-y"} + arguments + QStringList{path}, &ok);
+    return ok ? path : QString();
+}
+
+// Mean of each channel (A, R, G, B) over packed ARGB bytes.
+std::array<double, 4> meanARGB(const uint8_t* bytes, qsizetype pixels) {
+    std::array<double, 4> sum{};
+    for (qsizetype i = 0; i < pixels; ++i) {
+        for (int c = 0; c < 4; ++c) {
+            sum[size_t(c)] += bytes[4 * i + c];
+        }
+    }
+    for (double& s : sum) {
+        s /= double(pixels);
+    }
+    return sum;
+}
+
+std::array<double, 4> meanOf(const imaging::Bitmap& bitmap) {
+    std::array<double, 4> sum{};
+    for (int y = 0; y < bitmap.height(); ++y) {
+        const auto row = meanARGB(bitmap.scanLine(y), bitmap.width());
+        for (int c = 0; c < 4; ++c) {
+            sum[size_t(c)] += row[size_t(c)] / bitmap.height();
+        }
+    }
+    return sum;
+}
+
+// ffmpeg's ARGB decode of frame `index` of the file.
+QByteArray ffmpegFrame(const QString& path, int index) {
+    return movietest::runTool("ffmpeg", {"-v", "error", "-i", path, "-vf", QStringLiteral("select=eq(n\\,%1)").arg(index),
+                                         "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "argb", "-"});
+}
+
+struct VideoCase {
+    const char* name;
+    const char* file;
+    QStringList encode;
+};
+
+} // namespace
+
+TEST(MovieImport, VideoFilesGiveTheirFramesSizesAndColours) {
+    if (!haveFfmpeg()) {
+        GTEST_SKIP() << "ffmpeg is not available";
+    }
+    const bool x264 = movietest::runTool("ffmpeg", {"-hide_banner", "-encoders"}).contains("libx264");
+    const QStringList source{"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=1"};
+    std::vector<VideoCase> cases{
+        {"MJPEG", "import-mjpeg.mov", source + QStringList{"-c:v", "mjpeg", "-q:v", "3"}},
+        {"PNG picture", "import-still.png", QStringList{"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1"}},
+    };
+    // H.264 through libx264 where it exists; the MPEG-4 part 2 encoder stands in otherwise.
+    cases.push_back(x264 ? VideoCase{"H.264", "import-h264.mp4", source + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p"}}
+                         : VideoCase{"MPEG-4", "import-mpeg4.mp4", source + QStringList{"-c:v", "mpeg4"}});
+    for (const VideoCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = makeFixture(c.file, c.encode);
+        ASSERT_FALSE(path.isEmpty());
+        ResultCode rc = Result::NoError;
+        QString message;
+        std::unique_ptr<Movie> movie = MovieImporter::importFile(path, &rc, &message);
+        ASSERT_TRUE(movie) << message.toStdString();
+        Track* track = movie->firstTrackOfMediaType(MediaType::Video);
+        ASSERT_TRUE(track);
+        const bool still = QString(c.file).endsWith(".png");
+        EXPECT_EQ(track->media()->sampleCount(), still ? 1 : 10);
+        EXPECT_EQ(track->dimensions(), QSizeF(64, 48));
+        EXPECT_EQ(movie->duration(), 600) << "one second at scale 600";
+
+        // The frame at 0.55 s is picture 5 (of 10 per second).
+        const int index = still ? 0 : 5;
+        FrameRenderer renderer;
+        const imaging::Bitmap frame = renderer.renderMovie(*movie, still ? 0 : 330, {}, imaging::PixelLayout::ARGB, &rc);
+        ASSERT_EQ(rc, Result::NoError);
+        const QByteArray reference = ffmpegFrame(path, index);
+        ASSERT_EQ(reference.size(), 64 * 48 * 4);
+        const auto ours = meanOf(frame);
+        const auto theirs = meanARGB(reinterpret_cast<const uint8_t*>(reference.constData()), 64 * 48);
+        for (int ch = 0; ch < 4; ++ch) {
+            // Both decode the same picture; the colour conversions differ in chroma filtering.
+            EXPECT_NEAR(ours[size_t(ch)], theirs[size_t(ch)], 3.0) << "channel " << ch;
+        }
+        // A project copies the track and decodes nothing foreign afterwards.
+        SampleDescription description;
+        track->media()->description(1, &description);
+        EXPECT_EQ(description.format(), fourCC("raw "));
+        std::unique_ptr<Movie> project = Movie::newMovie();
+        Track* copy = project->newTrack(track->dimensions(), 0);
+        copy->newMedia(MediaType::Video, track->media()->timeScale());
+        ASSERT_EQ(copy->insertSegment(*track, 0, movie->duration(), 0), Result::NoError);
+        const imaging::Bitmap again = renderer.renderMovie(*project, still ? 0 : 330, {}, imaging::PixelLayout::ARGB, &rc);
+        EXPECT_TRUE(again.samePixels(frame));
+    }
+}
+
+TEST(MovieImport, SoundFileBecomesPcmTrack) {
+    if (!haveFfmpeg()) {
+        GTEST_SKIP() << "ffmpeg is not available";
+    }
+    const QString path = makeFixture("import-sine.wav", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=0.5",
+                                                         "-c:a", "pcm_s16le"});
+    ASSERT_FALSE(path.isEmpty());
+    ResultCode rc = Result::NoError;
+    std::unique_ptr<Movie> movie = MovieImporter::importFile(path, &rc);
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(movie->firstTrackOfMediaType(MediaType::Video), nullptr);
+    Track* track = movie->firstTrackOfMediaType(MediaType::Sound);
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->media()->timeScale(), 8000);
+    EXPECT_EQ(track->media()->sampleCount(), 4000);
+    EXPECT_EQ(movie->duration(), 300);
+    SampleDescription sd;
+    track->media()->description(1, &sd);
+    const auto sound = SoundDescription::fromSampleDescription(sd);
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->format, fourCC("sowt"));
+    EXPECT_EQ(sound->channels, 1u);
+    // The sine's peak: ffmpeg's source plays at 1/8 of full scale.
+    QByteArray bytes;
+    int peak = 0;
+    for (int64_t i = 0; i < 80; ++i) {
+        track->media()->readSample(i, &bytes);
+        ASSERT_EQ(bytes.size(), 2);
+        peak = std::max(peak, std::abs(int(int16_t(uint8_t(bytes[0]) | (uint8_t(bytes[1]) << 8)))));
+    }
+    EXPECT_NEAR(peak, 32767 / 8, 200);
+}
+
+TEST(MovieImport, JpegIsTurnedUprightByItsExifOrientation) {
+    // 32×16, left half red, right half blue; orientation 6 means "turn 90° clockwise to show".
+    QImage image(32, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            image.setPixel(x, y, x < 16 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+        }
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "JPEG", 95));
+    // An APP1 segment with a big-endian TIFF header and one IFD entry: Orientation = 6.
+    const QByteArray exif = QByteArray("Exif\0\0", 6) + QByteArray::fromHex("4d4d002a00000008" "0001" "011200030000000100060000" "00000000");
+    QByteArray app1 = QByteArray::fromHex("ffe1");
+    app1.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xFF)).append(exif);
+    jpeg.insert(2, app1);
+    const QString path = movietest::artifactPath("import-exif.jpg");
+    movietest::writeAll(path, jpeg);
+
+    ResultCode rc = Result::NoError;
+    std::unique_ptr<Movie> movie = MovieImporter::importFile(path, &rc);
+    ASSERT_TRUE(movie);
+    Track* track = movie->firstTrackOfMediaType(MediaType::Video);
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->dimensions(), QSizeF(16, 32));
+    FrameRenderer renderer;
+    const imaging::Bitmap frame = renderer.renderMovie(*movie, 0, {}, imaging::PixelLayout::ARGB, &rc);
+    ASSERT_EQ(frame.height(), 32);
+    EXPECT_GT(frame.pixel(8, 4).r, 200);  // the red half is now on top
+    EXPECT_LT(frame.pixel(8, 4).b, 60);
+    EXPECT_GT(frame.pixel(8, 28).b, 200); // the blue half below
+}
+
+TEST(MovieImport, DamagedAndForeignFilesGiveErrors) {
+    ResultCode rc = Result::NoError;
+    QString message;
+    EXPECT_FALSE(MovieImporter::importFile(movietest::artifactPath("no-such-file.mov"), &rc, &message));
+    EXPECT_EQ(rc, Result::FileNotFound);
+
+    const QString garbage = movietest::artifactPath("import-garbage.mov");
+    QByteArray bytes(4096, '\0');
+    for (int i = 0; i < bytes.size(); ++i) {
+        bytes[i] = char((i * 7919) ^ (i >> 3));
+    }
+    movietest::writeAll(garbage, bytes);
+    EXPECT_FALSE(MovieImporter::importFile(garbage, &rc, &message));
+    EXPECT_NE(rc, Result::NoError);
+    EXPECT_FALSE(message.isEmpty());
+
+    const QString text = movietest::artifactPath("import-text.txt");
+    movietest::writeAll(text, "just some words, not a movie\n");
+    EXPECT_FALSE(MovieImporter::importFile(text, &rc, &message));
+    EXPECT_NE(rc, Result::NoError);
+
+    if (haveFfmpeg()) {
+        // A movie cut short in the middle of its data: what is there imports or a clear error
+        // comes back, and nothing crashes.
+        const QString whole = makeFixture("import-whole.avi", {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=1",
+                                                               "-c:v", "mjpeg"});
+        ASSERT_FALSE(whole.isEmpty());
+        const QByteArray all = movietest::readAll(whole);
+        const QString cut = movietest::artifactPath("import-cut.avi");
+        movietest::writeAll(cut, all.left(all.size() / 2));
+        std::unique_ptr<Movie> movie = MovieImporter::importFile(cut, &rc, &message);
+        if (movie) {
+            const Track* track = movie->firstTrackOfMediaType(MediaType::Video);
+            ASSERT_TRUE(track);
+            EXPECT_GT(track->media()->sampleCount(), 0);
+            EXPECT_LT(track->media()->sampleCount(), 10);
+        } else {
+            EXPECT_NE(rc, Result::NoError);
+        }
+    }
+}
