@@ -15,10 +15,42 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
 namespace {
+
+// Collects what the process writes to stderr (the tracker's console) while it lives.
+class StderrCapture {
+public:
+    StderrCapture() : m_saved(::dup(STDERR_FILENO)) {
+        m_file.open();
+        std::fflush(stderr);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StderrCapture() { restore(); }
+    QString text() {
+        restore();
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
+    }
+
+private:
+    void restore() {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+            m_saved = -1;
+        }
+    }
+    QTemporaryFile m_file;
+    int m_saved;
+};
 
 QVariantMap savedEvent(const QString& label, qint64 issued) {
     return {{kDXTrackerTaskClass, QStringLiteral("DXTrackerTaskEvent")},
@@ -193,8 +225,17 @@ TEST(TrackerTask, ADryRunSendsNothingAndSucceeds) {
     auto task = DXTrackerTaskSession::taskWithType(QStringLiteral("start"));
     platform::Error error;
     // Port 9 on loopback: nothing listens there, so a real send would fail.
-    EXPECT_TRUE(task->executeWithURL(QUrl(QStringLiteral("https://127.0.0.1:9/collect")), {}, &error, true, true));
+    QString console;
+    {
+        StderrCapture capture;
+        EXPECT_TRUE(task->executeWithURL(QUrl(QStringLiteral("https://127.0.0.1:9/collect")), {}, &error, true, true));
+        console = capture.text();
+    }
     EXPECT_TRUE(task->executionURL().startsWith(QStringLiteral("t=event&sc=start&ec=Device&el=")));
+    EXPECT_TRUE(console.contains(QStringLiteral("Hit URL: https://127.0.0.1:9/collect\n    Method: POST\n    Header User-Agent: DXTracker/1.0b1 (X11; ")))
+        << console.toStdString();
+    EXPECT_TRUE(console.contains(QStringLiteral("    Header Content-Type: application/x-www-form-urlencoded; charset=utf-8\n    Body: t=event&sc=start")));
+    EXPECT_TRUE(console.contains(QStringLiteral("!!! DRY RUN !!!")));
     EXPECT_FALSE(task->executeWithURL(QUrl(QStringLiteral("https://127.0.0.1:9/collect")), {}, &error, false, false,
                                       std::chrono::seconds(5)));
     EXPECT_FALSE(error.isNull());

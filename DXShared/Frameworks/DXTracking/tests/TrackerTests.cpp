@@ -303,3 +303,23 @@ TEST_F(TrackerTest, ARefusedHitIsDroppedAndEndsThePass) {
     EXPECT_EQ(tracker->queue().count(), 1) << "the failed start hit is gone, the pass ended";
     EXPECT_EQ(server->requestCount(), 1);
 }
+
+TEST_F(TrackerTest, TheDispatchTimerSendsWhatWasTrackedSinceTheLastPeriod) {
+    tracker = makeTracker();
+    tracker->startTrackerWithAccountID(kAccount, 0.2, nullptr);
+    ASSERT_TRUE(server->waitForRequests(2)) << "the session hits go out at once, not at the first tick";
+    tracker->waitUntilIdle();
+    EXPECT_TRUE(tracker->trackPageview(QStringLiteral("SidebarRecording")));
+    EXPECT_TRUE(tracker->trackEvent(QStringLiteral("TimelapseState"), QStringLiteral("On")));
+    // No dispatch call: the next tick sends them.
+    ASSERT_TRUE(server->waitForRequests(4, 3s));
+    tracker->waitUntilIdle();
+    const QList<Hit> sent = hits();
+    ASSERT_EQ(sent.size(), 4);
+    EXPECT_EQ(sent[2].value(QStringLiteral("cd")), QStringLiteral("SidebarRecording"));
+    EXPECT_EQ(sent[3].value(QStringLiteral("el")), QStringLiteral("On"));
+    tracker->stopTracker();
+    tracker->waitUntilIdle();
+    ASSERT_TRUE(server->waitForRequests(5));
+    EXPECT_EQ(hits().last().value(QStringLiteral("sc")), QStringLiteral("end"));
+}
