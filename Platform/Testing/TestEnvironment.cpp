@@ -4,6 +4,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 namespace platform::testing {
 
 namespace {
@@ -20,7 +22,14 @@ QString temporaryHome() {
 
 QString artifactsDir(const QString& area) {
     const QString root = fromEnv("FW_TEST_ARTIFACTS_DIR", QStringLiteral(FW_TEST_ARTIFACTS_DIR));
-    const QString path = root + "/" + area;
+    QString path = root + "/" + area;
+    // ctest runs every test in its own process, many at once: a folder per test keeps two
+    // tests that pick the same file name from writing over each other's files.
+    if (const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
+        QString name = QString::fromUtf8(test->test_suite_name()) + "." + QString::fromUtf8(test->name());
+        name.replace('/', '_');
+        path += "/" + name;
+    }
     QDir().mkpath(path);
     return path;
 }

@@ -9,7 +9,8 @@ namespace platform::testing {
 // The private home folder of this test process.
 QString temporaryHome();
 
-// build/test-artifacts/<area>/, created on demand: files worth inspecting after a run.
+// build/test-artifacts/<area>/<Suite.Test>/ (just <area>/ outside a running test), created on
+// demand: files worth inspecting after a run.
 QString artifactsDir(const QString& area);
 
 // The source tree's Resources/ folder.

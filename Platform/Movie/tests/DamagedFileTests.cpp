@@ -146,6 +146,7 @@ TEST(DamagedFiles, EachDamageGivesItsResultCode) {
          },
          Result::InvalidSampleTable},
     };
+    ASSERT_FALSE(validFile().isEmpty()) << "the undamaged base file could not be written";
     for (const Damage& d : damages) {
         QByteArray bytes = validFile();
         d.apply(bytes);
