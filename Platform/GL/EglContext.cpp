@@ -160,6 +160,13 @@ void* EglContext::currentNativeContext()
     return context == EGL_NO_CONTEXT ? nullptr : context;
 }
 
+void EglContext::releaseCurrent()
+{
+    if (eglGetCurrentContext() != EGL_NO_CONTEXT) {
+        eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+}
+
 void* EglContext::shareGroupOf(void* nativeContext)
 {
     std::lock_guard lock(registryMutex);

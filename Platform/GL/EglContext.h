@@ -32,6 +32,9 @@ public:
 
     // The EGLContext current on this thread, or null.
     static void* currentNativeContext();
+    // Releases whatever EGL context is current on this thread (before another layer makes its
+    // own context current: the GL vendor library refuses to mix them on one thread).
+    static void releaseCurrent();
     // The share-group token of an EGLContext made here, or the context itself when unknown.
     static void* shareGroupOf(void* nativeContext);
 

@@ -1,6 +1,7 @@
 #include "SharedContext.h"
 
 #include "ContextInfo.h"
+#include "EglContext.h"
 #include "ResourceCollector.h"
 #include "SurfaceFormat.h"
 
@@ -108,6 +109,7 @@ SharedContext::SharedContext(QOpenGLContext* context, QOffscreenSurface* surface
 
 bool SharedContext::makeCurrent()
 {
+    EglContext::releaseCurrent();
     if (!m_context->makeCurrent(m_surface)) {
         return false;
     }

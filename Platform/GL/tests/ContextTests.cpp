@@ -119,6 +119,26 @@ TEST_F(SharedContextTest, ViewContextsSeeItsTextures)
     ASSERT_TRUE(shared->makeCurrent());
 }
 
+// Switching between a bare EGL context and the shared context on one thread works both ways.
+TEST_F(SharedContextTest, TakesOverFromABareEglContext)
+{
+    QString why;
+    std::unique_ptr<EglContext> egl = EglContext::create(nullptr, &why);
+    if (!egl) {
+        GTEST_SKIP() << why.toStdString();
+    }
+    ASSERT_TRUE(egl->makeCurrent());
+    EXPECT_EQ(currentContextHandle(), egl->nativeHandle());
+    SharedContext* shared = SharedContext::instance();
+    ASSERT_TRUE(shared->makeCurrent());
+    EXPECT_EQ(currentContextHandle(), shared->context());
+    EXPECT_FALSE(egl->isCurrent());
+    ASSERT_TRUE(egl->makeCurrent());
+    EXPECT_EQ(currentContextHandle(), egl->nativeHandle());
+    EXPECT_FALSE(shared->isCurrent());
+    ASSERT_TRUE(shared->makeCurrent());
+}
+
 TEST(EglContext, ContextsOfOneShareGroupSeeEachOthersTextures)
 {
     QString why;

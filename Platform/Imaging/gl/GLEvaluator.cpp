@@ -32,8 +32,9 @@ using platform::gl::TextureFormat;
 
 namespace {
 
-// Intermediate results: half floats keep eleven bits, far beyond the 8-bit results, at half
-// the memory traffic of full floats. Row prefix sums grow to thousands and need full floats.
+// Intermediate results in full floats: half floats (eleven bits) looked ample, but a chroma
+// key's ramp magnifies colour errors about fifty times and turned them into 4-step
+// differences from the processor. Row prefix sums grow to thousands and need full floats too.
 constexpr TextureFormat intermediateFormat = TextureFormat::Rgba32F;
 constexpr TextureFormat sumFormat = TextureFormat::Rgba32F;
 

@@ -16,10 +16,11 @@ namespace imaging {
 class GLEvaluatorResources;
 
 // Renders image recipes with OpenGL 3.3 shaders, to the same results as CpuEvaluator (within
-// one 8-bit step, a few steps for blurs): each node is one or more passes into float
-// framebuffers covering just the pixels its consumers need, blurs and resampling as separable
-// passes with the processor's own filter weights, disc blurs from row prefix sums built by
-// ping-ponging two framebuffers.
+// one 8-bit step, a few steps for blurs). Pointwise steps (colour, key, composite, crop, clamp,
+// whole-pixel moves, the final store) are written together into one shader per pass;
+// resampling and blurs run as passes of their own into float framebuffers covering just the
+// pixels their consumers need: separable passes with the processor's own filter weights, disc
+// blurs from row prefix sums built by ping-ponging two framebuffers.
 //
 // Every call needs an OpenGL context current on the calling thread, and always the same one:
 // the evaluator keeps its programs, pooled framebuffers and uploaded pictures there. Pictures
