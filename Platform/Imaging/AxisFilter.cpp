@@ -18,7 +18,7 @@ double sinc(double x)
 } // namespace
 
 AxisFilter::AxisFilter(Kernel kernel, double scale, double offset, int outputStart, int outputCount, int inputMin,
-                       int inputMax, double sigma)
+    int inputMax, double sigma)
     : m_outputStart(outputStart)
 {
     const double filterScale = std::min(1.0, std::abs(scale));

@@ -15,13 +15,13 @@ public:
     // Output pixel X (centre X + 0.5) reads around input position (X + 0.5 − offset)/scale.
     // Shrinking (scale < 1) widens the kernel by 1/scale. For Gaussian, sigma is the standard
     // deviation in input pixels and the scale must be 1.
-    AxisFilter(Kernel kernel, double scale, double offset, int outputStart, int outputCount, int inputMin,
-               int inputMax, double sigma = 0);
+    AxisFilter(Kernel kernel, double scale, double offset, int outputStart, int outputCount, int inputMin, int inputMax,
+        double sigma = 0);
 
     int outputStart() const { return m_outputStart; }
     int outputCount() const { return int(m_first.size()); }
-    int first(int i) const { return m_first[i]; }   // first input pixel of output i
-    int count(int i) const { return m_count[i]; }   // number of taps of output i
+    int first(int i) const { return m_first[i]; } // first input pixel of output i
+    int count(int i) const { return m_count[i]; } // number of taps of output i
     const float* weights(int i) const { return m_weights.data() + m_offset[i]; }
     // The input pixels any output reads: [inputFirst, inputEnd).
     int inputFirst() const { return m_inputFirst; }

@@ -19,8 +19,12 @@ Bitmap::Bitmap(int width, int height, PixelLayout layout, BitmapPool& pool, Cont
 }
 
 Bitmap::Bitmap(std::uint8_t* data, int width, int height, int rowBytes, PixelLayout layout, ReleaseFunction release)
-    : m_data(data), m_width(width), m_height(height), m_rowBytes(rowBytes), m_layout(layout),
-      m_release(std::move(release))
+    : m_data(data)
+    , m_width(width)
+    , m_height(height)
+    , m_rowBytes(rowBytes)
+    , m_layout(layout)
+    , m_release(std::move(release))
 {
 }
 
@@ -30,9 +34,12 @@ Bitmap::~Bitmap()
 }
 
 Bitmap::Bitmap(Bitmap&& other) noexcept
-    : m_data(std::exchange(other.m_data, nullptr)), m_width(std::exchange(other.m_width, 0)),
-      m_height(std::exchange(other.m_height, 0)), m_rowBytes(std::exchange(other.m_rowBytes, 0)),
-      m_layout(other.m_layout), m_release(std::move(other.m_release))
+    : m_data(std::exchange(other.m_data, nullptr))
+    , m_width(std::exchange(other.m_width, 0))
+    , m_height(std::exchange(other.m_height, 0))
+    , m_rowBytes(std::exchange(other.m_rowBytes, 0))
+    , m_layout(other.m_layout)
+    , m_release(std::move(other.m_release))
 {
     other.m_release = nullptr;
 }
@@ -61,8 +68,8 @@ void Bitmap::reset() noexcept
     m_width = m_height = m_rowBytes = 0;
 }
 
-Bitmap Bitmap::wrap(std::uint8_t* data, int width, int height, int rowBytes, PixelLayout layout,
-                    ReleaseFunction release)
+Bitmap Bitmap::wrap(
+    std::uint8_t* data, int width, int height, int rowBytes, PixelLayout layout, ReleaseFunction release)
 {
     if (!data || width <= 0 || height <= 0 || rowBytes < width * 4) {
         if (data && release)
@@ -76,7 +83,7 @@ Rgba8 Bitmap::pixel(int x, int y) const
 {
     const ChannelOffsets o = channelOffsets(m_layout);
     const std::uint8_t* p = scanLine(y) + std::ptrdiff_t(x) * 4;
-    return {p[o.r], p[o.g], p[o.b], p[o.a]};
+    return { p[o.r], p[o.g], p[o.b], p[o.a] };
 }
 
 void Bitmap::setPixel(int x, int y, Rgba8 value)
@@ -175,7 +182,7 @@ Bitmap Bitmap::fromQImage(const QImage& image, PixelLayout layout)
         return {};
     Bitmap out(source.width(), source.height(), layout, Contents::Uninitialised);
     convertPixels(source.constBits(), int(source.bytesPerLine()), via, out.data(), out.rowBytes(), layout,
-                  source.width(), source.height());
+        source.width(), source.height());
     return out;
 }
 

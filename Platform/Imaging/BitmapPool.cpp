@@ -36,7 +36,8 @@ struct BitmapPool::State {
     }
 };
 
-BitmapPool::BitmapPool(std::size_t maxRetainedBytes) : m_state(std::make_shared<State>())
+BitmapPool::BitmapPool(std::size_t maxRetainedBytes)
+    : m_state(std::make_shared<State>())
 {
     m_state->maxRetainedBytes = maxRetainedBytes;
 }
@@ -59,7 +60,7 @@ Bitmap BitmapPool::acquire(int width, int height, PixelLayout layout, Bitmap::Co
     rowBytes = std::max(rowBytes, width * 4);
     const std::size_t needed = std::size_t(rowBytes) * std::size_t(height);
 
-    Block block{nullptr, 0};
+    Block block { nullptr, 0 };
     {
         std::lock_guard lock(m_state->mutex);
         // Best fit among idle blocks that are not wastefully large.
@@ -93,7 +94,7 @@ Bitmap BitmapPool::acquire(int width, int height, PixelLayout layout, Bitmap::Co
     auto release = [weakState, capacity](std::uint8_t* data) {
         if (auto state = weakState.lock()) {
             std::lock_guard lock(state->mutex);
-            state->idle.push_back({data, capacity});
+            state->idle.push_back({ data, capacity });
             state->idleBytes += capacity;
             state->trim();
             return;
@@ -115,7 +116,7 @@ void BitmapPool::drain()
 BitmapPool::Statistics BitmapPool::statistics() const
 {
     std::lock_guard lock(m_state->mutex);
-    return {m_state->reused, m_state->allocated, m_state->idle.size(), m_state->idleBytes};
+    return { m_state->reused, m_state->allocated, m_state->idle.size(), m_state->idleBytes };
 }
 
 } // namespace imaging

@@ -35,7 +35,7 @@ void ChromaKeyTable::build(const Color& key, int range, int feather)
 }
 
 bool ChromaKeyTable::apply(const std::uint8_t* in, int inRowBytes, PixelLayout inLayout, std::uint8_t* out,
-                           int outRowBytes, PixelLayout outLayout, int width, int height) const
+    int outRowBytes, PixelLayout outLayout, int width, int height) const
 {
     auto supported = [](PixelLayout l) { return channelOffsets(l).a == 0 || channelOffsets(l).r == 2; };
     if (!isBuilt() || !supported(inLayout) || !supported(outLayout))

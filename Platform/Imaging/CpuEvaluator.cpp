@@ -33,7 +33,7 @@ IntRect pixelRect(const Rect& e)
     const double y1 = std::ceil(std::clamp(e.maxY(), -kLimit, kLimit) - 0.5);
     if (x1 <= x0 || y1 <= y0)
         return {};
-    return {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+    return { int(x0), int(y0), int(x1 - x0), int(y1 - y0) };
 }
 
 // [lo, hi) limited to [min, max) but never empty: a span beyond the edge becomes the edge
@@ -85,12 +85,12 @@ struct Step {
     int consumers = 0;
     IntRect pixels;
     IntRect demand;
-    bool region = false;        // computed as a whole into its buffer
-    bool randomAccess = false;  // reads its inputs from their buffers
+    bool region = false; // computed as a whole into its buffer
+    bool randomAccess = false; // reads its inputs from their buffers
     bool materialised = false;
     FloatImage buffer;
-    AffineTransform inverse;    // affine steps
-    IntRect covered;            // translate-and-scale: the pixels the moved input covers
+    AffineTransform inverse; // affine steps
+    IntRect covered; // translate-and-scale: the pixels the moved input covers
     std::unique_ptr<AxisFilter> fx, fy;
     std::vector<int> discHalfWidths;
 };
@@ -118,8 +118,7 @@ private:
         if (t_arena.size() < m_arenaFloats)
             t_arena.resize(m_arenaFloats);
     }
-    template <typename F>
-    void forRows(int first, int count, F&& body) const;
+    template <typename F> void forRows(int first, int count, F&& body) const;
 
     WorkerPool& m_pool;
     std::vector<Step> m_steps;
@@ -132,7 +131,9 @@ private:
     std::vector<std::vector<int>> m_releaseAfter; // buffers to free after computing step i
 };
 
-Plan::Plan(const Image& image, const IntRect& region, WorkerPool& pool) : m_pool(pool), m_region(region)
+Plan::Plan(const Image& image, const IntRect& region, WorkerPool& pool)
+    : m_pool(pool)
+    , m_region(region)
 {
     m_root = add(image.node());
     int slotCount = 0;
@@ -208,7 +209,7 @@ int Plan::add(const Node* node)
     }
     if (s.kind == NodeKind::TranslateAndScale) {
         const Rect& inExtent = node->inputs().front().extent();
-        const AffineTransform t = node->as<params::TranslateAndScale>().transform({inExtent.x(), inExtent.y()});
+        const AffineTransform t = node->as<params::TranslateAndScale>().transform({ inExtent.x(), inExtent.y() });
         s.inverse = t.inverted();
         s.covered = intersected(s.pixels, pixelRect(t.mapRect(inExtent)));
     }
@@ -251,8 +252,8 @@ IntRect Plan::inputDemand(Step& s, int edge)
             const AffineTransform& t = s.node->as<params::Affine>().transform;
             s.fx = std::make_unique<AxisFilter>(AxisFilter::Kernel::Tent, t.a, t.tx, d.x, d.width, ip.x, ip.maxX());
             s.fy = std::make_unique<AxisFilter>(AxisFilter::Kernel::Tent, t.d, t.ty, d.y, d.height, ip.y, ip.maxY());
-            return {s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
-                    s.fy->inputEnd() - s.fy->inputFirst()};
+            return { s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
+                s.fy->inputEnd() - s.fy->inputFirst() };
         }
         const IntRect box = s.inverse.mapRect(Rect::from(d)).integral();
         return clampRect(s.randomAccess ? outset(box, 1, 1) : box, ip);
@@ -266,16 +267,16 @@ IntRect Plan::inputDemand(Step& s, int edge)
         const AffineTransform t = s.inverse.inverted();
         s.fx = std::make_unique<AxisFilter>(AxisFilter::Kernel::Tent, t.a, t.tx, v.x, v.width, ip.x, ip.maxX());
         s.fy = std::make_unique<AxisFilter>(AxisFilter::Kernel::Tent, t.d, t.ty, v.y, v.height, ip.y, ip.maxY());
-        return {s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
-                s.fy->inputEnd() - s.fy->inputFirst()};
+        return { s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
+            s.fy->inputEnd() - s.fy->inputFirst() };
     }
     case NodeKind::LanczosScale: {
         const auto& p = s.node->as<params::LanczosScale>();
-        s.fx = std::make_unique<AxisFilter>(AxisFilter::Kernel::Lanczos3, p.scale * p.aspectRatio, 0.0, d.x, d.width,
-                                            ip.x, ip.maxX());
+        s.fx = std::make_unique<AxisFilter>(
+            AxisFilter::Kernel::Lanczos3, p.scale * p.aspectRatio, 0.0, d.x, d.width, ip.x, ip.maxX());
         s.fy = std::make_unique<AxisFilter>(AxisFilter::Kernel::Lanczos3, p.scale, 0.0, d.y, d.height, ip.y, ip.maxY());
-        return {s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
-                s.fy->inputEnd() - s.fy->inputFirst()};
+        return { s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
+            s.fy->inputEnd() - s.fy->inputFirst() };
     }
     case NodeKind::UnsharpMask: {
         // The Gaussian covers the demand grown by its support; the step itself also reads
@@ -284,12 +285,12 @@ IntRect Plan::inputDemand(Step& s, int edge)
         const IntRect inner = intersected(d, ip);
         if (inner.isEmpty())
             return {};
-        s.fx = std::make_unique<AxisFilter>(AxisFilter::Kernel::Gaussian, 1.0, 0.0, inner.x, inner.width, ip.x,
-                                            ip.maxX(), sigma);
-        s.fy = std::make_unique<AxisFilter>(AxisFilter::Kernel::Gaussian, 1.0, 0.0, inner.y, inner.height, ip.y,
-                                            ip.maxY(), sigma);
-        return {s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
-                s.fy->inputEnd() - s.fy->inputFirst()};
+        s.fx = std::make_unique<AxisFilter>(
+            AxisFilter::Kernel::Gaussian, 1.0, 0.0, inner.x, inner.width, ip.x, ip.maxX(), sigma);
+        s.fy = std::make_unique<AxisFilter>(
+            AxisFilter::Kernel::Gaussian, 1.0, 0.0, inner.y, inner.height, ip.y, ip.maxY(), sigma);
+        return { s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
+            s.fy->inputEnd() - s.fy->inputFirst() };
     }
     case NodeKind::DiscBlur: {
         const double r = s.node->as<params::DiscBlur>().radius;
@@ -304,8 +305,7 @@ IntRect Plan::inputDemand(Step& s, int edge)
     }
 }
 
-template <typename F>
-void Plan::forRows(int first, int count, F&& body) const
+template <typename F> void Plan::forRows(int first, int count, F&& body) const
 {
     if (count <= 0)
         return;
@@ -388,7 +388,7 @@ void Plan::computeSeparable(Step& s, FloatImage& out, const IntRect& o)
         return;
     }
     // Horizontal pass over every input row the vertical taps read.
-    FloatImage horizontal({o.x, fy.inputFirst(), o.width, fy.inputEnd() - fy.inputFirst()});
+    FloatImage horizontal({ o.x, fy.inputFirst(), o.width, fy.inputEnd() - fy.inputFirst() });
     const int inX = fx.inputFirst(), inW = fx.inputEnd() - fx.inputFirst();
     const int input = s.inputs[0];
     const int scratch = s.edgeSlots[0];
@@ -433,12 +433,11 @@ void Plan::computeDisc(Step& s)
     const int R = int(s.discHalfWidths.size() / 2);
     const int padded = d.width + 2 * R;
     // Running sums of each input row (zero beyond the input), so every disc row is two reads.
-    FloatImage sums({0, d.y - R, padded + 1, d.height + 2 * R});
+    FloatImage sums({ 0, d.y - R, padded + 1, d.height + 2 * R });
     const int input = s.inputs[0];
     const int scratch = s.edgeSlots[0];
-    forRows(sums.rect().y, sums.rect().height, [&](int y) {
-        rows::prefixSums(fetch(input, y, d.x - R, padded, slot(scratch)), sums.row(y), padded);
-    });
+    forRows(sums.rect().y, sums.rect().height,
+        [&](int y) { rows::prefixSums(fetch(input, y, d.x - R, padded, slot(scratch)), sums.row(y), padded); });
     int taps = 0;
     for (int h : s.discHalfWidths)
         taps += 2 * h + 1;
@@ -470,7 +469,8 @@ const float* Plan::fetch(int index, int y, int x0, int n, float* scratch) const
     if (y >= r.y && y < r.maxY()) {
         const int a = std::max(x0, r.x), b = std::min(x0 + n, r.maxX());
         if (b > a)
-            std::memcpy(scratch + 4 * (a - x0), s.buffer.row(y) + 4 * (a - r.x), std::size_t(b - a) * 4 * sizeof(float));
+            std::memcpy(
+                scratch + 4 * (a - x0), s.buffer.row(y) + 4 * (a - r.x), std::size_t(b - a) * 4 * sizeof(float));
     }
     return scratch;
 }
@@ -549,16 +549,16 @@ const float* Plan::compute(int index, int y, int x0, int n, float* out) const
     // Pointwise steps read their inputs from their own scratch rows, never from `o`: the
     // kernels' loops vectorise only when input and output do not overlap.
     case NodeKind::ColorMatrix:
-        kernels::colorMatrix(fetch(s.inputs[0], y, xs, m, slot(s.edgeSlots[0])), o, m,
-                             s.node->as<params::ColorMatrix>());
+        kernels::colorMatrix(
+            fetch(s.inputs[0], y, xs, m, slot(s.edgeSlots[0])), o, m, s.node->as<params::ColorMatrix>());
         break;
     case NodeKind::Gamma:
-        kernels::gamma(fetch(s.inputs[0], y, xs, m, slot(s.edgeSlots[0])), o, m,
-                       float(s.node->as<params::Gamma>().power));
+        kernels::gamma(
+            fetch(s.inputs[0], y, xs, m, slot(s.edgeSlots[0])), o, m, float(s.node->as<params::Gamma>().power));
         break;
     case NodeKind::ColorControls:
-        kernels::colorControls(fetch(s.inputs[0], y, xs, m, slot(s.edgeSlots[0])), o, m,
-                               s.node->as<params::ColorControls>());
+        kernels::colorControls(
+            fetch(s.inputs[0], y, xs, m, slot(s.edgeSlots[0])), o, m, s.node->as<params::ColorControls>());
         break;
     case NodeKind::ChromaKey: {
         const float* image = fetch(s.inputs[0], y, xs, m, slot(s.edgeSlots[0]));
@@ -578,7 +578,7 @@ const float* Plan::compute(int index, int y, int x0, int n, float* out) const
         const float* large = fetch(s.inputs[2], y, xs, m, slot(s.edgeSlots[2]));
         const Rect& e = s.node->extent();
         kernels::fakeMiniature(sharp, medium, large, o, m, xs, y, s.node->as<params::FakeMiniature>(), e.x(), e.y(),
-                               e.width(), e.height());
+            e.width(), e.height());
         break;
     }
     case NodeKind::LanczosScale:
@@ -602,7 +602,7 @@ void Plan::affineRow(const Step& s, int y, int xs, int m, float* o) const
         return;
     }
     for (int i = 0; i < m; ++i) {
-        const Point p = s.inverse.map({xs + i + 0.5, y + 0.5});
+        const Point p = s.inverse.map({ xs + i + 0.5, y + 0.5 });
         float* r = o + 4 * i;
         if (!inExtent.contains(p)) {
             r[0] = r[1] = r[2] = r[3] = 0;
@@ -628,7 +628,10 @@ void Plan::affineRow(const Step& s, int y, int xs, int m, float* o) const
 
 } // namespace
 
-CpuEvaluator::CpuEvaluator(WorkerPool* pool) : m_pool(pool ? pool : &WorkerPool::shared()) {}
+CpuEvaluator::CpuEvaluator(WorkerPool* pool)
+    : m_pool(pool ? pool : &WorkerPool::shared())
+{
+}
 
 Bitmap CpuEvaluator::render(const Image& image, const IntRect& region, PixelLayout layout) const
 {

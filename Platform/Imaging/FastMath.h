@@ -33,7 +33,20 @@ namespace imaging::fastmath {
     fl = fl > y ? fl - 1.0f : fl;
     const float f = y - fl;
     const float z = f * 0.693147181f;
-    const float p = 1.0f + z * (1.0f + z * (0.5f + z * (0.166666667f + z * (0.0416666667f + z * (0.00833333333f + z * (0.00138888889f + z * (0.000198412698f + z * 0.0000248015873f)))))));
+    const float p = 1.0f
+        + z
+            * (1.0f
+                + z
+                    * (0.5f
+                        + z
+                            * (0.166666667f
+                                + z
+                                    * (0.0416666667f
+                                        + z
+                                            * (0.00833333333f
+                                                + z
+                                                    * (0.00138888889f
+                                                        + z * (0.000198412698f + z * 0.0000248015873f)))))));
     const std::uint32_t scale = std::uint32_t(int(fl) + 127) << 23;
     return p * std::bit_cast<float>(scale);
 }

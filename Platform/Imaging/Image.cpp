@@ -5,7 +5,8 @@
 namespace imaging {
 
 Image::Image(std::shared_ptr<const Node> node, QVariantMap properties)
-    : m_node(std::move(node)), m_properties(std::move(properties))
+    : m_node(std::move(node))
+    , m_properties(std::move(properties))
 {
 }
 
@@ -21,9 +22,9 @@ Image Image::fromBitmap(std::shared_ptr<const Bitmap> bitmap, QVariantMap proper
     if (!bitmap || bitmap->isNull())
         return {};
     const Rect extent(0, 0, bitmap->width(), bitmap->height());
-    return Image(std::make_shared<const Node>(NodeKind::Source, std::vector<Image>{},
-                                              params::Source{std::move(bitmap)}, extent),
-                 std::move(properties));
+    return Image(std::make_shared<const Node>(
+                     NodeKind::Source, std::vector<Image> {}, params::Source { std::move(bitmap) }, extent),
+        std::move(properties));
 }
 
 Image Image::fromQImage(const QImage& image, QVariantMap properties)
@@ -32,7 +33,7 @@ Image Image::fromQImage(const QImage& image, QVariantMap properties)
     const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied
         || image.format() == QImage::Format_RGBA8888_Premultiplied || !image.hasAlphaChannel();
     return fromBitmap(Bitmap::fromQImage(image, premultiplied ? PixelLayout::BGRAPremultiplied : PixelLayout::BGRA),
-                      std::move(properties));
+        std::move(properties));
 }
 
 Rect Image::extent() const
@@ -54,8 +55,8 @@ Image Image::transformed(const AffineTransform& transform) const
         return inner.transformed(transform.after(m_node->as<params::Affine>().transform));
     }
     const Rect ext = transform.mapRect(extent());
-    return Image(std::make_shared<const Node>(NodeKind::AffineTransform, std::vector<Image>{Image(m_node)},
-                                              params::Affine{transform}, ext));
+    return Image(std::make_shared<const Node>(
+        NodeKind::AffineTransform, std::vector<Image> { Image(m_node) }, params::Affine { transform }, ext));
 }
 
 Image Image::withOriginAtZero() const
@@ -71,8 +72,8 @@ Image Image::cropped(const Rect& rectangle) const
     if (isNull())
         return {};
     const Rect ext = extent().intersected(rectangle);
-    return Image(std::make_shared<const Node>(NodeKind::Crop, std::vector<Image>{Image(m_node)},
-                                              params::Crop{rectangle}, ext));
+    return Image(std::make_shared<const Node>(
+        NodeKind::Crop, std::vector<Image> { Image(m_node) }, params::Crop { rectangle }, ext));
 }
 
 Image Image::clampedToExtent() const
@@ -81,8 +82,8 @@ Image Image::clampedToExtent() const
         return {};
     if (extent().isInfinite())
         return Image(m_node);
-    return Image(std::make_shared<const Node>(NodeKind::Clamp, std::vector<Image>{Image(m_node)}, params::Clamp{},
-                                              Rect::infinite()));
+    return Image(std::make_shared<const Node>(
+        NodeKind::Clamp, std::vector<Image> { Image(m_node) }, params::Clamp {}, Rect::infinite()));
 }
 
 Image Image::affineClamped(const AffineTransform& transform) const
@@ -96,8 +97,8 @@ Image Image::composited(const Image& background) const
         return Image(background.m_node);
     if (background.isNull())
         return Image(m_node);
-    return Image(std::make_shared<const Node>(NodeKind::SourceOver, std::vector<Image>{Image(m_node), background},
-                                              params::SourceOver{}, extent().united(background.extent())));
+    return Image(std::make_shared<const Node>(NodeKind::SourceOver, std::vector<Image> { Image(m_node), background },
+        params::SourceOver {}, extent().united(background.extent())));
 }
 
 } // namespace imaging

@@ -16,8 +16,7 @@ Image colorMatrix(const Image& image, const params::ColorMatrix& matrix);
 // 0.114, red row (R·s + 0.299k, 0.587k, 0.114k, 0), green (0.299k, G·s + 0.587k, 0.114k, 0),
 // blue (0.299k, 0.587k, B·s + 0.114k, 0), alpha (0, 0, 0, 1), no bias. Saturation 0 gives
 // grey, factors 1 and saturation 1 the identity.
-params::ColorMatrix colorCorrectionMatrix(double redFactor, double greenFactor, double blueFactor,
-                                          double saturation);
+params::ColorMatrix colorCorrectionMatrix(double redFactor, double greenFactor, double blueFactor, double saturation);
 
 Image gammaAdjust(const Image& image, double power);
 
@@ -37,8 +36,8 @@ Image checkerboard(const params::Checkerboard& parameters);
 Image chromaKey(const Image& image, const Image& original, const Color& key, double range, double feather);
 
 // The sharp picture alone when either blurred picture is null.
-Image fakeMiniature(const Image& sharp, const Image& mediumBlur, const Image& largeBlur, Point vector0,
-                    Point vector1, double blurDistance);
+Image fakeMiniature(const Image& sharp, const Image& mediumBlur, const Image& largeBlur, Point vector0, Point vector1,
+    double blurDistance);
 
 // See params::TranslateAndScale. (0, 0, 1, 1) is the identity; non-positive or non-finite
 // values leave the picture as it is.

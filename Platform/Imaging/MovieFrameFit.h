@@ -22,12 +22,12 @@ struct MovieFrameFit {
     bool valid = false; // false for an empty picture or frame
 };
 
-MovieFrameFit movieFrameFit(const Rect& imageExtent, double imageAspectRatio, unsigned movieWidth,
-                            unsigned movieHeight, double moviePixelAspectRatio);
+MovieFrameFit movieFrameFit(const Rect& imageExtent, double imageAspectRatio, unsigned movieWidth, unsigned movieHeight,
+    double moviePixelAspectRatio);
 
 // The picture scaled and cropped as above (expects its extent at the origin); null when the
 // fit is not valid.
 Image fitToMovieFrame(const Image& image, double imageAspectRatio, unsigned movieWidth, unsigned movieHeight,
-                      double moviePixelAspectRatio);
+    double moviePixelAspectRatio);
 
 } // namespace imaging

@@ -3,7 +3,10 @@
 namespace imaging {
 
 Node::Node(NodeKind kind, std::vector<Image> inputs, NodeParameters parameters, Rect extent)
-    : m_kind(kind), m_inputs(std::move(inputs)), m_parameters(std::move(parameters)), m_extent(extent)
+    : m_kind(kind)
+    , m_inputs(std::move(inputs))
+    , m_parameters(std::move(parameters))
+    , m_extent(extent)
 {
 }
 

@@ -1,6 +1,7 @@
 #include "PixelKernels.h"
 
 #include "FastMath.h"
+#include "VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,7 @@ inline float inverseAlpha(float a)
 }
 
 template <int R, int G, int B, int A, bool Premultiplied>
-__attribute__((target_clones("arch=haswell", "default"))) void loadT(const std::uint8_t* __restrict src, float* __restrict out, int n)
+[[gnu::always_inline]] inline void loadT(const std::uint8_t* __restrict src, float* __restrict out, int n)
 {
     constexpr float k = 1.0f / 255.0f;
     for (int i = 0; i < n; ++i, src += 4, out += 4) {
@@ -37,7 +38,7 @@ __attribute__((target_clones("arch=haswell", "default"))) void loadT(const std::
 }
 
 template <int R, int G, int B, int A, bool Premultiplied>
-__attribute__((target_clones("arch=haswell", "default"))) void storeT(const float* __restrict in, std::uint8_t* __restrict dst, int n)
+[[gnu::always_inline]] inline void storeT(const float* __restrict in, std::uint8_t* __restrict dst, int n)
 {
     for (int i = 0; i < n; ++i, in += 4, dst += 4) {
         const float a = clamp01(in[3]);
@@ -54,10 +55,7 @@ __attribute__((target_clones("arch=haswell", "default"))) void storeT(const floa
 
 } // namespace
 
-// Each kernel is also built for AVX2 with FMA; the loader picks the variant the processor runs.
-#define FW_VECTOR_CLONES __attribute__((target_clones("arch=haswell", "default")))
-
-void loadPixels(const std::uint8_t* src, PixelLayout layout, float* out, int n)
+FW_VECTOR_CLONES void loadPixels(const std::uint8_t* src, PixelLayout layout, float* out, int n)
 {
     switch (layout) {
     case PixelLayout::ARGB:
@@ -75,7 +73,7 @@ void loadPixels(const std::uint8_t* src, PixelLayout layout, float* out, int n)
     }
 }
 
-void storePixels(const float* in, std::uint8_t* dst, PixelLayout layout, int n)
+FW_VECTOR_CLONES void storePixels(const float* in, std::uint8_t* dst, PixelLayout layout, int n)
 {
     switch (layout) {
     case PixelLayout::ARGB:
@@ -93,7 +91,8 @@ void storePixels(const float* in, std::uint8_t* dst, PixelLayout layout, int n)
     }
 }
 
-FW_VECTOR_CLONES void colorMatrix(const float* __restrict in, float* __restrict out, int n, const params::ColorMatrix& m)
+FW_VECTOR_CLONES void colorMatrix(
+    const float* __restrict in, float* __restrict out, int n, const params::ColorMatrix& m)
 {
     const Vector4 R = m.red, G = m.green, B = m.blue, A = m.alpha, O = m.bias;
     for (int i = 0; i < n; ++i, in += 4, out += 4) {
@@ -122,7 +121,8 @@ void gamma(const float* __restrict in, float* __restrict out, int n, float power
     }
 }
 
-FW_VECTOR_CLONES void colorControls(const float* __restrict in, float* __restrict out, int n, const params::ColorControls& c)
+FW_VECTOR_CLONES void colorControls(
+    const float* __restrict in, float* __restrict out, int n, const params::ColorControls& c)
 {
     const float s = float(c.saturation), br = float(c.brightness), ct = float(c.contrast);
     for (int i = 0; i < n; ++i, in += 4, out += 4) {
@@ -139,8 +139,8 @@ FW_VECTOR_CLONES void colorControls(const float* __restrict in, float* __restric
     }
 }
 
-FW_VECTOR_CLONES void chromaKey(const float* __restrict image, const float* __restrict original, float* __restrict out, int n,
-               const params::ChromaKey& k)
+FW_VECTOR_CLONES void chromaKey(const float* __restrict image, const float* __restrict original, float* __restrict out,
+    int n, const params::ChromaKey& k)
 {
     const float kr = k.key.r, kg = k.key.g, kb = k.key.b;
     const float inner = float(k.range * k.range);
@@ -174,8 +174,8 @@ FW_VECTOR_CLONES void sourceOver(const float* __restrict fg, const float* __rest
     }
 }
 
-FW_VECTOR_CLONES void unsharpCombine(const float* __restrict in, const float* __restrict blurred, float* __restrict out, int n,
-                    float intensity)
+FW_VECTOR_CLONES void unsharpCombine(
+    const float* __restrict in, const float* __restrict blurred, float* __restrict out, int n, float intensity)
 {
     for (int i = 0; i < 4 * n; i += 4) {
         const float a = clamp01(in[i + 3] + intensity * (in[i + 3] - blurred[i + 3]));
@@ -186,9 +186,8 @@ FW_VECTOR_CLONES void unsharpCombine(const float* __restrict in, const float* __
     }
 }
 
-FW_VECTOR_CLONES void fakeMiniature(const float* sharp, const float* medium, const float* large,
-                   float* out, int n, int x0, int y, const params::FakeMiniature& f, double originX,
-                   double originY, double width, double height)
+FW_VECTOR_CLONES void fakeMiniature(const float* sharp, const float* medium, const float* large, float* out, int n,
+    int x0, int y, const params::FakeMiniature& f, double originX, double originY, double width, double height)
 {
     const double ax = f.vector0.x * width, ay = f.vector0.y * height;
     const double dx = f.vector1.x * width - ax, dy = f.vector1.y * height - ay;
@@ -220,8 +219,8 @@ void checkerboard(float* out, int n, int x0, int y, const params::Checkerboard& 
 {
     const double w = c.width;
     const long row = long(std::floor((y + 0.5 - c.center.y) / w));
-    const float p0[4] = {c.color0.r * c.color0.a, c.color0.g * c.color0.a, c.color0.b * c.color0.a, c.color0.a};
-    const float p1[4] = {c.color1.r * c.color1.a, c.color1.g * c.color1.a, c.color1.b * c.color1.a, c.color1.a};
+    const float p0[4] = { c.color0.r * c.color0.a, c.color0.g * c.color0.a, c.color0.b * c.color0.a, c.color0.a };
+    const float p1[4] = { c.color1.r * c.color1.a, c.color1.g * c.color1.a, c.color1.b * c.color1.a, c.color1.a };
     for (int i = 0; i < n; ++i) {
         const long column = long(std::floor((x0 + i + 0.5 - c.center.x) / w));
         const float* p = ((column + row) & 1) == 0 ? p0 : p1;
@@ -233,4 +232,3 @@ void checkerboard(float* out, int n, int x0, int y, const params::Checkerboard& 
 }
 
 } // namespace imaging::kernels
-

@@ -87,8 +87,7 @@ void convertRow(const std::uint8_t* s, std::uint8_t* d, int width)
 
 using RowFunction = void (*)(const std::uint8_t*, std::uint8_t*, int);
 
-template <int SR, int SG, int SB, int SA, int Mode>
-RowFunction pickDestination(PixelLayout dst)
+template <int SR, int SG, int SB, int SA, int Mode> RowFunction pickDestination(PixelLayout dst)
 {
     switch (channelOffsets(dst).a) {
     case 0: // ARGB
@@ -101,8 +100,7 @@ RowFunction pickDestination(PixelLayout dst)
     return &convertRow<SR, SG, SB, SA, 0, 1, 2, 3, Mode>;
 }
 
-template <int Mode>
-RowFunction pickRow(PixelLayout src, PixelLayout dst)
+template <int Mode> RowFunction pickRow(PixelLayout src, PixelLayout dst)
 {
     if (channelOffsets(src).a == 0)
         return pickDestination<1, 2, 3, 0, Mode>(dst);
@@ -113,8 +111,8 @@ RowFunction pickRow(PixelLayout src, PixelLayout dst)
 
 } // namespace
 
-void convertPixels(const std::uint8_t* src, int srcRowBytes, PixelLayout srcLayout, std::uint8_t* dst,
-                   int dstRowBytes, PixelLayout dstLayout, int width, int height)
+void convertPixels(const std::uint8_t* src, int srcRowBytes, PixelLayout srcLayout, std::uint8_t* dst, int dstRowBytes,
+    PixelLayout dstLayout, int width, int height)
 {
     if (width <= 0 || height <= 0)
         return;
@@ -122,14 +120,14 @@ void convertPixels(const std::uint8_t* src, int srcRowBytes, PixelLayout srcLayo
         if (src == dst && srcRowBytes == dstRowBytes)
             return;
         for (int y = 0; y < height; ++y)
-            std::memmove(dst + std::ptrdiff_t(y) * dstRowBytes, src + std::ptrdiff_t(y) * srcRowBytes,
-                         std::size_t(width) * 4);
+            std::memmove(
+                dst + std::ptrdiff_t(y) * dstRowBytes, src + std::ptrdiff_t(y) * srcRowBytes, std::size_t(width) * 4);
         return;
     }
     const bool sp = isPremultiplied(srcLayout), dp = isPremultiplied(dstLayout);
     const int mode = sp == dp ? 0 : (dp ? 1 : 2);
     const RowFunction row = mode == 0 ? pickRow<0>(srcLayout, dstLayout)
-                          : mode == 1 ? pickRow<1>(srcLayout, dstLayout)
+        : mode == 1                   ? pickRow<1>(srcLayout, dstLayout)
                                       : pickRow<2>(srcLayout, dstLayout);
     for (int y = 0; y < height; ++y)
         row(src + std::ptrdiff_t(y) * srcRowBytes, dst + std::ptrdiff_t(y) * dstRowBytes, width);

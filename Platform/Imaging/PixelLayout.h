@@ -31,15 +31,15 @@ constexpr ChannelOffsets channelOffsets(PixelLayout layout)
     switch (layout) {
     case PixelLayout::ARGB:
     case PixelLayout::ARGBPremultiplied:
-        return {1, 2, 3, 0};
+        return { 1, 2, 3, 0 };
     case PixelLayout::BGRA:
     case PixelLayout::BGRAPremultiplied:
-        return {2, 1, 0, 3};
+        return { 2, 1, 0, 3 };
     case PixelLayout::RGBA:
     case PixelLayout::RGBAPremultiplied:
         break;
     }
-    return {0, 1, 2, 3};
+    return { 0, 1, 2, 3 };
 }
 
 constexpr bool isPremultiplied(PixelLayout layout)
@@ -75,7 +75,7 @@ const char* layoutName(PixelLayout layout);
 // Premultiplying rounds c·a/255 to nearest; unpremultiplying rounds c·255/a to nearest and
 // clamps to 255, and gives 0 where alpha is 0. Source and destination may be the same
 // memory when the row bytes match.
-void convertPixels(const std::uint8_t* src, int srcRowBytes, PixelLayout srcLayout, std::uint8_t* dst,
-                   int dstRowBytes, PixelLayout dstLayout, int width, int height);
+void convertPixels(const std::uint8_t* src, int srcRowBytes, PixelLayout srcLayout, std::uint8_t* dst, int dstRowBytes,
+    PixelLayout dstLayout, int width, int height);
 
 } // namespace imaging

@@ -61,7 +61,7 @@ float PreviewScaler::roundToStep(float tw, float k) const
 }
 
 Image PreviewScaler::scaleAndCrop(const Image& image, std::optional<MovieShape> movie, double par, bool shouldAdjust,
-                                  const std::function<float()>& redrawRate)
+    const std::function<float()>& redrawRate)
 {
     if (image.isNull() || !movie)
         return image;

@@ -32,7 +32,11 @@ struct IntRect {
 class Rect {
 public:
     Rect() = default; // empty
-    Rect(double x, double y, double width, double height) : m_x0(x), m_y0(y), m_x1(x + width), m_y1(y + height)
+    Rect(double x, double y, double width, double height)
+        : m_x0(x)
+        , m_y0(y)
+        , m_x1(x + width)
+        , m_y1(y + height)
     {
         if (width < 0)
             std::swap(m_x0, m_x1);
@@ -70,8 +74,8 @@ public:
 
     Rect intersected(const Rect& o) const
     {
-        Rect r = fromEdges(std::max(m_x0, o.m_x0), std::max(m_y0, o.m_y0), std::min(m_x1, o.m_x1),
-                           std::min(m_y1, o.m_y1));
+        Rect r
+            = fromEdges(std::max(m_x0, o.m_x0), std::max(m_y0, o.m_y0), std::min(m_x1, o.m_x1), std::min(m_y1, o.m_y1));
         return r.isEmpty() ? Rect() : r;
     }
     Rect united(const Rect& o) const
@@ -80,8 +84,8 @@ public:
             return o;
         if (o.isEmpty())
             return *this;
-        return fromEdges(std::min(m_x0, o.m_x0), std::min(m_y0, o.m_y0), std::max(m_x1, o.m_x1),
-                         std::max(m_y1, o.m_y1));
+        return fromEdges(
+            std::min(m_x0, o.m_x0), std::min(m_y0, o.m_y0), std::max(m_x1, o.m_x1), std::max(m_y1, o.m_y1));
     }
     Rect translated(double dx, double dy) const { return fromEdges(m_x0 + dx, m_y0 + dy, m_x1 + dx, m_y1 + dy); }
     Rect insetBy(double dx, double dy) const
@@ -99,7 +103,7 @@ public:
         constexpr double lim = double(1 << 28);
         const double x0 = std::floor(std::clamp(m_x0, -lim, lim)), y0 = std::floor(std::clamp(m_y0, -lim, lim));
         const double x1 = std::ceil(std::clamp(m_x1, -lim, lim)), y1 = std::ceil(std::clamp(m_y1, -lim, lim));
-        return {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+        return { int(x0), int(y0), int(x1 - x0), int(y1 - y0) };
     }
 
     bool operator==(const Rect& o) const
@@ -122,7 +126,7 @@ inline IntRect intersected(const IntRect& a, const IntRect& b)
     const int x1 = std::min(a.maxX(), b.maxX()), y1 = std::min(a.maxY(), b.maxY());
     if (x1 <= x0 || y1 <= y0)
         return {};
-    return {x0, y0, x1 - x0, y1 - y0};
+    return { x0, y0, x1 - x0, y1 - y0 };
 }
 
 inline IntRect united(const IntRect& a, const IntRect& b)
@@ -133,14 +137,14 @@ inline IntRect united(const IntRect& a, const IntRect& b)
         return a;
     const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
     const int x1 = std::max(a.maxX(), b.maxX()), y1 = std::max(a.maxY(), b.maxY());
-    return {x0, y0, x1 - x0, y1 - y0};
+    return { x0, y0, x1 - x0, y1 - y0 };
 }
 
 inline IntRect outset(const IntRect& r, int dx, int dy)
 {
     if (r.isEmpty())
         return r;
-    return {r.x - dx, r.y - dy, r.width + 2 * dx, r.height + 2 * dy};
+    return { r.x - dx, r.y - dy, r.width + 2 * dx, r.height + 2 * dy };
 }
 
 } // namespace imaging

@@ -1,8 +1,7 @@
 #include "RowLoops.h"
 
 #include "AxisFilter.h"
-
-#define FW_VECTOR_CLONES __attribute__((target_clones("arch=haswell", "default")))
+#include "VectorClones.h"
 
 namespace imaging::rows {
 
@@ -18,15 +17,15 @@ FW_VECTOR_CLONES void addScaled(float* __restrict dst, const float* __restrict s
         dst[i] += w * src[i];
 }
 
-FW_VECTOR_CLONES void setDifference(float* __restrict dst, const float* __restrict hi, const float* __restrict lo,
-                                    int n)
+FW_VECTOR_CLONES void setDifference(
+    float* __restrict dst, const float* __restrict hi, const float* __restrict lo, int n)
 {
     for (int i = 0; i < n; ++i)
         dst[i] = hi[i] - lo[i];
 }
 
-FW_VECTOR_CLONES void addDifference(float* __restrict dst, const float* __restrict hi, const float* __restrict lo,
-                                    int n)
+FW_VECTOR_CLONES void addDifference(
+    float* __restrict dst, const float* __restrict hi, const float* __restrict lo, int n)
 {
     for (int i = 0; i < n; ++i)
         dst[i] += hi[i] - lo[i];
@@ -54,8 +53,8 @@ void prefixSums(const float* __restrict src, float* __restrict out, int pixels)
     }
 }
 
-FW_VECTOR_CLONES void horizontalTaps(const AxisFilter& f, const float* __restrict src, int srcFirst,
-                                     float* __restrict dst)
+FW_VECTOR_CLONES void horizontalTaps(
+    const AxisFilter& f, const float* __restrict src, int srcFirst, float* __restrict dst)
 {
     const int count = f.outputCount();
     for (int i = 0; i < count; ++i) {

@@ -15,8 +15,8 @@ namespace {
 struct Loop {
     const std::function<void(int)>* body = nullptr;
     int count = 0;
-    std::atomic<int> next{0};
-    std::atomic<int> finished{0};
+    std::atomic<int> next { 0 };
+    std::atomic<int> finished { 0 };
     std::mutex mutex;
     std::condition_variable done;
 
@@ -69,7 +69,8 @@ struct WorkerPool::State {
     }
 };
 
-WorkerPool::WorkerPool(int threads) : m_state(std::make_unique<State>())
+WorkerPool::WorkerPool(int threads)
+    : m_state(std::make_unique<State>())
 {
     if (threads <= 0)
         threads = int(std::max(1u, std::thread::hardware_concurrency()));

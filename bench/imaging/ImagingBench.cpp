@@ -44,7 +44,11 @@ Bitmap cameraPicture(int width, int height)
 struct Floor {
     std::vector<std::uint8_t> from, to;
     double seconds = 0;
-    explicit Floor(std::size_t bytes) : from(bytes, 0x5a), to(bytes, 0) {}
+    explicit Floor(std::size_t bytes)
+        : from(bytes, 0x5a)
+        , to(bytes, 0)
+    {
+    }
     void measure()
     {
         const auto start = std::chrono::steady_clock::now();
@@ -71,7 +75,7 @@ void BM_CaptureChain(benchmark::State& state)
     const int W = int(state.range(0)), H = int(state.range(1));
     const Image camera = Image::fromBitmap(cameraPicture(W * 3 / 2, H * 3 / 2));
     const params::ColorMatrix matrix = colorCorrectionMatrix(1.1, 0.95, 0.9, 1.2);
-    const Color key{0.16f, 0.35f, 0.12f, 1};
+    const Color key { 0.16f, 0.35f, 0.12f, 1 };
     CpuEvaluator evaluator;
     Bitmap out(W, H, PixelLayout::ARGB, Bitmap::Contents::Uninitialised);
     Floor floor(std::size_t(W) * H * 4);
@@ -81,12 +85,12 @@ void BM_CaptureChain(benchmark::State& state)
         return chromaKey(filtered, frame, key, 150 / 255.0, 30 / 255.0);
     };
     // A first frame fills the buffer pool, as the first captured frame does in the program.
-    evaluator.render(chain(), IntRect{0, 0, W, H}, out);
+    evaluator.render(chain(), IntRect { 0, 0, W, H }, out);
     double ours = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         // The recipe is made per frame, as the capture path does.
-        evaluator.render(chain(), IntRect{0, 0, W, H}, out);
+        evaluator.render(chain(), IntRect { 0, 0, W, H }, out);
         benchmark::DoNotOptimize(out.data());
         ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         floor.measure();
@@ -101,17 +105,17 @@ void BM_TiltShiftChain(benchmark::State& state)
     TiltShiftSettings settings;
     settings.saturation = 1.4;
     settings.contrast = 1.1;
-    settings.vector0 = {0.2, 0.35};
-    settings.vector1 = {0.8, 0.55};
+    settings.vector0 = { 0.2, 0.35 };
+    settings.vector1 = { 0.8, 0.55 };
     settings.blurDistance = 1.2;
     CpuEvaluator evaluator;
     Bitmap out(W, H, PixelLayout::ARGB, Bitmap::Contents::Uninitialised);
     Floor floor(std::size_t(W) * H * 4);
-    evaluator.render(tiltShift(picture, settings), IntRect{0, 0, W, H}, out); // fills the pool
+    evaluator.render(tiltShift(picture, settings), IntRect { 0, 0, W, H }, out); // fills the pool
     double ours = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        evaluator.render(tiltShift(picture, settings), IntRect{0, 0, W, H}, out);
+        evaluator.render(tiltShift(picture, settings), IntRect { 0, 0, W, H }, out);
         benchmark::DoNotOptimize(out.data());
         ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         floor.measure();
@@ -121,7 +125,7 @@ void BM_TiltShiftChain(benchmark::State& state)
 
 void sizes(benchmark::internal::Benchmark* b)
 {
-    b->Args({640, 480})->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->Args({ 640, 480 })->Args({ 1280, 720 })->Args({ 1920, 1080 })->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 } // namespace

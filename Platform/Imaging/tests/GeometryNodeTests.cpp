@@ -16,7 +16,7 @@ namespace {
 Image ramp()
 {
     return Image::fromBitmap(makeBitmap(4, 3, PixelLayout::RGBA, [](int x, int y) {
-        return Rgba8{std::uint8_t(40 * x), std::uint8_t(60 * y), 7, 255};
+        return Rgba8 { std::uint8_t(40 * x), std::uint8_t(60 * y), 7, 255 };
     }));
 }
 
@@ -33,7 +33,7 @@ TEST(AffineNode, WholePixelMovesAreExactAndExtentsFollow)
     EXPECT_EQ(moved.extent(), Rect(5, -2, 4, 3));
     const Bitmap out = renderRgba(moved);
     EXPECT_EQ(out.width(), 4);
-    EXPECT_EQ(out.pixel(3, 2), (Rgba8{120, 120, 7, 255}));
+    EXPECT_EQ(out.pixel(3, 2), (Rgba8 { 120, 120, 7, 255 }));
     // Two transforms become one node; an identity makes none; a singular one gives nothing.
     const Image twice = moved.transformed(AffineTransform::translation(-5, 2));
     EXPECT_EQ(twice.node()->kind(), NodeKind::Source);
@@ -43,7 +43,7 @@ TEST(AffineNode, WholePixelMovesAreExactAndExtentsFollow)
 TEST(AffineNode, QuarterTurnPermutesPixels)
 {
     // (x, y) → (−y, x), then back into the first quadrant.
-    const AffineTransform turn{0, 1, -1, 0, 3, 0};
+    const AffineTransform turn { 0, 1, -1, 0, 3, 0 };
     const Image turned = ramp().transformed(turn);
     EXPECT_EQ(turned.extent(), Rect(0, 0, 3, 4));
     const Bitmap out = renderRgba(turned);
@@ -58,7 +58,7 @@ TEST(AffineNode, ScalingInterpolatesAndKeepsEdges)
 {
     // Doubling a two-pixel ramp: tent samples at the centres 0.25, 0.75, ... of the input.
     const Image two = Image::fromBitmap(makeBitmap(2, 1, PixelLayout::RGBA, [](int x, int) {
-        return Rgba8{std::uint8_t(x ? 200 : 0), 0, 0, 255};
+        return Rgba8 { std::uint8_t(x ? 200 : 0), 0, 0, 255 };
     }));
     const Bitmap up = renderRgba(two.transformed(AffineTransform::scale(2, 1)));
     ASSERT_EQ(up.width(), 4);
@@ -68,19 +68,20 @@ TEST(AffineNode, ScalingInterpolatesAndKeepsEdges)
     EXPECT_EQ(up.pixel(3, 0).r, 200);
     EXPECT_EQ(up.pixel(3, 0).a, 255);
     // Shrinking a flat picture leaves it flat to the border.
-    const Bitmap down = renderRgba(solid(30, 20, {10, 120, 230, 255}).transformed(AffineTransform::scale(1 / 3.0, 0.25)));
+    const Bitmap down
+        = renderRgba(solid(30, 20, { 10, 120, 230, 255 }).transformed(AffineTransform::scale(1 / 3.0, 0.25)));
     ASSERT_EQ(down.width(), 10);
     ASSERT_EQ(down.height(), 5);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 10; ++x)
-            ASSERT_EQ(down.pixel(x, y), (Rgba8{10, 120, 230, 255}));
+            ASSERT_EQ(down.pixel(x, y), (Rgba8 { 10, 120, 230, 255 }));
 }
 
 TEST(AffineNode, ShrinkingAveragesInsteadOfAliasing)
 {
     // One-pixel stripes shrunk by 4 become their mean, not a sample of one stripe.
     const Image stripes = Image::fromBitmap(makeBitmap(64, 8, PixelLayout::RGBA, [](int x, int) {
-        return x % 2 ? Rgba8{255, 255, 255, 255} : Rgba8{0, 0, 0, 255};
+        return x % 2 ? Rgba8 { 255, 255, 255, 255 } : Rgba8 { 0, 0, 0, 255 };
     }));
     const Bitmap out = renderRgba(stripes.transformed(AffineTransform::scale(0.25, 1)));
     for (int x = 1; x < out.width() - 1; ++x)
@@ -91,11 +92,11 @@ TEST(CropNode, KeepsPixelsWhoseCentreIsInside)
 {
     const Image cropped = ramp().cropped(Rect(0.6, 1, 2.0, 5));
     EXPECT_EQ(cropped.extent(), Rect(0.6, 1, 2.0, 2));
-    const Bitmap out = CpuEvaluator().render(cropped, IntRect{0, 0, 4, 3}, PixelLayout::RGBA);
+    const Bitmap out = CpuEvaluator().render(cropped, IntRect { 0, 0, 4, 3 }, PixelLayout::RGBA);
     // Columns with centres 1.5 and 2.5 are in; rows y = 1, 2 (bitmap rows 1 and 0) are in.
     EXPECT_EQ(out.pixel(0, 0).a, 0);
-    EXPECT_EQ(out.pixel(1, 0), (Rgba8{40, 0, 7, 255}));
-    EXPECT_EQ(out.pixel(2, 1), (Rgba8{80, 60, 7, 255}));
+    EXPECT_EQ(out.pixel(1, 0), (Rgba8 { 40, 0, 7, 255 }));
+    EXPECT_EQ(out.pixel(2, 1), (Rgba8 { 80, 60, 7, 255 }));
     EXPECT_EQ(out.pixel(3, 1).a, 0);
     EXPECT_EQ(out.pixel(1, 2).a, 0) << "row y = 0 is outside";
     EXPECT_TRUE(ramp().cropped(Rect(10, 10, 2, 2)).extent().isEmpty());
@@ -105,7 +106,7 @@ TEST(ClampNode, RepeatsEdgePixelsWithoutLimit)
 {
     const Image clamped = ramp().clampedToExtent();
     EXPECT_TRUE(clamped.extent().isInfinite());
-    const Bitmap out = CpuEvaluator().render(clamped, IntRect{-2, -2, 8, 7}, PixelLayout::RGBA);
+    const Bitmap out = CpuEvaluator().render(clamped, IntRect { -2, -2, 8, 7 }, PixelLayout::RGBA);
     const Bitmap in = renderRgba(ramp());
     // Bitmap pixel (x, y) of the output shows plane (x − 2, 4 − y); the input bitmap row r is plane 2 − r.
     for (int y = 0; y < 7; ++y) {
@@ -123,19 +124,19 @@ TEST(LanczosNode, ScalesTheExtentAndPreservesFlatAreas)
         double scale, aspect;
         Rect extent;
     };
-    const Case cases[] = {{0.5, 1, Rect(0, 0, 15, 10)}, {2, 1, Rect(0, 0, 60, 40)}, {2.0 / 3, 1, Rect(0, 0, 20, 40.0 / 3)},
-                          {0.5, 1.5, Rect(0, 0, 22.5, 10)}};
+    const Case cases[] = { { 0.5, 1, Rect(0, 0, 15, 10) }, { 2, 1, Rect(0, 0, 60, 40) },
+        { 2.0 / 3, 1, Rect(0, 0, 20, 40.0 / 3) }, { 0.5, 1.5, Rect(0, 0, 22.5, 10) } };
     for (const Case& c : cases) {
-        const Image scaled = lanczosScale(solid(30, 20, {10, 120, 230, 255}), c.scale, c.aspect);
+        const Image scaled = lanczosScale(solid(30, 20, { 10, 120, 230, 255 }), c.scale, c.aspect);
         EXPECT_DOUBLE_EQ(scaled.extent().width(), c.extent.width());
         EXPECT_DOUBLE_EQ(scaled.extent().height(), c.extent.height());
         // Whole pixels inside the extent (a fractional edge pixel whose centre is outside is
         // not part of the picture).
-        const IntRect whole{0, 0, int(c.extent.width()), int(c.extent.height())};
+        const IntRect whole { 0, 0, int(c.extent.width()), int(c.extent.height()) };
         const Bitmap out = CpuEvaluator().render(scaled, whole, PixelLayout::RGBA);
         for (int y = 0; y < out.height(); ++y)
             for (int x = 0; x < out.width(); ++x)
-                ASSERT_EQ(out.pixel(x, y), (Rgba8{10, 120, 230, 255})) << c.scale << " " << x << "," << y;
+                ASSERT_EQ(out.pixel(x, y), (Rgba8 { 10, 120, 230, 255 })) << c.scale << " " << x << "," << y;
     }
     const Image source = solid(2, 2, {});
     EXPECT_TRUE(lanczosScale(source, 1, 1).isSameRecipe(source));
@@ -146,7 +147,7 @@ TEST(LanczosNode, ScalesTheExtentAndPreservesFlatAreas)
 TEST(LanczosNode, HalvingStripesGivesTheirMeanAndUpscalingHitsSamples)
 {
     const Image stripes = Image::fromBitmap(makeBitmap(32, 4, PixelLayout::RGBA, [](int x, int) {
-        return x % 2 ? Rgba8{200, 200, 200, 255} : Rgba8{0, 0, 0, 255};
+        return x % 2 ? Rgba8 { 200, 200, 200, 255 } : Rgba8 { 0, 0, 0, 255 };
     }));
     const Bitmap half = renderRgba(lanczosScale(stripes, 0.5, 1));
     for (int x = 2; x < 14; ++x)
@@ -187,14 +188,15 @@ TEST(Orientation, TransformsAndRectanglesByCode)
         int code;
         Point topRightMapsTo;
     };
-    const Case cases[] = {{0, {100, 50}}, {1, {0, 50}}, {2, {100, 0}}, {3, {0, 0}}, {7, {100, 50}}, {-1, {100, 50}}};
+    const Case cases[] = { { 0, { 100, 50 } }, { 1, { 0, 50 } }, { 2, { 100, 0 } }, { 3, { 0, 0 } }, { 7, { 100, 50 } },
+        { -1, { 100, 50 } } };
     for (const Case& c : cases)
-        EXPECT_EQ(orientationTransform(c.code, e).map({100, 50}), c.topRightMapsTo) << c.code;
+        EXPECT_EQ(orientationTransform(c.code, e).map({ 100, 50 }), c.topRightMapsTo) << c.code;
 
-    EXPECT_EQ(rotateRect({10, 20, 100, 50}, 3), (SignedRect{110, 70, -100, -50}));
-    EXPECT_EQ(rotateRect({10, 20, 100, 50}, 1), (SignedRect{110, 20, -100, 50}));
-    EXPECT_EQ(rotateRect({10, 20, 100, 50}, 2), (SignedRect{10, 70, 100, -50}));
-    EXPECT_EQ(rotateRect({10, 20, 100, 50}, 9), (SignedRect{10, 20, 100, 50}));
+    EXPECT_EQ(rotateRect({ 10, 20, 100, 50 }, 3), (SignedRect { 110, 70, -100, -50 }));
+    EXPECT_EQ(rotateRect({ 10, 20, 100, 50 }, 1), (SignedRect { 110, 20, -100, 50 }));
+    EXPECT_EQ(rotateRect({ 10, 20, 100, 50 }, 2), (SignedRect { 10, 70, 100, -50 }));
+    EXPECT_EQ(rotateRect({ 10, 20, 100, 50 }, 9), (SignedRect { 10, 20, 100, 50 }));
 
     // A half turn twice is the picture itself, and the extent never moves.
     const Image once = orientedImage(ramp().transformed(AffineTransform::translation(7, 3)), 3);

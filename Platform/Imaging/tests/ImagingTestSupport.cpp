@@ -27,10 +27,9 @@ Bitmap noiseBitmap(int width, int height, PixelLayout layout, std::uint32_t seed
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> byte(0, 255);
     return makeBitmap(width, height, PixelLayout::RGBA, [&](int, int) {
-               const std::uint8_t a = opaque ? 255 : std::uint8_t(byte(rng));
-               return Rgba8{std::uint8_t(byte(rng)), std::uint8_t(byte(rng)), std::uint8_t(byte(rng)), a};
-           })
-        .converted(layout);
+        const std::uint8_t a = opaque ? 255 : std::uint8_t(byte(rng));
+        return Rgba8 { std::uint8_t(byte(rng)), std::uint8_t(byte(rng)), std::uint8_t(byte(rng)), a };
+    }).converted(layout);
 }
 
 int maxDifference(const Bitmap& a, const Bitmap& b)
@@ -44,7 +43,8 @@ int maxDifference(const Bitmap& a, const Bitmap& b)
             const Rgba8 p = sa.pixel(x, y), q = sb.pixel(x, y);
             if (p.a == 0 && q.a == 0)
                 continue;
-            worst = std::max({worst, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)});
+            worst = std::max(
+                { worst, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a) });
         }
     }
     return worst;
@@ -60,14 +60,14 @@ bool hasFfmpeg()
     return !platform::testing::findTool("ffmpeg").isEmpty();
 }
 
-std::optional<Bitmap> runFfmpeg(const std::vector<const Bitmap*>& inputs, const QString& graph, int width, int height,
-                                QString* log)
+std::optional<Bitmap> runFfmpeg(
+    const std::vector<const Bitmap*>& inputs, const QString& graph, int width, int height, QString* log)
 {
     const QString ffmpeg = platform::testing::findTool("ffmpeg");
     if (ffmpeg.isEmpty())
         return std::nullopt;
     QTemporaryDir dir;
-    QStringList args{"-hide_banner", "-loglevel", "error", "-y"};
+    QStringList args { "-hide_banner", "-loglevel", "error", "-y" };
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const Bitmap rgba = inputs[i]->converted(PixelLayout::RGBA);
         const QString path = dir.filePath(QString("in%1.rgba").arg(i));
@@ -77,11 +77,19 @@ std::optional<Bitmap> runFfmpeg(const std::vector<const Bitmap*>& inputs, const 
         for (int y = 0; y < rgba.height(); ++y)
             f.write(reinterpret_cast<const char*>(rgba.scanLine(y)), rgba.width() * 4);
         f.close();
-        args << "-f" << "rawvideo" << "-pix_fmt" << "rgba" << "-s"
-             << QString("%1x%2").arg(rgba.width()).arg(rgba.height()) << "-i" << path;
+        args << "-f"
+             << "rawvideo"
+             << "-pix_fmt"
+             << "rgba"
+             << "-s" << QString("%1x%2").arg(rgba.width()).arg(rgba.height()) << "-i" << path;
     }
     const QString out = dir.filePath("out.rgba");
-    args << "-filter_complex" << graph << "-frames:v" << "1" << "-f" << "rawvideo" << "-pix_fmt" << "rgba" << out;
+    args << "-filter_complex" << graph << "-frames:v"
+         << "1"
+         << "-f"
+         << "rawvideo"
+         << "-pix_fmt"
+         << "rgba" << out;
     QProcess p;
     p.start(ffmpeg, args);
     p.waitForFinished(30000);
@@ -97,7 +105,8 @@ std::optional<Bitmap> runFfmpeg(const std::vector<const Bitmap*>& inputs, const 
         return std::nullopt;
     Bitmap result(width, height, PixelLayout::RGBA);
     for (int y = 0; y < height; ++y)
-        std::copy_n(bytes.constData() + qsizetype(y) * width * 4, width * 4, reinterpret_cast<char*>(result.scanLine(y)));
+        std::copy_n(
+            bytes.constData() + qsizetype(y) * width * 4, width * 4, reinterpret_cast<char*>(result.scanLine(y)));
     return result;
 }
 
