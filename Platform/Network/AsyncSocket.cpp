@@ -126,15 +126,21 @@ struct AsyncSocket::State : std::enable_shared_from_this<AsyncSocket::State> {
         }));
     }
 
+    // Closing often happens inside a signal of the socket or of a timer: the objects go on
+    // a later turn of the socket queue's loop, never under the code that is emitting.
     void destroyObjects() {
         if (socket) {
             socket->disconnect();
             socket->abort();
+            socket.release()->deleteLater();
         }
-        socket.reset();
-        connectTimer.reset();
-        readTimer.reset();
-        writeTimer.reset();
+        for (auto* timer : {&connectTimer, &readTimer, &writeTimer}) {
+            if (*timer) {
+                (*timer)->stop();
+                (*timer)->disconnect();
+                timer->release()->deleteLater();
+            }
+        }
     }
 
     void onConnected() {

@@ -106,6 +106,14 @@ void NetService::resolve(int timeoutMs) {
     m_resolveTimer.start(timeoutMs);
 }
 
+void NetService::setResolved(const QString& hostName, quint16 port, const QList<QHostAddress>& addresses,
+                             const QByteArray& txtRecord) {
+    m_hostName = hostName;
+    m_port = port;
+    m_addresses = addresses;
+    m_txtRecord = txtRecord;
+}
+
 void NetService::stop() {
     dropResolveOperations();
 }

@@ -52,6 +52,10 @@ public:
     // Ends a resolution under way.
     void stop();
 
+    // Records a resolution made elsewhere: a service known by its address, or a test's.
+    void setResolved(const QString& hostName, quint16 port, const QList<QHostAddress>& addresses,
+                     const QByteArray& txtRecord);
+
     // Watches the TXT record; every record the network announces is reported.
     void startMonitoring();
     void stopMonitoring();
@@ -89,3 +93,5 @@ private:
 };
 
 } // namespace platform
+
+Q_DECLARE_METATYPE(platform::NetServicePtr)

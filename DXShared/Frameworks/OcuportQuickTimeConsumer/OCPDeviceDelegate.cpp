@@ -1,0 +1,3 @@
+#include "OCPDeviceDelegate.h"
+
+OCPDeviceDelegate::~OCPDeviceDelegate() = default;

@@ -1,0 +1,3 @@
+#include "OCPImageDecoderDelegate.h"
+
+OCPImageDecoderDelegate::~OCPImageDecoderDelegate() = default;

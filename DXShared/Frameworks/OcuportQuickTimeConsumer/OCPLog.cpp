@@ -1,0 +1,3 @@
+#include "OCPLog.h"
+
+Q_LOGGING_CATEGORY(lcOcuport, "framewright.ocuport", QtInfoMsg)

@@ -1,0 +1,3 @@
+#include "OCPProtocolObject.h"
+
+OCPProtocolObject::~OCPProtocolObject() = default;
