@@ -27,7 +27,8 @@ const QSize kLargestCapture(1920, 1080);
 struct FakeCamera::Impl : std::enable_shared_from_this<FakeCamera::Impl> {
     struct Session;
 
-    platform::DispatchQueue queue {QStringLiteral("fakecamera")};
+    // The camera's thread; owned by FakeCamera, which outlives every use of it.
+    platform::DispatchQueue* queue = nullptr;
     mutable std::mutex mutex;
     FakeCameraOptions options;
     Statistics stats;
@@ -59,7 +60,11 @@ struct FakeCamera::Impl : std::enable_shared_from_this<FakeCamera::Impl> {
         void encoderDidOutputData(OCPPacketEncoder*, const QByteArray& data, bool, const QStringList&) override {
             if (auto cam = camera.lock()) {
                 const int sid = id;
-                cam->queue.async([cam, sid, data] { cam->write(sid, data); });
+                cam->queue->async([weak = camera, sid, data] {
+                    if (auto c = weak.lock()) {
+                        c->write(sid, data);
+                    }
+                });
             }
         }
         bool encoderShouldStartEncodingBody(OCPPacketEncoder*, const QVariantMap&, const QByteArray&, std::uint8_t,
@@ -78,7 +83,11 @@ struct FakeCamera::Impl : std::enable_shared_from_this<FakeCamera::Impl> {
         void dropped() {
             if (auto cam = camera.lock()) {
                 const int sid = id;
-                cam->queue.async([cam, sid] { cam->write(sid, QByteArray()); });
+                cam->queue->async([weak = camera, sid] {
+                    if (auto c = weak.lock()) {
+                        c->write(sid, QByteArray());
+                    }
+                });
             }
         }
 
@@ -372,7 +381,11 @@ struct FakeCamera::Impl : std::enable_shared_from_this<FakeCamera::Impl> {
             });
             QObject::connect(raw, &QTcpSocket::disconnected, raw, [weak, sid] {
                 if (auto cam = weak.lock()) {
-                    cam->queue.async([cam, sid] { cam->endSession(sid); });
+                    cam->queue->async([weak, sid] {
+                        if (auto c = weak.lock()) {
+                            c->endSession(sid);
+                        }
+                    });
                 }
             });
         }
@@ -395,25 +408,30 @@ struct FakeCamera::Impl : std::enable_shared_from_this<FakeCamera::Impl> {
     }
 };
 
-FakeCamera::FakeCamera(FakeCameraOptions options) : d(std::make_shared<Impl>()) {
+FakeCamera::FakeCamera(FakeCameraOptions options)
+    : m_queue(std::make_unique<platform::DispatchQueue>(QStringLiteral("fakecamera"))), d(std::make_shared<Impl>()) {
+    d->queue = m_queue.get();
     d->options = std::move(options);
 }
 
 FakeCamera::~FakeCamera() {
     auto impl = d;
-    d->queue.sync([impl] {
+    m_queue->sync([impl] {
         const auto ids = impl->sessions.keys();
         for (int id : ids) {
             impl->endSession(id);
         }
         impl->server.reset();
     });
+    impl.reset();
+    d.reset();
+    m_queue.reset(); // what is still queued finds the camera gone
 }
 
 bool FakeCamera::listen(const QHostAddress& address, quint16 port) {
     bool ok = false;
     auto impl = d;
-    d->queue.sync([impl, address, port, &ok] {
+    m_queue->sync([impl, address, port, &ok] {
         impl->server = std::make_unique<QTcpServer>();
         ok = impl->server->listen(address, port);
         std::weak_ptr<Impl> weak = impl;
@@ -445,7 +463,7 @@ FakeCameraOptions FakeCamera::options() const {
 
 void FakeCamera::closeConnections() {
     auto impl = d;
-    d->queue.async([impl] {
+    m_queue->async([impl] {
         for (const auto& s : std::as_const(impl->sessions)) {
             impl->closeGracefully(*s);
         }

@@ -12,6 +12,10 @@
 
 #include <memory>
 
+namespace platform {
+class DispatchQueue;
+}
+
 // How a fake camera behaves towards its clients.
 struct FakeCameraOptions {
     enum class Misbehaviour {
@@ -87,5 +91,6 @@ public:
 
 private:
     struct Impl;
+    std::unique_ptr<platform::DispatchQueue> m_queue;
     std::shared_ptr<Impl> d;
 };
