@@ -5,6 +5,7 @@
 #include "OCPConstants.h"
 #include "OCPImageDecoder.h"
 #include "OCPLog.h"
+#include "OCPMainThreadRelease.h"
 #include "OCPPendingCaptureRequest.h"
 #include "OCPSocketDevice.h"
 #include "OCPUtils.h"
@@ -329,16 +330,13 @@ void OCPDevice::appendProcessingOperationWithData(const QByteArray& packet) {
     ++m_packetsInFlight;
     std::weak_ptr<OCPDevice> weak = weak_from_this();
     m_processingQueue.async([weak, packet] {
-        std::shared_ptr<OCPDevice> self = weak.lock();
+        const OCPMainThreadRelease<OCPDevice> self(weak.lock());
         if (!self) {
             return;
         }
         self->processData(packet);
         --self->m_packetsInFlight;
         self->processingBacklogDidShrink();
-        // The last owner may have let go meanwhile: the device is then destroyed on the main
-        // thread, never on its own queue.
-        platform::dispatchMain([keep = std::move(self)] {});
     });
 }
 
@@ -666,9 +664,9 @@ void OCPDevice::resetConnectionState() {
 void OCPDevice::markConnectionBoundary() {
     std::weak_ptr<OCPDevice> weak = weak_from_this();
     m_processingQueue.async([weak] {
-        if (auto self = weak.lock()) {
+        const OCPMainThreadRelease<OCPDevice> self(weak.lock());
+        if (self) {
             self->m_streamAuthorized = false;
-            platform::dispatchMain([keep = std::move(self)] {});
         }
     });
 }

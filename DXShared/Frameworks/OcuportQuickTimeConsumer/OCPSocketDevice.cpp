@@ -4,6 +4,7 @@
 #include "OCPConstants.h"
 #include "OCPImageDecoder.h"
 #include "OCPLog.h"
+#include "OCPMainThreadRelease.h"
 #include "OCPUtils.h"
 #include "OcuportError.h"
 #include "TxtRecord.h"
@@ -22,13 +23,7 @@ QString queueLabel(const char* kind, const platform::NetServicePtr& service) {
     return QStringLiteral("com.draxo.Ocuport.%1_%2").arg(QLatin1String(kind), identifierOf(service));
 }
 
-// Hands the last reference of a device, if this is it, to the main thread: a device is
-// never destroyed on one of its own queues.
-void releaseOnMain(std::shared_ptr<OCPSocketDevice>&& device) {
-    if (device) {
-        platform::dispatchMain([keep = std::move(device)] {});
-    }
-}
+using Hold = OCPMainThreadRelease<OCPSocketDevice>;
 
 } // namespace
 
@@ -230,11 +225,10 @@ void OCPSocketDevice::setupSendClientStatusTimer() {
     std::weak_ptr<OCPDevice> weak = weak_from_this();
     auto timer = std::make_unique<platform::DispatchTimer>(
         m_sendClientStatusQueue, std::chrono::milliseconds(1000), std::chrono::milliseconds(0), [weak] {
-            auto self = std::static_pointer_cast<OCPSocketDevice>(weak.lock());
+            const Hold self(std::static_pointer_cast<OCPSocketDevice>(weak.lock()));
             if (self && self->isAuthorized()) {
                 self->sendClientStatus();
             }
-            releaseOnMain(std::move(self));
         });
     timer->start();
     std::lock_guard lock(m_socketMutex);
@@ -262,25 +256,24 @@ void OCPSocketDevice::issueRead() {
 }
 
 void OCPSocketDevice::socketDidConnect(platform::AsyncSocket*, const QString&, quint16) {
-    auto self = std::static_pointer_cast<OCPSocketDevice>(weak_from_this().lock());
+    const Hold self(std::static_pointer_cast<OCPSocketDevice>(weak_from_this().lock()));
     if (!self || isCleaningUp()) {
         return;
     }
     setAuthorizationType(0);
     markConnectionBoundary();
     if (OCPDeviceDelegate* d = delegate()) {
-        d->deviceConnectionEstablished(self);
+        d->deviceConnectionEstablished(self.get());
     }
     sendClientStatus();
     m_reader.reset();
     m_readPaused = false;
     m_closeReason.reset();
     issueRead();
-    releaseOnMain(std::move(self));
 }
 
 void OCPSocketDevice::socketDidReadData(platform::AsyncSocket*, const QByteArray& data, long tag) {
-    auto self = std::static_pointer_cast<OCPSocketDevice>(weak_from_this().lock());
+    const Hold self(std::static_pointer_cast<OCPSocketDevice>(weak_from_this().lock()));
     if (!self || isCleaningUp()) {
         return;
     }
@@ -297,7 +290,6 @@ void OCPSocketDevice::socketDidReadData(platform::AsyncSocket*, const QByteArray
     } else {
         issueRead();
     }
-    releaseOnMain(std::move(self));
 }
 
 void OCPSocketDevice::processingBacklogDidShrink() {
@@ -306,13 +298,12 @@ void OCPSocketDevice::processingBacklogDidShrink() {
     }
     std::weak_ptr<OCPDevice> weak = weak_from_this();
     m_delegateQueue.async([weak] {
-        auto self = std::static_pointer_cast<OCPSocketDevice>(weak.lock());
+        const Hold self(std::static_pointer_cast<OCPSocketDevice>(weak.lock()));
         if (self && self->m_readPaused && !self->isCleaningUp() &&
             self->packetsInFlight() < kMaxPacketsInFlight) {
             self->m_readPaused = false;
             self->issueRead();
         }
-        releaseOnMain(std::move(self));
     });
 }
 
@@ -329,7 +320,7 @@ std::chrono::milliseconds OCPSocketDevice::socketShouldTimeoutRead(platform::Asy
 }
 
 void OCPSocketDevice::socketDidDisconnect(platform::AsyncSocket*, const platform::Error& error) {
-    auto self = std::static_pointer_cast<OCPSocketDevice>(weak_from_this().lock());
+    const Hold self(std::static_pointer_cast<OCPSocketDevice>(weak_from_this().lock()));
     if (!self || isCleaningUp()) {
         return;
     }
@@ -357,7 +348,7 @@ void OCPSocketDevice::socketDidDisconnect(platform::AsyncSocket*, const platform
     }
     if (!reconnect) {
         if (OCPDeviceDelegate* d = delegate()) {
-            d->deviceConnectionDidClose(self, linkError);
+            d->deviceConnectionDidClose(self.get(), linkError);
         }
     }
 
@@ -375,7 +366,7 @@ void OCPSocketDevice::socketDidDisconnect(platform::AsyncSocket*, const platform
     m_reader.reset();
     m_readPaused = false;
 
-    platform::dispatchMain([self, socket, reconnect] {
+    platform::dispatchMain([self = self.get(), socket, reconnect] {
         if (self->isCleaningUp()) {
             return;
         }

@@ -66,8 +66,11 @@ struct Link {
     }
     ~Link() {
         device->cleanup();
+        std::weak_ptr<OCPSocketDevice> gone = device;
         device.reset();
-        waitUntil([] { return false; }, 20); // lets queued main-thread work finish
+        // Work still queued holds the device and lets it go on the main thread: wait for
+        // that, so that no device outlives its test.
+        EXPECT_TRUE(waitUntil([&] { return gone.expired(); }));
     }
 
     bool connectAndAuthorise() {
