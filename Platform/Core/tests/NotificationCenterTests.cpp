@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -23,6 +25,8 @@ struct FilterCase {
     QString postedName;
     int postedSender; // 0: no sender
     bool delivered;
+    // ctest lists the case by its name, not by its bytes.
+    friend void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class NotificationFilter : public ::testing::TestWithParam<FilterCase> {};

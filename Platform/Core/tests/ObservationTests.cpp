@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QThread>
 
 #include <memory>
@@ -42,6 +44,8 @@ struct OptionCase {
     ObservingOptions options;
     // Expected reports for frameCount 0 -> 5: (isPrior, old, new)
     std::vector<std::tuple<bool, QVariant, QVariant>> expected;
+    // ctest lists the case by its name, not by its bytes.
+    friend void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ObservationOptions : public ::testing::TestWithParam<OptionCase> {};
@@ -79,6 +83,8 @@ struct DependentCase {
     const char* observedKey;
     std::function<void(Movie&)> action;
     std::vector<std::pair<QVariant, QVariant>> expected; // (old, new) per report
+    // ctest lists the case by its name, not by its bytes.
+    friend void PrintTo(const DependentCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ObservationDependentKeys : public ::testing::TestWithParam<DependentCase> {};
@@ -229,6 +235,8 @@ struct ToManyCase {
     QList<int> indexes;
     QVariant oldElements;
     QVariant newElements;
+    // ctest lists the case by its name, not by its bytes.
+    friend void PrintTo(const ToManyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ObservationToMany : public ::testing::TestWithParam<ToManyCase> {};

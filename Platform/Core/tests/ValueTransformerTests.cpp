@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QObject>
 
 using namespace platform;
@@ -28,6 +30,8 @@ struct BuiltInCase {
     QString transformer;
     QVariant input;
     QVariant expected;
+    // ctest lists the case by its name, not by its bytes.
+    friend void PrintTo(const BuiltInCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BuiltInTransformers : public ::testing::TestWithParam<BuiltInCase> {};
