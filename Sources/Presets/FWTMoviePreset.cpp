@@ -1,7 +1,9 @@
 #include "FWTMoviePreset.h"
 
 #include "FWTPASPSettings.h"
-#include "FWTPresetTimeCode.h"
+#include "DXUQuickTimeMovie.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -142,18 +144,24 @@ QVariant FWTMoviePreset::startOffset() const {
 }
 
 void FWTMoviePreset::setStartOffset(const QVariant& value) {
-    const qint64 rate = integerValue(m_moviePresetDict.value(FWTDocumentSettingFrameRate));
+    // A negative rate is as unusable as none: the validators report it, and no time code
+    // can be counted at it.
+    const long rate = long(std::max<qint64>(0, integerValue(m_moviePresetDict.value(FWTDocumentSettingFrameRate))));
     if (isFrameBased()) {
-        const qint64 frame = integerValue(value);
-        setValue(FWTDocumentSettingStartFrameOffset, frame);
-        setValue(FWTDocumentSettingStartTimeCode,
-                 frame != 0 && rate != 0 ? FWTPresetTimeCode::stringForFrame(frame, rate) : kZeroTimeCode);
+        const long frame = long(integerValue(value));
+        setValue(FWTDocumentSettingStartFrameOffset, qint64(frame));
+        QString timeCode = kZeroTimeCode;
+        if (frame != 0 && rate != 0) {
+            timeCode = DXUQuickTimeMovie::timeCodeStringForFrame(frame, rate, true, true).value_or(kZeroTimeCode);
+        }
+        setValue(FWTDocumentSettingStartTimeCode, timeCode);
         return;
     }
     setValue(FWTDocumentSettingStartTimeCode, value);
     qint64 frame = 0;
-    if (rate != 0) {
-        frame = FWTPresetTimeCode::frameForString(value.toString(), rate).value_or(0);
+    TimeCodeTime timeCode;
+    if (rate != 0 && DXUQuickTimeMovie::timeCodeStringToTCT(value.toString(), rate, &timeCode, nullptr) == 0) {
+        frame = DXUQuickTimeMovie::timeCodeToFrame(timeCode, rate);
     }
     setValue(FWTDocumentSettingStartFrameOffset, frame);
 }

@@ -165,10 +165,31 @@ bool FWTMoviePresets::loadPASPSettings() {
     return !m_paspSettings.isEmpty();
 }
 
+namespace {
+
+// Keeps what was there when the file cannot be read; the views then offer what they had.
+bool keepIfRead(std::optional<moviekit::ExportSettingsFile> read, std::optional<moviekit::ExportSettingsFile>& field) {
+    if (!read) {
+        return false;
+    }
+    field = std::move(read);
+    return true;
+}
+
+} // namespace
+
 bool FWTMoviePresets::loadExportSettings() {
-    return false;
+    return keepIfRead(moviekit::ExportSettingsFile::named(QStringLiteral("Export")), m_exportSettings);
 }
 
 bool FWTMoviePresets::loadPreviewSettings() {
-    return false;
+    return keepIfRead(moviekit::ExportSettingsFile::named(QStringLiteral("Preview")), m_previewSettings);
+}
+
+bool FWTMoviePresets::loadExportSettings(const QString& path) {
+    return keepIfRead(moviekit::ExportSettingsFile::fromFile(path), m_exportSettings);
+}
+
+bool FWTMoviePresets::loadPreviewSettings(const QString& path) {
+    return keepIfRead(moviekit::ExportSettingsFile::fromFile(path), m_previewSettings);
 }

@@ -1,14 +1,17 @@
 #pragma once
 // The store of movie presets: the factory presets of the resource "MoviePresets", the
 // user's own presets and which factory presets the user switched off (both in the user
-// defaults), and the movie pixel-aspect-ratio settings the views offer.
+// defaults), and the named export and preview settings and the movie pixel-aspect-ratio
+// settings that the views offer.
 #include "FWTMoviePreset.h"
 #include "FWTPASPSetting.h"
 
+#include "ExportSettingsFile.h"
 #include "Object.h"
 
 #include <QList>
 #include <memory>
+#include <optional>
 
 inline const QString FWTUserMoviePresetsKey = QStringLiteral("User Movie Presets");
 inline const QString FWTMovieFactoryPresetsEnabledKey = QStringLiteral("Movie Factory Presets Enabled");
@@ -46,15 +49,24 @@ public:
     void removeObjectFromMoviePresetsAtIndex(qsizetype index);
 
     bool loadPASPSettings();
-    // Export and preview settings need a reader of the export-settings files, which this
-    // system does not contain yet: both answer false and leave their fields empty.
+    // Read the resources "Export" / "Preview" of type "qecs". A file that cannot be read
+    // answers false and leaves the settings as they were.
     bool loadExportSettings();
     bool loadPreviewSettings();
+    // The same from a file of the caller's.
+    bool loadExportSettings(const QString& path);
+    bool loadPreviewSettings(const QString& path);
 
     const PresetList& moviePresets() const { return m_moviePresets; }
     void setMoviePresets(PresetList presets);
     const PresetList& factoryPresets() const { return m_factoryPresets; }
     const QList<FWTPASPSetting>& paspSettings() const { return m_paspSettings; }
+    void setPaspSettings(QList<FWTPASPSetting> settings) { m_paspSettings = std::move(settings); }
+    // Nothing until a settings file was read.
+    const std::optional<moviekit::ExportSettingsFile>& exportSettings() const { return m_exportSettings; }
+    void setExportSettings(std::optional<moviekit::ExportSettingsFile> settings) { m_exportSettings = std::move(settings); }
+    const std::optional<moviekit::ExportSettingsFile>& previewSettings() const { return m_previewSettings; }
+    void setPreviewSettings(std::optional<moviekit::ExportSettingsFile> settings) { m_previewSettings = std::move(settings); }
 
     static QString customizedName();
 
@@ -62,5 +74,7 @@ private:
     QString m_factoryResourcePath;
     PresetList m_moviePresets;
     PresetList m_factoryPresets;
+    std::optional<moviekit::ExportSettingsFile> m_exportSettings;
+    std::optional<moviekit::ExportSettingsFile> m_previewSettings;
     QList<FWTPASPSetting> m_paspSettings;
 };

@@ -57,6 +57,10 @@ void FWTPASPSettingIDToNameTransformer::registerTransformers() {
                                                     FWTPASPIDToNameTransformerName);
     platform::ValueTransformer::setValueTransformer(std::make_shared<FWTPASPSettingIDIsCustomTransformer>(),
                                                     FWTPASPIDIsCustomTransformerName);
+    registerTransformerClass();
+}
+
+void FWTPASPSettingIDToNameTransformer::registerTransformerClass() {
     platform::ValueTransformer::registerTransformerClass(
         QStringLiteral("FWTPASPSettingIDToNameTransformer"),
         [] { return std::make_shared<FWTPASPSettingIDToNameTransformer>(); });

@@ -25,6 +25,8 @@ public:
     // Registers both pixel-aspect-ratio transformers under their names and this one's
     // class name, as the program does at start.
     static void registerTransformers();
+    // Makes the class known by its name, so a look-up by class name makes an instance.
+    static void registerTransformerClass();
 
 private:
     void loadIDToNameDefinitions(const QString& resourcePath);

@@ -30,7 +30,8 @@ TEST_F(FWTMoviePresetsTest, FactoryPresetsLoadAndAreValid) {
     ASSERT_GE(presets.factoryPresets().size(), 20);
     EXPECT_EQ(presets.moviePresets(), presets.factoryPresets());
     EXPECT_FALSE(presets.paspSettings().isEmpty());
-    EXPECT_FALSE(presets.loadExportSettings());
+    ASSERT_TRUE(presets.exportSettings());
+    ASSERT_TRUE(presets.previewSettings());
 
     QSet<QString> ids;
     for (const auto& p : presets.factoryPresets()) {
@@ -45,6 +46,9 @@ TEST_F(FWTMoviePresetsTest, FactoryPresetsLoadAndAreValid) {
             EXPECT_TRUE(e.isNull()) << key << ": " << e.localizedDescription().toStdString();
         }
         EXPECT_GT(copy.objectForKey("PixelAspectRatio").toDouble(), 0.0);
+        // The settings a factory preset names are among those the views offer.
+        EXPECT_TRUE(presets.exportSettings()->settingForID(copy.objectForKey("ExportSettingID").toString()));
+        EXPECT_TRUE(presets.previewSettings()->settingForID(copy.objectForKey("PreviewSettingID").toString()));
     }
     EXPECT_EQ(ids.size(), presets.factoryPresets().size());
     const auto ntsc = presets.moviePresetForName("NTSC 4:3");
@@ -152,4 +156,27 @@ TEST_F(FWTMoviePresetsTest, MissingOrDamagedResourcesGiveWhatIsLeft) {
     f.close();
     FWTMoviePresets damagedFactory(damaged, nullptr);
     EXPECT_EQ(damagedFactory.countOfMoviePresets(), 1);
+}
+
+TEST_F(FWTMoviePresetsTest, UnreadableSettingsFilesKeepWhatWasLoaded) {
+    FWTMoviePresets presets;
+    ASSERT_TRUE(presets.exportSettings());
+    const std::size_t exportCount = presets.exportSettings()->settings().size();
+    EXPECT_GT(exportCount, 1u);
+
+    const QString folder = platform::testing::artifactsDir("Presets");
+    EXPECT_FALSE(presets.loadExportSettings(folder + "/missing.qecs"));
+    QFile damaged(folder + "/damaged.qecs");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("<?xml version=\"1.0\"?><plist><dict><key>Export Presets</key>");
+    damaged.close();
+    EXPECT_FALSE(presets.loadPreviewSettings(damaged.fileName()));
+    ASSERT_TRUE(presets.exportSettings());
+    EXPECT_EQ(presets.exportSettings()->settings().size(), exportCount);
+    ASSERT_TRUE(presets.previewSettings());
+    EXPECT_TRUE(presets.previewSettings()->settingForID("com.draxo.Framewright.Preview.Default"));
+
+    // A readable file replaces what was there.
+    EXPECT_TRUE(presets.loadExportSettings(platform::testing::resourcesDir() + "/ExportSettings/Preview.qecs"));
+    EXPECT_EQ(presets.exportSettings()->settings().size(), presets.previewSettings()->settings().size());
 }

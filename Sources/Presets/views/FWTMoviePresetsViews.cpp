@@ -1,11 +1,14 @@
 #include "FWTMoviePresetsViews.h"
 
 #include "FWTPASPSetting.h"
+#include "FWTPASPSettingIDToNameTransformer.h"
 #include "FWTTimeCodeFormatter.h"
+#include "InfoPlist.h"
 #include "LocalizedString.h"
 #include "NotificationCenter.h"
 #include "UserDefaults.h"
 #include "ValueTransformer.h"
+#include "Workspace.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -14,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QUrl>
 #include <QValidator>
 
 namespace {
@@ -49,6 +53,41 @@ public:
 };
 
 constexpr int kFieldWidth = 400;
+constexpr const char* kFieldViewProperty = "fwtFieldView";
+
+// A container of field views. The field views belong to the views object and serve both
+// containers in turn, so a container that goes hands them back instead of deleting them:
+// a sheet may delete its summary view while the views object lives on.
+class FieldContainer : public QWidget {
+public:
+    explicit FieldContainer(QWidget* pool)
+        : m_pool(pool) {}
+    ~FieldContainer() override {
+        if (!m_pool) {
+            return;
+        }
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->property(kFieldViewProperty).toBool()) {
+                child->hide();
+                child->setParent(m_pool);
+            }
+        }
+    }
+
+private:
+    QPointer<QWidget> m_pool;
+};
+
+// Offers the named settings of a settings file, their comments as tool tips.
+void addSettings(QComboBox* popUp, const std::optional<moviekit::ExportSettingsFile>& file) {
+    if (!file) {
+        return;
+    }
+    for (const moviekit::ExportSetting& setting : file->settings()) {
+        popUp->addItem(setting.name, setting.settingID);
+        popUp->setItemData(popUp->count() - 1, setting.comment, Qt::ToolTipRole);
+    }
+}
 
 } // namespace
 
@@ -59,24 +98,70 @@ FWTMoviePresetsViews::FWTMoviePresetsViews(FWTMoviePresets* model, QObject* pare
         model = m_ownModel.get();
     }
     m_model = model;
+    // The summary names a pixel-aspect-ratio setting through the transformer's class name.
+    FWTPASPSettingIDToNameTransformer::registerTransformerClass();
     buildViews();
 }
 
 FWTMoviePresetsViews::~FWTMoviePresetsViews() {
+    setDelegate(nullptr);
     cleanup();
-    // Field views placed in a container belong to it; take them back so each is deleted once.
+    // Take the field views back from the containers, so each is deleted once, here.
     for (const QPointer<QWidget>& w : {m_aspectRatio, m_comment, m_commentEditable, m_frameRate, m_name, m_resolution,
                                        m_timecode, m_exportSetting, m_previewSetting, m_error, m_help}) {
         if (w && w->parentWidget() != m_pool.get()) {
+            w->hide();
             w->setParent(m_pool.get());
         }
     }
-    m_saveDialogOwner.reset();
+    // The accessory is ours unless a sheet took it into its window.
+    if (m_saveDialogView && !m_saveDialogView->parentWidget()) {
+        delete m_saveDialogView.data();
+    }
     m_pool.reset();
+}
+
+QWidget* FWTMoviePresetsViews::newContainer() {
+    return new FieldContainer(m_pool.get());
+}
+
+void FWTMoviePresetsViews::setDelegate(FWTMoviePresetsViewsDelegate* delegate) {
+    if (delegate == m_delegate) {
+        return;
+    }
+    m_delegateSelectionObservation.cancel();
+    m_delegateSizeObservation.cancel();
+    m_delegate = delegate;
+    if (!delegate) {
+        return;
+    }
+    auto& center = platform::NotificationCenter::defaultCenter();
+    m_delegateSelectionObservation = center.addObserverForName(
+        FWTMoviePresetsViewSelectionDidChange, this,
+        [delegate](const platform::Notification& n) { delegate->moviePresetsViewSelectionDidChange(n); });
+    m_delegateSizeObservation = center.addObserverForName(
+        FWTMoviePresetsViewSizeDidChange, this,
+        [delegate](const platform::Notification& n) { delegate->moviePresetsViewSizeDidChange(n); });
+}
+
+QUrl FWTMoviePresetsViews::helpAnchorURL() {
+    QString book = InfoPlist::bundleHelpBookName().trimmed();
+    if (book.isEmpty()) {
+        book = FWTDefaultHelpBookName;
+    }
+    QUrl url;
+    url.setScheme(QStringLiteral("help"));
+    url.setPath(book + QLatin1Char('/') + FWTMoviePresetsHelpAnchor);
+    return url;
+}
+
+void FWTMoviePresetsViews::helpButtonPushed() {
+    platform::Workspace::openUrl(helpAnchorURL());
 }
 
 QWidget* FWTMoviePresetsViews::makeField(const QString& title, QWidget* editor) {
     auto* field = new QWidget(m_pool.get());
+    field->setProperty(kFieldViewProperty, true);
     auto* layout = new QHBoxLayout(field);
     layout->setContentsMargins(8, 2, 8, 2);
     auto* label = new QLabel(title, field);
@@ -154,8 +239,11 @@ void FWTMoviePresetsViews::buildViews() {
     auto* timeCode = new QLineEdit;
     timeCode->setObjectName(QStringLiteral("StartTimeCode"));
     timeCode->setValidator(new TimeCodeValidator(timeCode));
-    connect(timeCode, &QLineEdit::textEdited, this,
-            [setKey](const QString& t) { setKey(FWTDocumentSettingStartTimeCode, t); });
+    connect(timeCode, &QLineEdit::textEdited, this, [this, setKey](const QString& t) {
+        // In time-code units the start offset is the time code: set both representations.
+        const bool frames = m_selectedDocumentSetting && m_selectedDocumentSetting->isFrameBased();
+        setKey(frames ? FWTDocumentSettingStartTimeCode : QStringLiteral("startOffset"), t);
+    });
     m_timecode = makeField(tr("Start Time Code:"), timeCode);
 
     auto* name = new QLineEdit;
@@ -169,13 +257,21 @@ void FWTMoviePresetsViews::buildViews() {
             [setKey](const QString& t) { setKey(QStringLiteral("Comment"), t); });
     m_commentEditable = makeField(tr("Comment:"), commentEdit);
 
-    // Export and preview settings: no named settings can be read yet, so the pop-ups offer
-    // the identifier the preset names.
+    // Export and preview settings: the named settings of the store's settings files. An
+    // identifier the files do not name is kept and shown as it is (see fillEditors).
     auto* exportPopUp = new QComboBox;
     exportPopUp->setObjectName(QStringLiteral("ExportSettingID"));
+    addSettings(exportPopUp, m_model->exportSettings());
+    connect(exportPopUp, &QComboBox::currentIndexChanged, this, [=](int index) {
+        setKey(FWTDocumentSettingExportSettingID, exportPopUp->itemData(index));
+    });
     m_exportSetting = makeField(tr("Export Setting:"), exportPopUp);
     auto* previewPopUp = new QComboBox;
     previewPopUp->setObjectName(QStringLiteral("PreviewSettingID"));
+    addSettings(previewPopUp, m_model->previewSettings());
+    connect(previewPopUp, &QComboBox::currentIndexChanged, this, [=](int index) {
+        setKey(FWTDocumentSettingPreviewSettingID, previewPopUp->itemData(index));
+    });
     m_previewSetting = makeField(tr("Preview Setting:"), previewPopUp);
 
     m_commentLabel = new QLabel;
@@ -189,12 +285,14 @@ void FWTMoviePresetsViews::buildViews() {
     m_error = makeField(QString(), m_errorLabel);
 
     auto* help = new QPushButton(QStringLiteral("?"));
+    help->setObjectName(QStringLiteral("Help"));
     help->setFixedWidth(28);
+    help->setToolTip(tr("Help on presets"));
+    connect(help, &QPushButton::clicked, this, [this] { helpButtonPushed(); });
     m_help = makeField(QString(), help);
 
     // The accessory: the preset pop-up, the summary of what the preset fills, then the stack.
-    m_saveDialogOwner = std::make_unique<QWidget>();
-    m_saveDialogView = m_saveDialogOwner.get();
+    m_saveDialogView = newContainer();
     m_saveDialogView->resize(kFieldWidth + 20, 120);
     m_presetPopUp = new QComboBox(m_saveDialogView);
     m_presetPopUp->setObjectName(QStringLiteral("MoviePresets"));
@@ -284,6 +382,10 @@ void FWTMoviePresetsViews::addMoviePresetViewsToView(QWidget* container, bool on
     if (!container || !preset) {
         return;
     }
+    const QSize oldSize = container->size();
+    if (m_delegate) {
+        m_delegate->moviePresetsViewWillChangeSize(container, oldSize);
+    }
     preset->setValue(QStringLiteral("TempDescription"), QString());
     QPoint point(m_startSettingsViews->x(), m_startSettingsViews->y());
     m_startSettingsViews->hide();
@@ -314,7 +416,10 @@ void FWTMoviePresetsViews::addMoviePresetViewsToView(QWidget* container, bool on
         m_summary->setText(preset->objectForKey(QStringLiteral("TempDescription")).toString().trimmed());
     }
     fillEditors();
-    container->resize(container->width(), point.y() + 5);
+    const QSize newSize(container->width(), point.y() + 5);
+    if (!m_delegate || !m_delegate->moviePresetsViewShouldChangeFromSize(container, oldSize, newSize)) {
+        container->resize(newSize);
+    }
     platform::NotificationCenter::defaultCenter().postNotificationName(FWTMoviePresetsViewSizeDidChange, this);
 }
 
@@ -410,7 +515,8 @@ void FWTMoviePresetsViews::fillEditors() {
             if (auto* spin = qobject_cast<QSpinBox*>(child)) {
                 spin->setValue(v.toInt());
             } else if (auto* real = qobject_cast<QDoubleSpinBox*>(child)) {
-                real->setValue(v.toDouble());
+                // Without a setting the ratio is not derived; show the one the preset keeps.
+                real->setValue(platform::isNil(v) ? p->dictonaryRepresentation().value(key).toDouble() : v.toDouble());
                 real->setEnabled(p->objectForKey(FWTDocumentSettingPixelAspectRatioSettingID).toString() == FWTPASPCustomID);
             } else if (auto* line = qobject_cast<QLineEdit*>(child)) {
                 line->setText(v.toString());
@@ -433,7 +539,7 @@ void FWTMoviePresetsViews::fillEditors() {
 }
 
 QWidget* FWTMoviePresetsViews::documentSettingsView() {
-    auto* view = new QWidget;
+    QWidget* view = newContainer();
     view->resize(kFieldWidth + 20, 600);
     m_needsErrorView = false;
     FWTMoviePreset* p = m_selectedDocumentSetting.get();

@@ -5,6 +5,8 @@
 // a line of its summary instead of as an editor.
 #include "FWTMoviePreset.h"
 #include "FWTMoviePresets.h"
+#include "FWTMoviePresetsViewsDelegate.h"
+#include "Observation.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,9 +16,13 @@
 
 class QComboBox;
 class QLabel;
+class QUrl;
 
 inline const QString FWTMoviePresetsViewSelectionDidChange = QStringLiteral("FWTMoviePresetsViewSelectionDidChange");
 inline const QString FWTMoviePresetsViewSizeDidChange = QStringLiteral("FWTMoviePresetsViewSizeDidChange");
+// The help page on presets, and the book it is in when the application names none.
+inline const QString FWTMoviePresetsHelpAnchor = QStringLiteral("set_presets");
+inline const QString FWTDefaultHelpBookName = QStringLiteral("framewright");
 
 class FWTMoviePresetsViews : public QObject {
     Q_OBJECT
@@ -35,6 +41,11 @@ public:
     FWTMoviePreset* moviePresetsDictionary() const { return selectedDocumentSetting(); }
     FWTMoviePresets* moviePresetsModel() const { return m_model; }
 
+    // Not owned: a delegate clears itself before it goes. Setting one registers it for the
+    // views' notifications; replacing or clearing it ends that.
+    FWTMoviePresetsViewsDelegate* delegate() const { return m_delegate; }
+    void setDelegate(FWTMoviePresetsViewsDelegate* delegate);
+
     QWidget* savePanelAccessoryView();
     QWidget* documentSettingsView();
     void rebuildSavePanelAccessoryView();
@@ -45,15 +56,27 @@ public:
     void checkDefaultValue(const QVariant& defaultValue, const QString& key, FWTMoviePreset* preset);
     void cleanup();
 
+    // Opens the help page on presets in the application's help book.
+    void helpButtonPushed();
+    // "help:<book>/set_presets", the book named by the application's info.
+    static QUrl helpAnchorURL();
+    // Taking the size of the camera's pictures is not offered here: the button stays off.
+    void inputDeviceResolutionButtonPushed() {}
+    bool resolutionButtonEnabled() const { return false; }
+
     // The field views, for the sheets and tests.
     QWidget* presetResolutionView() const { return m_resolution; }
     QWidget* presetFrameRateView() const { return m_frameRate; }
     QWidget* presetTimecodeView() const { return m_timecode; }
     QWidget* presetAspectRatioView() const { return m_aspectRatio; }
     QWidget* presetErrorView() const { return m_error; }
+    QWidget* presetHelpView() const { return m_help; }
+    QWidget* presetExportSettingView() const { return m_exportSetting; }
+    QWidget* presetPreviewSettingView() const { return m_previewSetting; }
 
 private:
     QWidget* makeField(const QString& title, QWidget* editor);
+    QWidget* newContainer();
     void buildViews();
     void fillEditors();
     void chooseArrangedObject(int index);
@@ -64,12 +87,15 @@ private:
     std::shared_ptr<FWTMoviePreset> m_selectedDocumentPreset;
     std::shared_ptr<FWTMoviePreset> m_selectedDocumentSetting;
     bool m_needsErrorView = false;
+    FWTMoviePresetsViewsDelegate* m_delegate = nullptr;
+    platform::Observation m_delegateSelectionObservation;
+    platform::Observation m_delegateSizeObservation;
 
-    // Field views; guarded, because a sheet may delete a view holding them.
-    // Owned by m_pool until placed in a container (the same views serve both containers).
+    // Field views, owned by m_pool until placed in a container (the same views serve both
+    // containers); a container hands them back when it goes, so a sheet may delete it.
     std::unique_ptr<QWidget> m_pool;
-    std::unique_ptr<QWidget> m_saveDialogOwner;
-    QWidget* m_saveDialogView = nullptr;
+    // The accessory; a sheet may take it into its own window, which then owns it.
+    QPointer<QWidget> m_saveDialogView;
     QPointer<QWidget> m_startSettingsViews;
     QComboBox* m_presetPopUp = nullptr;
     QLabel* m_summary = nullptr;

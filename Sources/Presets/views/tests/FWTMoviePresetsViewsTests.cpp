@@ -5,12 +5,49 @@
 #include "UserDefaults.h"
 
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDoubleSpinBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
+
+// Receives the URLs the views open, in place of the desktop's help browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+// Records what the views tell their delegate; can take the resizing on itself.
+class RecordingDelegate : public FWTMoviePresetsViewsDelegate {
+public:
+    bool resizesItself = false;
+    QSize resizedTo{0, 0};
+    QList<QSize> willChange;
+    QList<std::pair<QSize, QSize>> shouldChange;
+    int selectionChanges = 0;
+    int sizeChanges = 0;
+
+    void moviePresetsViewWillChangeSize(QWidget*, QSize size) override { willChange << size; }
+    bool moviePresetsViewShouldChangeFromSize(QWidget* container, QSize oldSize, QSize newSize) override {
+        shouldChange.append({oldSize, newSize});
+        if (resizesItself) {
+            resizedTo = newSize + QSize(0, 100);
+            container->resize(resizedTo);
+        }
+        return resizesItself;
+    }
+    void moviePresetsViewSelectionDidChange(const platform::Notification&) override { ++selectionChanges; }
+    void moviePresetsViewSizeDidChange(const platform::Notification&) override { ++sizeChanges; }
+};
 
 QString saveShot(QWidget* view, const QString& name) {
     view->show();
@@ -24,7 +61,6 @@ QString saveShot(QWidget* view, const QString& name) {
 } // namespace
 
 TEST(FWTMoviePresetsViews, CompletePresetShowsItsSummaryAndCustomizedShowsEditors) {
-    FWTPASPSettingIDToNameTransformer::registerTransformers();
     FWTMoviePresets model;
     FWTMoviePresetsViews views(&model);
     QWidget* accessory = views.savePanelAccessoryView();
@@ -101,3 +137,141 @@ TEST(FWTMoviePresetsViews, DocumentSettingsViewShowsTheSettingsOfTheDocument) {
     views.cleanup();
     view.reset(); // the sheet closes first; the views outlive it safely
 }
+
+TEST(FWTMoviePresetsViews, DelegateHearsOfSizeAndSelectionUntilItIsCleared) {
+    FWTMoviePresets model;
+    FWTMoviePresetsViews views(&model);
+    RecordingDelegate delegate;
+    views.setDelegate(&delegate);
+    QWidget* accessory = views.savePanelAccessoryView();
+    ASSERT_TRUE(accessory);
+    EXPECT_EQ(delegate.selectionChanges, 1);
+    EXPECT_EQ(delegate.sizeChanges, 1);
+    ASSERT_EQ(delegate.willChange.size(), 1);
+    ASSERT_EQ(delegate.shouldChange.size(), 1);
+    EXPECT_EQ(delegate.shouldChange[0].first, delegate.willChange[0]);
+    // Without taking the resizing on itself, the delegate sees the views resize the accessory.
+    EXPECT_EQ(accessory->size(), delegate.shouldChange[0].second);
+
+    // A delegate that resizes the container itself has the last word on its size.
+    delegate.resizesItself = true;
+    views.setSelectedDocumentPreset(model.activeMoviePresets().last());
+    EXPECT_EQ(delegate.selectionChanges, 2);
+    EXPECT_EQ(delegate.sizeChanges, 2);
+    EXPECT_EQ(accessory->size(), delegate.resizedTo);
+    EXPECT_EQ(delegate.shouldChange[1].first, delegate.shouldChange[0].second);
+
+    // Another views object's notifications do not reach this delegate.
+    FWTMoviePresetsViews other(&model);
+    other.savePanelAccessoryView();
+    EXPECT_EQ(delegate.selectionChanges, 2);
+
+    views.setDelegate(nullptr);
+    views.setSelectedDocumentPreset(model.activeMoviePresets().first());
+    EXPECT_EQ(delegate.selectionChanges, 2);
+    EXPECT_EQ(delegate.sizeChanges, 2);
+    EXPECT_EQ(delegate.willChange.size(), 2);
+}
+
+TEST(FWTMoviePresetsViews, ExportAndPreviewPopUpsOfferTheNamedSettings) {
+    FWTMoviePresets model;
+    ASSERT_TRUE(model.exportSettings());
+    ASSERT_TRUE(model.previewSettings());
+    FWTMoviePresetsViews views(&model);
+    views.savePanelAccessoryView();
+    views.setSelectedDocumentPreset(model.activeMoviePresets().last());  // "Customized"
+    QComboBox* exportPopUp = views.presetExportSettingView()->findChild<QComboBox*>("ExportSettingID");
+    QComboBox* previewPopUp = views.presetPreviewSettingView()->findChild<QComboBox*>("PreviewSettingID");
+    ASSERT_TRUE(exportPopUp);
+    ASSERT_TRUE(previewPopUp);
+    EXPECT_TRUE(views.presetExportSettingView()->isVisibleTo(views.savePanelAccessoryView()));
+    EXPECT_EQ(std::size_t(exportPopUp->count()), model.exportSettings()->settings().size());
+    EXPECT_EQ(std::size_t(previewPopUp->count()), model.previewSettings()->settings().size());
+    EXPECT_EQ(exportPopUp->currentIndex(), -1);  // nothing chosen yet
+    // The ratio editor shows the default the customised entry was given.
+    EXPECT_DOUBLE_EQ(views.presetAspectRatioView()->findChild<QDoubleSpinBox*>("PixelAspectRatio")->value(), 1.0);
+
+    FWTMoviePreset* setting = views.selectedDocumentSetting();
+    QVariant missing;
+    platform::Error error;
+    setting->validateExportSettingID(&missing, &error);
+    EXPECT_EQ(setting->objectForKey("Error").toString(), "Please select an export setting.");
+
+    const int h264 = exportPopUp->findData("com.draxo.Framewright.Export.H264");
+    ASSERT_GE(h264, 0);
+    EXPECT_EQ(exportPopUp->itemText(h264), "H.264 movie");
+    exportPopUp->setCurrentIndex(h264);
+    EXPECT_EQ(setting->objectForKey("ExportSettingID"), "com.draxo.Framewright.Export.H264");
+    EXPECT_FALSE(setting->objectForKey("ExportSettingIDError").isValid());
+    EXPECT_FALSE(setting->objectForKey("Error").isValid());
+    previewPopUp->setCurrentIndex(previewPopUp->findData("com.draxo.Framewright.Preview.Default"));
+    EXPECT_EQ(setting->objectForKey("PreviewSettingID"), "com.draxo.Framewright.Preview.Default");
+
+    // The document's own identifier stays, also when no file names it.
+    FWTMoviePreset document({{"ExportSettingID", "org.example.gone"},
+                             {"PreviewSettingID", "com.draxo.Framewright.Preview.Default"}});
+    views.setSelectedDocumentSetting(&document);
+    std::unique_ptr<QWidget> summary(views.documentSettingsView());
+    EXPECT_EQ(exportPopUp->currentData(), "org.example.gone");
+    EXPECT_EQ(previewPopUp->currentText(), "Preview");
+    EXPECT_EQ(views.selectedDocumentSetting()->objectForKey("ExportSettingID"), "org.example.gone");
+}
+
+TEST(FWTMoviePresetsViews, HelpButtonOpensThePresetsPageOfTheHelpBook) {
+    EXPECT_EQ(FWTMoviePresetsViews::helpAnchorURL(), QUrl("help:framewright/set_presets"));
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("help", &catcher, "open");
+    {
+        FWTMoviePresets model;
+        FWTMoviePresetsViews views(&model);
+        views.savePanelAccessoryView();
+        views.setSelectedDocumentPreset(model.activeMoviePresets().last());
+        QPushButton* help = views.presetHelpView()->findChild<QPushButton*>("Help");
+        ASSERT_TRUE(help);
+        EXPECT_TRUE(views.presetHelpView()->isVisibleTo(views.savePanelAccessoryView()));
+        help->click();
+        EXPECT_FALSE(views.resolutionButtonEnabled());
+    }
+    QDesktopServices::unsetUrlHandler("help");
+    EXPECT_EQ(catcher.urls, QList<QUrl>{QUrl("help:framewright/set_presets")});
+}
+
+TEST(FWTMoviePresetsViews, TimeCodeFieldKeepsTheStartFrameInStep) {
+    FWTMoviePresets model;
+    FWTMoviePresetsViews views(&model);
+    views.savePanelAccessoryView();
+    views.setSelectedDocumentPreset(model.activeMoviePresets().last());
+    FWTMoviePreset* setting = views.selectedDocumentSetting();
+    setting->setValue("FrameRate", 25);
+    QLineEdit* field = views.presetTimecodeView()->findChild<QLineEdit*>("StartTimeCode");
+    ASSERT_TRUE(field);
+    field->setText("00:00:02:05");
+    emit field->textEdited(field->text());
+    EXPECT_EQ(setting->objectForKey("StartTimeCode"), "00:00:02:05");
+    EXPECT_EQ(setting->objectForKey("StartFrameOffset").toLongLong(), 55);
+    emit field->textEdited("00:60:00");
+    EXPECT_EQ(setting->objectForKey("Error"), "Not the right format HH:MM:SS:FF");
+}
+
+TEST(FWTMoviePresetsViews, ASheetMayDeleteItsViewsBeforeOrAfterTheViewsObject) {
+    FWTMoviePresets model;
+    auto views = std::make_unique<FWTMoviePresetsViews>(&model);
+    views->setSelectedDocumentSetting(model.moviePresetForID("com.draxo.framewright.preset.pal.4x3").get());
+    // The sheet deletes the summary view: the field views survive for the next sheet.
+    delete views->documentSettingsView();
+    ASSERT_TRUE(views->presetAspectRatioView());
+    ASSERT_TRUE(views->presetErrorView());
+    std::unique_ptr<QWidget> again(views->documentSettingsView());
+    EXPECT_TRUE(views->presetAspectRatioView()->isVisibleTo(again.get()));
+
+    // A sheet's window that took the accessory owns it; the views object may go first.
+    auto window = std::make_unique<QWidget>();
+    QWidget* accessory = views->savePanelAccessoryView();
+    accessory->setParent(window.get());
+    views.reset();
+    EXPECT_EQ(window->findChildren<QWidget*>().contains(accessory), true);
+    again.reset();
+    window.reset();
+}
+
+#include "FWTMoviePresetsViewsTests.moc"
