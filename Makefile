@@ -23,10 +23,12 @@ build: configure
 run: build
 	$(BUILD_DIR)/Sources/Framewright
 
-# Tests without a display run first; tests labelled gui share one private X server.
+# Tests without a display run first; tests labelled gui share one private X server. Each test
+# is a short-lived client: without -noreset the server resets whenever the last one leaves,
+# and a test connecting during that reset is refused ("could not connect to display").
 test: build
 	$(CTEST) -LE gui
-	xvfb-run -a -s "-screen 0 1920x1080x24" $(CTEST) -L gui
+	xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" $(CTEST) -L gui
 
 bench: build
 	scripts/run-benchmarks $(BUILD_DIR)
