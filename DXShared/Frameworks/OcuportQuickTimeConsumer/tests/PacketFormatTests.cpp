@@ -148,6 +148,29 @@ TEST(PacketFormat, RefusesBodiesThatAreNotArchivedDictionariesOrAreCut) {
     EXPECT_TRUE(OCPUtils::dataFromData(good.left(20), {1, 1, 8, 100}).isEmpty());
 }
 
+// Bodies come from the network: the archive reader takes only the link's own vocabulary
+// (dictionaries, arrays, strings, numbers, data, dates) within small bounds, and refuses a
+// hostile archive as a whole rather than handing on any part of it.
+TEST(PacketFormat, RefusesHostileArchivesWhole) {
+    for (const char* name : {"hostile_foreign_class", "hostile_cycle", "hostile_dangling", "hostile_deep",
+                             "nested_too_deep"}) {
+        const QByteArray packet = fixture(name);
+        ASSERT_FALSE(packet.isEmpty()) << name;
+        const OCPPacketHeader header = OCPUtils::headerFromData(packet);
+        ASSERT_EQ(qsizetype(OCPPacketHeader::kSize + header.contentLength()), packet.size()) << name;
+        EXPECT_TRUE(OCPUtils::plistFromData(packet, header).isEmpty()) << name;
+        EXPECT_TRUE(OCPUtils::descriptionFromReceivedData(packet).isEmpty()) << name;
+    }
+    // The same shape a few levels shallower is an ordinary status.
+    const QVariantMap allowed = OCPUtils::descriptionFromReceivedData(fixture("nested_allowed"));
+    ASSERT_EQ(allowed.value(kOCPBodyContentType).toInt(), OCPContentTypeInterfaceStatus);
+    QVariantMap level = allowed.value(kOCPBodyInfoDictionary).toMap();
+    for (int i = 0; i < 12; ++i) {
+        level = level.value(QStringLiteral("Inner")).toMap();
+    }
+    EXPECT_EQ(level.value(QStringLiteral("X")).toDouble(), 0.5);
+}
+
 TEST(PacketFormat, PythonReadsTheClientsPackets) {
     const QString dir = platform::testing::artifactsDir("ocuport");
     struct Case {
