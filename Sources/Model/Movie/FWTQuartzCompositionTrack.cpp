@@ -1,0 +1,8 @@
+#include "FWTQuartzCompositionTrack.h"
+
+#include "FWTMovieConstants.h"
+
+FWTQuartzCompositionTrack::FWTQuartzCompositionTrack()
+    : FWTVideoTrack(FWTMediaType::Composition)
+{
+}

@@ -1,0 +1,172 @@
+// Figures of the movie model:
+// - milliseconds per FWTMovie::insertFrame (fit to the frame, render, undo point, store, insert)
+//   at 640×480, 1280×720 and 1920×1080 with 10, 1 000 and 10 000 frames present: the cost must
+//   not grow with the frame count. Each run also times the plain append of the same bytes
+//   with write(), the disk's own limit, and reports the ratio;
+// - saving a project of 10 000 frames;
+// - the memory 1 000 undo steps hold over a project of 10 000 frames.
+#include "FWTCaptureTrack.h"
+#include "FWTMovie.h"
+#include "FWTMoviePreset.h"
+
+#include "Bitmap.h"
+#include "Image.h"
+#include "Movie.h"
+#include "Track.h"
+#include "UndoManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QTemporaryDir& scratch()
+{
+    static QTemporaryDir dir(QDir::tempPath() + "/fw-model-bench-XXXXXX");
+    return dir;
+}
+
+std::shared_ptr<FWTMoviePreset> preset(int width, int height)
+{
+    return std::make_shared<FWTMoviePreset>(QVariantMap{{"Width", width}, {"Height", height}, {"FrameRate", 12}});
+}
+
+imaging::Image picture(int width, int height, uint8_t shade)
+{
+    imaging::Bitmap bitmap(width, height, imaging::PixelLayout::ARGB);
+    bitmap.fill({shade, uint8_t(255 - shade), 90, 255});
+    return imaging::Image::fromBitmap(std::move(bitmap));
+}
+
+// A project with `present` frames already there (one stored sample, shown `present` times, so
+// that setting up 10 000 frames does not write 10 000 pictures), and an undo manager.
+struct Project {
+    Project(int width, int height, int present, const QString& name)
+    {
+        undo.setGroupsByEvent(false);
+        movie.setUndoManager(&undo);
+        path = scratch().path() + "/" + name;
+        movie.createQTMovieWithSettings(preset(width, height), path, false);
+        movie.insertFrame(picture(width, height, 1), 1.0, unsigned(present), false);
+    }
+    ~Project() { movie.closeDocument(); }
+    void captureOne(uint8_t shade, const imaging::Image& image)
+    {
+        undo.beginUndoGrouping();
+        movie.insertFrame(image, 1.0, 1, false);
+        undo.endUndoGrouping();
+        (void)shade;
+    }
+    platform::UndoManager undo;
+    FWTMovie movie;
+    QString path;
+};
+
+void BM_InsertFrame(benchmark::State& state)
+{
+    const int width = int(state.range(0));
+    const int height = int(state.range(1));
+    const int present = int(state.range(2));
+    Project project(width, height, present, QStringLiteral("insert-%1-%2.mov").arg(width).arg(present));
+    const imaging::Image image = picture(width, height, 77);
+    const QByteArray bytes(width * height * 4, '\x33');
+    const QString plainPath = scratch().path() + "/plain.bin";
+    const int fd = ::open(QFile::encodeName(plainPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    double plainSeconds = 0;
+    for (auto _ : state) {
+        project.captureOne(77, image);
+        state.PauseTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+            state.SkipWithError("write failed");
+        plainSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.ResumeTiming();
+    }
+    ::close(fd);
+    QFile::remove(plainPath);
+    state.counters["frames_present"] = present;
+    state.counters["plain_write_ms"] = benchmark::Counter(plainSeconds * 1000, benchmark::Counter::kAvgIterations);
+    state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
+}
+BENCHMARK(BM_InsertFrame)
+    ->ArgsProduct({{640}, {480}, {10, 1000, 10000}})
+    ->Args({1280, 720, 10})
+    ->Args({1280, 720, 1000})
+    ->Args({1280, 720, 10000})
+    ->Args({1920, 1080, 10})
+    ->Args({1920, 1080, 1000})
+    ->Args({1920, 1080, 10000})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+// A 10 000-frame project whose frames are each their own edit (inserted at the front), so the
+// movie atom holds a long edit list: what Save writes after a long session.
+void BM_SaveTenThousandFrames(benchmark::State& state)
+{
+    Project project(32, 24, 1, QStringLiteral("save.mov"));
+    FWTMovie& movie = project.movie;
+    moviekit::Track* track = movie.videoTrack();
+    moviekit::TimeValue sample = 0;
+    track->mediaTimeAt(0, &sample);
+    for (int i = 0; i < 9999; ++i)
+        track->insertMedia(i % 2 ? 0 : track->duration(), sample, 100);
+    for (auto _ : state) {
+        if (movie.updateMovieStorage() != 0)
+            state.SkipWithError("save failed");
+    }
+    state.counters["frames"] = double(track->duration() / 100);
+    state.counters["file_MiB"] = double(QFile(project.path).size()) / (1 << 20);
+}
+BENCHMARK(BM_SaveTenThousandFrames)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+long residentKiB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+void BM_ThousandUndoSteps(benchmark::State& state)
+{
+    Project project(32, 24, 10000, QStringLiteral("undo.mov"));
+    double kib = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        project.undo.removeAllActions();
+        const long before = residentKiB();
+        state.ResumeTiming();
+        for (int i = 0; i < 1000; ++i) {
+            project.undo.beginUndoGrouping();
+            project.movie.createNewUndoPoint();
+            project.undo.endUndoGrouping();
+        }
+        state.PauseTiming();
+        kib = double(residentKiB() - before);
+        state.ResumeTiming();
+    }
+    state.counters["resident_KiB_per_1000_steps"] = kib;
+}
+BENCHMARK(BM_ThousandUndoSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
