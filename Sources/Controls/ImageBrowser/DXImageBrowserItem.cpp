@@ -1,0 +1,3 @@
+#include "DXImageBrowserItem.h"
+
+DXImageBrowserItem::~DXImageBrowserItem() = default;
