@@ -304,9 +304,16 @@ void DXImageBrowserCell::drawTitle(QPainter& painter, const QRectF& frame, qreal
     static const QFontMetricsF metrics(font);
     const QRectF strip = titleRectForBounds(frame);
     const qreal available = std::trunc(strip.width());
-    const QString title = shortenedTitle(m_imageName, available,
-                                         [&](const QString& text) { return metrics.horizontalAdvance(text); });
-    const QSizeF size(metrics.horizontalAdvance(title), metrics.height());
+    // Shortening measures the title several times: keep the result while title and room stay.
+    if (m_shortTitleSource != m_imageName || m_shortTitleRoom != available || m_shortTitle.isNull()) {
+        m_shortTitle = shortenedTitle(m_imageName, available,
+                                      [&](const QString& text) { return metrics.horizontalAdvance(text); });
+        m_shortTitleSource = m_imageName;
+        m_shortTitleRoom = available;
+        m_shortTitleSize = QSizeF(metrics.horizontalAdvance(m_shortTitle), metrics.height());
+    }
+    const QString& title = m_shortTitle;
+    const QSizeF size = m_shortTitleSize;
     const QPointF origin(strip.x() + (strip.width() - size.width()) * 0.5, strip.y() + 2);
     painter.setFont(font);
     painter.setPen(brightness < kContrastThreshold ? Qt::white : Qt::black);

@@ -114,4 +114,9 @@ private:
     QRectF m_imageRect;
     QRectF m_titleRect;
     bool m_highlighted = false;
+    // The title as last shortened, for the name and the room it was shortened for.
+    QString m_shortTitleSource;
+    qreal m_shortTitleRoom = -1;
+    QString m_shortTitle;
+    QSizeF m_shortTitleSize;
 };

@@ -33,6 +33,7 @@ DXImageBrowserView::DXImageBrowserView(QWidget* parent)
     setAcceptDrops(true);
     m_grid.cellSize = QSizeF(80, 60);
     watchSuperview();
+    followSuperview();
 }
 
 DXImageBrowserView::~DXImageBrowserView() = default;

@@ -141,8 +141,11 @@ public:
     void deselectItemAtIndex(unsigned index);
     void toggleSelectionOfItemAtIndex(unsigned index);
     void selectItemsFromIndex(unsigned from, unsigned to);
-    void selectAll();
-    void deselectAll();
+    // Also the actions "selectAll:", "deselectAll:" and "deselect:" of the action chain (the
+    // sender is ignored).
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void deselectAll();
+    Q_INVOKABLE void deselect() { deselectAll(); }
     bool isSelectedItemAtIndex(unsigned index) const;
     unsigned numberOfSelectedItems() const { return unsigned(m_selectedIndexes.size()); }
     unsigned numberOfSelectedCells() const { return numberOfSelectedItems(); }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "DXImageBrowserItem.h"
+#include "ImageBrowserThumbnailLoader.h"
 
-class ImageBrowserThumbnailLoader;
+#include <QPointer>
 
 // An image file as a browser item: titled with its file name; its thumbnail is whatever the
-// loader has cached, asked for (and so decoded) only when a cell paints it.
+// loader has cached, asked for (and so decoded) only when a cell paints it. Cells may keep the
+// item after its list is gone; without its loader it has no picture.
 class ImageBrowserFileItem : public DXImageBrowserItem {
 public:
     ImageBrowserFileItem(QString path, ImageBrowserThumbnailLoader* loader);
@@ -19,5 +21,5 @@ public:
 
 private:
     QString m_path;
-    ImageBrowserThumbnailLoader* m_loader;
+    QPointer<ImageBrowserThumbnailLoader> m_loader;
 };

@@ -54,21 +54,24 @@ QImage ImageBrowserThumbnailLoader::thumbnail(const QString& path) {
     if (m_pending.contains(path) || m_failed.contains(path)) {
         return {};
     }
-    m_pending.insert(path);
+    const quint64 request = m_nextRequest++;
+    m_pending.insert(path, request);
     const QSize maximumSize = m_maximumSize;
-    m_pool.start([this, path, maximumSize] {
+    m_pool.start([this, path, request, maximumSize] {
         QString error;
         const QImage image = decodeThumbnail(path, maximumSize, &error);
         // Skipped when the loader is gone by then; it waits for this task before it goes.
-        platform::dispatchMain(this, [this, path, image, error] { finished(path, image, error); });
+        platform::dispatchMain(this, [this, path, request, image, error] { finished(path, request, image, error); });
     });
     return {};
 }
 
-void ImageBrowserThumbnailLoader::finished(const QString& path, const QImage& image, const QString& error) {
-    if (!m_pending.remove(path)) {
-        return; // invalidated meanwhile
+void ImageBrowserThumbnailLoader::finished(const QString& path, quint64 request, const QImage& image,
+                                           const QString& error) {
+    if (m_pending.value(path) != request) {
+        return; // invalidated meanwhile: a newer request (if any) brings the file's picture
     }
+    m_pending.remove(path);
     if (image.isNull()) {
         m_failed.insert(path, error.isEmpty() ? QStringLiteral("The file could not be read.") : error);
         emit thumbnailFailed(path, m_failed.value(path));

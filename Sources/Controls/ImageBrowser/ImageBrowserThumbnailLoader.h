@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
-#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QThreadPool>
@@ -44,11 +43,14 @@ signals:
     void thumbnailFailed(const QString& path, const QString& reason);
 
 private:
-    void finished(const QString& path, const QImage& image, const QString& error);
+    void finished(const QString& path, quint64 request, const QImage& image, const QString& error);
 
     QSize m_maximumSize;
     QCache<QString, QImage> m_cache;
-    QSet<QString> m_pending;
+    // Files being decoded, with the number of their request: a decode that ends after its file
+    // was invalidated (and perhaps asked for again) is dropped.
+    QHash<QString, quint64> m_pending;
+    quint64 m_nextRequest = 1;
     QHash<QString, QString> m_failed;
     QThreadPool m_pool;
 };

@@ -1,5 +1,6 @@
 #include "BrowserFixture.h"
 
+#include <ActionChain.h>
 #include <NotificationCenter.h>
 
 namespace {
@@ -114,6 +115,17 @@ TEST_F(Selection, SelectAllAndDeselectAll) {
     const int before = delegate.selectionChanges;
     view->deselectAll();
     EXPECT_EQ(delegate.selectionChanges, before);
+}
+
+TEST_F(Selection, ActionFormsReachTheViewThroughTheActionChain) {
+    load(20);
+    EXPECT_TRUE(platform::ActionChain::invoke(view, "selectAll:", QVariant()));
+    EXPECT_EQ(view->numberOfSelectedItems(), 20u);
+    EXPECT_TRUE(platform::ActionChain::invoke(view, "deselect:", QVariant()));
+    EXPECT_EQ(view->selectedIndexes(), nullptr);
+    view->selectItemAtIndex(4);
+    EXPECT_TRUE(platform::ActionChain::invoke(view, "deselectAll:", QVariant()));
+    EXPECT_EQ(view->selectedIndexes(), nullptr);
 }
 
 TEST_F(Selection, ANewDelegateReplacesTheOld) {

@@ -80,6 +80,23 @@ TEST(ImageBrowserThumbnails, UnreadableFilesFailOnceWithAReason) {
     EXPECT_EQ(loader.thumbnail(broken).size(), QSize(50, 40));
 }
 
+TEST(ImageBrowserThumbnails, AFileChangedWhileItDecodesShowsItsNewPicture) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = writePicture(dir, "frame.png", QSize(90, 60), Qt::red);
+    ImageBrowserThumbnailLoader loader;
+    QSignalSpy ready(&loader, &ImageBrowserThumbnailLoader::thumbnailReady);
+    loader.thumbnail(path);
+    // The file is replaced before the first decode has been handed back.
+    loader.invalidate(path);
+    writePicture(dir, "frame.png", QSize(30, 20), Qt::blue);
+    loader.thumbnail(path);
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return ready.count() >= 1 && loader.pendingCount() == 0; }));
+    platform::testing::spinOnce();
+    EXPECT_EQ(ready.count(), 1); // the stale decode is dropped
+    EXPECT_EQ(loader.thumbnail(path).size(), QSize(30, 20));
+}
+
 TEST(ImageBrowserThumbnails, TheCacheStaysWithinItsBytes) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
