@@ -4,13 +4,17 @@
 
 #include "DXAdditions.h"
 #include "DXComponentIsThreadSafe.h"
+#include "DXLog.h"
 
+#include "FrameRenderer.h"
 #include "ImageDescription.h"
 #include "KeyedArchive.h"
 #include "Movie.h"
 #include "TimeCodeTrack.h"
 
 #include <QtEndian>
+
+#include <cmath>
 
 #include <algorithm>
 #include <cstdio>
@@ -478,6 +482,116 @@ double DXUQuickTimeMovie::getMoviePosterTimeInSeconds(const moviekit::Movie* mov
     if (!movie || movie->timeScale() <= 0)
         return 0.0;
     return double(movie->posterTime() / movie->timeScale());
+}
+
+std::shared_ptr<DXImage> DXUQuickTimeMovie::frameImageAtTime(double seconds, const moviekit::Track* track,
+                                                             const moviekit::Movie* movie, bool withAlpha, QSizeF size)
+{
+    static const char* const kName = "+[DXUQuickTimeMovie frameImageAtTime:ofTrack:ofMovie:withAlpha:withSize:]";
+    QSize requested(int(size.width()), int(size.height()));
+    if (track && !movie)
+        movie = track->movie();
+    // The copy takes the enabled flags and the matrix changes below; the caller's movie stays
+    // as it is, and a movie copied on the main thread may be drawn on a thumbnail thread.
+    const std::unique_ptr<moviekit::Movie> copy = createCloneOfMovie(movie);
+    if (!copy)
+        return nullptr;
+    if (track) {
+        for (int i = copy->trackCount(); i >= 1; --i) {
+            moviekit::Track* t = copy->track(i);
+            t->setEnabled(t->id() == track->id());
+        }
+    }
+    copy->setMatrix(moviekit::Matrix());
+    const QRectF box = copy->box();
+    QSize renderSize(int(box.width()), int(box.height()));
+    bool scale = false;
+    if (track) {
+        moviekit::SampleDescription sd;
+        moviekit::ResultCode read = track->media() ? track->media()->description(1, &sd) : moviekit::Result::InvalidMedia;
+        const auto description = read == moviekit::Result::NoError
+                                     ? moviekit::ImageDescription::fromSampleDescription(sd)
+                                     : std::nullopt;
+        if (!description) {
+            if (read == moviekit::Result::NoError)
+                read = moviekit::Result::InvalidMedia;
+            DXLog("%s - GetMediaSampleDescription for track media of inTrack returned an error : %d", kName, int(read));
+        } else {
+            const QSize pictureSize(description->width, description->height);
+            if (pictureSize != renderSize) {
+                // Drawn at the picture's own size, then scaled back to the size the movie
+                // shows the track at unless the caller asked for a size.
+                if (requested.width() == 0 || requested.height() == 0)
+                    requested = renderSize;
+                renderSize = pictureSize;
+                scale = true;
+            }
+        }
+    }
+    if (requested.width() > 0 && requested.height() > 0 && requested != renderSize)
+        scale = true;
+
+    auto rep = DXBitmapImageRep::imageRepForVImageOperations(QSizeF(renderSize), DXDeviceRGBColorSpace);
+    if (!rep)
+        return nullptr;
+    const moviekit::TimeValue time = moviekit::TimeValue(seconds * double(copy->timeScale()));
+    moviekit::FrameRenderer renderer;
+    moviekit::ResultCode error = moviekit::Result::NoError;
+    const imaging::Bitmap picture = renderer.renderMovie(*copy, time, renderSize, imaging::PixelLayout::ARGB, &error);
+    if (picture.isNull() && error != moviekit::Result::InvalidMovie) {
+        DXLog("%s - drawing the frame returned an error : %d", kName, int(error));
+        return nullptr;
+    }
+    // Nothing enabled to draw leaves the zeroed (transparent) pixels, as an empty movie shows.
+    std::uint8_t* pixels = rep->bitmapData();
+    for (int y = 0; !picture.isNull() && y < renderSize.height(); ++y)
+        std::memcpy(pixels + std::ptrdiff_t(y) * rep->bytesPerRow(), picture.scanLine(y), std::size_t(renderSize.width()) * 4);
+    if (!withAlpha) {
+        // Areas no track covers (or covers partly) show over opaque white.
+        for (int y = 0; y < renderSize.height(); ++y) {
+            std::uint8_t* p = pixels + std::ptrdiff_t(y) * rep->bytesPerRow();
+            for (int x = 0; x < renderSize.width(); ++x, p += 4) {
+                const int a = p[0];
+                for (int c = 1; c < 4; ++c)
+                    p[c] = std::uint8_t((p[c] * a + 255 * (255 - a) + 127) / 255);
+                p[0] = 255;
+            }
+        }
+    }
+    if (scale)
+        return rep->scaledImageWithSize(QSizeF(requested), true);
+    rep->permuteInPlaceRGBAtoARGB(false);
+    return DXImage::imageWithRep(rep);
+}
+
+std::shared_ptr<DXImage> DXUQuickTimeMovie::frameImageAtTime(double seconds, const moviekit::Track* track,
+                                                             const moviekit::Movie* movie)
+{
+    return frameImageAtTime(seconds, track, movie, true, QSizeF(0, 0));
+}
+
+std::shared_ptr<DXImage> DXUQuickTimeMovie::frameImageAtTime(double seconds, const moviekit::Movie* movie)
+{
+    return frameImageAtTime(seconds, nullptr, movie);
+}
+
+std::shared_ptr<DXImage> DXUQuickTimeMovie::frameImageAtTimeOfMovieAtPath(double seconds, const QString& path)
+{
+    const auto movie = createMovieFromPath(path, 1, nullptr, nullptr, nullptr);
+    return movie ? frameImageAtTime(seconds, movie.get()) : nullptr;
+}
+
+std::shared_ptr<DXImage> DXUQuickTimeMovie::posterImageOfMovieAtPath(const QString& path)
+{
+    const auto movie = createMovieFromPath(path, 1, nullptr, nullptr, nullptr);
+    if (!movie || movie->timeScale() <= 0)
+        return nullptr;
+    const double poster = getMoviePosterTimeInSeconds(movie.get());
+    const double duration = double(movie->duration() / movie->timeScale());
+    double seconds = poster;
+    if (poster <= 0 || poster > duration)
+        seconds = duration < 7 ? duration * 0.5 : 3.0;
+    return frameImageAtTime(seconds, movie.get());
 }
 
 std::shared_ptr<DXImage> DXUQuickTimeMovie::imageFromPicHandle(const QByteArray& picture)

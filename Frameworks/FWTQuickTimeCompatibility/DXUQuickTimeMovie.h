@@ -97,7 +97,24 @@ public:
     // Frame stepping and images.
     static void gotoNextFrame(moviekit::Movie* movie);
     static void gotoPreviousFrame(moviekit::Movie* movie);
+    // The picture at `seconds` of every enabled track of a copy of the movie or, with a track,
+    // of that track alone (the movie is then the track's when none is given), as straight
+    // R,G,B,A pixels. A size of 0 × 0 means the size the movie shows at (for a track: its
+    // picture's own size, scaled back to the size the movie shows it at). With alpha, areas no
+    // track covers stay transparent; without, they are opaque white. None when there is no
+    // movie, nothing to show, or a picture cannot be decoded.
+    static std::shared_ptr<DXImage> frameImageAtTime(double seconds, const moviekit::Track* track,
+                                                     const moviekit::Movie* movie, bool withAlpha, QSizeF size);
+    // With alpha at the natural size.
+    static std::shared_ptr<DXImage> frameImageAtTime(double seconds, const moviekit::Track* track,
+                                                     const moviekit::Movie* movie);
+    static std::shared_ptr<DXImage> frameImageAtTime(double seconds, const moviekit::Movie* movie);
+    // Opens the file read-only for the one picture.
+    static std::shared_ptr<DXImage> frameImageAtTimeOfMovieAtPath(double seconds, const QString& path);
     static double getMoviePosterTimeInSeconds(const moviekit::Movie* movie);
+    // The picture at the poster time in whole seconds; without one (or past the end) at half
+    // the duration of a movie shorter than 7 s, else at 3 s.
+    static std::shared_ptr<DXImage> posterImageOfMovieAtPath(const QString& path);
     static std::shared_ptr<DXImage> imageFromPicHandle(const QByteArray& picture);
     static void addPixelAspectRatio(double ratio, moviekit::ImageDescription* description);
     static double getPixelAspectRatioOfImageDescription(const moviekit::ImageDescription* description);

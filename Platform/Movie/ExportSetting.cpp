@@ -36,6 +36,9 @@ std::optional<ExportSetting> ExportSetting::fromDictionary(const QVariantMap& d)
     s.sizePolicy = f.value(SizePolicy, QStringLiteral("Source")).toString();
     s.size = QSize(f.value(Width).toInt(), f.value(Height).toInt());
     s.movieTimeScale = f.value(MovieTimeScale).toBool();
+    s.audioEncoder = f.value(AudioEncoder).toString();
+    s.audioEncoderOptions = f.value(AudioEncoderOptions).toMap();
+    s.audioSampleRate = std::max(0, f.value(AudioSampleRate).toInt());
     if (s.settingID.isEmpty() || s.name.isEmpty() || s.muxer.isEmpty() || s.encoder.isEmpty()) {
         return std::nullopt;
     }
@@ -48,6 +51,15 @@ QVariantMap ExportSetting::toDictionary() const {
                   {Encoder, encoder},     {EncoderOptions, encoderOptions}, {PixelFormat, pixelFormat},
                   {SizePolicy, sizePolicy}, {Width, size.width()},        {Height, size.height()},
                   {MovieTimeScale, movieTimeScale}};
+    if (!audioEncoder.isEmpty()) {
+        f.insert(AudioEncoder, audioEncoder);
+    }
+    if (!audioEncoderOptions.isEmpty()) {
+        f.insert(AudioEncoderOptions, audioEncoderOptions);
+    }
+    if (audioSampleRate > 0) {
+        f.insert(AudioSampleRate, audioSampleRate);
+    }
     return {{SettingID, settingID},         {SettingName, name},
             {SettingComment, comment},      {ComponentType, componentType},
             {ComponentSubType, componentSubType}, {ComponentManufacturer, componentManufacturer},
@@ -61,7 +73,22 @@ bool ExportSetting::isInstalled() const {
     if (!av_guess_format(muxer.toUtf8().constData(), nullptr, nullptr)) {
         return false;
     }
+    if (!audioEncoder.isEmpty() && !avcodec_find_encoder_by_name(audioEncoder.toUtf8().constData())) {
+        return false;
+    }
     return pixelFormat.isEmpty() || av_get_pix_fmt(pixelFormat.toUtf8().constData()) != AV_PIX_FMT_NONE;
+}
+
+QString ExportSetting::effectiveAudioEncoder() const {
+    if (!audioEncoder.isEmpty()) {
+        return audioEncoder;
+    }
+    const AVOutputFormat* format = av_guess_format(muxer.toUtf8().constData(), nullptr, nullptr);
+    if (!format || format->audio_codec == AV_CODEC_ID_NONE) {
+        return {};
+    }
+    const AVCodec* codec = avcodec_find_encoder(format->audio_codec);
+    return codec ? QString::fromLatin1(codec->name) : QString();
 }
 
 QSize ExportSetting::exportSize(QSize natural) const {

@@ -41,6 +41,9 @@ inline const QString SizePolicy = QStringLiteral("SizePolicy");
 inline const QString Width = QStringLiteral("Width");
 inline const QString Height = QStringLiteral("Height");
 inline const QString MovieTimeScale = QStringLiteral("MovieTimeScale");
+inline const QString AudioEncoder = QStringLiteral("AudioEncoder");
+inline const QString AudioEncoderOptions = QStringLiteral("AudioEncoderOptions");
+inline const QString AudioSampleRate = QStringLiteral("AudioSampleRate");
 } // namespace ExportSettingKey
 
 // One named export setting: who it is for the user, and how FFmpeg writes it — muxer and
@@ -52,6 +55,10 @@ inline const QString MovieTimeScale = QStringLiteral("MovieTimeScale");
 // Sizes are rounded to even numbers, as subsampled pixel formats need. With MovieTimeScale
 // the file's video track counts time in the movie's own time scale, so frames keep their
 // exact movie durations.
+//
+// A movie with enabled sound tracks gets one stereo sound stream: the tracks mixed by the
+// SoundMixer, encoded with AudioEncoder (the muxer's own default when none is named) at
+// AudioSampleRate (48 kHz when 0).
 struct ExportSetting {
     QString settingID;
     QString name;
@@ -68,13 +75,19 @@ struct ExportSetting {
     QString sizePolicy = QStringLiteral("Source");
     QSize size;
     bool movieTimeScale = false;
+    QString audioEncoder;
+    QVariantMap audioEncoderOptions;
+    int audioSampleRate = 0;
 
     // Nothing when the dictionary lacks an ID, a name or the FFmpeg muxer and encoder.
     static std::optional<ExportSetting> fromDictionary(const QVariantMap& dictionary);
     QVariantMap toDictionary() const;
 
-    // Whether this machine's FFmpeg has the setting's encoder, muxer and pixel format.
+    // Whether this machine's FFmpeg has the setting's encoders, muxer and pixel format.
     bool isInstalled() const;
+    // The sound encoder the export uses: the named one, else the muxer's default; empty when
+    // the muxer takes no sound.
+    QString effectiveAudioEncoder() const;
     // The size the export has for a movie of natural size `natural`.
     QSize exportSize(QSize natural) const;
     // Orders by name, case-insensitively, as lists show settings.

@@ -136,7 +136,7 @@ TimeValue FrameRenderer::interestingVideoTime(const Movie& movie, TimeValue time
             const TimeValue editEnd = editStart + edit.duration;
             offer(editStart);
             offer(editEnd);
-            if (edit.isEmpty() || edit.rate <= 0 || editEnd <= time - 1 && direction > 0 || editStart > time + 1 && direction < 0) {
+            if (edit.isEmpty() || edit.rate <= 0 || (editEnd <= time - 1 && direction > 0) || (editStart > time + 1 && direction < 0)) {
                 return;
             }
             // Sample boundaries inside the edit, around the time.

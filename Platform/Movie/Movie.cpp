@@ -54,6 +54,14 @@ std::unique_ptr<Movie> Movie::newMovie(TimeScale timeScale) {
     return movie;
 }
 
+std::unique_ptr<Movie> Movie::newMovie(TimeScale timeScale, std::shared_ptr<Storage> home) {
+    std::unique_ptr<Movie> movie = newMovie(timeScale);
+    if (home && home->isWritable()) {
+        movie->m_home = std::move(home);
+    }
+    return movie;
+}
+
 std::unique_ptr<Movie> Movie::createFile(const QString& path, ResultCode* error) {
     ResultCode rc = Result::NoError;
     std::shared_ptr<FileStorage> file = FileStorage::create(path, &rc);

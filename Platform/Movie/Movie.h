@@ -41,6 +41,8 @@ public:
 
     // A movie in memory; samples added to it are kept in memory.
     static std::unique_ptr<Movie> newMovie(TimeScale timeScale = 600);
+    // A movie bound to no file whose new samples go to `home` (a spool file, for example).
+    static std::unique_ptr<Movie> newMovie(TimeScale timeScale, std::shared_ptr<Storage> home);
     // Creates (or empties) the file at path and answers a movie bound to it; the file holds a
     // movie atom from the first save() on.
     static std::unique_ptr<Movie> createFile(const QString& path, ResultCode* error);

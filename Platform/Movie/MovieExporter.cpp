@@ -1,5 +1,6 @@
 #include "MovieExporter.h"
 
+#include "ExportSoundStream.h"
 #include "FFmpegPointers.h"
 #include "FrameRenderer.h"
 #include "Movie.h"
@@ -139,6 +140,15 @@ ResultCode MovieExporter::exportMovie(const Movie& movie, const QString& path, T
     avcodec_parameters_from_context(stream->codecpar, encoder.get());
     stream->time_base = encoder->time_base;
     stream->avg_frame_rate = encoder->framerate;
+    std::unique_ptr<ExportSoundStream> sound;
+    if (ExportSoundStream::hasSound(movie)) {
+        sound = std::make_unique<ExportSoundStream>();
+        QString soundMessage;
+        if (ResultCode soundError = sound->open(format.get(), m_setting, movie, start, duration, &soundMessage);
+            soundError != Result::NoError) {
+            return fail(soundError, soundMessage);
+        }
+    }
     if (int err = avio_open(&format->pb, QFile::encodeName(temporary.path()).constData(), AVIO_FLAG_WRITE); err < 0) {
         return fail(Result::IOError, QStringLiteral("The file cannot be created: %1").arg(ffmpeg::errorText(err)));
     }
@@ -211,6 +221,12 @@ ResultCode MovieExporter::exportMovie(const Movie& movie, const QString& path, T
         if (int err = avcodec_send_frame(encoder.get(), picture.get()); err < 0 || (err = writePackets()) < 0) {
             return fail(Result::IOError, QStringLiteral("Encoding failed: %1").arg(ffmpeg::errorText(err)));
         }
+        // The sound follows the pictures, up to the end of this frame.
+        if (sound) {
+            if (int err = sound->writeUntil(double(i + 1) / rate); err < 0) {
+                return fail(Result::IOError, QStringLiteral("Encoding the sound failed: %1").arg(ffmpeg::errorText(err)));
+            }
+        }
         if (m_progress && !m_progress(double(i + 1) / double(frames))) {
             return fail(UserCanceled, QStringLiteral("The export was cancelled."));
         }
@@ -218,6 +234,11 @@ ResultCode MovieExporter::exportMovie(const Movie& movie, const QString& path, T
     avcodec_send_frame(encoder.get(), nullptr);
     if (int err = writePackets(); err < 0) {
         return fail(Result::IOError, QStringLiteral("Encoding failed: %1").arg(ffmpeg::errorText(err)));
+    }
+    if (sound) {
+        if (int err = sound->finish(); err < 0) {
+            return fail(Result::IOError, QStringLiteral("Encoding the sound failed: %1").arg(ffmpeg::errorText(err)));
+        }
     }
     if (int err = av_write_trailer(format.get()); err < 0) {
         return fail(Result::IOError, QStringLiteral("The file could not be finished: %1").arg(ffmpeg::errorText(err)));

@@ -13,8 +13,9 @@ namespace moviekit {
 
 class Movie;
 
-// Exports a time range of a movie's pictures through FFmpeg with one export setting: each
-// output frame is composited by the FrameRenderer, converted by swscale and encoded.
+// Exports a time range of a movie through FFmpeg with one export setting: each output frame
+// is composited by the FrameRenderer, converted by swscale and encoded; the enabled sound
+// tracks of the range, mixed, become the file's sound stream (ExportSoundStream).
 //
 // The file is written beside the target under a hidden temporary name and renamed into place
 // only when the export has succeeded: a failed or cancelled export leaves no file behind,

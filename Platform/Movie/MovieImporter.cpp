@@ -4,6 +4,9 @@
 #include "ImageDescription.h"
 #include "Movie.h"
 #include "SoundDescription.h"
+#include "SpoolStorage.h"
+
+#include "StandardPaths.h"
 
 #include "Bitmap.h"
 
@@ -25,6 +28,16 @@ namespace moviekit {
 namespace {
 
 constexpr TimeScale kMovieScale = 600;
+
+// Transcoded pictures are large (four bytes a pixel): they go to a spool file in the cache
+// folder, so an import holds one picture in memory at a time. Memory only when no spool file
+// can be made.
+std::unique_ptr<Movie> newImportMovie() {
+    ResultCode rc = Result::NoError;
+    std::shared_ptr<SpoolStorage> spool =
+        SpoolStorage::create(platform::StandardPaths::cachesDirectory() + QStringLiteral("/moviekit"), &rc);
+    return spool ? Movie::newMovie(kMovieScale, std::move(spool)) : Movie::newMovie(kMovieScale);
+}
 
 void fail(ResultCode code, const QString& text, ResultCode* error, QString* message) {
     *error = code;
@@ -200,7 +213,7 @@ std::unique_ptr<Movie> importStill(const QString& path, ResultCode* error, QStri
         return {};
     }
     const imaging::Bitmap bitmap = imaging::Bitmap::fromQImage(image, imaging::PixelLayout::ARGB);
-    std::unique_ptr<Movie> movie = Movie::newMovie(kMovieScale);
+    std::unique_ptr<Movie> movie = newImportMovie();
     Track* track = movie->newTrack(QSizeF(bitmap.width(), bitmap.height()), 0.0);
     track->newMedia(MediaType::Video, kMovieScale);
     const ImageDescription description = ImageDescription::rawARGB(uint16_t(bitmap.width()), uint16_t(bitmap.height()));
@@ -238,7 +251,7 @@ std::unique_ptr<Movie> MovieImporter::importFile(const QString& path, ResultCode
         return importStill(path, error, message);
     }
 
-    std::unique_ptr<Movie> movie = Movie::newMovie(kMovieScale);
+    std::unique_ptr<Movie> movie = newImportMovie();
     std::vector<std::unique_ptr<VideoStream>> videos;
     std::vector<std::unique_ptr<SoundStream>> sounds;
     std::vector<int> kind(format->nb_streams, -1); // index into videos (>= 0) or sounds (<= -2)

@@ -10,8 +10,11 @@ namespace moviekit {
 
 class Movie;
 
-// Opens any file FFmpeg reads — movies, sound files, still pictures — as a movie in memory,
-// bound to no file, whose tracks a project movie copies with Track::insertSegment.
+// Opens any file FFmpeg reads — movies, sound files, still pictures — as a movie bound to no
+// file, whose tracks a project movie copies with Track::insertSegment. The source is read
+// packet by packet and every transcoded sample goes straight to an unnamed spool file in the
+// cache folder (SpoolStorage), so memory stays bounded by one picture whatever the length
+// of the source; the spool disappears with the last movie that uses it.
 //
 // Imported media are transcoded so that a project holds nothing it would need a foreign
 // decoder for later:

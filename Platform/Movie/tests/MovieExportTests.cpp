@@ -4,6 +4,7 @@
 #include "MovieExporter.h"
 #include "Movie.h"
 #include "MovieTestSupport.h"
+#include "SoundDescription.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QtEndian>
+
+#include <cmath>
 
 using namespace moviekit;
 
@@ -193,4 +197,126 @@ TEST(MovieExport, CancelAndFailuresLeaveNoHalfFile) {
     std::unique_ptr<Movie> empty = Movie::newMovie();
     EXPECT_NE(MovieExporter(setting).exportMovie(*empty, folder + "/z.mov", 0, 100), Result::NoError);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+namespace {
+
+// A sound track of a 440 Hz sine at half of full scale, 48 kHz stereo 16-bit, `seconds` long,
+// placed at movie time `at`.
+void addSine(Movie& movie, TimeValue at, double seconds) {
+    constexpr int rate = 48000;
+    Track* track = movie.newTrack(QSizeF(), 1.0);
+    track->newMedia(MediaType::Sound, rate);
+    const int frames = int(seconds * rate);
+    QByteArray bytes(frames * 4, Qt::Uninitialized);
+    for (int i = 0; i < frames; ++i) {
+        const auto v = int16_t(std::lround(16384.0 * std::sin(2.0 * M_PI * 440.0 * i / rate)));
+        qToLittleEndian<int16_t>(v, bytes.data() + 4 * i);
+        qToLittleEndian<int16_t>(v, bytes.data() + 4 * i + 2);
+    }
+    TimeValue mediaTime = 0;
+    track->media()->addSample(bytes.constData(), bytes.size(), 1, frames,
+                              SoundDescription::pcm16LittleEndian(2, rate).toSampleDescription(), 0, &mediaTime);
+    // Inserting past the end pads the track with an empty segment.
+    ASSERT_EQ(track->insertMedia(at, mediaTime, frames), Result::NoError);
+}
+
+struct SoundProbe {
+    QString codec;
+    int rate = 0;
+    int channels = 0;
+    double duration = 0;
+};
+
+std::optional<SoundProbe> probeSound(const QString& path) {
+    const QByteArray out = movietest::runTool("ffprobe", {"-v", "error", "-select_streams", "a", "-show_entries",
+                                                          "stream=codec_name,sample_rate,channels,duration", "-of", "json", path});
+    const QJsonArray streams = QJsonDocument::fromJson(out).object().value("streams").toArray();
+    if (streams.size() != 1) {
+        return std::nullopt;
+    }
+    const QJsonObject s = streams.at(0).toObject();
+    return SoundProbe{s.value("codec_name").toString(), s.value("sample_rate").toString().toInt(), s.value("channels").toInt(),
+                      s.value("duration").toString().toDouble()};
+}
+
+// Root mean square (of full scale 1.0) of the file's sound between two times, decoded by ffmpeg.
+double soundLevel(const QString& path, double from, double to) {
+    const QByteArray pcm = movietest::runTool("ffmpeg", {"-v", "error", "-i", path, "-vn", "-ac", "1", "-ar", "48000",
+                                                         "-f", "s16le", "-"});
+    const auto* samples = reinterpret_cast<const int16_t*>(pcm.constData());
+    const qsizetype count = pcm.size() / 2;
+    const qsizetype first = std::min<qsizetype>(count, qsizetype(from * 48000));
+    const qsizetype last = std::min<qsizetype>(count, qsizetype(to * 48000));
+    double sum = 0;
+    for (qsizetype i = first; i < last; ++i) {
+        sum += double(samples[i]) * samples[i];
+    }
+    return last > first ? std::sqrt(sum / double(last - first)) / 32768.0 : -1.0;
+}
+
+} // namespace
+
+TEST(MovieExport, SoundTracksAreMixedIntoTheFilesSoundStream) {
+    if (!haveProbe()) {
+        GTEST_SKIP() << "ffprobe is not available";
+    }
+    const ExportSetting preview = *ExportSettingsFile::named("Preview")->settingForID("com.draxo.Framewright.Preview.Default");
+    const ExportSetting h264 = *ExportSettingsFile::named("Export")->settingForID("com.draxo.Framewright.Export.Default");
+    struct Case {
+        const char* name;
+        ExportSetting setting;
+        const char* codec;
+        double tolerance;
+    };
+    const std::vector<Case> cases{{"PCM in the preview", preview, "pcm_s16le", 0.002}, {"AAC beside H.264", h264, "aac", 0.02}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 50 frames at 25 fps; the sine starts one second in and lasts one second.
+        std::unique_ptr<Movie> movie = makeProject(50);
+        addSine(*movie, 2500, 1.0);
+        const QString path = movietest::artifactPath(QStringLiteral("export-sound-%1.%2").arg(c.codec, c.setting.extension));
+        QString message;
+        ASSERT_EQ(MovieExporter(c.setting).exportMovie(*movie, path, 0, movie->duration(), &message), Result::NoError)
+            << message.toStdString();
+        const std::optional<SoundProbe> sound = probeSound(path);
+        ASSERT_TRUE(sound) << "no single sound stream";
+        EXPECT_EQ(sound->codec, c.codec);
+        EXPECT_EQ(sound->rate, 48000);
+        EXPECT_EQ(sound->channels, 2);
+        EXPECT_NEAR(sound->duration, 2.0, 0.05);
+        // Silence before the sound track's offset, the sine (RMS 0.5/√2) after it.
+        EXPECT_LT(soundLevel(path, 0.0, 0.9), c.tolerance);
+        EXPECT_NEAR(soundLevel(path, 1.1, 1.9), 0.5 / std::sqrt(2.0), 0.5 / std::sqrt(2.0) * 0.05);
+        // The pictures are as they were without sound.
+        const std::optional<Probe> video = probe(path);
+        ASSERT_TRUE(video);
+        EXPECT_EQ(video->frames, 50);
+    }
+
+    // A disabled sound track is not heard: the file has pictures only.
+    std::unique_ptr<Movie> quiet = makeProject(10);
+    addSine(*quiet, 0, 0.4);
+    quiet->track(2)->setEnabled(false);
+    const QString path = movietest::artifactPath("export-no-sound.mov");
+    ASSERT_EQ(MovieExporter(preview).exportMovie(*quiet, path, 0, quiet->duration()), Result::NoError);
+    EXPECT_FALSE(probeSound(path));
+    EXPECT_TRUE(probe(path));
+}
+
+TEST(MovieExport, ARangeCarriesItsOwnStretchOfSound) {
+    if (!haveProbe()) {
+        GTEST_SKIP() << "ffprobe is not available";
+    }
+    std::unique_ptr<Movie> movie = makeProject(50);
+    addSine(*movie, 2500, 1.0);
+    const ExportSetting preview = *ExportSettingsFile::named("Preview")->settingForID("com.draxo.Framewright.Preview.Default");
+    // From 0.8 s to 1.2 s: silence for 0.2 s, then the sine.
+    const QString path = movietest::artifactPath("export-sound-range.mov");
+    ASSERT_EQ(MovieExporter(preview).exportMovie(*movie, path, 2000, 1000), Result::NoError);
+    const std::optional<SoundProbe> sound = probeSound(path);
+    ASSERT_TRUE(sound);
+    EXPECT_NEAR(sound->duration, 0.4, 0.03);
+    EXPECT_LT(soundLevel(path, 0.0, 0.19), 0.002);
+    EXPECT_NEAR(soundLevel(path, 0.21, 0.4), 0.5 / std::sqrt(2.0), 0.02);
 }

@@ -6,15 +6,19 @@
 #include "Movie.h"
 #include "MovieTestSupport.h"
 #include "SoundDescription.h"
+#include "StandardPaths.h"
+#include "Storage.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QStandardPaths>
 
 #include <cmath>
+#include <malloc.h>
 
 using namespace moviekit;
 
@@ -230,4 +234,53 @@ TEST(MovieImport, DamagedAndForeignFilesGiveErrors) {
             EXPECT_NE(rc, Result::NoError);
         }
     }
+}
+
+TEST(MovieImport, PicturesGoToAnUnnamedSpoolFileNotToMemory) {
+    if (!haveFfmpeg()) {
+        GTEST_SKIP() << "ffmpeg is not available";
+    }
+    // 40 pictures of 640×480: 49 MB once transcoded to raw ARGB.
+    const QString path = makeFixture("import-long.mov", {"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=20:duration=2",
+                                                         "-c:v", "mjpeg", "-q:v", "5"});
+    ASSERT_FALSE(path.isEmpty());
+    const qsizetype rawBytes = qsizetype(40) * 640 * 480 * 4;
+    const auto heapInUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return qsizetype(info.uordblks + info.hblkhd);
+    };
+    const qsizetype before = heapInUse();
+    ResultCode rc = Result::NoError;
+    QString message;
+    std::unique_ptr<Movie> movie = MovieImporter::importFile(path, &rc, &message);
+    ASSERT_TRUE(movie) << message.toStdString();
+    const qsizetype grown = heapInUse() - before;
+    EXPECT_LT(grown, rawBytes / 8) << "the pictures stayed in memory";
+
+    const std::shared_ptr<Storage> home = movie->homeStorage();
+    EXPECT_TRUE(home->identity().startsWith("spool:")) << home->identity().toStdString();
+    EXPECT_GE(home->size(), rawBytes);
+    // The spool has no name in the cache folder: nothing is left behind, even by a crash.
+    const QDir spoolFolder(platform::StandardPaths::cachesDirectory() + "/moviekit");
+    EXPECT_TRUE(spoolFolder.entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    // Pictures read back from the spool, and a project copies them into its own file.
+    Track* track = movie->firstTrackOfMediaType(MediaType::Video);
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->media()->sampleCount(), 40);
+    FrameRenderer renderer;
+    const imaging::Bitmap frame = renderer.renderMovie(*movie, 15 * 30, {}, imaging::PixelLayout::ARGB, &rc);
+    ASSERT_EQ(rc, Result::NoError);
+    const QString projectPath = movietest::artifactPath("import-long-project.mov");
+    std::unique_ptr<Movie> project = Movie::createFile(projectPath, &rc);
+    ASSERT_TRUE(project);
+    Track* copy = project->newTrack(track->dimensions(), 0);
+    copy->newMedia(MediaType::Video, track->media()->timeScale());
+    ASSERT_EQ(copy->insertSegment(*track, 0, movie->duration(), 0), Result::NoError);
+    ASSERT_EQ(project->save(), Result::NoError);
+    movie.reset(); // the spool goes; the project holds its own bytes
+    std::unique_ptr<Movie> reopened = Movie::openFile(projectPath, Movie::Permission::ReadOnly, &rc);
+    ASSERT_TRUE(reopened);
+    FrameRenderer fresh;
+    EXPECT_TRUE(fresh.renderMovie(*reopened, 15 * 30, {}, imaging::PixelLayout::ARGB, &rc).samePixels(frame));
 }
