@@ -4,7 +4,7 @@
 //   not grow with the frame count. Each run also times the plain append of the same bytes
 //   with write(), the disk's own limit, and reports the ratio;
 // - saving a project of 10 000 frames;
-// - the memory 1 000 undo steps hold over a project of 10 000 frames.
+// - the heap memory 1 000 undo steps hold over a project of 10 000 frames.
 #include "FWTCaptureTrack.h"
 #include "FWTMovie.h"
 #include "FWTMoviePreset.h"
@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -36,7 +37,8 @@ QTemporaryDir& scratch()
 
 std::shared_ptr<FWTMoviePreset> preset(int width, int height)
 {
-    return std::make_shared<FWTMoviePreset>(QVariantMap{{"Width", width}, {"Height", height}, {"FrameRate", 12}});
+    return std::make_shared<FWTMoviePreset>(
+        QVariantMap{{"Width", width}, {"Height", height}, {"FrameRate", 12}, {"PixelAspectRatio", 1.0}});
 }
 
 imaging::Image picture(int width, int height, uint8_t shade)
@@ -54,20 +56,23 @@ struct Project {
         undo.setGroupsByEvent(false);
         movie.setUndoManager(&undo);
         path = scratch().path() + "/" + name;
-        movie.createQTMovieWithSettings(preset(width, height), path, false);
-        movie.insertFrame(picture(width, height, 1), 1.0, unsigned(present), false);
+        ok = movie.createQTMovieWithSettings(preset(width, height), path, false) == 0;
+        undo.beginUndoGrouping();
+        ok = ok && movie.insertFrame(picture(width, height, 1), 1.0, unsigned(present), false) == 0;
+        undo.endUndoGrouping();
     }
     ~Project() { movie.closeDocument(); }
-    void captureOne(uint8_t shade, const imaging::Image& image)
+    bool captureOne(const imaging::Image& image)
     {
         undo.beginUndoGrouping();
-        movie.insertFrame(image, 1.0, 1, false);
+        const bool stored = movie.insertFrame(image, 1.0, 1, false) == 0;
         undo.endUndoGrouping();
-        (void)shade;
+        return stored;
     }
     platform::UndoManager undo;
     FWTMovie movie;
     QString path;
+    bool ok = false;
 };
 
 void BM_InsertFrame(benchmark::State& state)
@@ -76,13 +81,18 @@ void BM_InsertFrame(benchmark::State& state)
     const int height = int(state.range(1));
     const int present = int(state.range(2));
     Project project(width, height, present, QStringLiteral("insert-%1-%2.mov").arg(width).arg(present));
+    if (!project.ok) {
+        state.SkipWithError("no project");
+        return;
+    }
     const imaging::Image image = picture(width, height, 77);
     const QByteArray bytes(width * height * 4, '\x33');
     const QString plainPath = scratch().path() + "/plain.bin";
     const int fd = ::open(QFile::encodeName(plainPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     double plainSeconds = 0;
     for (auto _ : state) {
-        project.captureOne(77, image);
+        if (!project.captureOne(image))
+            state.SkipWithError("capture failed");
         state.PauseTiming();
         const auto t0 = std::chrono::steady_clock::now();
         if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
@@ -112,6 +122,10 @@ BENCHMARK(BM_InsertFrame)
 void BM_SaveTenThousandFrames(benchmark::State& state)
 {
     Project project(32, 24, 1, QStringLiteral("save.mov"));
+    if (!project.ok) {
+        state.SkipWithError("no project");
+        return;
+    }
     FWTMovie& movie = project.movie;
     moviekit::Track* track = movie.videoTrack();
     moviekit::TimeValue sample = 0;
@@ -127,25 +141,24 @@ void BM_SaveTenThousandFrames(benchmark::State& state)
 }
 BENCHMARK(BM_SaveTenThousandFrames)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-long residentKiB()
+// Bytes the heap has handed out and not taken back.
+size_t heapInUse()
 {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
+    return mallinfo2().uordblks;
 }
 
 void BM_ThousandUndoSteps(benchmark::State& state)
 {
     Project project(32, 24, 10000, QStringLiteral("undo.mov"));
-    double kib = 0;
+    if (!project.ok) {
+        state.SkipWithError("no project");
+        return;
+    }
+    double bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         project.undo.removeAllActions();
-        const long before = residentKiB();
+        const size_t before = heapInUse();
         state.ResumeTiming();
         for (int i = 0; i < 1000; ++i) {
             project.undo.beginUndoGrouping();
@@ -153,10 +166,10 @@ void BM_ThousandUndoSteps(benchmark::State& state)
             project.undo.endUndoGrouping();
         }
         state.PauseTiming();
-        kib = double(residentKiB() - before);
+        bytes = double(heapInUse()) - double(before);
         state.ResumeTiming();
     }
-    state.counters["resident_KiB_per_1000_steps"] = kib;
+    state.counters["heap_KiB_per_1000_steps"] = bytes / 1024;
 }
 BENCHMARK(BM_ThousandUndoSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -92,7 +92,6 @@ TEST(ProjectFile, ASessionSurvivesSavingAndReopening)
         FWTMarkerController markers(&doc.movie);
         doc.movie.setMarkerController(&markers);
         ASSERT_EQ(doc.movie.createQTMovieWithSettings(preset(640, 480, 12), path, false), 0);
-        EXPECT_TRUE(doc.movie.usesHardLink());
         expected = runSession(doc, markers);
         ASSERT_EQ(doc.movie.markerForFrameAtIndex(20).value(FWTMarkerTextKey).toString(), QStringLiteral("Walk cycle"));
 
@@ -306,10 +305,15 @@ TEST(ProjectFile, ClosingANeverSavedProjectDeletesItAndItsLink)
         Document doc;
         ASSERT_EQ(doc.movie.createQTMovieWithSettings(preset(64, 48, 12), path, false), 0);
         link = doc.movie.movieFilePath();
-        ASSERT_NE(link, path);
-        EXPECT_TRUE(QFileInfo(link).fileName().startsWith(".fwtLink_"));
+        if (doc.movie.usesHardLink()) {
+            EXPECT_TRUE(QFileInfo(link).fileName().startsWith(".fwtLink_"));
+            EXPECT_EQ(doc.movie.preservedOriginalFileName(), path);
+            EXPECT_TRUE(doc.movie.movieFileName().isEmpty());
+        } else {
+            // No folder of this volume takes a hard link: the project lives at its path.
+            EXPECT_EQ(doc.movie.movieFileName(), QStringLiteral("unsaved.mov"));
+        }
         EXPECT_TRUE(QFileInfo::exists(link));
-        EXPECT_TRUE(doc.movie.movieFileName().isEmpty());
     }
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_FALSE(QFileInfo::exists(link));
