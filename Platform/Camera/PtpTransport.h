@@ -52,8 +52,9 @@ public:
     void setEventHandler(EventHandler handler);
 
     // Turns an ISO 15740 event container (length, type 4, code, transaction id, up to three
-    // uint32 parameters) into the event record the handler receives. A block shorter than the
-    // 12-byte header is passed on unchanged.
+    // uint32 parameters) into the event record the handler receives; an event without
+    // parameters gets a first parameter of 0. A block shorter than the 12-byte header is passed
+    // on unchanged.
     static QByteArray eventRecordFromContainer(const QByteArray& container);
 
 protected:

@@ -19,11 +19,15 @@ constexpr uint16_t kInvalidParameter = 0x201D;
 constexpr uint16_t kDeviceBusy = 0x2019;
 
 const QList<uint16_t> kStandardOperations = {0x1001, 0x1002, 0x1003, 0x1004, 0x1005, 0x1006,
-                                             0x1007, 0x1008, 0x1009, 0x100A, 0x100B, 0x1014,
-                                             0x1015, 0x1016};
+                                             0x1007, 0x1008, 0x1009, 0x100A, 0x100B, 0x100E,
+                                             0x1014, 0x1015, 0x1016};
 const QList<uint16_t> kCanonOperations = {0x9103, 0x9104, 0x9105, 0x9107, 0x9108, 0x910F,
-                                          0x9110, 0x9113, 0x9114, 0x9115, 0x9116, 0x911A,
-                                          0x911B, 0x911C, 0x9127, 0x9153};
+                                          0x9110, 0x9113, 0x9114, 0x9115, 0x9116, 0x9117,
+                                          0x9118, 0x911A, 0x911B, 0x911C, 0x911D, 0x9127,
+                                          0x9153, 0x9154};
+constexpr uint16_t kCanonRawFormat = 0xB103;
+constexpr uint16_t kNikonLiveViewNotActive = 0xA00B;
+constexpr uint16_t kCanonNotReady = 0xA102;
 const QList<uint16_t> kNikonOperations = {0x90C0, 0x90C1, 0x90C7, 0x90C8, 0x90CB,
                                           0x9201, 0x9202, 0x9203, 0x9204, 0x9207};
 
@@ -167,6 +171,77 @@ void SimulatedPtpCamera::scriptBusy(uint16_t operationCode, int times) {
 
 void SimulatedPtpCamera::scriptDelay(uint16_t operationCode, CameraClock::Duration delay) {
     script(operationCode, Behaviour{std::nullopt, delay, false});
+}
+
+void SimulatedPtpCamera::setCaptureObjects(const QList<Object>& objects) {
+    std::lock_guard guard(m_mutex);
+    m_captureObjects = objects;
+}
+
+void SimulatedPtpCamera::setLiveViewFrame(const QByteArray& jpeg) {
+    std::lock_guard guard(m_mutex);
+    m_liveViewJPEG = jpeg;
+}
+
+bool SimulatedPtpCamera::isLiveViewOn() const {
+    std::lock_guard guard(m_mutex);
+    if (m_usbVendorID == 1193) {
+        auto it = m_properties.find(0xD1B0);
+        return it != m_properties.end() && it->second.size() >= 1 && it->second[0] == 3;
+    }
+    return m_liveViewOn;
+}
+
+void SimulatedPtpCamera::queueNikonEvent(uint16_t code, uint32_t parameter) {
+    std::lock_guard guard(m_mutex);
+    m_nikonEvents.append({code, parameter});
+}
+
+void SimulatedPtpCamera::queueCanonEventRecord(const QByteArray& record) {
+    std::lock_guard guard(m_mutex);
+    m_canonEventRecords.append(record);
+}
+
+QByteArray SimulatedPtpCamera::canonEventRecord(uint32_t type, uint32_t argument, const QByteArray& payload) {
+    PtpDataWriter w;
+    w.u32(uint32_t(12 + payload.size())).u32(type).u32(argument).bytes(payload);
+    return w.data();
+}
+
+QByteArray SimulatedPtpCamera::canonObjectPayload(const Object& object) {
+    PtpDataWriter w;
+    w.u32(object.storageID).u32(object.objectFormat).u32(uint32_t(object.data.size())).u32(object.parentObject);
+    w.bytes(QByteArray(16, '\0'));
+    w.u32(object.objectFormat == kCanonRawFormat ? 6 : 1);
+    w.bytes(QByteArray(4, '\0'));
+    return w.data();
+}
+
+void SimulatedPtpCamera::release(uint16_t operationCode) {
+    for (const Object& object : m_captureObjects) {
+        m_objects.push_back(object);
+        if (operationCode == 0x100E) {
+            m_pendingEvents.append(PtpDataWriter::container(4, 0x4002, 0, QList<uint32_t>{object.handle}));
+        } else if (operationCode == 0x910F) {
+            m_canonEventRecords.append(canonEventRecord(0xC186, object.handle, canonObjectPayload(object)));
+        } else {
+            m_nikonEvents.append({0xC101, object.handle});
+        }
+    }
+    if (operationCode == 0x100E) {
+        m_pendingEvents.append(PtpDataWriter::container(4, 0x400D, 0, QList<uint32_t>{}));
+    } else if (operationCode != 0x910F) {
+        m_nikonEvents.append({0xC102, 0});
+    }
+    m_captureObjects.clear();
+}
+
+QByteArray SimulatedPtpCamera::liveViewData(int headerSize) const {
+    QByteArray data(headerSize, '\0');
+    if (headerSize >= 4) {
+        qToLittleEndian<quint32>(quint32(headerSize + m_liveViewJPEG.size()), data.data());
+    }
+    return data + m_liveViewJPEG;
 }
 
 void SimulatedPtpCamera::postEvent(uint16_t eventCode, const QList<uint32_t>& parameters) {
@@ -321,8 +396,15 @@ void SimulatedPtpCamera::answer(Task& task, std::unique_lock<std::mutex>& lock) 
                                    : PtpDataWriter::container(3, reply.responseCode, command.transactionID,
                                                               reply.parameters);
     }
+    QList<QByteArray> events;
+    events.swap(m_pendingEvents);
     lock.unlock();
     task.completion(result);
+    for (const QByteArray& container : events) {
+        QByteArray stamped = container;
+        qToLittleEndian<quint32>(command.transactionID, stamped.data() + 8);
+        deliverEvent(eventRecordFromContainer(stamped));
+    }
     lock.lock();
 }
 
@@ -389,6 +471,76 @@ SimulatedPtpCamera::Answer SimulatedPtpCamera::builtInAnswer(const Command& comm
         } else {
             reply.dataIn = objectInfoData(*object);
         }
+        break;
+    case 0x9103: // Canon GetObjectInfo
+        if (object == m_objects.end()) {
+            reply.responseCode = kInvalidObjectHandle;
+        } else {
+            reply.dataIn = objectInfoData(*object);
+        }
+        break;
+    case 0x9107: { // Canon GetPartialObject: handle, offset, length
+        if (object == m_objects.end()) {
+            reply.responseCode = kInvalidObjectHandle;
+        } else {
+            const qsizetype offset = qsizetype(command.parameter(1));
+            reply.dataIn = offset >= object->data.size() ? QByteArray("") : object->data.mid(offset, qsizetype(command.parameter(2)));
+        }
+        break;
+    }
+    case 0x100E: // InitiateCapture
+    case 0x90C0: // Nikon InitiateCapture
+    case 0x90CB: // Nikon capture with autofocus
+    case 0x910F: // Canon RemoteRelease
+        release(command.operationCode);
+        break;
+    case 0x90C7: { // Nikon GetEvent
+        PtpDataWriter w;
+        w.u16(uint16_t(m_nikonEvents.size()));
+        for (const auto& [code, parameter] : m_nikonEvents) {
+            w.u16(code).u32(parameter);
+        }
+        m_nikonEvents.clear();
+        reply.dataIn = w.data();
+        break;
+    }
+    case 0x9116: { // Canon GetEvent: the records, then the terminating record
+        QByteArray list;
+        for (const QByteArray& record : m_canonEventRecords) {
+            list += record;
+        }
+        m_canonEventRecords.clear();
+        reply.dataIn = list + PtpDataWriter().u32(8).u32(0).data();
+        break;
+    }
+    case 0x9201: // Nikon StartLiveView
+        m_liveViewOn = true;
+        break;
+    case 0x9202: // Nikon EndLiveView
+        m_liveViewOn = false;
+        break;
+    case 0x9203: // Nikon GetLiveViewImage
+        if (!m_liveViewOn) {
+            reply.responseCode = kNikonLiveViewNotActive;
+        } else {
+            reply.dataIn = liveViewData(kNikonLiveViewHeader);
+        }
+        break;
+    case 0x9153: { // Canon GetViewFinderData
+        auto output = m_properties.find(0xD1B0);
+        if (output == m_properties.end() || output->second.isEmpty() || output->second[0] != 3) {
+            reply.responseCode = kCanonNotReady;
+        } else {
+            reply.dataIn = liveViewData(kCanonLiveViewHeader);
+        }
+        break;
+    }
+    case 0x90C1: // Nikon AF drive
+    case 0x90C8: // Nikon DeviceReady
+    case 0x9117: // Canon TransferComplete
+    case 0x9118: // Canon CancelTransfer
+    case 0x911D: // Canon KeepDeviceOn
+    case 0x9154: // Canon DoAf
         break;
     case 0x1009: // GetObject
     case 0x9104: // Canon GetObject

@@ -130,6 +130,25 @@ public:
     void scriptBusy(uint16_t operationCode, int times);
     void scriptDelay(uint16_t operationCode, CameraClock::Duration delay);
 
+    // The pictures the next release produces, in the order the camera announces them (one
+    // for JPEG, a RAW and a JPEG for both). A release adds them to the card and announces
+    // them the maker's way: standard events for InitiateCapture, the Nikon event list, or
+    // object transfer records in the Canon event list.
+    void setCaptureObjects(const QList<Object>& objects);
+    // The JPEG picture of live-view frames (the camera puts a header of its own before it).
+    void setLiveViewFrame(const QByteArray& jpeg);
+    bool isLiveViewOn() const;
+    // Entries of the event lists the vendor get-event operations answer with.
+    void queueNikonEvent(uint16_t code, uint32_t parameter);
+    void queueCanonEventRecord(const QByteArray& record);
+    // One Canon event-list record: size, type, first argument, payload.
+    static QByteArray canonEventRecord(uint32_t type, uint32_t argument, const QByteArray& payload);
+    // The payload of Canon's object transfer request: object size at 8, image type at 32.
+    static QByteArray canonObjectPayload(const Object& object);
+    // Bytes before the JPEG picture in a live-view frame.
+    static constexpr int kNikonLiveViewHeader = 384;
+    static constexpr int kCanonLiveViewHeader = 8;
+
     // Sends a PTP event (delivered in order with the answers, on the camera's thread).
     void postEvent(uint16_t eventCode, const QList<uint32_t>& parameters = {});
     void postEventRecord(const QByteArray& eventRecord);
@@ -163,6 +182,9 @@ private:
     QByteArray deviceInfoData() const;
     QByteArray storageInfoData(const Storage& storage) const;
     QByteArray objectInfoData(const Object& object) const;
+    // Adds the capture objects to the card and announces them; called with the mutex held.
+    void release(uint16_t operationCode);
+    QByteArray liveViewData(int headerSize) const;
 
     const uint16_t m_usbVendorID;
     const std::shared_ptr<CameraClock> m_clock;
@@ -183,6 +205,12 @@ private:
     QList<uint32_t> m_canonEvents, m_canonProperties, m_canonCaptureFormats;
     uint32_t m_canonRemoteMode = 0;
     uint32_t m_canonEventMode = 0;
+    QList<Object> m_captureObjects;
+    QByteArray m_liveViewJPEG;
+    bool m_liveViewOn = false;
+    QList<std::pair<uint16_t, uint32_t>> m_nikonEvents;
+    QList<QByteArray> m_canonEventRecords;
+    QList<QByteArray> m_pendingEvents; // standard events posted once the answer is out
     std::map<uint16_t, Handler> m_handlers;
     std::map<uint16_t, std::deque<Behaviour>> m_scripts;
     QList<Command> m_received;

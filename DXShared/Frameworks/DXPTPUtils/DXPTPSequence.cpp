@@ -198,7 +198,7 @@ platform::Error DXPTPSequence::stepError(const std::shared_ptr<DXPTPResponse>& r
     return engineError;
 }
 
-bool DXPTPSequence::handleEventWithCode(uint16_t, const QVariantMap&) {
+bool DXPTPSequence::handleEventWithCode(uint16_t, const DXPTPCanonEventObjectDict&) {
     return false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CameraClock.h"
+#include "DXPTPCanonEventData.h"
 #include "DXPTPRequest.h"
 #include "DXPTPSequenceErrors.h"
 #include "Error.h"
@@ -9,6 +10,7 @@
 #include <QVariantMap>
 
 #include <any>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -80,12 +82,13 @@ public:
 
     // PTP events of the camera, forwarded by the owner while the sequence runs (any thread).
     virtual void cameraDeviceDidReceivePTPEvent(platform::PtpTransport* device, const QByteArray& eventData);
-    // Whether the sequence consumed a Canon event; the base class does not.
-    virtual bool handleEventWithCode(uint16_t code, const QVariantMap& eventObjectDict);
+    // Whether the sequence consumed a Canon event (any thread); the base class does not.
+    virtual bool handleEventWithCode(uint16_t code, const DXPTPCanonEventObjectDict& eventObjectDict);
 
     DXPTPLockCondition& lockCondition() { return m_lockCondition; }
-    uint16_t lockConditionCode() const { return m_lockConditionCode; }
-    void setLockConditionCode(uint16_t code) { m_lockConditionCode = code; }
+    // The event code a sequence waits for; read by the thread that forwards events.
+    uint16_t lockConditionCode() const { return m_lockConditionCode.load(); }
+    void setLockConditionCode(uint16_t code) { m_lockConditionCode.store(code); }
 
     const std::shared_ptr<DXPTPDeviceInfo>& deviceInfo() const { return m_deviceInfo; }
     void setDeviceInfo(std::shared_ptr<DXPTPDeviceInfo> deviceInfo) { m_deviceInfo = std::move(deviceInfo); }
@@ -125,7 +128,7 @@ private:
     };
 
     mutable DXPTPLockCondition m_lockCondition;
-    uint16_t m_lockConditionCode = 0;
+    std::atomic<uint16_t> m_lockConditionCode{0};
     std::shared_ptr<DXPTPDeviceInfo> m_deviceInfo;
     std::shared_ptr<platform::CameraClock> m_clock;
     std::shared_ptr<CallbackTarget> m_callbackTarget;

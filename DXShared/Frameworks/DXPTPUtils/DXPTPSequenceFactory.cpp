@@ -3,11 +3,23 @@
 #include "DXPTPConsole.h"
 #include "DXPTPDeviceValidator.h"
 #include "DXPTPNilSequence.h"
+#include "DXPTPSequenceCanonAvoidShutdown.h"
+#include "DXPTPSequenceCanonCapture.h"
+#include "DXPTPSequenceCanonCleanup.h"
+#include "DXPTPSequenceCanonDisableLiveView.h"
 #include "DXPTPSequenceCanonDisableTethering.h"
+#include "DXPTPSequenceCanonEnableLiveView.h"
+#include "DXPTPSequenceCanonGetEvent.h"
 #include "DXPTPSequenceCanonEnableTethering.h"
 #include "DXPTPSequenceCanonGetDeviceInfoEx.h"
 #include "DXPTPSequenceCanonIsTetheringEnabled.h"
 #include "DXPTPSequenceCaptureProtocol.h"
+#include "DXPTPSequenceNikonCapture.h"
+#include "DXPTPSequenceNikonCleanup.h"
+#include "DXPTPSequenceNikonIsAFDriveEnabled.h"
+#include "DXPTPSequenceNikonLiveViewDisable.h"
+#include "DXPTPSequenceNikonLiveViewEnable.h"
+#include "DXPTPSequenceNikonSetPropAFDrive.h"
 #include "DXPTPSequenceSetPropDataProtocol.h"
 #include "PtpTransport.h"
 
@@ -46,6 +58,18 @@ DXPTPSequenceFactory& DXPTPSequenceFactory::defaultFactory() {
 }
 
 DXPTPSequenceFactory::DXPTPSequenceFactory() {
+    add(DXPTPSequenceCleanup, kCanon, maker<DXPTPSequenceCanonCleanup>());
+    add(DXPTPSequenceCleanup, kNikon, maker<DXPTPSequenceNikonCleanup>());
+    add(DXPTPSequenceIsAFDriveEnabled, kNikon, maker<DXPTPSequenceNikonIsAFDriveEnabled>());
+    add(DXPTPSequenceSetPropAFDrive, kNikon, maker<DXPTPSequenceNikonSetPropAFDrive>());
+    add(DXPTPSequenceCapture, kCanon, maker<DXPTPSequenceCanonCapture>());
+    add(DXPTPSequenceCapture, kNikon, maker<DXPTPSequenceNikonCapture>());
+    add(DXPTPSequenceLivePreviewEnable, kCanon, maker<DXPTPSequenceCanonEnableLiveView>());
+    add(DXPTPSequenceLivePreviewEnable, kNikon, maker<DXPTPSequenceNikonLiveViewEnable>());
+    add(DXPTPSequenceLivePreviewDisable, kCanon, maker<DXPTPSequenceCanonDisableLiveView>());
+    add(DXPTPSequenceLivePreviewDisable, kNikon, maker<DXPTPSequenceNikonLiveViewDisable>());
+    add(kDXPTPSequenceGetEvent, kCanon, maker<DXPTPSequenceCanonGetEvent>());
+    add(kDXPTPSequenceAvoidShutdown, kCanon, maker<DXPTPSequenceCanonAvoidShutdown>());
     add(DXPTPSequenceIsTetheringEnabled, kCanon, maker<DXPTPSequenceCanonIsTetheringEnabled>());
     add(DXPTPSequenceIsTetheringEnabled, kNikon, maker<DXPTPNilSequence>());
     add(DXPTPSequenceIsAFDriveEnabled, kCanon, maker<DXPTPNilSequence>());

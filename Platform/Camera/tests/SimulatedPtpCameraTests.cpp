@@ -76,6 +76,13 @@ TEST(PtpTransport, EventRecordDropsTheTransactionID) {
     EXPECT_EQ(qFromLittleEndian<quint16>(record.constData() + 6), 0x4002);
     EXPECT_EQ(qFromLittleEndian<quint32>(record.constData() + 8), 0x1234u);
     EXPECT_EQ(PtpTransport::eventRecordFromContainer(QByteArray("\x01\x02", 2)), QByteArray("\x01\x02", 2));
+
+    // CaptureComplete carries no parameter: the record still holds a whole (zero) parameter.
+    const QByteArray bare = PtpTransport::eventRecordFromContainer(PtpDataWriter::container(4, 0x400D, 9, QList<uint32_t>{}));
+    ASSERT_EQ(bare.size(), 12);
+    EXPECT_EQ(qFromLittleEndian<quint32>(bare.constData()), 12u);
+    EXPECT_EQ(qFromLittleEndian<quint16>(bare.constData() + 6), 0x400D);
+    EXPECT_EQ(qFromLittleEndian<quint32>(bare.constData() + 8), 0u);
 }
 
 TEST(SimulatedPtpCamera, AnswersStorageAndObjectOperationsFromItsModel) {
