@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct ParseCase {
     const char* text;
     QVariant expected; // invalid: nothing
+    friend void PrintTo(const ParseCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 };
 
 class NumberFormatterParsing : public ::testing::TestWithParam<ParseCase> {};

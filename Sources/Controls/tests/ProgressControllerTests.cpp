@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 
 namespace {
@@ -145,6 +147,9 @@ struct CancelCase {
     bool withInvocation;
     bool visible;
     bool enabled;
+    friend void PrintTo(const CancelCase& c, std::ostream* os) {
+        *os << (c.canBeCanceled ? "can cancel" : "cannot cancel") << (c.withInvocation ? ", with function" : ", no function");
+    }
 };
 
 class CancelButtonTable : public ProgressControllerTest, public ::testing::WithParamInterface<CancelCase> {};

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct WidthCase {
     int width;
     int segments;
     qreal expected; // -1: widths unchanged
+    friend void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.width << " wide, " << c.segments << " segments"; }
 };
 
 class EqualWidthSegments : public ::testing::TestWithParam<WidthCase> {};

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 
 using platform::ValueTransformer;
@@ -22,6 +24,9 @@ struct FixedCase {
     bool reverse;
     QVariant in;
     QVariant out; // invalid: nothing
+    friend void PrintTo(const FixedCase& c, std::ostream* os) {
+        *os << c.transformer << (c.reverse ? " back " : " ") << (c.in.isValid() ? c.in.toString().toStdString() : "nil");
+    }
 };
 
 class FixedTransformerTest : public ::testing::TestWithParam<FixedCase> {};
@@ -93,6 +98,9 @@ struct CentredCase {
     bool reverse;
     double in;
     double out;
+    friend void PrintTo(const CentredCase& c, std::ostream* os) {
+        *os << c.transformer << (c.reverse ? " back " : " ") << c.in;
+    }
 };
 
 class CentredTransformerTest : public ::testing::TestWithParam<CentredCase> {};
