@@ -2,6 +2,8 @@
 
 #include "FWTCaptureTrack.h"
 #include "FWTImageTrack.h"
+#include "FWTCueVideoTrack.h"
+#include "FWTSoundTrack.h"
 #include "FWTMovie.h"
 #include "FWTMovieConstants.h"
 #include "FWTMovieWindowDelegate.h"
@@ -70,6 +72,8 @@ Registry& registry()
         auto* reg = new Registry;
         reg->makers.insert(QStringLiteral("FWTCaptureTrack"), [] { return std::make_shared<FWTCaptureTrack>(); });
         reg->makers.insert(QStringLiteral("FWTImageTrack"), [] { return std::make_shared<FWTImageTrack>(); });
+        reg->makers.insert(QStringLiteral("FWTSoundTrack"), [] { return std::make_shared<FWTSoundTrack>(); });
+        reg->makers.insert(QStringLiteral("FWTCueVideoTrack"), [] { return std::make_shared<FWTCueVideoTrack>(); });
         reg->makers.insert(QStringLiteral("FWTQuartzCompositionTrack"),
                            [] { return std::make_shared<FWTQuartzCompositionTrack>(); });
         return reg;

@@ -295,7 +295,10 @@ int16_t FWTMovie::importMediaFromFilePath(const QString& path, uint32_t role, in
 {
     if (path.isEmpty())
         return moviekit::Result::ParameterError;
-    moviekit::FourCC mediaType = moviekit::MediaType::Video;
+    // Sound roles take the file's sound; every other role its picture.
+    moviekit::FourCC mediaType = role == FWTMovieTrack::SoundTrackRole || role == FWTMovieTrack::CueVideoSyncSoundRole
+                                     ? moviekit::MediaType::Sound
+                                     : moviekit::MediaType::Video;
     if (role == FWTMovieTrack::CueVideoRole || role == FWTMovieTrack::ImageTrackRole) {
         const QString extension = QFileInfo(path).suffix();
         role = FWTMovieTrack::CueVideoRole;

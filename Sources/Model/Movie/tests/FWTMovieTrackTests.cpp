@@ -130,10 +130,12 @@ TEST_F(Tracks, ImportChoosesTheRoleByExtension)
     // Case matters for the image types: "PNG" is not "png".
     const QString upper = artifacts() + "/upper.PNG";
     QFile::copy(png, upper);
-    EXPECT_EQ(m.importMediaFromFilePath(upper, 2, false, true), 1012) << "no video-media track class here";
+    EXPECT_EQ(m.importMediaFromFilePath(upper, 2, false, true), 0);
+    ASSERT_EQ(m.trackArray().size(), 3u);
+    EXPECT_EQ(m.trackArray().back()->trackRole(), 2u) << "read as a cue video";
     EXPECT_EQ(m.importMediaFromFilePath(QString(), 1, false, true), -50);
     EXPECT_EQ(m.importMediaFromFilePath(artifacts() + "/missing.png", 1, false, true), 1000);
-    EXPECT_EQ(m.trackArray().size(), 2u);
+    EXPECT_EQ(m.trackArray().size(), 3u);
 }
 
 TEST_F(Tracks, ForegroundAndBackgroundChoice)
