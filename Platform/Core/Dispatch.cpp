@@ -31,7 +31,17 @@ bool isMainThread() {
 void dispatchMain(std::function<void()> fn) {
     if (QObject* app = mainContext()) {
         // Posted events to one receiver keep their posting order, whichever thread posts.
-        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+        // Qt lets go of the posted call from both threads, and whichever is last destroys it:
+        // the function is moved out and destroyed as it runs, so what it holds always ends on
+        // the main thread, never on the posting thread.
+        QMetaObject::invokeMethod(
+            app,
+            [fn = std::move(fn)]() mutable {
+                const std::function<void()> run = std::move(fn);
+                fn = nullptr;
+                run();
+            },
+            Qt::QueuedConnection);
     }
 }
 
