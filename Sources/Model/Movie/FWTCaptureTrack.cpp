@@ -70,8 +70,8 @@ int32_t FWTCaptureTrack::insertFrameAtCutPoint(const imaging::Image& picture, un
             error = track->insertMedia(at, sampleTime, 100, moviekit::FixedOne);
     }
     if (error == Result::NoError) {
-        // The preview movie (the timeline's) learns of inserted frames through the capture
-        // track's edited notification; the thumbnails get room here.
+        if (FWTPreviewMovieInterface* preview = movie->previewMovie())
+            preview->insertPreviewSegmentStarting(cut, int(count));
         insertThumbnailsStarting(cut, int(count));
     } else if (sDomainLevel[3] >= 1) {
         DXLog(QStringLiteral("%s - Storing the frame failed: %d"), __func__, int(error));

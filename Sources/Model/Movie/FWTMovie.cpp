@@ -71,6 +71,11 @@ void FWTMovie::registerForNotifications()
 void FWTMovie::setMarkerController(QObject* controller) { m_markerController = controller; }
 void FWTMovie::setTheDXPreviewMovie(QObject* previewMovie) { m_previewMovie = previewMovie; }
 
+FWTPreviewMovieInterface* FWTMovie::previewMovie() const
+{
+    return m_previewMovie ? qobject_cast<FWTPreviewMovieInterface*>(m_previewMovie.data()) : nullptr;
+}
+
 void FWTMovie::windowWillClose()
 {
     for (TrackArray* array : {&m_trackArray, &m_trashTrackArray})

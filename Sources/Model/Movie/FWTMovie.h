@@ -13,6 +13,7 @@
 // Main thread only. Observers learn of changes through the observable keys below and the
 // track notifications.
 #include "FWTMovieTrackEditState.h"
+#include "FWTPreviewMovieInterface.h"
 #include "FWTUndoParticipant.h"
 #include "TimeCodeTime.h"
 
@@ -102,6 +103,8 @@ public:
     // snapshot undo; it belongs to the timeline.
     void setTheDXPreviewMovie(QObject* previewMovie);
     QObject* theDXPreviewMovie() const { return m_previewMovie; }
+    // The preview movie's editing interface; null while none is attached (or it has none).
+    FWTPreviewMovieInterface* previewMovie() const;
     // The capture effect chain of the window's capture source.
     void setCaptureFilter(CaptureFilter filter) { m_captureFilter = std::move(filter); }
     const CaptureFilter& captureFilter() const { return m_captureFilter; }

@@ -1,5 +1,6 @@
 // Frame view, cut point, selection, preset application and the geometry of captured pictures.
 #include "FWTMovieTestSupport.h"
+#include "FWTRecordingPreviewMovie.h"
 
 #include "FWTMovieConstants.h"
 
@@ -228,6 +229,8 @@ TEST_F(MoviePosition, CapturedFramesAreStoredOnceAndSelected)
 {
     addFrames(5);
     FWTMovie& m = doc.movie;
+    RecordingPreviewMovie preview;
+    m.setTheDXPreviewMovie(&preview);
     m.setFrameView(5);
     // A picture one pixel larger than the frame is cropped, not scaled.
     int32_t result = -1;
@@ -252,6 +255,9 @@ TEST_F(MoviePosition, CapturedFramesAreStoredOnceAndSelected)
     ASSERT_EQ(result, 0);
     EXPECT_EQ(frameBytes(m)[2], solidFrameBytes(64, 48, 1, 2, 3));
     EXPECT_EQ(m.frameView(), 3);
+    // The preview movie got room for each insert at its cut point.
+    EXPECT_EQ(preview.calls, (QStringList{"insert 5 3", "insert 2 1"}));
+    m.setTheDXPreviewMovie(nullptr);
 }
 
 TEST_F(MoviePosition, TheCaptureFilterRunsOnlyWhenAsked)
