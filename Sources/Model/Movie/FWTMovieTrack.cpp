@@ -180,26 +180,6 @@ std::shared_ptr<FWTMovieTrack> FWTMovieTrack::movieTrackForRole(uint32_t role, F
     return track;
 }
 
-moviekit::Track* FWTMovieTrack::addTrackOfType(FourCC mediaType, moviekit::Movie* movie,
-                                               moviekit::TimeScale mediaTimeScale, QSizeF movieSize, int16_t layer,
-                                               int16_t graphicsMode)
-{
-    if (!movie)
-        return nullptr;
-    const bool sound = mediaType == moviekit::MediaType::Sound;
-    moviekit::Track* track = nullptr;
-    moviekit::Media* media = nullptr;
-    const moviekit::ResultCode error = UQuickTimeMovie::CreateNewTrack(
-        movie, mediaType, sound ? 0 : long(movieSize.width()), sound ? 0 : long(movieSize.height()), layer,
-        mediaTimeScale, &track, &media);
-    if (error != Result::NoError || !track)
-        return nullptr;
-    track->setVolume(sound ? 1.0 : 0.0);
-    if (!sound && media)
-        media->setGraphicsMode(graphicsMode, moviekit::RGBColor{0xffff, 0xffff, 0xffff});
-    return track;
-}
-
 // --- fields ---
 
 bool FWTMovieTrack::isSoundTrack() const { return m_mediaType == moviekit::MediaType::Sound; }
@@ -704,12 +684,6 @@ void FWTMovieTrack::updateShadowTrack()
 void FWTMovieTrack::updateShadowMovie()
 {
     // Seam: the track's own playable movie is built by the shadow-track work.
-}
-
-moviekit::Track* FWTMovieTrack::addShadowTrackToMovie(moviekit::Movie*, bool, bool, int16_t, bool, bool)
-{
-    // Seam: offsets, loops and cropping of shadow tracks belong to the shadow-track work.
-    return nullptr;
 }
 
 void FWTMovieTrack::shadowMovieGotoFrame(int)
