@@ -24,6 +24,7 @@ class Movie;
 class Track;
 }
 class FWTMovie;
+class FWTMovieTexture;
 
 class FWTMovieTrack : public platform::Object,
                       public FWTUndoParticipant,
@@ -168,6 +169,10 @@ public:
                                                    int16_t qtLayer, bool setGraphicsMode, bool addOffset);
     virtual void shadowMovieGotoFrame(int frame);
     void disposeShadows();
+    // The picture the shadow movie draws into, named after the role; made on first use, and
+    // only for pictures ('vide' and 'qtz ' tracks): null for the others.
+    FWTMovieTexture* shadowDXTexture();
+    void shadowDXTextureDispose();
 
     // --- notifications (only while sending is enabled) ---
     void sendTrackEditedNotification();
@@ -214,6 +219,7 @@ private:
     int m_trackLayerType = 0;
     int m_trackId = 0;
     int m_shadowTrackId = 0;
+    std::shared_ptr<FWTMovieTexture> m_shadowDXTexture;
     std::shared_ptr<FWTMovieTrack> m_childTrack;
     int m_childTrackId = 0;
     bool m_sending = true;

@@ -6,6 +6,7 @@
 #include "FWTCaptureTrack.h"
 #include "FWTMovie.h"
 #include "FWTMovieConstants.h"
+#include "FWTMovieTexture.h"
 
 #include "DXLog.h"
 #include "UQuickTimeMovie.h"
@@ -136,4 +137,19 @@ moviekit::Track* FWTMovieTrack::addShadowTrackToMovie(moviekit::Movie* destinati
         return nullptr;
     }
     return copy;
+}
+
+FWTMovieTexture* FWTMovieTrack::shadowDXTexture()
+{
+    if (!m_shadowDXTexture && (m_mediaType == moviekit::MediaType::Video || m_mediaType == FWTMediaType::Composition))
+        m_shadowDXTexture = FWTMovieTexture::textureWithName(stringForRole(m_trackRole));
+    return m_shadowDXTexture.get();
+}
+
+void FWTMovieTrack::shadowDXTextureDispose()
+{
+    if (!m_shadowDXTexture)
+        return;
+    m_shadowDXTexture->releaseDXTexture();
+    m_shadowDXTexture.reset();
 }

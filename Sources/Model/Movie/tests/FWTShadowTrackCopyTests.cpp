@@ -1,6 +1,7 @@
 // Copies of a track into a movie: where the copy starts, how often it repeats, where it is cut.
 #include "FWTMovieTestSupport.h"
 
+#include "FWTMovieTexture.h"
 #include "FWTMovieTrack.h"
 
 #include "ImageDescription.h"
@@ -166,4 +167,20 @@ TEST(TrackOfType, SizesVolumesAndModes)
               nullptr);
     EXPECT_EQ(FWTMovieTrack::addTrackOfType(moviekit::MediaType::Video, nullptr, 600, QSizeF(1, 1), 0, 0), nullptr);
     EXPECT_EQ(movie->trackCount(), before);
+}
+
+TEST_F(ShadowCopy, OnlyPicturesHaveAShadowTexture)
+{
+    FWTMovieTrack* picture = backgroundTrack(0.5);
+    FWTMovieTexture* texture = picture->shadowDXTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->name(), FWTMovieTrack::stringForRole(2));
+    EXPECT_FALSE(texture->isTextureOk()) << "storage comes with the shadow movie";
+    EXPECT_EQ(picture->shadowDXTexture(), texture) << "made once";
+    picture->shadowDXTextureDispose();
+    ASSERT_NE(picture->shadowDXTexture(), nullptr) << "made again on the next use";
+
+    FWTMovieTrack* sound = doc.movie.createTrackForRole(5, moviekit::MediaType::Sound, true);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->shadowDXTexture(), nullptr);
 }
