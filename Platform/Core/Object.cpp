@@ -106,6 +106,10 @@ bool isNil(const QVariant& value) {
     return !value.isValid() || value.isNull();
 }
 
+bool isNumberValue(const QVariant& value) {
+    return !isNil(value) && isScalarType(value.metaType());
+}
+
 QObject* objectFromValue(const QVariant& value) {
     if (!value.isValid() || !(value.metaType().flags() & QMetaType::PointerToQObject)) {
         return nullptr;

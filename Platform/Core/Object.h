@@ -41,6 +41,10 @@ struct Change {
 // True for a missing value: an invalid variant or a null object pointer.
 bool isNil(const QVariant& value);
 
+// True for a value that holds a number: a boolean, an integer or floating-point type of any
+// width, or an enumeration (what key-value coding treats as a scalar), and is not nil.
+bool isNumberValue(const QVariant& value);
+
 // The QObject a value holds (any pointer-to-QObject type), or null.
 QObject* objectFromValue(const QVariant& value);
 

@@ -10,30 +10,9 @@
 
 namespace {
 
+// Numbers, and text, which answers its float value too.
 bool isNumber(const QVariant& value) {
-    if (platform::isNil(value)) {
-        return false;
-    }
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Float:
-    case QMetaType::Double:
-    case QMetaType::QString: // text answers its float value too
-        return true;
-    default:
-        return false;
-    }
+    return platform::isNumberValue(value) || (!platform::isNil(value) && value.typeId() == QMetaType::QString);
 }
 
 } // namespace

@@ -7,28 +7,6 @@
 
 namespace {
 
-bool isNumber(const QVariant& value) {
-    if (platform::isNil(value)) {
-        return false;
-    }
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A decimal number as people type it, in the C locale: no hexadecimal, no infinities.
 bool scanFloat(const QString& string, float* result) {
     static const QRegularExpression pattern(
@@ -49,7 +27,7 @@ bool scanFloat(const QString& string, float* result) {
 } // namespace
 
 QString FWTNumberFormatter::stringForObjectValue(const QVariant& value) const {
-    if (!isNumber(value)) {
+    if (!platform::isNumberValue(value)) {
         return {};
     }
     return QString::asprintf("%.5f", double(value.toFloat()));

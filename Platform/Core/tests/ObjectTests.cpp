@@ -105,4 +105,12 @@ TEST(ObjectAnnouncements, NilValues) {
     QObject object;
     EXPECT_EQ(objectFromValue(QVariant::fromValue(&object)), &object);
     EXPECT_EQ(objectFromValue(QVariant(5)), nullptr);
+
+    // Numbers are the scalar types; text, nil and objects are not.
+    for (const QVariant& number : {QVariant(true), QVariant(-3), QVariant(7u), QVariant(qint64(1) << 40),
+                                   QVariant(2.5f), QVariant(0.25), QVariant::fromValue<short>(4)})
+        EXPECT_TRUE(isNumberValue(number)) << number.typeName();
+    for (const QVariant& other : {QVariant(), QVariant(QStringLiteral("3")), QVariant(QMetaType(QMetaType::Int)),
+                                  QVariant::fromValue(&object)})
+        EXPECT_FALSE(isNumberValue(other)) << other.typeName();
 }

@@ -1,6 +1,6 @@
 // Link errors, hex text, gzip helpers, the moving average and the single-thread queue.
 #include "Compression.h"
-#include "Hex.h"
+#include "OcuportHex.h"
 #include "OCPAverageGenerator.h"
 #include "OCPSingleThreadQueue.h"
 #include "OCPTestSupport.h"
@@ -58,11 +58,11 @@ TEST(OcuportError, DictionaryFormRoundTripsAndRelocalises) {
 }
 
 TEST(Hex, ConvertsBothWays) {
-    EXPECT_EQ(Hex::dataWithHexString("abc"), QByteArray::fromHex("0abc"));
-    EXPECT_EQ(Hex::hexString(QByteArray::fromHex("0abc")), "0abc");
-    EXPECT_EQ(Hex::dataWithHexString("FFx1"), QByteArray::fromHex("ff01"));
-    EXPECT_EQ(Hex::dataWithHexString(""), QByteArray());
-    EXPECT_EQ(Hex::hexString(QByteArray("\x00\xff", 2)), "00ff");
+    EXPECT_EQ(OcuportHex::dataWithHexString("abc"), QByteArray::fromHex("0abc"));
+    EXPECT_EQ(OcuportHex::hexString(QByteArray::fromHex("0abc")), "0abc");
+    EXPECT_EQ(OcuportHex::dataWithHexString("FFx1"), QByteArray::fromHex("ff01"));
+    EXPECT_EQ(OcuportHex::dataWithHexString(""), QByteArray());
+    EXPECT_EQ(OcuportHex::hexString(QByteArray("\x00\xff", 2)), "00ff");
 }
 
 TEST(Compression, RoundTripsAndIsReadByZlib) {

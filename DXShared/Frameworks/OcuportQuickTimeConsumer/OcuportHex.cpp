@@ -1,6 +1,6 @@
-#include "Hex.h"
+#include "OcuportHex.h"
 
-namespace Hex {
+namespace OcuportHex {
 
 namespace {
 int nibble(QChar c) {
@@ -32,4 +32,4 @@ QString hexString(const QByteArray& data) {
     return QString::fromLatin1(data.toHex());
 }
 
-} // namespace Hex
+} // namespace OcuportHex
