@@ -132,10 +132,13 @@ unsigned FWTMovie::movieViewWidth() const
 
 void FWTMovie::setMoviePixelAspectRatio(double ratio)
 {
+    // A preset without a ratio reads as 0; pictures cannot be fitted to that, so every
+    // capture would fail. Like a frame rate of 0, it is refused and the ratio stays.
+    if (!(ratio > 0) || !std::isfinite(ratio))
+        return;
     setKeyValue(QStringLiteral("moviePixelAspectRatio"), m_moviePixelAspectRatio, ratio);
-    if (ratio > 0)
-        for (const TrackPtr& track : m_trackArray)
-            track->updatePixelAspectRatio();
+    for (const TrackPtr& track : m_trackArray)
+        track->updatePixelAspectRatio();
 }
 
 void FWTMovie::setMovieStartTimeCodeInFrames(int frames)

@@ -200,6 +200,20 @@ TEST(MoviePreset, AFrameRateOfZeroKeepsThePreviousRate)
     EXPECT_EQ(movie.movieWidth(), 640u);
 }
 
+TEST(MoviePreset, APresetWithoutAPixelAspectRatioKeepsThePreviousRatioAndCaptures)
+{
+    Document doc;
+    auto square = preset(64, 48, 12);
+    square->dictonaryRepresentation().insert(FWTDocumentSettingPixelAspectRatio, 1.5);
+    doc.movie.setUsedMoviePreset(square);
+    auto without = preset(64, 48, 12);
+    without->dictonaryRepresentation().remove(FWTDocumentSettingPixelAspectRatio);
+    ASSERT_EQ(doc.movie.createQTMovieWithSettings(without, artifacts() + "/p.mov", false), 0);
+    EXPECT_DOUBLE_EQ(doc.movie.moviePixelAspectRatio(), 1.5);
+    EXPECT_EQ(doc.capture(1), 0) << "frames can still be captured";
+    EXPECT_EQ(doc.movie.frameCount(), 1u);
+}
+
 TEST(MovieFrameGeometry, PicturesAreScaledToCoverAndCentred)
 {
     struct Case {
