@@ -1,5 +1,7 @@
 #include "FileStorage.h"
 
+#include "FileDescriptorIO.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -10,20 +12,6 @@
 namespace moviekit {
 
 namespace {
-
-ResultCode codeForErrno(int err) {
-    switch (err) {
-    case ENOENT:
-    case ENOTDIR: return Result::FileNotFound;
-    case EACCES:
-    case EPERM: return Result::PermissionDenied;
-    case EROFS: return Result::WritePermission;
-    case ENOSPC:
-    case EDQUOT: return Result::DiskFull;
-    case ENOMEM: return Result::MemoryFull;
-    default: return Result::IOError;
-    }
-}
 
 void putBE32(char* p, uint32_t v) {
     p[0] = char(v >> 24);
@@ -83,38 +71,11 @@ ResultCode FileStorage::read(int64_t offset, int64_t length, char* out) const {
     if (offset < 0 || length < 0 || offset > size() || length > size() - offset) {
         return Result::EndOfFile;
     }
-    while (length > 0) {
-        const ssize_t n = ::pread(m_fd, out, size_t(std::min<int64_t>(length, 1 << 30)), off_t(offset));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return codeForErrno(errno);
-        }
-        if (n == 0) {
-            return Result::EndOfFile;
-        }
-        out += n;
-        offset += n;
-        length -= n;
-    }
-    return Result::NoError;
+    return readFully(m_fd, offset, length, out);
 }
 
 ResultCode FileStorage::writeAll(int64_t offset, const char* data, int64_t length) {
-    while (length > 0) {
-        const ssize_t n = ::pwrite(m_fd, data, size_t(std::min<int64_t>(length, 1 << 30)), off_t(offset));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return codeForErrno(errno);
-        }
-        data += n;
-        offset += n;
-        length -= n;
-    }
-    return Result::NoError;
+    return writeFully(m_fd, offset, data, length);
 }
 
 ResultCode FileStorage::appendMediaData(const char* data, int64_t length, int64_t* offset) {

@@ -1,5 +1,7 @@
 #include "SpoolStorage.h"
 
+#include "FileDescriptorIO.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -12,20 +14,6 @@
 namespace moviekit {
 
 namespace {
-
-ResultCode codeForErrno(int err) {
-    switch (err) {
-    case ENOENT:
-    case ENOTDIR: return Result::FileNotFound;
-    case EACCES:
-    case EPERM: return Result::PermissionDenied;
-    case EROFS: return Result::WritePermission;
-    case ENOSPC:
-    case EDQUOT: return Result::DiskFull;
-    case ENOMEM: return Result::MemoryFull;
-    default: return Result::IOError;
-    }
-}
 
 // An unnamed file in the folder: O_TMPFILE where the file system has it, else a named file
 // unlinked at once.
@@ -73,22 +61,7 @@ ResultCode SpoolStorage::read(int64_t offset, int64_t length, char* out) const {
     if (offset < 0 || length < 0 || offset > size() || length > size() - offset) {
         return Result::EndOfFile;
     }
-    while (length > 0) {
-        const ssize_t n = ::pread(m_fd, out, size_t(std::min<int64_t>(length, 1 << 30)), off_t(offset));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return codeForErrno(errno);
-        }
-        if (n == 0) {
-            return Result::EndOfFile;
-        }
-        out += n;
-        offset += n;
-        length -= n;
-    }
-    return Result::NoError;
+    return readFully(m_fd, offset, length, out);
 }
 
 ResultCode SpoolStorage::appendMediaData(const char* data, int64_t length, int64_t* offset) {
@@ -97,28 +70,17 @@ ResultCode SpoolStorage::appendMediaData(const char* data, int64_t length, int64
     }
     std::lock_guard guard(m_appendMutex);
     const int64_t start = m_size.load();
-    int64_t at = start;
-    while (length > 0) {
-        const ssize_t n = ::pwrite(m_fd, data, size_t(std::min<int64_t>(length, 1 << 30)), off_t(at));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const ResultCode code = codeForErrno(errno);
-            // The published size stays at `start`, so readers never see the partial bytes;
-            // giving the space back is a courtesy that may fail on a full disk.
-            [[maybe_unused]] const int truncated = ::ftruncate(m_fd, off_t(start));
-            return code;
-        }
-        data += n;
-        at += n;
-        length -= n;
+    if (const ResultCode code = writeFully(m_fd, start, data, length); code != Result::NoError) {
+        // The published size stays at `start`, so readers never see the partial bytes;
+        // giving the space back is a courtesy that may fail on a full disk.
+        [[maybe_unused]] const int truncated = ::ftruncate(m_fd, off_t(start));
+        return code;
     }
     if (offset) {
         *offset = start;
     }
     // Readers only see the bytes once they are all written.
-    m_size.store(at);
+    m_size.store(start + length);
     return Result::NoError;
 }
 
