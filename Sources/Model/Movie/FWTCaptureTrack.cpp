@@ -73,6 +73,7 @@ int32_t FWTCaptureTrack::insertFrameAtCutPoint(const imaging::Image& picture, un
         if (FWTPreviewMovieInterface* preview = movie->previewMovie())
             preview->insertPreviewSegmentStarting(cut, int(count));
         insertThumbnailsStarting(cut, int(count));
+        followExportedFrames([cut, count](int f) { return f <= cut ? f : f + int(count); });
     } else if (sDomainLevel[3] >= 1) {
         DXLog(QStringLiteral("%s - Storing the frame failed: %d"), __func__, int(error));
     }

@@ -8,6 +8,21 @@
 #include "Bitmap.h"
 #include "Image.h"
 
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+class FWTCaptureTrackExchange;
+
+// Posted around deleting frames; the user info holds the frame numbers (from 1) under
+// FWTCaptureTrackFramesKey as a list of integers.
+inline const QString FWTCaptureTrackWillDeleteFrames = QStringLiteral("FWTCaptureTrackWillDeleteFrames");
+inline const QString FWTCaptureTrackDidDeleteFrames = QStringLiteral("FWTCaptureTrackDidDeleteFrames");
+inline const QString FWTCaptureTrackFramesKey = QStringLiteral("Frames");
+
 class FWTCaptureTrack : public FWTVideoTrack {
     Q_OBJECT
 public:
@@ -17,15 +32,52 @@ public:
     // the first failing media step. The undo point is made after rendering, before storing.
     int32_t insertFrameAtCutPoint(const imaging::Image& frame, unsigned frameCount, bool applyFilters);
 
-    // Editing stored frames (frame numbers from 1, positions 0 … frame count). Each makes an
-    // undo point first and ends with the track's edited notification.
+    // --- editing stored frames, the pasteboard and the graphics application ---
+    // Frame numbers from 1, positions 0 … frame count. Every edit makes an undo point first,
+    // keeps the preview movie and the thumbnails in step and ends with the track's edited
+    // notification. Results are 0 or an editing-error code (FWTEditingErrors.h).
+
+    // Deletes the displayed frame; the frame before it becomes the displayed one.
+    void removePictureAtFrameView();
     // Deletes frames first … first + n − 1; the frame view follows the cut point.
     void removeSelectionAtFrame(int first, int frameDuration);
+    // Deletes the selection, or without one the frame before the cut point, between the
+    // "will" and "did" delete notifications.
+    void deleteSelection();
     // Moves (or, duplicating, copies) frames first … last to position `point`; false when
     // refused (an empty range, or a point inside the range).
     bool moveFramesStarting(int first, int last, int point, bool duplicating);
+    // Inserts copies of frames first … last of `source` (this track or another document's
+    // capture track) at `point`; false for an empty range or a source without a track.
+    bool copyFramesFromTrack(FWTCaptureTrack* source, int first, int last, int point);
     // Reverses the order of the selected frames (two or more); 0 or the toolbox's code.
     int16_t reverseFramesInSelection();
+
+    int16_t copyPictToPasteboard();
+    int16_t copySelectionToPasteboard();
+    int16_t cutPictToPasteboard();
+    int16_t cutSelectionToPasteboard();
+    // Pastes a movie (inserted, or replacing the selection) or one picture; a pasteboard
+    // holding nothing usable changes nothing and answers 0.
+    int16_t pastePictFromPasteboardReplace(bool replace);
+
+    // Opens the selected frames (or the displayed one) in the program at the user default
+    // "Graphics Application Path"; 0, or −1 when the user cancels.
+    int openFrameWithGraphicsApplication();
+    // Writes the selected frames (or the displayed one) as PNG files into a folder the user
+    // chooses; 0, or −1 when the user cancels the folder choice.
+    int exportFramesToFolder();
+    // Writes one frame as PNG into `folder`, named by `fileNameFormatter` ("%d" the frame
+    // number, "%@" the extension, "%%" a percent sign); the file's path, or empty.
+    QString exportFrame(int frame, const QString& folder, const QString& fileNameFormatter);
+    // Takes back every file opened in the graphics application that changed since.
+    void checkForModifiedFiles();
+    // Deletes the files handed to the graphics application; 0 or 1011.
+    int16_t deleteTempFiles();
+    // Where the files for the graphics application go. The application installs its image
+    // exchange folder; without one a private folder of the user's own is used.
+    static void setExchangeFolderFunction(std::function<QString()> function);
+    static QString exchangeFolder();
 
     // Onion skins are the onion-skin work's; the capture track keeps their settings.
     int skinCount() const { return m_skinCount; }
@@ -46,4 +98,19 @@ private:
     bool m_isOnionSkinning = false;
     // Reused while the frame size stays: a fresh frame-sized buffer per capture is slow.
     imaging::Bitmap m_downloadBuffer;
+
+    // --- editing: the files handed to the graphics application ---
+    FWTCaptureTrackExchange& exchange();
+    // Frame numbers of exported files follow the edits made through this track.
+    void followExportedFrames(const std::function<int(int)>& newFrameForFrame);
+    int16_t pasteMovie(moviekit::Movie* scrap, bool replace, int cut, int start, int end);
+    // The picture takes the place of `frame`; it goes in before the old frame leaves, so a
+    // failed insertion loses nothing. 0 or the insertion's code.
+    int32_t replaceFrameWithPicture(int frame, const QImage& picture, double pixelAspectRatio);
+    // The stored sample frame n plays, or −1.
+    int64_t sampleOfFrame(int frame) const;
+    // The selection when it spans two or more frames, else the displayed frame.
+    std::pair<int, int> editingFrameRange() const;
+    // Shared so that the header needs only the name; deleting the files when the track goes.
+    std::shared_ptr<FWTCaptureTrackExchange> m_exchange;
 };

@@ -1,14 +1,73 @@
-// FWTCaptureTrack: editing frames already stored (delete, move, duplicate, reverse).
+// FWTCaptureTrack: editing frames already stored (delete, move, duplicate, copy from another
+// document, reverse).
 #include "FWTCaptureTrack.h"
 
 #include "FWTMovie.h"
 
 #include "DXLog.h"
 
+#include "Media.h"
 #include "Movie.h"
+#include "NotificationCenter.h"
 #include "Track.h"
 
+#include <QVariantList>
+
 namespace Result = moviekit::Result;
+
+namespace {
+
+moviekit::TimeValue frameTime(int frame) { return moviekit::TimeValue(frame) * 100; }
+
+// Where frame f (from 1) ends up when frames first … last move to position point (the frames
+// stay in order; nothing is lost).
+int frameAfterMove(int f, int first, int last, int point)
+{
+    const int count = last - first + 1;
+    if (point >= last) {
+        if (f >= first && f <= last)
+            return f + point - last;
+        if (f > last && f <= point)
+            return f - count;
+        return f;
+    }
+    // point < first − 1
+    if (f >= first && f <= last)
+        return f - (first - 1 - point);
+    if (f > point && f < first)
+        return f + count;
+    return f;
+}
+
+} // namespace
+
+void FWTCaptureTrack::removePictureAtFrameView()
+{
+    FWTMovie* movie = theStopMotionMovie();
+    moviekit::Track* track = theTrack();
+    if (!movie || !track)
+        return;
+    movie->createNewUndoPoint();
+    const int f = movie->frameView();
+    if (f <= 0)
+        return;
+    const moviekit::ResultCode error = track->deleteSegment(frameTime(f - 1), 100);
+    if (error != Result::NoError) {
+        DXLog(QStringLiteral("%s - Deleting frame %d failed: %d"), __func__, f, int(error));
+        return;
+    }
+    if (FWTPreviewMovieInterface* preview = movie->previewMovie())
+        preview->removePreviewSegmentStarting(f - 1, 1);
+    removeThumbnailsStarting(f - 1, 1);
+    followExportedFrames([f](int frame) { return frame < f ? frame : frame == f ? 0 : frame - 1; });
+    updateShadows();
+    movie->setFrameView(f - 1);
+    movie->setSelectionStart(movie->cutPoint());
+    if (sendingNotificationAndUpdateShadowTracksEnabeld())
+        sendTrackEditedNotification();
+    else
+        movie->updateHasStopMotionMovieFrames();
+}
 
 void FWTCaptureTrack::removeSelectionAtFrame(int first, int frameDuration)
 {
@@ -17,49 +76,138 @@ void FWTCaptureTrack::removeSelectionAtFrame(int first, int frameDuration)
     if (!movie || !track || first < 1 || frameDuration < 1)
         return;
     movie->createNewUndoPoint();
-    track->deleteSegment(moviekit::TimeValue(first - 1) * 100, moviekit::TimeValue(frameDuration) * 100);
+    const moviekit::ResultCode error = track->deleteSegment(frameTime(first - 1), frameTime(frameDuration));
+    if (error != Result::NoError) {
+        DXLog(QStringLiteral("%s - Deleting frames %d … %d failed: %d"), __func__, first, first + frameDuration - 1,
+              int(error));
+        return;
+    }
     updateShadows();
     const int cut = movie->cutPoint();
     if (cut >= first && cut <= first + frameDuration - 1)
         movie->setFrameView(first - 1);
     else if (cut >= first + frameDuration)
         movie->setFrameView(cut - frameDuration);
+    if (FWTPreviewMovieInterface* preview = movie->previewMovie())
+        preview->removePreviewSegmentStarting(first - 1, frameDuration);
     removeThumbnailsStarting(first - 1, frameDuration);
+    const int last = first + frameDuration - 1;
+    followExportedFrames([=](int frame) { return frame < first ? frame : frame <= last ? 0 : frame - frameDuration; });
     if (sendingNotificationAndUpdateShadowTracksEnabeld())
         sendTrackEditedNotification();
     else
         movie->updateHasStopMotionMovieFrames();
 }
 
+void FWTCaptureTrack::deleteSelection()
+{
+    FWTMovie* movie = theStopMotionMovie();
+    if (!movie)
+        return;
+    const int s = movie->selectionStart();
+    const int d = movie->selectionDuration();
+    const int c = movie->cutPoint();
+    if (s == 0 && d == 0 && c == 0)
+        return;
+    const int count = d > 0 ? d : 1;
+    const int first = d > 0 ? s : c;
+    if (first < 1)
+        return;
+    QVariantList frames;
+    for (int frame = first; frame < first + count; ++frame)
+        frames << frame;
+    const QVariantMap info{{FWTCaptureTrackFramesKey, frames}};
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.postNotificationName(FWTCaptureTrackWillDeleteFrames, this, info);
+    if (count == 1) {
+        movie->setFrameView(first);
+        removePictureAtFrameView();
+    } else {
+        removeSelectionAtFrame(first, count);
+    }
+    center.postNotificationName(FWTCaptureTrackDidDeleteFrames, this, info);
+}
+
 bool FWTCaptureTrack::moveFramesStarting(int first, int last, int point, bool duplicating)
 {
     FWTMovie* movie = theStopMotionMovie();
     moviekit::Track* track = theTrack();
-    if (!movie || !track || last < first || first < 1)
+    if (!movie || !track || last < first || first < 1 || point < 0)
         return false;
     if (!duplicating && first - 1 <= point && point <= last)
         return false;
     if (duplicating && first - 1 <= point && point < last)
         return false;
     movie->createNewUndoPoint();
-    const moviekit::TimeValue start = moviekit::TimeValue(first - 1) * 100;
-    const moviekit::TimeValue length = moviekit::TimeValue(last - first + 1) * 100;
-    moviekit::ResultCode error = track->insertSegment(*track, start, length, moviekit::TimeValue(point) * 100);
+    const int count = last - first + 1;
+    const moviekit::TimeValue start = frameTime(first - 1);
+    const moviekit::TimeValue length = frameTime(count);
+    moviekit::ResultCode error = track->insertSegment(*track, start, length, frameTime(point));
     if (error == Result::NoError && !duplicating) {
         // The insertion shifted the old frames when they lay behind the point.
-        const moviekit::TimeValue old = first > point ? moviekit::TimeValue(last) * 100 : start;
+        const moviekit::TimeValue old = first > point ? frameTime(last) : start;
         error = track->deleteSegment(old, length);
+        if (error != Result::NoError) {
+            // Without the deletion the frames would be doubled: take the inserted copy out.
+            track->deleteSegment(frameTime(point), length);
+        }
     }
-    if (error != Result::NoError)
+    if (error != Result::NoError) {
         DXLog(QStringLiteral("%s - Moving frames failed: %d"), __func__, int(error));
+        return false;
+    }
+    if (FWTPreviewMovieInterface* preview = movie->previewMovie()) {
+        if (duplicating)
+            preview->insertPreviewSegmentStarting(point, count);
+        else
+            preview->movePreviewFramesStarting(first, last, point);
+    }
+    moveThumbnailsStarting(first, last, point, duplicating);
     if (duplicating)
-        insertThumbnailsStarting(point, last - first + 1);
+        followExportedFrames([=](int frame) { return frame <= point ? frame : frame + count; });
+    else
+        followExportedFrames([=](int frame) { return frameAfterMove(frame, first, last, point); });
     updateShadows();
     if (sendingNotificationAndUpdateShadowTracksEnabeld())
         sendTrackEditedNotification();
     else
         movie->updateHasStopMotionMovieFrames();
-    return error == Result::NoError;
+    return true;
+}
+
+bool FWTCaptureTrack::copyFramesFromTrack(FWTCaptureTrack* source, int first, int last, int point)
+{
+    FWTMovie* movie = theStopMotionMovie();
+    moviekit::Track* track = theTrack();
+    if (!movie || !track || !track->media() || !source || !source->theTrack() || last < first || first < 1 ||
+        point < 0)
+        return false;
+    movie->createNewUndoPoint();
+    const int count = last - first + 1;
+    moviekit::Track* from = source->theTrack();
+    // From another document the samples are copied into this project; within the same track
+    // the new frames share the stored samples.
+    const bool otherTrack = from != track;
+    if (otherTrack)
+        track->media()->beginEdits();
+    const moviekit::ResultCode error = track->insertSegment(*from, frameTime(first - 1), frameTime(count), frameTime(point));
+    if (otherTrack)
+        track->media()->endEdits();
+    if (error != Result::NoError) {
+        DXLog(QStringLiteral("%s - Copying frames failed: %d"), __func__, int(error));
+        return false;
+    }
+    if (FWTPreviewMovieInterface* preview = movie->previewMovie())
+        preview->insertPreviewSegmentStarting(point, count);
+    insertThumbnailsStarting(point, count);
+    followExportedFrames([=](int frame) { return frame <= point ? frame : frame + count; });
+    movie->setFrameView(movie->frameView() + count);
+    updateShadows();
+    if (sendingNotificationAndUpdateShadowTracksEnabeld())
+        sendTrackEditedNotification();
+    else
+        movie->updateHasStopMotionMovieFrames();
+    return true;
 }
 
 int16_t FWTCaptureTrack::reverseFramesInSelection()
@@ -75,26 +223,33 @@ int16_t FWTCaptureTrack::reverseFramesInSelection()
         return 0;
     movie->createNewUndoPoint();
     moviekit::Movie* project = movie->theMovie();
-    moviekit::Track* reversed = addTrackOfType(moviekit::MediaType::Video, project, project->timeScale(),
-                                               movie->movieSize(), 0, 0);
+    moviekit::Track* reversed = nullptr;
+    if (movie->movieWidth() > 0 && movie->movieHeight() > 0 && movie->movieFrameRate() > 0)
+        reversed = addTrackOfType(moviekit::MediaType::Video, project, moviekit::TimeScale(movie->movieFrameRate()) * 100,
+                                  movie->movieSize(), 0, 0);
     moviekit::ResultCode error = reversed ? Result::NoError : Result::MemoryFull;
     if (reversed) {
         // Each frame goes in front of the ones before it. Both tracks keep their samples in
         // the project's own storage, so the frames move as references and no bytes are copied.
         for (int frame = s; frame <= e && error == Result::NoError; ++frame)
-            error = reversed->insertSegment(*track, moviekit::TimeValue(frame - 1) * 100, 100, 0);
+            error = reversed->insertSegment(*track, frameTime(frame - 1), 100, 0);
         if (error == Result::NoError) {
-            error = track->insertSegment(*reversed, 0, moviekit::TimeValue(d) * 100, moviekit::TimeValue(e) * 100);
+            error = track->insertSegment(*reversed, 0, frameTime(d), frameTime(e));
             if (error == Result::NoError)
-                error = track->deleteSegment(moviekit::TimeValue(s - 1) * 100, moviekit::TimeValue(d) * 100);
+                error = track->deleteSegment(frameTime(s - 1), frameTime(d));
         }
         project->disposeTrack(reversed);
     }
     if (error != Result::NoError)
         DXLog(QStringLiteral("QuickTime Error %d occurred while reversing the frames in selection."), int(error));
+    else
+        followExportedFrames([=](int frame) { return frame >= s && frame <= e ? s + e - frame : frame; });
     if (sendingNotificationAndUpdateShadowTracksEnabeld())
         sendTrackEditedNotification();
     else
         movie->updateHasStopMotionMovieFrames();
+    if (FWTPreviewMovieInterface* preview = movie->previewMovie())
+        preview->extendDirtySegmentStarting(s - 1, d);
+    createThumbnailsStarting(s - 1, d);
     return error;
 }

@@ -13,6 +13,10 @@ public:
     virtual void insertThumbnailsStarting(int start, int duration);
     // Thumbnails of frames [start, start + duration) go.
     virtual void removeThumbnailsStarting(int start, int duration);
+    // Frames [start, start + duration) changed in place: their thumbnails are made again.
+    virtual void createThumbnailsStarting(int, int) {}
+    // Frames first … last (from 1) were moved, or copied when duplicating, to position point.
+    virtual void moveThumbnailsStarting(int, int, int, bool) {}
 
 protected:
     explicit FWTVideoTrack(moviekit::FourCC mediaType)
