@@ -71,6 +71,7 @@ void FWTCaptureTrackExchange::setFolderFunction(std::function<QString()> functio
     FolderState& state = folderState();
     QMutexLocker lock(&state.mutex);
     state.function = std::move(function);
+    state.privateFolder.clear();
 }
 
 QString FWTCaptureTrackExchange::folder()

@@ -29,6 +29,8 @@ public:
     FWTCaptureTrackExchange(const FWTCaptureTrackExchange&) = delete;
     FWTCaptureTrackExchange& operator=(const FWTCaptureTrackExchange&) = delete;
 
+    // Installs the application's exchange folder; an empty function goes back to the private
+    // folder, looked for afresh.
     static void setFolderFunction(std::function<QString()> function);
     // The exchange folder (made when missing); empty when there is none to be had.
     static QString folder();

@@ -118,7 +118,8 @@ QString FWTCaptureTrack::exportFrame(int frame, const QString& folder, const QSt
 {
     FWTMovie* movie = theStopMotionMovie();
     moviekit::Track* track = theTrack();
-    if (folder.isEmpty() || fileNameFormatter.isEmpty() || !movie || !track || !movie->theMovie() || frame < 1)
+    if (folder.isEmpty() || fileNameFormatter.isEmpty() || !movie || !track || !movie->theMovie() || frame < 1 ||
+        frame > int(movie->frameCount()))
         return {};
     const moviekit::Movie* project = movie->theMovie();
     const double seconds = double(moviekit::TimeValue(frame) * 100 - 100) / double(project->timeScale());
