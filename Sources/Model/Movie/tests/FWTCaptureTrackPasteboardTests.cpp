@@ -269,3 +269,57 @@ INSTANTIATE_TEST_SUITE_P(
                       NothingCase{"url_of_text", "text/uri-list", "file:///etc/hostname\r\n"},
                       NothingCase{"url_of_nothing", "text/uri-list", "file:///nonexistent/picture.png\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Pasteboard, CopyingTwoFramesPutsAMovieOfTwoFramesAlone)
+{
+    p.select(2, 3);
+    ASSERT_EQ(p.track().copySelectionToPasteboard(), 0);
+    ASSERT_NE(board.mimeData(), nullptr);
+    EXPECT_EQ(board.mimeData()->formats(), QStringList{FWTPasteboardTypeMovie});
+    EXPECT_EQ(p.order(), range(1, 5));
+
+    // The bytes are a movie file of their own that ffmpeg plays as the two frames.
+    const QString path = artifacts() + QStringLiteral("/selection.mov");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(board.mimeData()->data(FWTPasteboardTypeMovie));
+    }
+    if (!platform::testing::findTool(QStringLiteral("ffmpeg")).isEmpty()) {
+        const ToolResult r = runTool(QStringLiteral("ffmpeg"),
+                                     {"-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "argb", "-"});
+        ASSERT_TRUE(r.ran && r.exitCode == 0) << r.err.toStdString();
+        const auto c2 = colourFor(2);
+        const auto c3 = colourFor(3);
+        EXPECT_TRUE(r.out == solidFrameBytes(16, 12, c2[0], c2[1], c2[2]) + solidFrameBytes(16, 12, c3[0], c3[1], c3[2]))
+            << "ffmpeg decoded " << r.out.size() << " bytes";
+    }
+
+    // And another document pastes them.
+    NumberedProject other(2, QStringLiteral("other.mov"), 11);
+    ASSERT_TRUE(other.ok);
+    other.movie().setFrameView(1);
+    other.doc.edit([&] { EXPECT_EQ(other.track().pastePictFromPasteboardReplace(false), 0); });
+    EXPECT_EQ(other.order(), (std::vector<int>{11, 2, 3, 12}));
+}
+
+TEST_F(Pasteboard, CuttingASelectionRemovesItAndPastesElsewhere)
+{
+    p.select(2, 4);
+    p.movie().setFrameView(4);
+    p.preview.calls.clear();
+    p.doc.edit([&] { EXPECT_EQ(p.track().cutSelectionToPasteboard(), 0); });
+    EXPECT_EQ(p.order(), (std::vector<int>{1, 5}));
+    EXPECT_EQ(p.preview.calls, QStringList{"remove 1 3"});
+    p.movie().setFrameView(2);
+    p.doc.edit([&] { EXPECT_EQ(p.track().pastePictFromPasteboardReplace(false), 0); });
+    EXPECT_EQ(p.order(), (std::vector<int>{1, 5, 2, 3, 4}));
+}
+
+TEST_F(Pasteboard, ARefusedPasteboardKeepsTheSelection)
+{
+    board.refuse = true;
+    p.select(2, 4);
+    p.doc.edit([&] { EXPECT_EQ(p.track().cutSelectionToPasteboard(), 1009); });
+    EXPECT_EQ(p.order(), range(1, 5));
+}
