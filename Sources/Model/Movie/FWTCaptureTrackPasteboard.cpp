@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <limits>
+
 namespace Result = moviekit::Result;
 
 namespace {
@@ -236,9 +238,12 @@ int16_t FWTCaptureTrack::pasteMovie(moviekit::Movie* scrap, bool replace, int c,
     source->setDimensions(movie->movieSize());
     const int rate = int(movie->movieFrameRate());
     const double seconds = double(source->duration()) / double(scrap->timeScale());
-    const int count = int(rate * seconds);
-    if (count < 1)
+    // A movie claiming more frames than a track can place (frame × 100 in 32 bits) is damaged;
+    // like an empty one it holds nothing to paste.
+    const double frames = rate * seconds;
+    if (!(frames >= 1) || frames > double(std::numeric_limits<int32_t>::max() / 100))
         return 0;
+    const int count = int(frames);
 
     movie->createNewUndoPoint();
     const bool replacing = replace && s >= 1 && e >= s;
