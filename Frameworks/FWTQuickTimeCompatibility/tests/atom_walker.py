@@ -5,26 +5,16 @@ One line per finding:
   udta <type as 8 hex digits> <item bytes as hex>
   pasp <horizontal spacing> <vertical spacing>
 Written without any media library, so that it checks the file layout independently."""
+import os
 import struct
 import sys
 
+# The shared atom walker lives with the test support of the platform layer.
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
+sys.path.insert(0, os.path.join(ROOT, "Platform", "Testing", "scripts"))
+from movieatoms import atoms  # noqa: E402
+
 CONTAINERS = {b"moov", b"trak", b"mdia", b"minf", b"stbl"}
-
-
-def atoms(data, start, end):
-    pos = start
-    while pos + 8 <= end:
-        size, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        header = 8
-        if size == 1:
-            size = struct.unpack(">Q", data[pos + 8:pos + 16])[0]
-            header = 16
-        elif size == 0:
-            size = end - pos
-        if size < header or pos + size > end:
-            raise ValueError("bad atom at %d" % pos)
-        yield kind, pos + header, pos + size
-        pos += size
 
 
 def walk(data, start, end, in_movie):

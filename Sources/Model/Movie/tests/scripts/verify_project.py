@@ -6,25 +6,15 @@ import hashlib
 import json
 import plistlib
 import struct
+import os
 import sys
 
+# The shared atom walker lives with the test support of the platform layer.
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "..")
+sys.path.insert(0, os.path.join(ROOT, "Platform", "Testing", "scripts"))
+from movieatoms import atoms  # noqa: E402
+
 CONTAINERS = {b"moov", b"trak", b"mdia", b"minf", b"stbl", b"edts", b"udta", b"dinf"}
-
-
-def atoms(data, start, end):
-    pos = start
-    while pos + 8 <= end:
-        size, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        header = 8
-        if size == 1:
-            size = struct.unpack(">Q", data[pos + 8:pos + 16])[0]
-            header = 16
-        elif size == 0:
-            size = end - pos
-        if size < header or pos + size > end:
-            raise ValueError("bad atom size at %d" % pos)
-        yield kind, pos + header, pos + size
-        pos += size
 
 
 def child(data, start, end, kind):
