@@ -18,45 +18,6 @@ namespace imaging {
 
 namespace {
 
-// Infinite extents are cut here; widths up to 2^29 still fit an int.
-constexpr double kLimit = double(1 << 28);
-
-// The pixels a node defines: those whose centre lies inside its extent. Everything else of
-// the plane is transparent black.
-IntRect pixelRect(const Rect& e)
-{
-    if (e.isEmpty())
-        return {};
-    const double x0 = std::ceil(std::clamp(e.minX(), -kLimit, kLimit) - 0.5);
-    const double y0 = std::ceil(std::clamp(e.minY(), -kLimit, kLimit) - 0.5);
-    const double x1 = std::ceil(std::clamp(e.maxX(), -kLimit, kLimit) - 0.5);
-    const double y1 = std::ceil(std::clamp(e.maxY(), -kLimit, kLimit) - 0.5);
-    if (x1 <= x0 || y1 <= y0)
-        return {};
-    return { int(x0), int(y0), int(x1 - x0), int(y1 - y0) };
-}
-
-// [lo, hi) limited to [min, max) but never empty: a span beyond the edge becomes the edge
-// pixel (what clamping reads there).
-void clampSpan(int lo, int hi, int min, int max, int& outLo, int& outHi)
-{
-    outLo = std::clamp(lo, min, max - 1);
-    outHi = std::clamp(hi - 1, min, max - 1) + 1;
-}
-
-IntRect clampRect(const IntRect& d, const IntRect& to)
-{
-    if (d.isEmpty() || to.isEmpty())
-        return {};
-    IntRect r;
-    int x1, y1;
-    clampSpan(d.x, d.maxX(), to.x, to.maxX(), r.x, x1);
-    clampSpan(d.y, d.maxY(), to.y, to.maxY(), r.y, y1);
-    r.width = x1 - r.x;
-    r.height = y1 - r.y;
-    return r;
-}
-
 bool isWhole(double v)
 {
     return std::floor(v) == v;

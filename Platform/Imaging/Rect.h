@@ -147,4 +147,46 @@ inline IntRect outset(const IntRect& r, int dx, int dy)
     return { r.x - dx, r.y - dy, r.width + 2 * dx, r.height + 2 * dy };
 }
 
+// Infinite extents are cut here when they become pixels; widths up to 2^29 still fit an int.
+inline constexpr double kPixelCoordinateLimit = double(1 << 28);
+
+// The pixels an extent defines: those whose centre lies inside it. Every evaluator must agree
+// on this, or their pictures differ at the edges.
+inline IntRect pixelRect(const Rect& e)
+{
+    if (e.isEmpty())
+        return {};
+    constexpr double limit = kPixelCoordinateLimit;
+    const double x0 = std::ceil(std::clamp(e.minX(), -limit, limit) - 0.5);
+    const double y0 = std::ceil(std::clamp(e.minY(), -limit, limit) - 0.5);
+    const double x1 = std::ceil(std::clamp(e.maxX(), -limit, limit) - 0.5);
+    const double y1 = std::ceil(std::clamp(e.maxY(), -limit, limit) - 0.5);
+    if (x1 <= x0 || y1 <= y0)
+        return {};
+    return { int(x0), int(y0), int(x1 - x0), int(y1 - y0) };
+}
+
+// [lo, hi) limited to [min, max) but never empty: a span beyond an edge becomes the edge
+// pixel, which is what clamped reads see there.
+inline void clampSpan(int lo, int hi, int min, int max, int& outLo, int& outHi)
+{
+    outLo = std::clamp(lo, min, max - 1);
+    outHi = std::clamp(hi - 1, min, max - 1) + 1;
+}
+
+// `d` limited to `to` the same way, per axis; empty only when one of them is.
+inline IntRect clampRect(const IntRect& d, const IntRect& to)
+{
+    if (d.isEmpty() || to.isEmpty())
+        return {};
+    IntRect r;
+    int x1 = 0;
+    int y1 = 0;
+    clampSpan(d.x, d.maxX(), to.x, to.maxX(), r.x, x1);
+    clampSpan(d.y, d.maxY(), to.y, to.maxY(), r.y, y1);
+    r.width = x1 - r.x;
+    r.height = y1 - r.y;
+    return r;
+}
+
 } // namespace imaging

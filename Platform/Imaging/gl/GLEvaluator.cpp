@@ -42,42 +42,6 @@ constexpr TextureFormat sumFormat = TextureFormat::Rgba32F;
 constexpr int tapsUnit = 3;
 constexpr int weightsUnit = 4;
 
-constexpr double kLimit = double(1 << 28);
-
-// The pixels a node defines: those whose centre lies inside its extent (as CpuEvaluator).
-IntRect pixelRect(const Rect& e)
-{
-    if (e.isEmpty())
-        return {};
-    const double x0 = std::ceil(std::clamp(e.minX(), -kLimit, kLimit) - 0.5);
-    const double y0 = std::ceil(std::clamp(e.minY(), -kLimit, kLimit) - 0.5);
-    const double x1 = std::ceil(std::clamp(e.maxX(), -kLimit, kLimit) - 0.5);
-    const double y1 = std::ceil(std::clamp(e.maxY(), -kLimit, kLimit) - 0.5);
-    if (x1 <= x0 || y1 <= y0)
-        return {};
-    return {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
-}
-
-void clampSpan(int lo, int hi, int min, int max, int& outLo, int& outHi)
-{
-    outLo = std::clamp(lo, min, max - 1);
-    outHi = std::clamp(hi - 1, min, max - 1) + 1;
-}
-
-IntRect clampRect(const IntRect& d, const IntRect& to)
-{
-    if (d.isEmpty() || to.isEmpty())
-        return {};
-    IntRect r;
-    int x1 = 0;
-    int y1 = 0;
-    clampSpan(d.x, d.maxX(), to.x, to.maxX(), r.x, x1);
-    clampSpan(d.y, d.maxY(), to.y, to.maxY(), r.y, y1);
-    r.width = x1 - r.x;
-    r.height = y1 - r.y;
-    return r;
-}
-
 bool isWholePixelMove(const AffineTransform& t)
 {
     return t.b == 0 && t.c == 0 && std::abs(t.a) == 1 && std::abs(t.d) == 1 && std::floor(t.tx) == t.tx
@@ -949,9 +913,9 @@ bool Plan::compute(int index, Error* error)
             glUniform2f(p->uniform("inverseX"), float(inv.a), float(inv.c));
             glUniform2f(p->uniform("inverseY"), float(inv.b), float(inv.d));
             glUniform2f(p->uniform("inverseT"), float(inv.tx), float(inv.ty));
-            glUniform4f(p->uniform("inputExtent"), float(std::clamp(e.minX(), -kLimit, kLimit)),
-                        float(std::clamp(e.minY(), -kLimit, kLimit)), float(std::clamp(e.maxX(), -kLimit, kLimit)),
-                        float(std::clamp(e.maxY(), -kLimit, kLimit)));
+            glUniform4f(p->uniform("inputExtent"), float(std::clamp(e.minX(), -kPixelCoordinateLimit, kPixelCoordinateLimit)),
+                        float(std::clamp(e.minY(), -kPixelCoordinateLimit, kPixelCoordinateLimit)), float(std::clamp(e.maxX(), -kPixelCoordinateLimit, kPixelCoordinateLimit)),
+                        float(std::clamp(e.maxY(), -kPixelCoordinateLimit, kPixelCoordinateLimit)));
             draw();
             done = true;
         }
