@@ -2,6 +2,7 @@
 
 #include "FWTCaptureTrack.h"
 #include "FWTMovieConstants.h"
+#include "FWTMovieTexture.h"
 #include "FWTMovieTrack.h"
 #include "FWTMovieWindowDelegate.h"
 #include "FWTMoviePreset.h"
@@ -15,7 +16,7 @@
 #include "Track.h"
 #include "UserDefaults.h"
 
-#include <QMetaObject>
+#include <QTimer>
 
 #include <cmath>
 
@@ -89,13 +90,14 @@ void FWTMovie::windowWillClose()
     didChange(QStringLiteral("selectedForegroundTrack"));
     if (m_undoManager)
         m_undoManager->removeAllActionsWithTarget(this);
+    detachTexturesForWindowClose();
 }
 
 void FWTMovie::closeDocument()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     setWindowController(nullptr);
-    m_displayHandler = nullptr;
+    releaseDisplayForClose();
     // The tracks point into the project movie that goes now.
     for (TrackArray* array : {&m_trackArray, &m_trashTrackArray})
         for (const TrackPtr& track : *array) {
@@ -137,6 +139,8 @@ void FWTMovie::setMoviePixelAspectRatio(double ratio)
     if (!(ratio > 0) || !std::isfinite(ratio))
         return;
     setKeyValue(QStringLiteral("moviePixelAspectRatio"), m_moviePixelAspectRatio, ratio);
+    if (m_movieDXTexture)
+        m_movieDXTexture->setTexturePixelAspectRatio(ratio);
     for (const TrackPtr& track : m_trackArray)
         track->updatePixelAspectRatio();
 }
@@ -283,19 +287,6 @@ void FWTMovie::gotoNextFrame(bool oneSecond, bool editSelection)
 void FWTMovie::gotoPreviousFrame(bool oneSecond, bool editSelection)
 {
     gotoFrame(m_frameView - (oneSecond ? int(m_movieFrameRate) : 1), editSelection);
-}
-
-void FWTMovie::movieGotoFrame(int frame)
-{
-    // While the preview movie plays it positions the movies itself; the preview movie is the
-    // timeline's and tells through its own participant, so here the project movie follows.
-    if (m_theMovie) {
-        m_theMovie->setCurrentTime(std::max<moviekit::TimeValue>(0, moviekit::TimeValue(frame - 1) * 100));
-        if (frame > 0)
-            requestMovieDisplayUpdate(true, true, true);
-    }
-    for (const TrackPtr& track : TrackArray(m_trackArray))
-        track->shadowMovieGotoFrame(frame);
 }
 
 void FWTMovie::gotoTimeOfMovie(const moviekit::Movie* movie)
@@ -466,28 +457,4 @@ void FWTMovie::captureTrackFinishedEditing(QObject* sender)
                 m_windowController->saveDocument();
         }
     }
-}
-
-void FWTMovie::requestMovieDisplayUpdate(bool movie, bool background, bool foreground)
-{
-    m_movieNeedsUpdate |= movie;
-    m_backgroundNeedsUpdate |= background;
-    m_foregroundNeedsUpdate |= foreground;
-    if (m_displayUpdatePending)
-        return;
-    m_displayUpdatePending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_displayUpdatePending = false;
-            updateMovieDisplay();
-        },
-        Qt::QueuedConnection);
-}
-
-void FWTMovie::updateMovieDisplay()
-{
-    // The compositor draws the movies whose flags are set and clears those it drew.
-    if (m_displayHandler)
-        m_displayHandler();
 }

@@ -45,7 +45,9 @@ namespace platform {
 class UndoManager;
 }
 class FWTCaptureTrack;
+class FWTMovieTexture;
 class FWTMovieTrack;
+class QTimer;
 class FWTMoviePreset;
 class FWTMovieWindowDelegate;
 
@@ -92,7 +94,8 @@ public:
 
     // --- document wiring ---
     FWTMovieWindowDelegate* windowController() const { return m_windowController; }
-    void setWindowController(FWTMovieWindowDelegate* controller) { m_windowController = controller; }
+    // A different controller stops the movies-task timer; a new one starts it again.
+    void setWindowController(FWTMovieWindowDelegate* controller);
     platform::UndoManager* undoManager() const { return m_undoManager; }
     // The document's undo manager; without one no undo steps are made.
     void setUndoManager(platform::UndoManager* manager) { m_undoManager = manager; }
@@ -292,17 +295,47 @@ public:
     // An independent copy of the project movie (same track IDs) for playback and rendering.
     std::unique_ptr<moviekit::Movie> createCloneMovie() const;
 
-    // --- display requests ---
-    // Marks the movie pictures as needing a redraw and asks for one on a later turn of the
-    // main loop; several requests make one redraw. Drawing is the compositor's: it installs
-    // its handler here.
-    void setMovieDisplayHandler(std::function<void()> handler) { m_displayHandler = std::move(handler); }
+    // --- composite movies, textures and display ---
+    // A new movie holding the shadow tracks of every enabled media picture track that lies
+    // behind (order 0) or in front of (order 1) the frames, set one frame after the project
+    // movie's time; none without such a track.
+    std::unique_ptr<moviekit::Movie> createNewTracksMovie(int order);
+    moviekit::Movie* backgroundTracksMovie() const { return m_backgroundTracksMovie.get(); }
+    moviekit::Movie* foregroundTracksMovie() const { return m_foregroundTracksMovie.get(); }
+    void setBackgroundTracksMovie(std::unique_ptr<moviekit::Movie> movie);
+    void setForegroundTracksMovie(std::unique_ptr<moviekit::Movie> movie);
+    // The pictures the compositor draws: the project movie's frame and the two composites.
+    // The texture object exists from the first call, its storage once there is a movie; a
+    // failed creation is logged and tried again on the next call.
+    FWTMovieTexture* movieDXTexture();
+    FWTMovieTexture* backgroundTracksDXTexture();
+    FWTMovieTexture* foregroundTracksDXTexture();
+    void setMovieDXTexture(std::shared_ptr<FWTMovieTexture> texture) { m_movieDXTexture = std::move(texture); }
+    void setBackgroundTracksDXTexture(std::shared_ptr<FWTMovieTexture> texture);
+    void setForegroundTracksDXTexture(std::shared_ptr<FWTMovieTexture> texture);
+    std::shared_ptr<FWTMovieTexture> checkTexture(std::shared_ptr<FWTMovieTexture> texture, moviekit::Movie* movie,
+                                                  const QString& textureName);
+    // The rotoscope track's shadow texture; null without a rotoscope track.
+    FWTMovieTexture* cueVideoDXTexture() const;
+    // Playback shows its own movie in the movie texture, and takes it away again.
+    void setMovieToCompositor(moviekit::Movie* movie, bool activateMovie);
+    void removeMovieFromCompositor(moviekit::Movie* movie);
+    void clearMovieTextureBuffer();
+    // Sets the needs-update flags given and asks for updateMovieDisplay on a later turn of
+    // the main loop, without waiting; several requests make one redraw per movie.
     void requestMovieDisplayUpdate(bool movie, bool background, bool foreground);
+    // Draws the flagged movies whose textures are ready; a flag whose texture is not ready
+    // stays set for the next tick.
     void updateMovieDisplay();
+    // The 0.1 s tick while a window controller is attached.
+    void moviesTaskTimerFired(QTimer* timer);
+    QTimer* moviesTaskTimer() const { return m_moviesTaskTimer.get(); }
     bool movieNeedsUpdate() const { return m_movieNeedsUpdate; }
     bool backgroundNeedsUpdate() const { return m_backgroundNeedsUpdate; }
     bool foregroundNeedsUpdate() const { return m_foregroundNeedsUpdate; }
     void clearNeedsUpdateFlags() { m_movieNeedsUpdate = m_backgroundNeedsUpdate = m_foregroundNeedsUpdate = false; }
+    // Adds the shadow of every enabled sound track to a movie (playback and export copies).
+    void addSoundTracksToMovie(moviekit::Movie* movie);
 
 private:
     void clampCutPointAndFrameView(int* cut, int* view) const;
@@ -312,6 +345,10 @@ private:
     void trackEditedNotifcation(QObject* sender);
     void structuralTrackChange();
     void registerForNotifications();
+    void setTracksMovie(int order, std::unique_ptr<moviekit::Movie> movie);
+    void detachTexturesForWindowClose();
+    void releaseDisplayForClose();
+    void movieTextureFollowsProjectMovie();
     void beginProgress(const QString& titleKey);
     void endProgress(int operation);
     void failOpen();
@@ -325,7 +362,6 @@ private:
     QPointer<QObject> m_markerController;
     QPointer<QObject> m_previewMovie;
     CaptureFilter m_captureFilter;
-    std::function<void()> m_displayHandler;
     bool m_displayUpdatePending = false;
 
     bool m_initFinished = false;
@@ -335,6 +371,12 @@ private:
     QString m_preservedOriginalFileName;
     QString m_movieFilePath;
     std::unique_ptr<moviekit::Movie> m_theMovie;
+    std::unique_ptr<moviekit::Movie> m_backgroundTracksMovie;
+    std::unique_ptr<moviekit::Movie> m_foregroundTracksMovie;
+    // After the movies: a texture may hold a drawing movie until it is destroyed.
+    std::shared_ptr<FWTMovieTexture> m_movieDXTexture;
+    std::shared_ptr<FWTMovieTexture> m_backgroundTracksDXTexture;
+    std::shared_ptr<FWTMovieTexture> m_foregroundTracksDXTexture;
 
     TrackArray m_trackArray;
     TrackArray m_trashTrackArray;
@@ -381,6 +423,7 @@ private:
     bool m_movieNeedsUpdate = false;
     bool m_backgroundNeedsUpdate = false;
     bool m_foregroundNeedsUpdate = false;
+    std::unique_ptr<QTimer> m_moviesTaskTimer;
 };
 
 // The preset in use travels in undo steps as the object itself.

@@ -7,6 +7,7 @@
 #include "FWTMovieTrack.h"
 #include "FWTMovieWindowDelegate.h"
 #include "FWTMoviePreset.h"
+#include "FWTSoundTrack.h"
 
 #include "DXLog.h"
 #include "DXPathUtils.h"
@@ -367,6 +368,9 @@ int16_t FWTMovie::tryToReadOldUserData()
                 track->setOffset(offset);
             track->setPlaybackEnabled(playback);
             track->setOriginalMediaFilePath(unknown);
+            // The timeline draws the waveform, which only the current layout's reading made.
+            if (auto* sound = qobject_cast<FWTSoundTrack*>(track))
+                sound->extractSoundGraph();
             track->updateShadows();
         } else {
             // No sound track class in this build: the track is remembered as the current
@@ -631,6 +635,7 @@ int16_t FWTMovie::saveMovieFileAtPath(const QString& path, const QVariantMap& fi
     // The new movie gets the display state the old one had before the write.
     restoreMovieAfterSaveOperation();
     updateBackgroundForegroundTracksMovies();
+    movieTextureFollowsProjectMovie();
     movieGotoFrame(m_frameView);
     oldMovie.reset();
     // A never-saved project at another path goes now; the one at this path was replaced.

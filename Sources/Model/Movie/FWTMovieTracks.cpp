@@ -1,9 +1,12 @@
-// FWTMovie: the track registry, the background and foreground choice and media import.
+// FWTMovie: the track registry, the background and foreground choice with the composite
+// movies built from it, and media import.
 #include "FWTMovie.h"
 
 #include "FWTCaptureTrack.h"
 #include "FWTMovieConstants.h"
+#include "FWTMovieTexture.h"
 #include "FWTMovieTrack.h"
+#include "FWTSoundTrack.h"
 #include "FWTMovieWindowDelegate.h"
 
 #include "DXLog.h"
@@ -17,6 +20,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -254,11 +258,78 @@ void FWTMovie::updateBackgroundForegroundTracksMovies()
             didChange(key);
             (this->*side.setHas)(chosen != nullptr);
         }
-        // The composite movie of the chosen side is rebuilt by the compositor's texture
-        // work from the selected track; it is told through the needs-update flags.
-        if (chosen)
+        // Rebuilt on every call: an edit of a chosen track changes the composite even when
+        // the choice stays.
+        if (chosen) {
+            setTracksMovie(side.order, createNewTracksMovie(side.order));
             requestMovieDisplayUpdate(false, side.order == 0, side.order == 1);
+        } else {
+            setTracksMovie(side.order, nullptr);
+        }
     }
+}
+
+std::unique_ptr<moviekit::Movie> FWTMovie::createNewTracksMovie(int order)
+{
+    const int captureLayer = m_captureTrack ? m_captureTrack->layer() : 0;
+    std::unique_ptr<moviekit::Movie> movie;
+    moviekit::Track* placeholder = nullptr;
+    for (const TrackPtr& t : TrackArray(m_trackArray)) {
+        if (t.get() == m_captureTrack || !t->isVideoTrack() || !t->playbackEnabled())
+            continue;
+        const int layer = t->layer();
+        if (layer <= 0 || !(order == 1 ? captureLayer > layer : captureLayer < layer))
+            continue;
+        if (!movie) {
+            movie = moviekit::Movie::newMovie();
+            movie->setActive(true);
+            // The first track's type, at the project's size, drawing pre-multiplied black.
+            placeholder = FWTMovieTrack::addTrackOfType(t->mediaType(), movie.get(),
+                                                        moviekit::TimeScale(m_movieFrameRate * 100), movieSize(), 0,
+                                                        moviekit::GraphicsMode::PremulBlackAlpha);
+        }
+        t->addShadowTrackToMovie(movie.get(), false, false, 0, false, true);
+    }
+    if (!movie)
+        return nullptr;
+    if (placeholder)
+        movie->disposeTrack(placeholder);
+    // One frame after the project's time, in the new movie's units.
+    if (m_theMovie && m_theMovie->timeScale() > 0) {
+        const float seconds = float(m_theMovie->currentTime() + 100) / float(m_theMovie->timeScale());
+        movie->setCurrentTime(moviekit::TimeValue(float(movie->timeScale()) * seconds));
+    }
+    return movie;
+}
+
+void FWTMovie::setBackgroundTracksMovie(std::unique_ptr<moviekit::Movie> movie) { setTracksMovie(0, std::move(movie)); }
+
+void FWTMovie::setForegroundTracksMovie(std::unique_ptr<moviekit::Movie> movie) { setTracksMovie(1, std::move(movie)); }
+
+void FWTMovie::setTracksMovie(int order, std::unique_ptr<moviekit::Movie> movie)
+{
+    std::unique_ptr<moviekit::Movie>& stored = order == 0 ? m_backgroundTracksMovie : m_foregroundTracksMovie;
+    if (movie == stored)
+        return;
+    std::unique_ptr<moviekit::Movie> old = std::exchange(stored, std::move(movie));
+    FWTMovieTexture* texture = order == 0 ? backgroundTracksDXTexture() : foregroundTracksDXTexture();
+    // The texture lets go of the old movie before it goes: its decoders refer to that movie.
+    texture->setTextureMovie(nullptr);
+    old.reset();
+    texture->installMovieDrawing(stored.get(), true);
+    // Without a composite the picture of the one before must not stay on show.
+    if (!stored)
+        texture->clearTexture();
+}
+
+void FWTMovie::addSoundTracksToMovie(moviekit::Movie* movie)
+{
+    Q_ASSERT_X(movie != nullptr, "Sources/FWTMovie", "movie != NULL");
+    if (!movie)
+        return;
+    for (const TrackPtr& t : TrackArray(m_trackArray))
+        if (qobject_cast<FWTSoundTrack*>(t.get()) && t->playbackEnabled())
+            t->addShadowTrackToMovie(movie, true, false, 0, false, true);
 }
 
 std::unique_ptr<moviekit::Movie> FWTMovie::createCloneMovie() const
