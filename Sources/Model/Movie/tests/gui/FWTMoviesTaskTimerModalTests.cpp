@@ -1,6 +1,6 @@
 // The movies-task timer leaves the pictures alone while a modal window runs its loop, and
 // draws what was asked for once the window has gone.
-#include "../FWTMovieTestSupport.h"
+#include "FWTMovieTestSupport.h"
 
 #include "FWTBufferTexture.h"
 
