@@ -209,8 +209,8 @@ void FWTMovie::movieGotoFrame(int frame)
         if (m_theMovie || m_backgroundTracksMovie || m_foregroundTracksMovie) {
             if (frame > 0)
                 requestMovieDisplayUpdate(true, true, true);
-            else if (FWTMovieTexture* texture = movieDXTexture())
-                texture->clearTexture(); // before the first frame nothing shows
+            else if (m_movieDXTexture)
+                m_movieDXTexture->clearTexture(); // before the first frame nothing shows
         }
     }
     for (const TrackPtr& track : TrackArray(m_trackArray))

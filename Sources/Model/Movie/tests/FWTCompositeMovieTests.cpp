@@ -258,7 +258,14 @@ TEST_F(Composite, EditsOfMediaTracksRebuildTheComposite)
     const moviekit::Movie* before = doc.movie.backgroundTracksMovie();
     doc.movie.theCaptureTrack()->sendTrackEditedNotification();
     EXPECT_EQ(doc.movie.backgroundTracksMovie(), before);
-    Q_UNUSED(a)
+
+    // Removing the chosen track hands the choice back to the other one.
+    const int setupsBeforeRemoval = doc.window.captureSourceSetups;
+    b->removeTrackWithNewUndo(false, true);
+    EXPECT_TRUE(doc.movie.isTrackObjectInTrash(b));
+    EXPECT_EQ(doc.movie.selectedBackgroundTrack(), a);
+    EXPECT_EQ(contents(doc.movie.backgroundTracksMovie()), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(doc.window.captureSourceSetups, setupsBeforeRemoval + 1);
 }
 
 namespace {
