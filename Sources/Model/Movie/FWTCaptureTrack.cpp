@@ -90,7 +90,8 @@ int32_t FWTCaptureTrack::insertFrameAtCutPoint(const imaging::Image& picture, un
 
 void FWTCaptureTrack::prepareForSave()
 {
-    // The onion-skin tracks (the onion-skin work's) leave the movie here before a write.
+    // The onion skins are display state, never stored.
+    removeOnionSkinningTracks();
     moviekit::Track* track = theTrack();
     if (!track || !track->media() || track->media()->descriptionCount() < 1)
         return;
@@ -101,7 +102,4 @@ void FWTCaptureTrack::prepareForSave()
         track->setApertureUsingSampleDescription(*description);
 }
 
-void FWTCaptureTrack::restoreAfterSave()
-{
-    // The onion-skin tracks are rebuilt here after a write, once they exist.
-}
+void FWTCaptureTrack::restoreAfterSave() { makeOnionSkinning(); }

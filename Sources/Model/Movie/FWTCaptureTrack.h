@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -25,6 +26,9 @@ inline const QString FWTCaptureTrackFramesKey = QStringLiteral("Frames");
 
 class FWTCaptureTrack : public FWTVideoTrack {
     Q_OBJECT
+    Q_PROPERTY(int skinCount READ skinCount WRITE setSkinCount)
+    Q_PROPERTY(int onionSkinningGraphicsMode READ onionSkinningGraphicsMode WRITE setOnionSkinningGraphicsMode)
+    Q_PROPERTY(bool isOnionSkinning READ isOnionSkinning WRITE setIsOnionSkinning)
 public:
     FWTCaptureTrack();
 
@@ -79,10 +83,26 @@ public:
     static void setExchangeFolderFunction(std::function<QString()> function);
     static QString exchangeFolder();
 
-    // Onion skins are the onion-skin work's; the capture track keeps their settings.
+    // --- onion skins ---
+    // Up to five delayed copies of the frames in the project movie (layers 11, 13, …, delays
+    // of 0, 1, … frames), blended over the frames in the skins' graphics mode. They refer to
+    // the stored frames, are never saved, and never make the document look edited.
+    static constexpr int MaximumSkinCount = 5;
     int skinCount() const { return m_skinCount; }
+    // Clamped to 0 … 5; a change rebuilds the skins.
+    void setSkinCount(int count);
     int onionSkinningGraphicsMode() const { return m_onionSkinningGraphicsMode; }
+    void setOnionSkinningGraphicsMode(int mode);
     bool isOnionSkinning() const { return m_isOnionSkinning; }
+    void setIsOnionSkinning(bool on);
+    // Rebuilds the skins and, when there are frames, posts "%@ edited".
+    void createOnionSkinning();
+    void makeOnionSkinning();
+    void removeOnionSkinningTracks();
+    // The skin track of slot i (0 … 5) in the project movie, or null.
+    moviekit::Track* onionSkinTrack(int slot) const;
+    // The capture track's shadow is its onion skins (rebuilt without a notification).
+    void updateShadowTrack() override;
 
     void prepareForSave() override;
     void restoreAfterSave() override;
@@ -96,6 +116,9 @@ private:
     int m_skinCount = 0;
     int m_onionSkinningGraphicsMode = 260;
     bool m_isOnionSkinning = false;
+    // The skins by track ID (0: empty slot): looked up in the project movie each time, so a
+    // slot never points at a track of a movie that has gone.
+    std::array<uint32_t, 6> m_onionSkinTrackIds{};
     // Reused while the frame size stays: a fresh frame-sized buffer per capture is slow.
     imaging::Bitmap m_downloadBuffer;
 

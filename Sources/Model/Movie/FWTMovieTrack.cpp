@@ -8,6 +8,7 @@
 #include "FWTMovieConstants.h"
 #include "FWTMovieWindowDelegate.h"
 #include "FWTQuartzCompositionTrack.h"
+#include "FWTShadowPlayback.h"
 
 #include "DXLog.h"
 #include "DXUQuickTimeMovie.h"
@@ -21,6 +22,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -102,6 +104,7 @@ FWTMovieTrack::FWTMovieTrack(FourCC mediaType)
 FWTMovieTrack::~FWTMovieTrack()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    releaseShadowMovie();
 }
 
 // --- role tables ---
@@ -637,11 +640,6 @@ void FWTMovieTrack::cleanup()
 
 // --- saving ---
 
-void FWTMovieTrack::willChangeQTMovie()
-{
-    // The shadow movie is the shadow-track work's; nothing to drop here until then.
-}
-
 void FWTMovieTrack::didChangeQTMovie()
 {
     announce(QStringLiteral("theTrack"));
@@ -658,43 +656,6 @@ void FWTMovieTrack::newQTMovieAfterSaveAsOperation(moviekit::Movie* movie)
         m_theTrack = movie->trackByID(uint32_t(m_trackId));
     if (movie && m_shadowTrackId != 0)
         m_shadowTrack = movie->trackByID(uint32_t(m_shadowTrackId));
-}
-
-void FWTMovieTrack::updatePixelAspectRatio()
-{
-    // Only tracks with a shadow movie have a texture to tell; the shadow movie and its
-    // texture belong to the shadow-track work.
-}
-
-// --- shadow hooks ---
-
-void FWTMovieTrack::updateShadows()
-{
-    if (!m_sending)
-        return;
-    updateShadowTrack();
-    updateShadowMovie();
-}
-
-void FWTMovieTrack::updateShadowTrack()
-{
-    // Seam: the shadow copy inside the project movie is built by the shadow-track work.
-}
-
-void FWTMovieTrack::updateShadowMovie()
-{
-    // Seam: the track's own playable movie is built by the shadow-track work.
-}
-
-void FWTMovieTrack::shadowMovieGotoFrame(int)
-{
-    // Seam: shadow playback belongs to the shadow-track work.
-}
-
-void FWTMovieTrack::disposeShadows()
-{
-    // Only the shadow movie is this track's own to drop; a shadow track read from a file
-    // stays in the project movie until the shadow-track work rebuilds it.
 }
 
 // --- notifications ---

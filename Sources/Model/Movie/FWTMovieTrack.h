@@ -18,13 +18,19 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace moviekit {
 class Movie;
 class Track;
 }
+namespace platform {
+class AudioOutput;
+}
 class FWTMovie;
 class FWTMovieTexture;
+class FWTShadowPlayback;
+class QTimer;
 
 class FWTMovieTrack : public platform::Object,
                       public FWTUndoParticipant,
@@ -38,6 +44,7 @@ class FWTMovieTrack : public platform::Object,
     Q_PROPERTY(int shadowTrackId READ shadowTrackId WRITE setShadowTrackId)
     Q_PROPERTY(int layer READ layer WRITE setLayer)
     Q_PROPERTY(int trackLayerType READ trackLayerType WRITE setTrackLayerType)
+    Q_PROPERTY(bool shadowMovieIsRunning READ shadowMovieIsRunning)
 
 public:
     // Roles.
@@ -159,20 +166,58 @@ public:
     void updatePixelAspectRatio();
 
     // --- shadow tracks and shadow movies ---
-    // The shadow copy of the track inside the project movie and the track's own playable
-    // movie belong to the shadow-track work; until it lands these keep no shadow, so the
-    // hooks below only keep the bookkeeping the rest of the model relies on.
+    // The shadow track is the track's copy inside the project movie (at its offset, in its
+    // role's layer and mode, cut at the last frame, repeated when it loops), so that the
+    // project movie plays it with the frames. The shadow movie is a movie of the track's own
+    // that plays by itself, follows the displayed frame and, for pictures, draws into the
+    // shadow texture. Which roles get which is the role table's.
     virtual void updateShadows();
+    // Rebuilds the shadow track (while sending is enabled) and posts "%@ edited".
     virtual void updateShadowTrack();
+    void createShadowTrack();
+    // Rebuilds the shadow movie (while sending is enabled).
     virtual void updateShadowMovie();
     virtual moviekit::Track* addShadowTrackToMovie(moviekit::Movie* movie, bool cropToMovieDuration, bool copyData,
                                                    int16_t qtLayer, bool setGraphicsMode, bool addOffset);
-    virtual void shadowMovieGotoFrame(int frame);
+    void shadowTrackDispose();
+    void shadowMovieDispose();
     void disposeShadows();
+    moviekit::Movie* shadowMovie() const { return m_shadowMovie.get(); }
+    // Takes the movie as the shadow movie (none drops it); a visual track's texture is made
+    // ready and drawn by it. The previous shadow movie goes, its playback stopped first.
+    void setShadowMovie(std::unique_ptr<moviekit::Movie> movie);
     // The picture the shadow movie draws into, named after the role; made on first use, and
     // only for pictures ('vide' and 'qtz ' tracks): null for the others.
     FWTMovieTexture* shadowDXTexture();
     void shadowDXTextureDispose();
+
+    // --- shadow playback (main thread; a 0.01 s timer while it runs) ---
+    void shadowMovieStartStop();
+    void shadowMovieStart();
+    void shadowMovieStop();
+    void setShadowMovieShouldStop(bool stop) { m_shadowMovieShouldStop = stop; }
+    bool shadowMovieShouldStop() const { return m_shadowMovieShouldStop; }
+    // One tick of the timer.
+    void shadowMovieTasking();
+    bool shadowMovieStopTasking() const;
+    virtual void shadowMovieGotoFrame(int frame);
+    void shadowMovieGotoTime(double seconds);
+    void shadowMovieGotoStart();
+    void shadowMovieGotoEnd();
+    void shadowMoviePreviousFrame();
+    void shadowMovieNextFrame();
+    // Lets the movie work: while it plays its time follows the playback clock and its sound
+    // is fed to the audio output; a picture track's movie draws into the shadow texture.
+    void shadowMovieQTMoviesTask(moviekit::Movie* movie);
+    // Seconds of movie time (offset included) while playback runs, else 0.
+    double shadowMovieTime() const;
+    bool shadowMovieIsRunning() const { return m_shadowMovieTaskTimer != nullptr; }
+    QSizeF shadowMovieSize() const;
+    // The time line and the audio output of shadow playback; tests inject a stepped clock and
+    // an output of their own. Empty restores the defaults (the monotonic clock; the output
+    // the environment chooses).
+    static void setShadowPlaybackTimeSource(std::function<int64_t()> source);
+    static void setShadowAudioOutputMaker(std::function<std::unique_ptr<platform::AudioOutput>()> maker);
 
     // --- notifications (only while sending is enabled) ---
     void sendTrackEditedNotification();
@@ -182,6 +227,7 @@ public:
     void sendTrackEnabledNotification();
     void sendTrackDisabledNotification();
     void sendTrackShadowMovieChangedNotification();
+    void sendShadowMoviePlayheadPositionChangedNotification();
     // Answers the capture track's "edited" notification; nothing in the base.
     virtual void captureTrackEditedNotification() {}
 
@@ -223,4 +269,13 @@ private:
     std::shared_ptr<FWTMovieTrack> m_childTrack;
     int m_childTrackId = 0;
     bool m_sending = true;
+
+    // The shadow movie and its playback.
+    void releaseShadowMovie();
+    std::unique_ptr<moviekit::Movie> m_shadowMovie;
+    std::unique_ptr<QTimer> m_shadowMovieTaskTimer;
+    std::unique_ptr<FWTShadowPlayback> m_shadowPlayback;
+    std::optional<int64_t> m_theLastTimeLineUpdate; // nanoseconds of the playback time source
+    double m_shadowMovieTime = 0;
+    bool m_shadowMovieShouldStop = false;
 };

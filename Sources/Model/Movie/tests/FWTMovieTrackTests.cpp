@@ -199,7 +199,9 @@ TEST_F(Tracks, TheStoredDictionary)
     EXPECT_TRUE(d.value(FWTTrackLoopsKey).toBool());
     EXPECT_TRUE(d.value(FWTTrackEnabledKey).toBool());
     EXPECT_EQ(d.value(FWTTrackOriginalMediaFilePathKey).toString(), png);
-    EXPECT_FALSE(d.contains(FWTShadowTrackIDKey));
+    // The picture plays, so its copy in the project movie is stored by ID.
+    ASSERT_NE(image->shadowTrack(), nullptr);
+    EXPECT_EQ(d.value(FWTShadowTrackIDKey).toInt(), int(image->shadowTrack()->id()));
     EXPECT_FALSE(d.contains(FWTChildTrackObjectKey));
     EXPECT_FALSE(d.contains(FWTTrackVirtualBlendAlphaKey));
 
@@ -224,8 +226,10 @@ TEST_F(Tracks, RemovalAndItsUndoTellInOrder)
         QString(), image, [&](const platform::Notification& n) { posted << n.name; });
 
     doc.edit([&] { image->removeTrackWithNewUndo(true, true); });
-    EXPECT_EQ(posted, (QStringList{"Track disabled", "Image Track edited", "Image Track finished editing",
-                                   "Track removed"}));
+    // Switching playback off drops the shadow track first (which tells of the edit); the
+    // removal then ends with its own three.
+    EXPECT_EQ(posted, (QStringList{"Image Track edited", "Image Track finished editing", "Track disabled",
+                                   "Image Track edited", "Image Track finished editing", "Track removed"}));
     EXPECT_TRUE(doc.movie.isTrackObjectInTrash(image));
     EXPECT_EQ(image->theTrack(), nullptr);
     EXPECT_EQ(doc.movie.selectedBackgroundTrack(), nullptr);
