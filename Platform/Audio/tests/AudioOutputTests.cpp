@@ -50,6 +50,14 @@ struct FakeClock {
     }
 };
 
+// The system's own interpreter (its wave module is the independent reader), or none.
+QString python()
+{
+    if (QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
+        return QStringLiteral("/usr/bin/python3");
+    return platform::testing::findTool(QStringLiteral("python3"));
+}
+
 // python3's wave module reads the file and reports its layout and the tone's frequency from
 // the rising zero crossings of the first channel.
 QJsonObject readWithPython(const QString& path)
@@ -67,14 +75,14 @@ freq = (len(ups) - 1) * rate / (ups[-1] - ups[0]) if len(ups) > 1 else 0
 print(json.dumps({'channels': ch, 'width': width, 'rate': rate, 'frames': n, 'frequency': freq,
                   'peak': max(abs(v) for v in first) if first else 0}))
 )");
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
+    QProcess process;
+    process.start(python(), {QStringLiteral("-c"), script, path});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
         ADD_FAILURE() << "python3 could not read " << path.toStdString() << ": "
-                      << python.readAllStandardError().toStdString();
+                      << process.readAllStandardError().toStdString();
         return {};
     }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
 }
 
 } // namespace
@@ -147,6 +155,8 @@ TEST(NullAudioOutputTest, PlaysWhatItWasGivenAgainstItsClock)
 
 TEST(WavFileAudioOutputTest, AToneReadsBackWithTheSameLayoutFrequencyAndLength)
 {
+    if (python().isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
     struct Case {
         Type type;
         int rate;
@@ -240,6 +250,8 @@ TEST(WavFileAudioOutputTest, AnUnwritablePathIsAClearErrorAndTouchesNothing)
 
 TEST(WavFileAudioOutputTest, AFileAlreadyThereStaysUntilTheNewOneIsComplete)
 {
+    if (python().isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
     const QString path = artifacts() + QStringLiteral("/kept.wav");
     {
         QFile old(path);

@@ -301,7 +301,12 @@ void FWTMovieTrack::shadowMovieGotoTime(double seconds)
     moviekit::Movie* movie = m_shadowMovie.get();
     if (!movie)
         return;
-    moviekit::TimeValue value = moviekit::TimeValue(std::trunc((seconds - m_offset) * movie->timeScale()));
+    // Seconds mostly come from a frame divided by the rate: a product a hair below a whole
+    // unit (1/6 s × 600 = 99.999…) still means that unit, not the one before.
+    double units = (seconds - m_offset) * movie->timeScale();
+    if (std::abs(units - std::round(units)) < 1e-6)
+        units = std::round(units);
+    moviekit::TimeValue value = moviekit::TimeValue(std::trunc(units));
     const moviekit::TimeValue duration = movie->duration();
     if (m_trackLoops && duration != 0)
         value %= duration;

@@ -120,13 +120,14 @@ void FWTShadowPlayback::endSound()
 {
     if (!m_output)
         return;
+    // The clock leaves the output's pace while the output still answers.
+    m_clock.setTimeSource(timeSource());
     platform::Error error;
     if (!m_output->stop(&error))
         DXLog(QStringLiteral("%s - The sound output could not be completed: %@"), __func__,
               error.localizedDescription());
     m_output.reset();
     m_pcm.clear();
-    m_clock.setTimeSource(timeSource());
 }
 
 void FWTShadowPlayback::feedSound()
