@@ -254,10 +254,10 @@ TEST_F(Composite, EditsOfMediaTracksRebuildTheComposite)
     EXPECT_TRUE(doc.movie.movieNeedsUpdate());
     EXPECT_TRUE(doc.movie.foregroundNeedsUpdate());
 
-    // The capture track's own edits do not rebuild anything.
-    const moviekit::Movie* before = doc.movie.backgroundTracksMovie();
+    // The capture track's own edits make the media tracks cut their copies in the project
+    // movie anew, each saying it was edited: the composite keeps what it shows.
     doc.movie.theCaptureTrack()->sendTrackEditedNotification();
-    EXPECT_EQ(doc.movie.backgroundTracksMovie(), before);
+    EXPECT_EQ(contents(doc.movie.backgroundTracksMovie()), (std::vector<std::string>{"A"}));
 
     // Removing the chosen track hands the choice back to the other one.
     const int setupsBeforeRemoval = doc.window.captureSourceSetups;
