@@ -475,3 +475,67 @@ TEST_F(ShadowMovies, PlaybackGoesOnWhenTheSoundCannotBeHeard)
     EXPECT_EQ(ticks, 50) << "the clock alone runs it to its end";
     EXPECT_FALSE(QFileInfo::exists(artifacts() + "/no"));
 }
+
+TEST_F(ShadowMovies, ACueVideosSoundComesWithItsShadowMovie)
+{
+    // A cue movie with pictures and sound: the sound becomes the cue track's child, and the
+    // cue's shadow movie carries both.
+    auto source = cueMovie(5);
+    auto tone = toneMovie(22050, 0.5, 330.0);
+    moviekit::Track* sound = source->newTrack(QSizeF(), 1.0);
+    ASSERT_NE(sound->newMedia(Sound, 22050), nullptr);
+    ASSERT_EQ(sound->insertSegment(*tone->track(1), 0, tone->track(1)->duration(), 0), 0);
+    auto* cue = dynamic_cast<FWTCueVideoTrack*>(doc.movie.createTrackForRole(2, Video, true));
+    cue->setTrackLayerType(FWTMovieTrack::BackgroundLayer);
+    ASSERT_EQ(cue->importFromMovie(source.get(), false), 0);
+    ASSERT_NE(cue->childTrack(), nullptr);
+    ASSERT_NE(cue->shadowMovie(), nullptr);
+    std::vector<moviekit::FourCC> types;
+    for (int i = 1; i <= cue->shadowMovie()->trackCount(); ++i)
+        types.push_back(cue->shadowMovie()->track(i)->mediaType());
+    EXPECT_EQ(types, (std::vector<moviekit::FourCC>{Video, Sound}));
+
+    // Playing it feeds the sound to the output while the pictures run.
+    platform::WavFileAudioOutput* output = nullptr;
+    FWTMovieTrack::setShadowAudioOutputMaker([&] {
+        auto made = std::make_unique<platform::WavFileAudioOutput>(artifacts() + "/cue.wav", clock.source());
+        output = made.get();
+        return made;
+    });
+    cue->shadowMovieGotoStart();
+    cue->shadowMovieStart();
+    ASSERT_NE(output, nullptr);
+    EXPECT_TRUE(output->isOpen());
+    tick(cue, 100);
+    EXPECT_GT(output->framesWritten(), 22050 / 10);
+    cue->shadowMovieStop();
+    EXPECT_TRUE(QFileInfo::exists(artifacts() + "/cue.wav")) << "stopping completes the output";
+}
+
+TEST_F(ShadowMovies, TheTimerDrivesPlayback)
+{
+    FWTCueVideoTrack* cue = cueTrack(5);
+    cue->shadowMovieGotoStart();
+    cue->shadowMovieStart();
+    // The time line passes the whole movie at once; the next tick of the 0.01 s timer sees it.
+    clock.now += 1'000'000'000;
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return !cue->shadowMovieIsRunning(); },
+                                             std::chrono::seconds(5)));
+}
+
+TEST_F(ShadowMovies, SaveAsGivesTheTrackANewShadowMovie)
+{
+    FWTCueVideoTrack* cue = cueTrack(5);
+    const moviekit::Movie* before = cue->shadowMovie();
+    ASSERT_NE(before, nullptr);
+    record(cue);
+    ASSERT_EQ(doc.movie.saveMovieFileAtPath(artifacts() + "/saved-as.mov"), 0);
+    ASSERT_NE(cue->shadowMovie(), nullptr);
+    // The texture draws the new shadow movie, made from the track in the new project movie.
+    EXPECT_EQ(cue->shadowDXTexture()->textureMovie(), cue->shadowMovie());
+    EXPECT_EQ(cue->shadowMovie()->duration(), 300);
+    // Dropped quietly while the project movie changes, told once it is made again.
+    EXPECT_EQ(posted.count(QStringLiteral("Cue Video Shadow Movie Changed")), 1);
+    ASSERT_NE(cue->shadowTrack(), nullptr);
+    EXPECT_EQ(cue->shadowTrack()->movie(), doc.movie.theMovie());
+}
