@@ -539,3 +539,67 @@ TEST_F(ShadowMovies, SaveAsGivesTheTrackANewShadowMovie)
     ASSERT_NE(cue->shadowTrack(), nullptr);
     EXPECT_EQ(cue->shadowTrack()->movie(), doc.movie.theMovie());
 }
+
+namespace {
+
+// A texture whose storage can never be made.
+class RefusingTexture : public FWTBufferTexture {
+public:
+    using FWTBufferTexture::FWTBufferTexture;
+    int32_t createTextureWithSize(QSizeF, moviekit::FourCC, const QString&, double) override
+    {
+        ++attempts;
+        return moviekit::Result::MemoryFull;
+    }
+    int attempts = 0;
+};
+
+} // namespace
+
+TEST_F(ShadowMovies, AShadowMovieWithoutAUsableTextureStillPlays)
+{
+    RefusingTexture* made = nullptr;
+    FWTMovieTexture::setFactory([&](const QString& name) {
+        auto texture = std::make_shared<RefusingTexture>(name);
+        made = texture.get();
+        return texture;
+    });
+    FWTCueVideoTrack* cue = cueTrack(5);
+    FWTMovieTexture::setFactory({});
+    ASSERT_NE(made, nullptr);
+    EXPECT_GE(made->attempts, 1);
+    EXPECT_FALSE(made->isTextureOk());
+    EXPECT_EQ(made->textureMovie(), nullptr) << "nothing draws into a texture without storage";
+    ASSERT_NE(cue->shadowMovie(), nullptr);
+
+    cue->shadowMovieGotoTime(0.25);
+    platform::testing::spinOnce();
+    EXPECT_EQ(made->drawCount(), 0);
+    cue->shadowMovieGotoStart();
+    cue->shadowMovieStart();
+    int ticks = 0;
+    while (cue->shadowMovieIsRunning() && ticks < 100) {
+        tick(cue);
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 50);
+}
+
+TEST_F(ShadowMovies, AnImageIsShownOverTheWholeMovieAndOneFrameMore)
+{
+    // Ten frames; the picture's copy lasts eleven, whatever its offset or loop setting.
+    Document ten;
+    ASSERT_EQ(ten.movie.createQTMovieWithSettings(preset(32, 24, 6), artifacts() + "/ten.mov", false), 0);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(ten.capture(i), 0);
+    FWTMovieTrack* image = ten.movie.createTrackForRole(FWTMovieTrack::ImageTrackRole, Video, true);
+    image->setTrackLayerType(FWTMovieTrack::ForegroundLayer);
+    auto picture = cueMovie(1);
+    ASSERT_EQ(image->importFromMovie(picture.get(), false), 0);
+    image->setTrackOffset(0.5, true);
+    ASSERT_NE(image->shadowTrack(), nullptr);
+    EXPECT_EQ(image->shadowTrack()->duration(), 1100);
+    EXPECT_EQ(image->shadowTrack()->layer(), 1);
+    ASSERT_EQ(ten.capture(10), 0);
+    EXPECT_EQ(image->shadowTrack()->duration(), 1200) << "it follows the capture track";
+}
