@@ -70,7 +70,13 @@ void FWTMovie::registerForNotifications()
 }
 
 void FWTMovie::setMarkerController(QObject* controller) { m_markerController = controller; }
-void FWTMovie::setTheDXPreviewMovie(QObject* previewMovie) { m_previewMovie = previewMovie; }
+void FWTMovie::setTheDXPreviewMovie(QObject* previewMovie)
+{
+    // Observable: the thumbnail threads follow the preview movie's playing state through it.
+    willChange(QStringLiteral("theDXPreviewMovie"));
+    m_previewMovie = previewMovie;
+    didChange(QStringLiteral("theDXPreviewMovie"));
+}
 
 FWTPreviewMovieInterface* FWTMovie::previewMovie() const
 {

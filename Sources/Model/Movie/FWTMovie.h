@@ -78,6 +78,7 @@ class FWTMovie : public platform::Object, public FWTUndoParticipant {
     Q_PROPERTY(bool playBackSelectionOnly READ playBackSelectionOnly WRITE setPlayBackSelectionOnly)
     Q_PROPERTY(bool playbackPlaysSoundtrack READ playbackPlaysSoundtrack WRITE setPlaybackPlaysSoundtrack)
     Q_PROPERTY(float playBackSpeed READ playBackSpeed WRITE setPlayBackSpeed)
+    Q_PROPERTY(QObject* theDXPreviewMovie READ theDXPreviewMovie WRITE setTheDXPreviewMovie)
     Q_CLASSINFO("dependentKeys:isMovieAtStart", "frameCount,frameView")
     Q_CLASSINFO("dependentKeys:isMovieAtEnd", "frameCount,frameView")
     Q_CLASSINFO("dependentKeys:selectionDuration", "selectionStart,selectionEnd")

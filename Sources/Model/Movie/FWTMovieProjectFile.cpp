@@ -218,6 +218,8 @@ int16_t FWTMovie::openDocumentAtFilePath(const QString& path)
     updateHasSoundTrack();
     updateHasCueVideoTrack();
     updateBackgroundForegroundTracksMovies();
+    if (auto* capture = dynamic_cast<FWTVideoTrack*>(firstTrackForRole(FWTMovieTrack::CaptureRole)))
+        capture->initThumbnails();
     auto& center = platform::NotificationCenter::defaultCenter();
     center.postNotificationName(
         FWTTrackEditedNotificationFormat.arg(FWTMovieTrack::stringForRole(FWTMovieTrack::SoundTrackRole)), this);

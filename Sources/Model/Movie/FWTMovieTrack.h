@@ -91,7 +91,7 @@ public:
 
     // --- fields ---
     FWTMovie* theStopMotionMovie() const { return m_stopMotionMovie; }
-    void setTheStopMotionMovie(FWTMovie* movie) { m_stopMotionMovie = movie; }
+    virtual void setTheStopMotionMovie(FWTMovie* movie) { m_stopMotionMovie = movie; }
     uint32_t trackRole() const { return m_trackRole; }
     void setTrackRole(uint32_t role) { m_trackRole = role; }
     moviekit::FourCC mediaType() const { return m_mediaType; }
