@@ -5,7 +5,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CTEST = ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --no-tests=ignore
 
-.PHONY: all deps configure build run test test-unit test-gui bench clean
+.PHONY: all deps configure build run test test-unit test-gui test-tsan bench clean
 
 all: build
 
@@ -30,8 +30,21 @@ test: build
 	$(CTEST) -LE gui
 	xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" $(CTEST) -L gui
 
+# The thumbnail render threads under ThreadSanitizer: a second, debug build of only the
+# thumbnail tests and what they link, then the tests in one process. Any report fails the run.
+TSAN_DIR ?= build-tsan
+TSAN_FLAGS = -fsanitize=thread
+THUMBNAIL_TSAN_SUPPRESSIONS = $(CURDIR)/Sources/Model/Movie/tests/thumbnails/tsan.supp
+test-tsan: deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFW_BUILD_BENCH=OFF \
+	  -DCMAKE_C_FLAGS="$(TSAN_FLAGS)" -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(TSAN_FLAGS)"
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target FWThumbnailTests
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(THUMBNAIL_TSAN_SUPPRESSIONS)" \
+	  $(TSAN_DIR)/Sources/Model/Movie/FWThumbnailTests
+
 bench: build
 	scripts/run-benchmarks $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(TSAN_DIR)

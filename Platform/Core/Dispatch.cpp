@@ -11,7 +11,28 @@
 
 namespace platform {
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+#endif
+
 namespace {
+
+// Qt's event queue hands a queued call to the main thread under Qt's own mutex, which in the
+// system's (uninstrumented) Qt library ThreadSanitizer cannot see. These two tell it of that
+// hand-over, so that what the posting thread wrote before dispatching is ordered before the
+// call; without ThreadSanitizer they are nothing.
+void announceHandOver([[maybe_unused]] void* token) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(token);
+#endif
+}
+
+void acceptHandOver([[maybe_unused]] void* token) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(token);
+#endif
+}
 
 QObject* mainContext() {
     QCoreApplication* app = QCoreApplication::instance();
@@ -34,11 +55,14 @@ void dispatchMain(std::function<void()> fn) {
         // Qt lets go of the posted call from both threads, and whichever is last destroys it:
         // the function is moved out and destroyed as it runs, so what it holds always ends on
         // the main thread, never on the posting thread.
+        auto work = std::make_shared<std::function<void()>>(std::move(fn));
+        announceHandOver(work.get());
         QMetaObject::invokeMethod(
             app,
-            [fn = std::move(fn)]() mutable {
-                const std::function<void()> run = std::move(fn);
-                fn = nullptr;
+            [work = std::move(work)]() mutable {
+                acceptHandOver(work.get());
+                const std::function<void()> run = std::move(*work);
+                work.reset();
                 run();
             },
             Qt::QueuedConnection);
