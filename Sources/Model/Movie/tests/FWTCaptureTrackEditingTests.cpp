@@ -4,7 +4,9 @@
 #include "FWTFrameEditingTestSupport.h"
 
 #include "NotificationCenter.h"
+#include "UndoSequenceTester.h"
 
+#include <QDebug>
 #include <QFile>
 
 using namespace fwtest;
@@ -247,4 +249,74 @@ TEST(FrameCopying, CopiesWithinTheSameTrackAndRefusesEmptyRanges)
     EXPECT_FALSE(p.track().copyFramesFromTrack(nullptr, 1, 2, 0));
     EXPECT_FALSE(p.doc.undo.canUndo());
     EXPECT_EQ(p.order(), (std::vector<int>{1, 2, 3, 4, 1, 2}));
+}
+
+namespace {
+
+// The position is left out: the edits choose a selection and a frame view first, as the window
+// does, and an edit that is then refused registers nothing.
+struct FramesSnapshot {
+    std::vector<int> order;
+    unsigned frameCount = 0;
+    bool operator==(const FramesSnapshot&) const = default;
+};
+
+QDebug operator<<(QDebug d, const FramesSnapshot& s)
+{
+    QStringList numbers;
+    for (int n : s.order)
+        numbers << QString::number(n);
+    d << "frames [" << numbers.join(",") << "] count" << s.frameCount;
+    return d;
+}
+
+} // namespace
+
+TEST(FrameEditingUndo, RandomSequencesOfFrameEditsUndoAndRedoExactly)
+{
+    using Engine = std::mt19937;
+    MemoryPasteboard board;
+    NumberedProject p(6);
+    ASSERT_TRUE(p.ok);
+    auto pick = [](Engine& e, int lo, int hi) { return std::uniform_int_distribution<int>(lo, std::max(lo, hi))(e); };
+    auto selectSome = [&](FWTMovie& m, Engine& e) {
+        const int n = int(m.frameCount());
+        const int start = pick(e, 1, n);
+        p.select(start, pick(e, start, n));
+        m.setFrameView(pick(e, 0, n));
+    };
+    platform::testing::UndoSequenceTester<FWTMovie, FramesSnapshot> tester(
+        p.movie(), p.doc.undo, [&](const FWTMovie& m) { return FramesSnapshot{p.order(), m.frameCount()}; });
+    tester.setSeed(7).setSequences(20).setMaxLength(8);
+    tester.addEdit("delete", [&](FWTMovie& m, Engine& e) {
+        if (m.frameCount() > 1) {
+            selectSome(m, e);
+            p.track().deleteSelection();
+        }
+    });
+    tester.addEdit("copy within", [&](FWTMovie& m, Engine& e) {
+        const int n = int(m.frameCount());
+        const int first = pick(e, 1, n);
+        p.track().copyFramesFromTrack(&p.track(), first, pick(e, first, n), pick(e, 0, n));
+    });
+    tester.addEdit("cut and paste", [&](FWTMovie& m, Engine& e) {
+        if (m.frameCount() < 2)
+            return;
+        selectSome(m, e);
+        if (p.track().cutSelectionToPasteboard() == 0)
+            p.track().pastePictFromPasteboardReplace(pick(e, 0, 1) == 1);
+    });
+    tester.addEdit("copy and paste", [&](FWTMovie& m, Engine& e) {
+        selectSome(m, e);
+        if (p.track().copySelectionToPasteboard() == 0) {
+            selectSome(m, e);
+            p.track().pastePictFromPasteboardReplace(pick(e, 0, 1) == 1);
+        }
+    });
+    tester.addEdit("reverse", [&](FWTMovie& m, Engine& e) {
+        selectSome(m, e);
+        p.track().reverseFramesInSelection();
+    });
+    const auto result = tester.run();
+    EXPECT_TRUE(result.assertion()) << result.failingSequence.join(", ").toStdString();
 }
