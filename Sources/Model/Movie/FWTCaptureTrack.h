@@ -57,8 +57,12 @@ public:
     // Reverses the order of the selected frames (two or more); 0 or the toolbox's code.
     int16_t reverseFramesInSelection();
 
+    // The displayed frame as TIFF (−1 without a track, 1008 when it cannot be drawn, 1009
+    // when the pasteboard refuses it).
     int16_t copyPictToPasteboard();
+    // A selection of two or more frames as a movie of its own; fewer as one frame's TIFF.
     int16_t copySelectionToPasteboard();
+    // As the copies, then the copied frames go (only when the pasteboard took them).
     int16_t cutPictToPasteboard();
     int16_t cutSelectionToPasteboard();
     // Pastes a movie (inserted, or replacing the selection) or one picture; a pasteboard
