@@ -28,8 +28,10 @@ Blend blendFor(int16_t mode, RGBColor op) {
     return blend;
 }
 
+// Rounds to the nearest byte (halves up, as lround does for the non-negative values that
+// reach here) without a library call: this runs for every channel of every blended pixel.
 inline uint8_t toByte(float v) {
-    return uint8_t(std::clamp(int(std::lround(v)), 0, 255));
+    return uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f));
 }
 
 // One pixel: s and d point at A,R,G,B bytes.
@@ -52,8 +54,17 @@ inline void blendPixel(uint8_t* d, const uint8_t* s, const Blend& blend) {
         return;
     }
     const float sa = s[0] / 255.0f;
-    const float da = d[0] / 255.0f;
     const bool premultiplied = blend.mode == GraphicsMode::PremulBlackAlpha;
+    if (d[0] == 255 && !premultiplied) {
+        // Over an opaque canvas (the usual case: frames, then skins and media over them) the
+        // result stays opaque and each channel is a plain mix.
+        for (int c = 0; c < 3; ++c) {
+            const float w = sa * blend.channel[c];
+            d[c + 1] = toByte(s[c + 1] * w + d[c + 1] * (1 - w));
+        }
+        return;
+    }
+    const float da = d[0] / 255.0f;
     // Result alpha and premultiplied colour by the usual "over".
     const float wa = sa * blend.alpha;
     const float outA = wa + da * (1 - wa);

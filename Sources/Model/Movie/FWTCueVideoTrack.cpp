@@ -1,5 +1,7 @@
 #include "FWTCueVideoTrack.h"
 
+#include "FWTMovieTexture.h"
+
 #include "FWTMovieConstants.h"
 
 FWTCueVideoTrack::FWTCueVideoTrack()
@@ -14,8 +16,12 @@ void FWTCueVideoTrack::setAlphaValue(float alpha)
     willChange(QStringLiteral("alphaValue"));
     m_alphaValue = alpha;
     didChange(QStringLiteral("alphaValue"));
+    if (FWTMovieTexture* texture = shadowDXTexture())
+        texture->setAlphaValue(alpha);
     emit alphaValueChanged(alpha);
 }
+
+void FWTCueVideoTrack::shadowDXTextureCreated(FWTMovieTexture& texture) { texture.setAlphaValue(m_alphaValue); }
 
 void FWTCueVideoTrack::setupWithUserDataDictionary(const QVariantMap& d, moviekit::Movie* movie)
 {

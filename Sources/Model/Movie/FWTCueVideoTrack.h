@@ -13,8 +13,8 @@ public:
     FWTCueVideoTrack();
 
     float alphaValue() const { return m_alphaValue; }
-    // Stores a changed value and hands it on (alphaValueChanged) to the shadow texture the
-    // compositor draws with it.
+    // Stores a changed value and hands it on to the shadow texture, which the compositor
+    // draws with it.
     void setAlphaValue(float alpha);
 
     void setupWithUserDataDictionary(const QVariantMap& dictionary, moviekit::Movie* movie) override;
@@ -22,6 +22,7 @@ public:
     void postTrackImport() override { setShadowMovieIsOneFrameAhead(true); }
     void captureTrackEditedNotification() override { updateShadowTrack(); }
     int thumbnailsFramerateFactor() const override { return 10; }
+    void shadowDXTextureCreated(FWTMovieTexture& texture) override;
 
 signals:
     void alphaValueChanged(float alpha);

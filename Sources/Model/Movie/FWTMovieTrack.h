@@ -190,6 +190,8 @@ public:
     // only for pictures ('vide' and 'qtz ' tracks): null for the others.
     FWTMovieTexture* shadowDXTexture();
     void shadowDXTextureDispose();
+    // Sets up a newly made shadow texture (a subclass hands on how it is drawn).
+    virtual void shadowDXTextureCreated(FWTMovieTexture&) {}
 
     // --- shadow playback (main thread; a 0.01 s timer while it runs) ---
     void shadowMovieStartStop();

@@ -141,8 +141,10 @@ moviekit::Track* FWTMovieTrack::addShadowTrackToMovie(moviekit::Movie* destinati
 
 FWTMovieTexture* FWTMovieTrack::shadowDXTexture()
 {
-    if (!m_shadowDXTexture && (m_mediaType == moviekit::MediaType::Video || m_mediaType == FWTMediaType::Composition))
+    if (!m_shadowDXTexture && (m_mediaType == moviekit::MediaType::Video || m_mediaType == FWTMediaType::Composition)) {
         m_shadowDXTexture = FWTMovieTexture::textureWithName(stringForRole(m_trackRole));
+        shadowDXTextureCreated(*m_shadowDXTexture);
+    }
     return m_shadowDXTexture.get();
 }
 

@@ -1,5 +1,6 @@
 // The soundtrack's waveform and the cue-video track's blend alpha, stored state and frame lead.
 #include "FWTMovieTestSupport.h"
+#include "FWTMovieTexture.h"
 
 #include "FWTCueVideoTrack.h"
 #include "FWTMovieConstants.h"
@@ -277,12 +278,15 @@ TEST_F(SoundAndCue, CueVideoAlpha)
     ASSERT_NE(cue, nullptr);
     EXPECT_FLOAT_EQ(cue->alphaValue(), 0.5f) << "a new track";
     EXPECT_EQ(cue->thumbnailsFramerateFactor(), 10);
+    ASSERT_NE(cue->shadowDXTexture(), nullptr);
+    EXPECT_FLOAT_EQ(cue->shadowDXTexture()->alphaValue(), 0.5f) << "the compositor draws with the track's alpha";
 
     std::vector<float> handedOn;
     QObject::connect(cue, &FWTCueVideoTrack::alphaValueChanged, [&](float a) { handedOn.push_back(a); });
     cue->setAlphaValue(0.75f);
     cue->setAlphaValue(0.75f);
     EXPECT_EQ(handedOn, std::vector<float>{0.75f}) << "only a change is handed on";
+    EXPECT_FLOAT_EQ(cue->shadowDXTexture()->alphaValue(), 0.75f);
 
     QVariantMap d = cue->trackUserDataDictionary();
     EXPECT_FLOAT_EQ(d.value(FWTTrackVirtualBlendAlphaKey).toFloat(), 0.75f);
