@@ -47,6 +47,34 @@ TEST(FWTThumbnailRender, CapturedFramesGetThumbnailsAnnouncedOnTheMainThread)
     EXPECT_TRUE(pendingRequests(track).empty());
 }
 
+// Frames captured at the start and the end while the thread renders (it reads the samples
+// the main thread keeps appending): every thumbnail that ends up in the table shows its frame.
+TEST(FWTThumbnailRender, CapturingWhileRenderingKeepsEveryThumbnailOnItsFrame)
+{
+    ThumbnailProject project(0);
+    ASSERT_TRUE(project.ok);
+    FWTVideoTrack* track = project.capture();
+    std::vector<int> colours; // the colour number of each frame, in order
+    for (int n = 0; n < 8; ++n) {
+        const int at = n % 2 ? 0 : int(project.doc.movie.frameCount());
+        project.doc.movie.setFrameView(at);
+        ASSERT_EQ(project.doc.capture(n), 0);
+        colours.insert(colours.begin() + at, n);
+        platform::testing::spinFor(std::chrono::milliseconds(15));
+    }
+    // The timeline asks again for what is still missing each time it draws.
+    const auto allThere = [&] {
+        bool all = true;
+        for (int frame = 1; frame <= 8; ++frame)
+            all &= track->thumbnailAtFrame(frame, true) != nullptr;
+        return all;
+    };
+    ASSERT_TRUE(platform::testing::spinUntil(allThere, std::chrono::seconds(30)));
+    for (int frame = 1; frame <= 8; ++frame)
+        EXPECT_TRUE(showsColour(track->thumbnailAtFrame(frame, false), colourFor(colours[size_t(frame - 1)])))
+            << "frame " << frame;
+}
+
 TEST(FWTThumbnailRender, TheRenderFunctionFitsTheFrameAndRefusesOversizedThumbnails)
 {
     ThumbnailProject project(2, 1280, 720, 25, false);
