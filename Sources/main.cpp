@@ -4,6 +4,7 @@
 #include "Bundle.h"
 #include "DXAppleEventManager.h"
 #include "FWTApplication.h"
+#include "FWTCaptureTrack.h"
 #include "FWTDocumentWindow.h"
 #include "FWTUserDefaultsController.h"
 #include "FWTValueTransformerRegestry.h"
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
     ShortcutPresets::registerDefaultShortcuts();
     FWTValueTransformerRegestry::FWTRegsiterValueTransformer();
     FWTUserDefaultsController::cleanupExchangeFolder();
+    // Frames handed to the graphics application go to the user's exchange folder.
+    FWTCaptureTrack::setExchangeFolderFunction([] { return FWTUserDefaultsController::exchangeFolder(); });
 
     platform::Error error;
     if (!platform::ScriptingService::shared().registerOnBus(QDBusConnection::sessionBus(), &error)) {

@@ -31,6 +31,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -49,13 +51,26 @@ constexpr int kRetryLimitMs = 3000;
 QString documentText(const QString& key) { return platform::localizedString(QStringLiteral("FWTDocument"), key, key); }
 
 // The first "<folder>/.<base>_<n><suffix>" not yet taken, n from 1.
-QString firstFreeName(const QString& folder, const QString& base, const QString& suffix)
+// Makes "<folder>/.<base>_<n><suffix>" for the first n whose name is free, with `make` (which
+// creates the entry exclusively and answers 0 or an errno value). Checking for a free name and
+// then making it would race with another process picking the same name (the temporary folder
+// is shared), so a name counts as taken only when making it fails with EEXIST. Answers the
+// path, or an empty one with *error set.
+QString makeFirstFreeName(const QString& folder, const QString& base, const QString& suffix,
+                          const std::function<int(const QByteArray&)>& make, int* error)
 {
-    for (int n = 1;; ++n) {
+    for (int n = 1; n <= 100000; ++n) {
         const QString candidate = QStringLiteral("%1/.%2_%3%4").arg(folder, base).arg(n).arg(suffix);
-        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+        const int result = make(QFile::encodeName(candidate));
+        if (result == 0)
             return candidate;
+        if (result != EEXIST) {
+            *error = result;
+            return {};
+        }
     }
+    *error = EEXIST;
+    return {};
 }
 
 int32_t repairedInteger(int32_t value)
@@ -98,21 +113,25 @@ int16_t FWTMovie::createQTMovieWithSettings(std::shared_ptr<FWTMoviePreset> pres
             error = kErrCannotCreate;
             break;
         }
-        const QString link = firstFreeName(DXPathUtils::pathToTempFolderOnSameVolume(path), QStringLiteral("fwtLink"),
-                                           QStringLiteral(".mov"));
         QFile empty(path);
         if (!empty.open(QIODevice::WriteOnly)) {
             error = kErrCannotCreate;
             break;
         }
         empty.close();
-        if (::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()) == 0) {
+        const QByteArray original = QFile::encodeName(path);
+        int linkError = 0;
+        const QString link = makeFirstFreeName(
+            DXPathUtils::pathToTempFolderOnSameVolume(path), QStringLiteral("fwtLink"), QStringLiteral(".mov"),
+            [&](const QByteArray& name) { return ::link(original.constData(), name.constData()) == 0 ? 0 : errno; },
+            &linkError);
+        if (!link.isEmpty()) {
             usedPath = link;
             m_preservedOriginalFileName = path;
             m_createdMovie = true;
             m_usesHardLink = true;
         } else {
-            DXLog(QStringLiteral("Can't create link: %@"), QString::fromLocal8Bit(std::strerror(errno)));
+            DXLog(QStringLiteral("Can't create link: %@"), QString::fromLocal8Bit(std::strerror(linkError)));
             m_createdMovie = true;
         }
 
@@ -580,10 +599,15 @@ int16_t FWTMovie::saveMovieFileAtPath(const QString& path, const QVariantMap& fi
     QString folder;
     std::unique_ptr<moviekit::Movie> newMovie;
     do {
-        folder = firstFreeName(DXPathUtils::pathToTempFolderOnSameVolume(target), QStringLiteral("fwtFlatten"), {});
-        if (!QDir().mkpath(folder)) {
-            DXLog(QStringLiteral("%s - Failed to create temp folder: %@."), __func__, folder);
-            folder.clear();
+        // A folder of our own, made here and private: the copy must not be reachable by anyone
+        // else before it replaces the project.
+        int folderError = 0;
+        folder = makeFirstFreeName(
+            DXPathUtils::pathToTempFolderOnSameVolume(target), QStringLiteral("fwtFlatten"), {},
+            [](const QByteArray& name) { return ::mkdir(name.constData(), 0700) == 0 ? 0 : errno; }, &folderError);
+        if (folder.isEmpty()) {
+            DXLog(QStringLiteral("%s - Failed to create temp folder: %@."), __func__,
+                  QString::fromLocal8Bit(std::strerror(folderError)));
             error = kErrCannotCreate;
             break;
         }
