@@ -1,5 +1,5 @@
 // The controls side by side in a real window on the X server of the test run, photographed
-// from the screen.
+// from the window's backing store.
 #include "DXBackgroundBox.h"
 #include "FWTAutoselectingTextField.h"
 #include "FWTEqualWidthSegmentedControl.h"
@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -83,9 +82,9 @@ TEST(ControlsScreenshot, UnderTheXServer) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(100);
 
-    QScreen* screen = window.screen();
-    ASSERT_TRUE(screen);
-    const QPixmap shot = screen->grabWindow(window.winId());
+    // The window's own backing store, not the screen: other tests' windows share this X
+    // server and, without a window manager, may lie on top of ours.
+    const QPixmap shot = window.grab();
     ASSERT_FALSE(shot.isNull());
     const QString path = QDir(platform::testing::artifactsDir(QStringLiteral("controls")))
                              .filePath(QStringLiteral("controls.png"));
