@@ -55,7 +55,8 @@ function(fw_add_test)
 endfunction()
 
 # fw_add_fuzzer(NAME <target> SOURCES ... LIBS ...): a libFuzzer binary, only with -DFW_FUZZ=ON
-# and clang.
+# and clang. Such a build instruments every library for coverage (top-level CMakeLists.txt),
+# so a fuzzer links the libraries it drives instead of compiling their sources again.
 function(fw_add_fuzzer)
   if(NOT FW_FUZZ)
     return()
