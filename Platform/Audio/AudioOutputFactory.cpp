@@ -8,24 +8,24 @@
 
 namespace platform {
 
-std::unique_ptr<AudioOutput> AudioOutputFactory::create(const QString& specification, AudioOutput::Clock clock)
+std::unique_ptr<AudioOutput> AudioOutputFactory::create(const QString& choice, AudioOutput::Clock clock)
 {
-    QString spec = specification.trimmed();
-    if (spec.isEmpty())
-        spec = qEnvironmentVariable(EnvironmentVariable).trimmed();
-    if (spec.isEmpty())
-        spec = QStringLiteral("qt");
+    QString name = choice.trimmed();
+    if (name.isEmpty())
+        name = qEnvironmentVariable(EnvironmentVariable).trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("qt");
 
-    if (spec == QLatin1String("null"))
+    if (name == QLatin1String("null"))
         return std::make_unique<NullAudioOutput>(std::move(clock));
-    if (spec.startsWith(QLatin1String("wav:")))
-        return std::make_unique<WavFileAudioOutput>(spec.mid(4), std::move(clock));
-    if (spec == QLatin1String("qt")) {
+    if (name.startsWith(QLatin1String("wav:")))
+        return std::make_unique<WavFileAudioOutput>(name.mid(4), std::move(clock));
+    if (name == QLatin1String("qt")) {
         if (QtAudioOutput::isAvailable())
             return std::make_unique<QtAudioOutput>();
         return std::make_unique<NullAudioOutput>(std::move(clock));
     }
-    qWarning("Unknown audio output \"%s\"; sound goes to the null output.", qPrintable(spec));
+    qWarning("Unknown audio output \"%s\"; sound goes to the null output.", qPrintable(name));
     return std::make_unique<NullAudioOutput>(std::move(clock));
 }
 

@@ -271,7 +271,7 @@ TEST(WavFileAudioOutputTest, AFileAlreadyThereStaysUntilTheNewOneIsComplete)
     EXPECT_EQ(readWithPython(path).value("frames").toInt(), 8000);
 }
 
-TEST(AudioOutputFactoryTest, ChoosesBySpecificationOrEnvironment)
+TEST(AudioOutputFactoryTest, ChoosesByNameOrEnvironment)
 {
     EXPECT_EQ(platform::AudioOutputFactory::create(QStringLiteral("null"))->description(), QStringLiteral("null"));
     const QString path = artifacts() + QStringLiteral("/chosen.wav");
