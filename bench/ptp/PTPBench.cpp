@@ -5,7 +5,6 @@
 #include "PtpDataWriter.h"
 #include "SimulatedPtpCamera.h"
 
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -85,11 +84,3 @@ void NikonPollWhileWaiting(benchmark::State& state) {
 BENCHMARK(NikonPollWhileWaiting)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -170,14 +170,3 @@ BENCHMARK(BM_LinkDecodedPictures)->Apply(types)->UseRealTime()->Unit(benchmark::
 BENCHMARK(BM_DecoderAlone)->Apply(types)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
