@@ -79,10 +79,7 @@ int32_t FWTCaptureTrack::insertFrameAtCutPoint(const imaging::Image& picture, un
     }
 
     updateShadows();
-    if (sendingNotificationAndUpdateShadowTracksEnabeld())
-        sendTrackEditedNotification();
-    else
-        movie->updateHasStopMotionMovieFrames();
+    announceFramesEdited();
     if (error == Result::NoError)
         movie->setFrameView(movie->frameView() + int(count));
     return error;
@@ -103,3 +100,13 @@ void FWTCaptureTrack::prepareForSave()
 }
 
 void FWTCaptureTrack::restoreAfterSave() { makeOnionSkinning(); }
+
+void FWTCaptureTrack::announceFramesEdited()
+{
+    // While notifications are off (reading a project, undo) nobody hears "edited", but the
+    // movie's has-frames flag must still follow the frames.
+    if (sendingNotificationAndUpdateShadowTracksEnabeld())
+        sendTrackEditedNotification();
+    else if (FWTMovie* movie = theStopMotionMovie())
+        movie->updateHasStopMotionMovieFrames();
+}

@@ -115,6 +115,8 @@ public:
     QSize downloadBufferSize() const { return {m_downloadBuffer.width(), m_downloadBuffer.height()}; }
 
 private:
+    // The frames changed: "edited" when notifications are on, else the movie's has-frames flag.
+    void announceFramesEdited();
     void updateFrameDownloadBufferForFrame(int width, int height);
 
     int m_skinCount = 0;

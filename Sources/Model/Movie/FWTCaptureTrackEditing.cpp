@@ -63,10 +63,7 @@ void FWTCaptureTrack::removePictureAtFrameView()
     updateShadows();
     movie->setFrameView(f - 1);
     movie->setSelectionStart(movie->cutPoint());
-    if (sendingNotificationAndUpdateShadowTracksEnabeld())
-        sendTrackEditedNotification();
-    else
-        movie->updateHasStopMotionMovieFrames();
+    announceFramesEdited();
 }
 
 void FWTCaptureTrack::removeSelectionAtFrame(int first, int frameDuration)
@@ -93,10 +90,7 @@ void FWTCaptureTrack::removeSelectionAtFrame(int first, int frameDuration)
     removeThumbnailsStarting(first - 1, frameDuration);
     const int last = first + frameDuration - 1;
     followExportedFrames([=](int frame) { return frame < first ? frame : frame <= last ? 0 : frame - frameDuration; });
-    if (sendingNotificationAndUpdateShadowTracksEnabeld())
-        sendTrackEditedNotification();
-    else
-        movie->updateHasStopMotionMovieFrames();
+    announceFramesEdited();
 }
 
 void FWTCaptureTrack::deleteSelection()
@@ -168,10 +162,7 @@ bool FWTCaptureTrack::moveFramesStarting(int first, int last, int point, bool du
     else
         followExportedFrames([=](int frame) { return frameAfterMove(frame, first, last, point); });
     updateShadows();
-    if (sendingNotificationAndUpdateShadowTracksEnabeld())
-        sendTrackEditedNotification();
-    else
-        movie->updateHasStopMotionMovieFrames();
+    announceFramesEdited();
     return true;
 }
 
@@ -203,10 +194,7 @@ bool FWTCaptureTrack::copyFramesFromTrack(FWTCaptureTrack* source, int first, in
     followExportedFrames([=](int frame) { return frame <= point ? frame : frame + count; });
     movie->setFrameView(movie->frameView() + count);
     updateShadows();
-    if (sendingNotificationAndUpdateShadowTracksEnabeld())
-        sendTrackEditedNotification();
-    else
-        movie->updateHasStopMotionMovieFrames();
+    announceFramesEdited();
     return true;
 }
 
@@ -244,10 +232,7 @@ int16_t FWTCaptureTrack::reverseFramesInSelection()
         DXLog(QStringLiteral("QuickTime Error %d occurred while reversing the frames in selection."), int(error));
     else
         followExportedFrames([=](int frame) { return frame >= s && frame <= e ? s + e - frame : frame; });
-    if (sendingNotificationAndUpdateShadowTracksEnabeld())
-        sendTrackEditedNotification();
-    else
-        movie->updateHasStopMotionMovieFrames();
+    announceFramesEdited();
     if (FWTPreviewMovieInterface* preview = movie->previewMovie())
         preview->extendDirtySegmentStarting(s - 1, d);
     createThumbnailsStarting(s - 1, d);

@@ -273,10 +273,7 @@ int16_t FWTCaptureTrack::pasteMovie(moviekit::Movie* scrap, bool replace, int c,
         DXLog(QStringLiteral("%s - Inserting the pasted movie failed: %d"), __func__, int(result));
     }
     updateShadows();
-    if (sendingNotificationAndUpdateShadowTracksEnabeld())
-        sendTrackEditedNotification();
-    else
-        movie->updateHasStopMotionMovieFrames();
+    announceFramesEdited();
     if (result == Result::NoError)
         movie->setFrameView(p + count);
     return int16_t(result);
