@@ -1,11 +1,13 @@
 // Framewright's entry point: the application object, the start-up registrations, the main
-// menu and a window. (The application delegate takes over the launch sequence as it lands.)
+// menu and an untitled document. (The application delegate takes over the launch sequence
+// as it lands.)
 #include "Application.h"
 #include "Bundle.h"
 #include "DXAppleEventManager.h"
+#include "DocumentController.h"
 #include "FWTApplication.h"
 #include "FWTCaptureTrack.h"
-#include "FWTDocumentWindow.h"
+#include "FWTMovieDocument.h"
 #include "FWTUserDefaultsController.h"
 #include "FWTValueTransformerRegestry.h"
 #include "Menu.h"
@@ -14,7 +16,6 @@
 #include "ShortcutPresets.h"
 
 #include <QDBusConnection>
-#include <QLabel>
 #include <QTimer>
 
 #include <memory>
@@ -45,15 +46,11 @@ int main(int argc, char** argv) {
         ShortcutPresets::installMenuKeyEquivalents();
     }
 
-    FWTDocumentWindow window;
-    auto* label = new QLabel(QStringLiteral("Framewright"));
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.setMinimumSize(480, 320);
-    if (mainMenu) {
-        mainMenu->attachTo(window.menuBar());
+    // Projects are movie documents; the program starts with a new one.
+    FWTMovieDocument::registerDocumentType();
+    if (!platform::DocumentController::sharedDocumentController().openUntitledDocumentAndDisplay(true, &error)) {
+        qWarning("No document window: %s", qPrintable(error.localizedDescription()));
     }
-    window.show();
     DXAppleEventManager::sharedAppleEventManager().resume();
 
     // FW_QUIT_AFTER_MS lets scripts and smoke tests start the program and see it close cleanly.

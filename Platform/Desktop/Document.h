@@ -94,7 +94,7 @@ public:
     void addWindowController(WindowController* controller);
     void removeWindowController(WindowController* controller);
     QList<WindowController*> windowControllers() const;
-    void showWindows();
+    virtual void showWindows();
     // The window of the first window controller (for sheets), or null.
     QWidget* windowForSheet() const;
 
