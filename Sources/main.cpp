@@ -7,6 +7,7 @@
 #include "DocumentController.h"
 #include "FWTApplication.h"
 #include "FWTCaptureTrack.h"
+#include "FWTCompositorInstaller.h"
 #include "FWTMovieDocument.h"
 #include "FWTUserDefaultsController.h"
 #include "FWTValueTransformerRegestry.h"
@@ -21,6 +22,7 @@
 #include <memory>
 
 int main(int argc, char** argv) {
+    FWTCompositorInstaller::install();
     FWTApplication app(argc, argv);
     FWTApplication::setOrganizationName("Draxo");
     FWTApplication::setApplicationName("Framewright");

@@ -2,6 +2,8 @@
 
 #include "Framebuffer.h"
 
+#include "FWTMovieTexture.h"
+
 DXOpenGLTextureView::DXOpenGLTextureView(QWidget* parent)
     : QOpenGLWidget(parent)
 {
@@ -10,7 +12,7 @@ DXOpenGLTextureView::DXOpenGLTextureView(QWidget* parent)
 
 DXOpenGLTextureView::~DXOpenGLTextureView()
 {
-    setTexture(nullptr);
+    setTexture(static_cast<DXTexture*>(nullptr));
     if (m_context) {
         makeCurrent();
         m_context.reset();
@@ -29,6 +31,8 @@ void DXOpenGLTextureView::setTexture(DXTexture* texture)
         m_texture->addTextureObserver(this);
     requestRedraw();
 }
+
+void DXOpenGLTextureView::setTexture(FWTMovieTexture* texture) { setTexture(dynamic_cast<DXTexture*>(texture)); }
 
 void DXOpenGLTextureView::setShowOpaqueTexture(bool on)
 {

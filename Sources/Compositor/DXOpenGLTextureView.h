@@ -3,13 +3,14 @@
 // colour picker, the settings windows): fitted with its pixel aspect ratio, centred, on black,
 // optionally over the checkerboard. It observes its texture only while its window is visible.
 #include "DXTextureViewRenderer.h"
+#include "FWTCompositorParts.h"
 #include "FWTOpenGLContext.h"
 
 #include <QOpenGLWidget>
 
 #include <memory>
 
-class DXOpenGLTextureView : public QOpenGLWidget {
+class DXOpenGLTextureView : public QOpenGLWidget, public FWTTextureViewInterface {
     Q_OBJECT
 public:
     explicit DXOpenGLTextureView(QWidget* parent = nullptr);
@@ -20,9 +21,12 @@ public:
     // redraws. The same texture again does nothing. The texture must outlive its showing here
     // (or be replaced first).
     void setTexture(DXTexture* texture);
+    // The window's interface: a movie texture (the compositor's own kind, others draw nothing).
+    QWidget* widget() override { return this; }
+    void setTexture(FWTMovieTexture* texture) override;
     const DXTextureViewOptions& options() const { return m_options; }
-    void setShowOpaqueTexture(bool on);
-    void setOverrideTextureVisibility(bool on);
+    void setShowOpaqueTexture(bool on) override;
+    void setOverrideTextureVisibility(bool on) override;
     void setShowCheckerboard(bool on);
     void setDrawUnprocessedTextureIfAvailable(bool on) { m_options.drawUnprocessedTextureIfAvailable = on; }
     // The filtered live picture here; the colour picker shows the unfiltered one.
@@ -35,7 +39,7 @@ public:
 
 public slots:
     void textureDidChange();
-    void textureDidInvalidate() { setTexture(nullptr); }
+    void textureDidInvalidate() { setTexture(static_cast<DXTexture*>(nullptr)); }
 
 protected:
     void initializeGL() override;

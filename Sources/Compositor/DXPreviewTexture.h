@@ -9,6 +9,7 @@
 // The timing figures are written by the drawing (main) thread and read by the frame threads;
 // they are atomics. The clock and the one-shot redraw timer can be injected for tests.
 #include "DXCVTexture.h"
+#include "FWTCaptureParts.h"
 
 #include "Node.h"
 #include "TiltShiftRecipe.h"
@@ -16,7 +17,7 @@
 #include <atomic>
 #include <functional>
 
-class DXPreviewTexture : public DXCVTexture {
+class DXPreviewTexture : public DXCVTexture, public FWTPreviewTextureInterface {
 public:
     // Seconds on a steady clock.
     using Clock = std::function<double()>;
@@ -38,6 +39,7 @@ public:
     void setTiltShiftSettings(const imaging::TiltShiftSettings& settings) { m_tiltShift = settings; }
     // The frame through the capture filter chain. Main thread.
     imaging::Image applyFiltersToFrame(const imaging::Image& frame) override;
+    void setDoChromaKeying(bool on) override { DXCVTexture::setDoChromaKeying(on); }
 
     // Any thread: drops the frame when the last draw took longer than the time since the last
     // accepted frame.

@@ -1,6 +1,8 @@
 #include "FWTCompositorScrollView.h"
 
+#include "DXCVTexture.h"
 #include "FWTCompositorView.h"
+#include "FWTMovieDocumentWindowController.h"
 
 #include "CompositorScroller.h"
 
@@ -30,6 +32,38 @@ FWTCompositorScrollView::FWTCompositorScrollView(QWidget* parent)
     connect(m_vertical, &QScrollBar::valueChanged, this, scrolled);
     synchronizeScrollers();
 }
+
+FWTCompositorScrollView::FWTCompositorScrollView(FWTMovieDocumentWindowController* windowController, QWidget* parent)
+    : FWTCompositorScrollView(parent)
+{
+    m_windowController = windowController;
+    QPointer<FWTMovieDocumentWindowController> controller(windowController);
+    m_view->setPreviewTextureProvider([controller]() -> DXCVTexture* {
+        FWTCaptureSourceControllerInterface* sources = controller ? controller->captureSourceController() : nullptr;
+        return sources ? dynamic_cast<DXCVTexture*>(sources->previewTexture()) : nullptr;
+    });
+}
+
+void FWTCompositorScrollView::setupTextureObserving()
+{
+    if (m_windowController && m_view->stopMotionMovie() != m_windowController->theStopMotionMovie())
+        m_view->setStopMotionMovie(m_windowController->theStopMotionMovie());
+    m_view->setupTextureObserving();
+}
+
+void FWTCompositorScrollView::setupKeyValueObserving() { m_view->setupKeyValueObserving(); }
+
+void FWTCompositorScrollView::removeKeyValueObserving()
+{
+    m_view->removeKeyValueObserving();
+    m_view->removeTextureObserving();
+}
+
+void FWTCompositorScrollView::setPreviewHidden(bool hidden) { m_view->setPreviewHidden(hidden); }
+void FWTCompositorScrollView::setPreviewBlend(float blend) { m_view->setPreviewBlend(blend); }
+void FWTCompositorScrollView::centerMovie() { m_view->centerMovie(); }
+bool FWTCompositorScrollView::isAutoZoom() const { return m_view->isAutoZoom(); }
+QRectF FWTCompositorScrollView::zoomedMovieViewRect() const { return m_view->zoomedMovieViewRect(); }
 
 void FWTCompositorScrollView::synchronizeScrollers()
 {

@@ -1,18 +1,70 @@
 #include "FWTCompositorZoomController.h"
 
+#include "FWTCompositorScrollView.h"
 #include "FWTCompositorView.h"
 #include "FWTCompositorZoom.h"
+#include "FWTMovieDocumentWindowController.h"
 
 #include "LocalizedString.h"
+#include "MenuItem.h"
 
 FWTCompositorZoomController::FWTCompositorZoomController(QObject* parent)
-    : platform::Object(parent)
+    : FWTCompositorZoomControllerInterface(QString(), parent)
 {
+    m_backingScale = [this] {
+        FWTMovieDocumentWindowController* controller = windowController();
+        QWidget* window = controller ? controller->window() : nullptr;
+        return window ? window->devicePixelRatioF() : 1.0;
+    };
 }
 
-void FWTCompositorZoomController::setZoomFactor(float factor) { setKeyValue(QStringLiteral("zoomFactor"), m_zoomFactor, factor); }
+void FWTCompositorZoomController::setZoomFactor(float factor)
+{
+    if (setKeyValue(QStringLiteral("zoomFactor"), m_zoomFactor, factor))
+        zoomChanged();
+}
 
-void FWTCompositorZoomController::setIsAutoZoom(bool on) { setKeyValue(QStringLiteral("isAutoZoom"), m_isAutoZoom, on); }
+void FWTCompositorZoomController::setIsAutoZoom(bool on)
+{
+    if (setKeyValue(QStringLiteral("isAutoZoom"), m_isAutoZoom, on))
+        zoomChanged();
+}
+
+// The window's title shows the zoom.
+void FWTCompositorZoomController::zoomChanged()
+{
+    if (FWTMovieDocumentWindowController* controller = windowController())
+        controller->synchronizeWindowTitleWithDocumentName();
+}
+
+FWTStateArchiving::KeyTable FWTCompositorZoomController::documentStateKeysDict() const
+{
+    return {{QStringLiteral("Zoom Factor"), QStringLiteral("zoomFactor")},
+            {QStringLiteral("Auto Zoom enabled"), QStringLiteral("isAutoZoom")},
+            {QStringLiteral("View Expanded"), QStringLiteral("containerViewExpanded")}};
+}
+
+void FWTCompositorZoomController::bindValues()
+{
+    FWTCompositorZoomControllerInterface::bindValues();
+    FWTMovieDocumentWindowController* controller = windowController();
+    auto* compositor = controller ? dynamic_cast<FWTCompositorScrollView*>(controller->compositor()) : nullptr;
+    if (!compositor)
+        return;
+    // The panel's restored state wins over the view's start values.
+    const float factor = m_zoomFactor;
+    const bool autoZoom = m_isAutoZoom;
+    compositor->compositor()->setIsAutoZoom(autoZoom);
+    if (!autoZoom)
+        compositor->compositor()->setZoomFactor(factor);
+    bind(compositor->compositor());
+}
+
+void FWTCompositorZoomController::unbindValues()
+{
+    unbind();
+    FWTCompositorZoomControllerInterface::unbindValues();
+}
 
 void FWTCompositorZoomController::setAutoZoomLocked(bool locked)
 {
@@ -51,27 +103,33 @@ QString FWTCompositorZoomController::zoomDescription() const
     return text;
 }
 
-void FWTCompositorZoomController::zoomIncrease()
+void FWTCompositorZoomController::zoomIncrease(QObject*)
 {
     const double s = backingScale();
     setIsAutoZoom(false);
     setZoomFactor(float(FWTCompositorZoom::nextZoomStep(m_zoomFactor * s) / s));
 }
 
-void FWTCompositorZoomController::zoomDecrease()
+void FWTCompositorZoomController::zoomDecrease(QObject*)
 {
     const double s = backingScale();
     setIsAutoZoom(false);
     setZoomFactor(float(FWTCompositorZoom::previousZoomStep(m_zoomFactor * s) / s));
 }
 
-void FWTCompositorZoomController::zoomByMenuTag(int tag)
+void FWTCompositorZoomController::zoomByMenuTag(platform::MenuItem* item)
+{
+    if (item)
+        zoomByTag(item->tag());
+}
+
+void FWTCompositorZoomController::zoomByTag(int tag)
 {
     setIsAutoZoom(false);
     setZoomFactor(float(FWTCompositorZoom::zoomForMenuTag(tag) / backingScale()));
 }
 
-void FWTCompositorZoomController::zoomFitToWindow() { setIsAutoZoom(true); }
+void FWTCompositorZoomController::zoomFitToWindow(QObject*) { setIsAutoZoom(true); }
 
 void FWTCompositorZoomController::zoomToActual() { setZoomFactor(float(1.0 / backingScale())); }
 
@@ -80,6 +138,17 @@ bool FWTCompositorZoomController::validateMenuItem(int tag, bool* checked) const
     if (checked)
         *checked = tag == FitToWindowTag && m_isAutoZoom;
     return !m_autoZoomLocked;
+}
+
+bool FWTCompositorZoomController::validateMenuItem(platform::MenuItem* item)
+{
+    if (!item)
+        return false;
+    bool checked = false;
+    const bool enabled = validateMenuItem(item->tag(), &checked);
+    if (item->tag() == FitToWindowTag)
+        item->setState(checked ? platform::MenuItem::State::On : platform::MenuItem::State::Off);
+    return enabled;
 }
 
 void FWTCompositorZoomController::bind(FWTCompositorView* view)

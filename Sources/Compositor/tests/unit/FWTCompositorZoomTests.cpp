@@ -86,7 +86,7 @@ TEST(FWTCompositorZoomController, MenuActionsInDevicePixels)
     zoom.zoomToActual();
     EXPECT_FLOAT_EQ(zoom.zoomFactor(), 0.5f);
     EXPECT_EQ(zoom.zoomIntValue(), 100);
-    zoom.zoomByMenuTag(504300);
+    zoom.zoomByTag(504300);
     EXPECT_FLOAT_EQ(zoom.zoomFactor(), 1.5f);
     zoom.setZoomIntValue(50);
     EXPECT_FLOAT_EQ(zoom.zoomFactor(), 0.25f);
