@@ -98,9 +98,14 @@ void FWTMovieDocumentWindowController::adjustWindowContentsToNewTimelineHeight(f
     if (m_trackLabelView) {
         m_trackLabelView->widget()->setFixedHeight(qRound(height));
     }
-    if (QWidget* central = m_upperView ? m_upperView->parentWidget() : nullptr) {
-        if (central->layout()) {
-            central->layout()->activate();
+    if (m_timelineArea) {
+        m_timelineArea->setFixedHeight(qRound(height));
+    }
+    // Laid out now, not on a later turn: callers read the new frames at once.
+    if (QWidget* previewSide = m_upperView ? m_upperView->parentWidget() : nullptr) {
+        if (QLayout* layout = previewSide->layout()) {
+            layout->invalidate();
+            layout->activate();
         }
     }
     if (m_captureSourceController) {
