@@ -97,12 +97,13 @@ void FWTSidebarRecordingSourceController::updateSourceOptionsView() {
     int newHeight = EmptyOptionsHeight;
     if (source && source->hasOptionsView()) {
         optionsView = source->sourceOptionsView();
-        newHeight = optionsView ? optionsView->sizeHint().height() : 0;
+        newHeight = optionsView ? optionsView->height() : 0;
     }
     for (QWidget* child : m_optionsPlaceholderView->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         child->setParent(nullptr);
     }
-    const int restHeight = section->maxHeight() - m_optionsPlaceholderView->height();
+    // The placeholder's height is the one last given (it is laid out later).
+    const int restHeight = section->maxHeight() - m_optionsPlaceholderView->maximumHeight();
     m_optionsPlaceholderView->setFixedHeight(newHeight);
     if (optionsView) {
         optionsView->setParent(m_optionsPlaceholderView);
