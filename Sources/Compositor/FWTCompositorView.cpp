@@ -9,6 +9,7 @@
 #include "FWTMovieTexture.h"
 
 #include "Framebuffer.h"
+#include "UserDefaults.h"
 
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -105,8 +106,27 @@ void FWTCompositorView::removeTextureObserving()
     }
 }
 
+void FWTCompositorView::bindFramingOverlaysToUserDefaults()
+{
+    if (m_defaultsConnection)
+        return;
+    setFramingOverlays(FWTFramingOverlaySettings::fromUserDefaults());
+    m_defaultsConnection = connect(&platform::UserDefaults::standardUserDefaults(), &platform::UserDefaults::valueChanged,
+                                   this, [this](const QString& key) {
+                                       if (FWTFramingOverlaySettings::userDefaultsKeys().contains(key))
+                                           setFramingOverlays(FWTFramingOverlaySettings::fromUserDefaults());
+                                   });
+}
+
+void FWTCompositorView::unbindFramingOverlays()
+{
+    disconnect(m_defaultsConnection);
+    m_defaultsConnection = {};
+}
+
 void FWTCompositorView::setupKeyValueObserving()
 {
+    bindFramingOverlaysToUserDefaults();
     if (!m_movie || !m_movieConnections.empty())
         return;
     setHasStopMotionMovieFrames(m_movie->hasStopMotionMovieFrames());
@@ -126,6 +146,7 @@ void FWTCompositorView::setupKeyValueObserving()
 
 void FWTCompositorView::removeKeyValueObserving()
 {
+    unbindFramingOverlays();
     for (const QMetaObject::Connection& c : m_movieConnections)
         disconnect(c);
     m_movieConnections.clear();

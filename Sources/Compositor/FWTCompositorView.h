@@ -59,6 +59,10 @@ public:
     bool isCueVideoTrackVisible() const { return m_state.isCueVideoTrackVisible; }
     void setIsCueVideoTrackVisible(bool visible);
     void setFramingOverlays(const FWTFramingOverlaySettings& settings);
+    // The framing overlays follow the twelve user defaults while bound (from set-up until
+    // removeKeyValueObserving()).
+    void bindFramingOverlaysToUserDefaults();
+    void unbindFramingOverlays();
     bool isSelectingChromaKeyColorMode() const { return m_state.isSelectingChromaKeyColorMode; }
     void setIsSelectingChromaKeyColorMode(bool on);
     bool isPreviewObserving() const { return m_previewObserving; }
@@ -127,6 +131,7 @@ private:
     bool m_previewObserving = false;
     bool m_textureObserving = false;
     std::vector<QMetaObject::Connection> m_movieConnections;
+    QMetaObject::Connection m_defaultsConnection;
 
     double m_blinkingInterval = 0.5;
     std::unique_ptr<QTimer> m_blinkingTimer;

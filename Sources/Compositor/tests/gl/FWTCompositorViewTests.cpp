@@ -5,6 +5,7 @@
 #include "DXPreviewTexture.h"
 #include "FWTCompositorScrollView.h"
 #include "FWTCompositorView.h"
+#include "FWTCompositorZoomController.h"
 
 #include "FWTMovieTestSupport.h"
 
@@ -13,6 +14,7 @@
 #include "EventLoopSpin.h"
 #include "SurfaceFormat.h"
 #include "TestEnvironment.h"
+#include "UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +159,77 @@ TEST_F(FWTCompositorViewTest, AutoZoomFitsTheDisplaySizeAndFixedZoomScrolls)
     view->setZoomFactor(4.0f);
     EXPECT_NEAR(view->visibleRect().center().x(), centre.x() * 2, 1.0);
     EXPECT_NEAR(view->visibleRect().center().y(), centre.y() * 2, 1.0);
+}
+
+// Run once as it comes and once at device pixel ratio 2 (a test of its own sets
+// QT_SCALE_FACTOR=2 and FW_EXPECT_DEVICE_PIXEL_RATIO=2): the fit is in view points, the picture
+// covers the fitted rectangle in device pixels, and the percentage counts device pixels.
+TEST_F(FWTCompositorViewTest, FitFactorWithPixelAspectRatioTenElevenths)
+{
+    openProject(1, 720, 576);
+    doc.movie.setMoviePixelAspectRatio(10.0 / 11.0);
+    ASSERT_EQ(doc.movie.movieViewSize(), QSizeF(654, 576));
+    doc.movie.gotoFrame(1, false);
+    FWTCompositorScrollView window;
+    window.resize(420, 300);
+    FWTCompositorView* view = window.compositor();
+    view->setStopMotionMovie(&doc.movie);
+    view->setPreviewBlend(0.0f);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const double dpr = view->devicePixelRatioF();
+    const int expectedRatio = qEnvironmentVariableIntValue("FW_EXPECT_DEVICE_PIXEL_RATIO");
+    if (expectedRatio > 0) {
+        ASSERT_EQ(dpr, double(expectedRatio));
+    }
+    const double fit = std::min(view->width() / 654.0, view->height() / 576.0);
+    EXPECT_NEAR(view->zoomFactor(), fit, 1e-6);
+    const QRectF r = view->movieDrawRect();
+    EXPECT_NEAR(r.width(), 654 * fit, 1e-3);
+    EXPECT_NEAR(r.x(), (view->width() - 654 * fit) / 2, 1e-3);
+
+    doc.movie.requestMovieDisplayUpdate(true, false, false);
+    doc.movie.updateMovieDisplay();
+    view->update();
+    ASSERT_TRUE(platform::testing::spinUntil([&] {
+        const auto& layers = view->lastDrawnLayers();
+        return std::find(layers.begin(), layers.end(), FWTCompositorRenderer::Layer::Movie) != layers.end();
+    }));
+    const QImage picture = view->grabFramebuffer();
+    ASSERT_EQ(picture.width(), int(std::lround(view->width() * dpr)));
+    const int left = int(std::lround(r.x() * dpr));
+    const int middle = int(picture.height() / 2);
+    EXPECT_EQ(picture.pixelColor(left + 2, middle), QColor(70, 80, 90)) << "the frame's ground inside the rectangle";
+    EXPECT_EQ(picture.pixelColor(left - 2, middle).alpha(), 0) << "nothing drawn beside it";
+
+    FWTCompositorZoomController zoom;
+    zoom.setBackingScaleFunction([dpr] { return dpr; });
+    zoom.bind(view);
+    EXPECT_EQ(zoom.zoomIntValue(), int(std::lround(fit * 100 * dpr)));
+    zoom.setIsAutoZoom(false);
+    zoom.zoomToActual();
+    EXPECT_FALSE(view->isAutoZoom()) << "the panel's fixed zoom reaches the view";
+    EXPECT_FLOAT_EQ(view->zoomFactor(), float(1.0 / dpr));
+    EXPECT_EQ(zoom.zoomIntValue(), 100);
+    // One display pixel per device pixel: the scrolled frame is the display size in points.
+    EXPECT_NEAR(view->frameSize().width(), std::max(double(view->width()), std::ceil(654 / dpr)), 1.0);
+}
+
+TEST_F(FWTCompositorViewTest, FramingOverlaysFollowTheUserDefaultsWhileBound)
+{
+    platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setBool(false, QStringLiteral("Display Frame Overlay Grid"));
+    FWTCompositorView view;
+    view.setupKeyValueObserving();
+    EXPECT_FALSE(view.state().overlays.gridEnabled);
+    defaults.setBool(true, QStringLiteral("Display Frame Overlay Grid"));
+    defaults.setInteger(3, QStringLiteral("Display Frame Overlay Grid Colums"));
+    EXPECT_TRUE(view.state().overlays.gridEnabled);
+    EXPECT_EQ(view.state().overlays.gridColums, 3);
+    view.removeKeyValueObserving();
+    defaults.setBool(false, QStringLiteral("Display Frame Overlay Grid"));
+    EXPECT_TRUE(view.state().overlays.gridEnabled) << "no longer bound";
+    defaults.setInteger(8, QStringLiteral("Display Frame Overlay Grid Colums"));
 }
 
 // The live picture handed to the compositor is already oriented: a click picks the pixel under
