@@ -9,6 +9,7 @@
 #include "FWTCaptureTrack.h"
 #include "FWTCompositorInstaller.h"
 #include "FWTMovieDocument.h"
+#include "FWTTimelineParts.h"
 #include "FWTUserDefaultsController.h"
 #include "FWTValueTransformerRegestry.h"
 #include "Menu.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     }
 
     // Projects are movie documents; the program starts with a new one.
+    FWTTimelineParts::installIntoDocumentWindow();
     FWTMovieDocument::registerDocumentType();
     if (!platform::DocumentController::sharedDocumentController().openUntitledDocumentAndDisplay(true, &error)) {
         qWarning("No document window: %s", qPrintable(error.localizedDescription()));

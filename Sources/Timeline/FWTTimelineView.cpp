@@ -8,6 +8,8 @@
 #include "FWTMovieTrack.h"
 #include "FWTVideoTrack.h"
 
+#include "CompositorScroller.h"
+
 #include "Binding.h"
 #include "Dispatch.h"
 #include "KeyPathObserver.h"
@@ -40,6 +42,8 @@ FWTTimelineView::FWTTimelineView(QWidget* parent) : QAbstractScrollArea(parent)
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The dark scroll bar of the window's lower part.
+    setHorizontalScrollBar(new CompositorScroller(Qt::Horizontal, this));
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
     horizontalScrollBar()->setSingleStep(int(FWTTimelineSlots::SlotWidth));

@@ -15,6 +15,7 @@
 // markers, the user defaults "TimelineMagnification" and "TimelineZoomFactor" and the label
 // column, and repaints as little as each change needs. Main thread only; the preview movie's
 // dirty range may change on its render thread, and its redraw is handed to the main thread.
+#include "FWTPlaybackParts.h"
 #include "FWTTimelineGeometry.h"
 #include "FWTTimelinePalette.h"
 #include "FWTTimelineSlots.h"
@@ -44,7 +45,7 @@ class QVariantAnimation;
 inline const QString FWTTimelineMagnificationDefaultsKey = QStringLiteral("TimelineMagnification");
 inline const QString FWTTimelineZoomFactorDefaultsKey = QStringLiteral("TimelineZoomFactor");
 
-class FWTTimelineView : public QAbstractScrollArea {
+class FWTTimelineView : public QAbstractScrollArea, public FWTTimelineViewInterface {
     Q_OBJECT
     Q_PROPERTY(bool isTimeUnitFrames READ isTimeUnitFrames WRITE setIsTimeUnitFrames NOTIFY isTimeUnitFramesChanged)
     Q_PROPERTY(bool soundtrackPlaybackEnabled READ soundtrackPlaybackEnabled WRITE setSoundtrackPlaybackEnabled
@@ -62,9 +63,10 @@ public:
 
     // --- connection ---
     FWTMovie* stopMotionMovie() const { return m_movie; }
+    QWidget* widget() override { return this; }
     // Connects a movie (observations on, layout rebuilt) or, with null, disconnects. The same
     // movie again only refreshes the layout.
-    void setStopMotionMovie(FWTMovie* movie);
+    void setStopMotionMovie(FWTMovie* movie) override;
     // The label column whose minimised state selects the low band heights (not owned).
     void setTrackLabelView(FWTTrackLabelView* labels);
     FWTTrackLabelView* trackLabelView() const;
@@ -119,7 +121,7 @@ public:
     // Rebuilds the slot row for the connected movie, then updateView.
     void initializeFrames();
     // Sizes the slot row and the content to the movie, asks the window for the height.
-    void updateView();
+    void updateView() override;
     // Lays the slots out for a pointer at p (content coordinates).
     void relayoutFrames(QPointF p);
     // The factor in effect (animated), and the one the layout uses (0 while suppressed or off).
@@ -172,6 +174,16 @@ public:
     const std::vector<std::pair<QRectF, QString>>& markerToolTips() const { return m_markerToolTips; }
     FWTTimelinePalette& palette() { return m_palette; }
 
+    // --- keys and menu items ---
+    // Takes the left and right arrows (frame steps; Shift extends the selection, Alt moves by
+    // one second); false for every other key.
+    bool processKeyDownEvent(QKeyEvent* event) override;
+    // 4501 (add a marker) only where no marker is, 4502 and 4503 (edit, remove) only where
+    // one is: at the frame before the cut point; every other item enabled.
+    bool validateMenuItem(platform::MenuItem* item) override;
+    // The first visible marker covering the frame of slot number n, or an empty map.
+    QVariantMap hitMarkerAtFrame(int slotNumber) const;
+
     // --- reactions to the model ---
     void thumbnailRendered(QObject* track, int index);
     void captureTrackEdited(QObject* track);
@@ -195,6 +207,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
 
 private:

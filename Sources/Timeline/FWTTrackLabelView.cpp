@@ -122,7 +122,7 @@ FWTTimelineView* FWTTrackLabelView::timelineView() const
     return m_timeline;
 }
 
-QVariantMap FWTTrackLabelView::documentStateKeysDict()
+FWTStateArchiving::KeyTable FWTTrackLabelView::documentStateKeysDict() const
 {
     return {{QStringLiteral("Minimize Timeline Height"), QStringLiteral("minimizeTimelineHeight")}};
 }
@@ -312,6 +312,7 @@ void FWTTrackLabelView::toggleTimeUnitDisplay(bool on)
 
 void FWTTrackLabelView::windowWillClose()
 {
+    saveToUserDefaults();
     setStopMotionMovie(nullptr);
     stopKVO();
 }

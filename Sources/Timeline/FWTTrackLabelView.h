@@ -5,6 +5,9 @@
 // switches the timeline between normal and minimised band heights. Each button sits at the
 // vertical middle of its row and follows the rows when they move. The minimised state
 // belongs to the document ("Minimize Timeline Height" in its state).
+#include "FWTPlaybackParts.h"
+#include "FWTStateArchiving.h"
+
 #include "Observation.h"
 
 #include <QPointer>
@@ -21,7 +24,7 @@ class FWTTrackLabelButton;
 class QAbstractButton;
 class QPushButton;
 
-class FWTTrackLabelView : public QWidget {
+class FWTTrackLabelView : public QWidget, public FWTTrackLabelViewInterface, public FWTStateArchiving {
     Q_OBJECT
     Q_PROPERTY(bool minimizeTimelineHeight READ minimizeTimelineHeight WRITE setMinimizeTimelineHeight NOTIFY
                    minimizeTimelineHeightChanged)
@@ -34,13 +37,15 @@ public:
     void setTimelineView(FWTTimelineView* timeline);
     FWTTimelineView* timelineView() const;
 
+    QWidget* widget() override { return this; }
+    FWTStateArchiving* stateArchiving() override { return this; }
     FWTMovie* stopMotionMovie() const { return m_movie; }
-    void setStopMotionMovie(FWTMovie* movie);
+    void setStopMotionMovie(FWTMovie* movie) override;
 
     bool minimizeTimelineHeight() const { return m_minimizeTimelineHeight; }
     void setMinimizeTimelineHeight(bool minimize);
-    // The state the document keeps: {"Minimize Timeline Height": "minimizeTimelineHeight"}.
-    static QVariantMap documentStateKeysDict();
+    // The state the document keeps: "Minimize Timeline Height" for minimizeTimelineHeight.
+    KeyTable documentStateKeysDict() const override;
 
     // Button rectangles in the column's unflipped points (y upwards from the bottom).
     QRectF clockButtonRect() const;

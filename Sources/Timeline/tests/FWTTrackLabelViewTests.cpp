@@ -112,8 +112,17 @@ TEST_F(TrackLabels, ASoundTrackBringsItsMuteButtonAndTheMinimiseButton)
     EXPECT_EQ(timeline->rectForSoundTrack().height(), 19);
     const QRectF low = timeline->rectForSoundTrack();
     EXPECT_EQ(placed(labels->soundButton()).y(), std::floor(s + low.y() + low.height() / 2 - 10));
-    EXPECT_EQ(FWTTrackLabelView::documentStateKeysDict(),
-              (QVariantMap{{QStringLiteral("Minimize Timeline Height"), QStringLiteral("minimizeTimelineHeight")}}));
+
+    // The document keeps the state under its stored name, and a restored state takes effect.
+    QVariantMap state;
+    labels->saveToDocumentStateDict(state);
+    const QVariantMap entry = state.value(labels->stateStorageKey()).toMap();
+    EXPECT_EQ(entry.value(QStringLiteral("Minimize Timeline Height")), QVariant(true));
+    labels->setMinimizeTimelineHeight(false);
+    EXPECT_EQ(timeline->rectForSoundTrack().height(), 43);
+    labels->restoreFromDocumentStateDict(state);
+    EXPECT_TRUE(labels->minimizeTimelineHeight());
+    EXPECT_EQ(timeline->rectForSoundTrack().height(), 19);
 }
 
 TEST_F(TrackLabels, TheClockSwitchesTheMovieAndTheTimelineToFrameNumbers)
