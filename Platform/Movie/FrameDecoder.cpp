@@ -105,6 +105,9 @@ bool FrameDecoder::openCodec(const SampleDescription& sd) {
         return false;
     }
     ffmpeg::CodecContextPtr context(avcodec_alloc_context3(codec));
+    if (!context) {
+        return false;
+    }
     context->width = description->width;
     context->height = description->height;
     context->codec_tag = tag;
@@ -113,6 +116,9 @@ bool FrameDecoder::openCodec(const SampleDescription& sd) {
     for (FourCC type : {fourCC("avcC"), fourCC("hvcC"), fourCC("glbl")}) {
         if (const std::optional<QByteArray> payload = description->extension(type)) {
             context->extradata = static_cast<uint8_t*>(av_mallocz(size_t(payload->size()) + AV_INPUT_BUFFER_PADDING_SIZE));
+            if (!context->extradata) {
+                return false;
+            }
             std::memcpy(context->extradata, payload->constData(), size_t(payload->size()));
             context->extradata_size = int(payload->size());
             break;
@@ -127,82 +133,85 @@ bool FrameDecoder::openCodec(const SampleDescription& sd) {
         m_frame = ffmpeg::makeFrame();
         m_packet = ffmpeg::makePacket();
     }
-    return true;
+    return m_frame && m_packet;
 }
 
 imaging::Bitmap FrameDecoder::decodeCompressed(int64_t index, const SampleDescription& description, ResultCode* error) {
-    SampleInfo info;
-    m_media.sampleInfo(index, &info);
-    if (!m_codec || m_codecDescription != info.descriptionIndex) {
+    SampleInfo wanted;
+    m_media.sampleInfo(index, &wanted);
+    if (!m_codec || m_codecDescription != wanted.descriptionIndex) {
         m_codecDescription = 0;
         if (!openCodec(description)) {
             *error = Result::BadImageDescription;
             return {};
         }
-        m_codecDescription = info.descriptionIndex;
+        m_codecDescription = wanted.descriptionIndex;
     }
-    // Codecs with frame delay give the wanted picture only once drained, which ends the
-    // stream; so every picture is decoded from the sync sample at or before it.
-    int64_t first = index;
-    while (first > 0) {
-        SampleInfo candidate;
-        m_media.sampleInfo(first, &candidate);
-        if (candidate.sync) {
-            break;
-        }
-        --first;
-    }
+    // Every picture is decoded from the sync sample at or before it, in decode order, up to
+    // the wanted sample; the samples it refers to come before it in that order. Decoders with
+    // frame threads or reordering give pictures late and in shown order, so the wanted one is
+    // recognised by its shown time, draining the decoder once every packet is in.
+    const int64_t first = m_media.sampleTable().syncSampleAtOrBefore(index);
+    const int64_t wantedTime = wanted.displayTime();
     avcodec_flush_buffers(m_codec.get());
-    for (int64_t i = first; i <= index; ++i) {
-        QByteArray bytes;
-        if (ResultCode rc = m_media.readSample(i, &bytes); rc != Result::NoError) {
-            *error = rc;
-            return {};
+    auto fail = [&](ResultCode code) {
+        avcodec_flush_buffers(m_codec.get());
+        *error = code;
+        return imaging::Bitmap();
+    };
+    // Receives what the decoder has ready; true once the wanted picture is in m_frame.
+    auto receive = [&]() {
+        while (avcodec_receive_frame(m_codec.get(), m_frame.get()) >= 0) {
+            const int64_t shown = m_frame->pts != AV_NOPTS_VALUE ? m_frame->pts : m_frame->best_effort_timestamp;
+            if (shown == wantedTime) {
+                return true;
+            }
+            av_frame_unref(m_frame.get());
         }
-        bytes.reserve(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE);
-        SampleInfo sampleInfo;
-        m_media.sampleInfo(i, &sampleInfo);
+        return false;
+    };
+    bool found = false;
+    for (int64_t i = first; i <= index && !found; ++i) {
+        SampleInfo info;
+        m_media.sampleInfo(i, &info);
+        if (ResultCode rc = m_media.readSample(i, &m_bytes); rc != Result::NoError) {
+            return fail(rc);
+        }
+        // FFmpeg's bitstream readers may look past the end: the padding must be zeros.
+        const qsizetype size = m_bytes.size();
+        m_bytes.resize(size + AV_INPUT_BUFFER_PADDING_SIZE);
+        std::memset(m_bytes.data() + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
         av_packet_unref(m_packet.get());
-        m_packet->data = reinterpret_cast<uint8_t*>(bytes.data());
-        m_packet->size = int(bytes.size());
-        m_packet->pts = sampleInfo.mediaTime;
-        m_packet->dts = sampleInfo.mediaTime;
-        m_packet->flags = sampleInfo.sync ? AV_PKT_FLAG_KEY : 0;
+        m_packet->data = reinterpret_cast<uint8_t*>(m_bytes.data());
+        m_packet->size = int(size);
+        m_packet->pts = info.displayTime();
+        m_packet->dts = info.mediaTime;
+        m_packet->duration = info.duration;
+        m_packet->flags = info.sync ? AV_PKT_FLAG_KEY : 0;
+        // A decoder that is full answers EAGAIN: take its pictures, then send again.
         int rc = avcodec_send_packet(m_codec.get(), m_packet.get());
+        while (rc == AVERROR(EAGAIN) && !found) {
+            found = receive();
+            rc = found ? 0 : avcodec_send_packet(m_codec.get(), m_packet.get());
+        }
         m_packet->data = nullptr;
         m_packet->size = 0;
-        if (rc < 0 && rc != AVERROR(EAGAIN)) {
-            *error = Result::InvalidMedia;
-            return {};
+        if (rc < 0) {
+            return fail(Result::InvalidMedia);
         }
-        // Codecs with frame delay answer the wanted picture only once drained; the last one
-        // they give for the wanted packet is the one shown then.
-        bool got = false;
-        if (i == index) {
-            avcodec_send_packet(m_codec.get(), nullptr);
-        }
-        while (avcodec_receive_frame(m_codec.get(), m_frame.get()) >= 0) {
-            got = true;
-            if (i != index) {
-                av_frame_unref(m_frame.get());
-            } else {
-                break;
-            }
-        }
-        if (i == index) {
-            if (!got) {
-                *error = Result::InvalidMedia;
-                avcodec_flush_buffers(m_codec.get());
-                return {};
-            }
-            imaging::Bitmap bitmap = convert(*m_frame, error);
-            av_frame_unref(m_frame.get());
-            avcodec_flush_buffers(m_codec.get());
-            return bitmap;
-        }
+        found = found || receive();
     }
-    *error = Result::InvalidMedia;
-    return {};
+    if (!found) {
+        avcodec_send_packet(m_codec.get(), nullptr);
+        found = receive();
+    }
+    if (!found) {
+        return fail(Result::InvalidMedia);
+    }
+    imaging::Bitmap bitmap = convert(*m_frame, error);
+    av_frame_unref(m_frame.get());
+    avcodec_flush_buffers(m_codec.get());
+    return bitmap;
 }
 
 imaging::Bitmap FrameDecoder::convert(const AVFrame& frame, ResultCode* error) {
@@ -214,6 +223,10 @@ imaging::Bitmap FrameDecoder::convert(const AVFrame& frame, ResultCode* error) {
         m_scaleHeight = frame.height;
         m_scaleFormat = frame.format;
         m_scale.reset(sws_alloc_context());
+        if (!m_scale) {
+            *error = Result::MemoryFull;
+            return {};
+        }
         av_opt_set_int(m_scale.get(), "srcw", frame.width, 0);
         av_opt_set_int(m_scale.get(), "srch", frame.height, 0);
         av_opt_set_int(m_scale.get(), "src_format", frame.format, 0);
@@ -230,10 +243,18 @@ imaging::Bitmap FrameDecoder::convert(const AVFrame& frame, ResultCode* error) {
     }
     imaging::Bitmap bitmap(frame.width, frame.height, imaging::PixelLayout::ARGB, imaging::Bitmap::Contents::Uninitialised);
     ffmpeg::FramePtr out = ffmpeg::makeFrame();
+    if (!out) {
+        *error = Result::MemoryFull;
+        return {};
+    }
     out->width = frame.width;
     out->height = frame.height;
     out->format = AV_PIX_FMT_ARGB;
     out->buf[0] = av_buffer_create(bitmap.data(), int(bitmap.byteCount()), noRelease, nullptr, 0);
+    if (!out->buf[0]) {
+        *error = Result::MemoryFull;
+        return {};
+    }
     out->data[0] = bitmap.data();
     out->linesize[0] = bitmap.rowBytes();
     const int rc = sws_scale_frame(m_scale.get(), out.get(), &frame);

@@ -42,6 +42,7 @@ private:
     ffmpeg::ScalePtr m_scale;
     ffmpeg::FramePtr m_frame;
     ffmpeg::PacketPtr m_packet;
+    QByteArray m_bytes; // the packet being decoded, with its zeroed padding
     int m_codecDescription = 0;     // the description index the codec was opened for
     int m_scaleWidth = 0;
     int m_scaleHeight = 0;

@@ -142,13 +142,19 @@ TimeValue FrameRenderer::interestingVideoTime(const Movie& movie, TimeValue time
             // Sample boundaries inside the edit, around the time.
             const TimeValue local = std::clamp(time - editStart, TimeValue(0), edit.duration - 1);
             const TimeValue mediaAt = edit.mediaTime + mediaUnitsForMovieUnits(local, edit.rate, scales);
-            const int64_t index = media->sampleIndexAtTime(mediaAt);
-            for (int64_t k : {index - 1, index, index + 1}) {
+            // The sample shown there and its neighbours in shown order.
+            SampleInfo shown;
+            if (!media->sampleInfo(media->sampleIndexAtTime(mediaAt), &shown)) {
+                return;
+            }
+            const TimeValue shownAt = shown.displayTime();
+            for (int64_t k : {media->sampleIndexAtTime(shownAt - 1), shown.index,
+                              media->sampleIndexAtTime(shownAt + TimeValue(shown.duration))}) {
                 SampleInfo info;
                 if (!media->sampleInfo(k, &info)) {
                     continue;
                 }
-                for (TimeValue boundary : {info.mediaTime, info.mediaTime + TimeValue(info.duration)}) {
+                for (TimeValue boundary : {info.displayTime(), info.displayTime() + TimeValue(info.duration)}) {
                     const TimeValue offset = boundary - edit.mediaTime;
                     if (offset <= 0) {
                         continue;

@@ -85,16 +85,18 @@ ResultCode MovieFlattener::flattenTrack(const Track& source, Track* copy, const 
         const TimeValue units = std::max<TimeValue>(1, std::abs(mediaUnitsForMovieUnits(e.duration, e.rate, scales)));
         TimeValue from = e.rate >= 0 ? e.mediaTime : e.mediaTime - units + 1;
         TimeValue to = from + units;
-        from = std::clamp<TimeValue>(from, 0, media->duration() - 1);
-        to = std::clamp<TimeValue>(to, from + 1, media->duration());
+        const TimeValue end = media->sampleTable().displayEnd();
+        from = std::clamp<TimeValue>(from, 0, end - 1);
+        to = std::clamp<TimeValue>(to, from + 1, end);
         played.push_back({from, to});
     });
     std::sort(played.begin(), played.end());
     std::vector<Kept> kept;
     for (const auto& [from, to] : played) {
-        const int64_t first = media->sampleIndexAtTime(from);
-        const int64_t last = media->sampleIndexAtTime(to - 1);
-        if (first < 0 || last < first) {
+        // With the samples they are decoded from.
+        int64_t first = -1;
+        int64_t last = -1;
+        if (!media->sampleTable().decodeRangeForTimes(from, to - 1, &first, &last)) {
             continue;
         }
         if (!kept.empty() && first <= kept.back().lastSample + 1) {
@@ -123,6 +125,13 @@ ResultCode MovieFlattener::flattenTrack(const Track& source, Track* copy, const 
         media->sampleInfo(k.lastSample, &lastInfo);
         k.oldStart = firstInfo.mediaTime;
         k.oldEnd = lastInfo.mediaTime + lastInfo.duration;
+        if (media->sampleTable().hasCompositionOffsets()) {
+            for (int64_t i = k.firstSample; i <= k.lastSample; ++i) {
+                SampleInfo info;
+                media->sampleInfo(i, &info);
+                k.oldEnd = std::max(k.oldEnd, info.displayTime() + TimeValue(info.duration));
+            }
+        }
         k.newStart = target->m_samples.duration();
         keptCount += k.lastSample - k.firstSample + 1;
         for (int64_t r = media->m_samples.runIndexForSample(k.firstSample); r >= 0 && r < int64_t(media->m_samples.runCount()); ++r) {

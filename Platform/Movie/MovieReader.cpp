@@ -415,8 +415,9 @@ ResultCode MovieReader::readDataReferences(AtomReader& payload, const std::share
 ResultCode MovieReader::readSampleTable(AtomReader& payload, Media* media) {
     FourCC type = 0;
     AtomReader child;
-    AtomReader stts, stss, stsc, stsz, stco;
+    AtomReader stts, stss, stsc, stsz, stco, ctts;
     bool haveStts = false, haveStss = false, haveStsc = false, haveStsz = false, haveStco = false, largeOffsets = false;
+    bool haveCtts = false;
     while (payload.nextAtom(&type, &child)) {
         if (type == fourCC("stsd")) {
             child.skip(4);
@@ -452,6 +453,9 @@ ResultCode MovieReader::readSampleTable(AtomReader& payload, Media* media) {
             stco = child;
             haveStco = true;
             largeOffsets = type == fourCC("co64");
+        } else if (type == fourCC("ctts") && !haveCtts) {
+            ctts = child;
+            haveCtts = true;
         } else {
             media->m_tableExtras.push_back({type, QByteArray(child.data(), qsizetype(child.size()))});
         }
@@ -472,13 +476,14 @@ ResultCode MovieReader::readSampleTable(AtomReader& payload, Media* media) {
         *count = r.u32();
         return r.ok() && int64_t(*count) * entrySize <= r.remaining();
     };
-    uint32_t timeEntries = 0, chunkRuns = 0, chunks = 0, syncCount = 0;
+    uint32_t timeEntries = 0, chunkRuns = 0, chunks = 0, syncCount = 0, offsetEntries = 0;
     stsz.skip(4);
     uint32_t constantSize = stsz.u32();
     const uint32_t sizeCount = stsz.u32();
     if (!stsz.ok() || (constantSize == 0 && int64_t(sizeCount) * 4 > stsz.remaining()) ||
         !entries(stts, 8, &timeEntries) || !entries(stsc, 12, &chunkRuns) ||
-        !entries(stco, largeOffsets ? 8 : 4, &chunks) || (haveStss && !entries(stss, 4, &syncCount))) {
+        !entries(stco, largeOffsets ? 8 : 4, &chunks) || (haveStss && !entries(stss, 4, &syncCount)) ||
+        (haveCtts && !entries(ctts, 8, &offsetEntries))) {
         return Result::InvalidSampleTable;
     }
     // Uncompressed sound may count one byte per sample and mean one frame on every channel.
@@ -491,6 +496,10 @@ ResultCode MovieReader::readSampleTable(AtomReader& payload, Media* media) {
     }
 
     uint32_t timeIndex = 0, timeLeft = 0, duration = 0;
+    // Composition offsets: read as signed in both versions, as writers of version 0 with
+    // negative offsets exist. Samples past the table's end are shown at their decode time.
+    uint32_t offsetIndex = 0, offsetLeft = 0;
+    int32_t compositionOffset = 0;
     // Sync sample numbers, rising; read whole, as they are checked against each other.
     std::vector<uint32_t> syncSamples;
     if (haveStss) {
@@ -561,6 +570,18 @@ ResultCode MovieReader::readSampleTable(AtomReader& payload, Media* media) {
                 size = stsz.u32();
                 n = 1;
             }
+            if (haveCtts) {
+                while (offsetLeft == 0 && offsetIndex < offsetEntries) {
+                    offsetLeft = ctts.u32();
+                    compositionOffset = int32_t(ctts.u32());
+                    ++offsetIndex;
+                }
+                if (offsetLeft == 0) {
+                    compositionOffset = 0;
+                } else {
+                    n = std::min<uint64_t>(n, offsetLeft);
+                }
+            }
             bool sync = true;
             if (haveStss) {
                 while (syncIndex < syncSamples.size() && syncSamples[syncIndex] < sampleNumber) {
@@ -582,6 +603,7 @@ ResultCode MovieReader::readSampleTable(AtomReader& payload, Media* media) {
             run.duration = duration;
             run.descriptionIndex = uint16_t(descriptionIndex);
             run.sync = sync;
+            run.compositionOffset = compositionOffset;
             const __int128 end = __int128(offset) + __int128(n) * size;
             const int ref = media->m_descriptions[descriptionIndex - 1].dataRefIndex();
             if (ref >= 1 && ref <= int(media->m_dataRefs.size()) && media->m_dataRefs[size_t(ref - 1)].storage) {
@@ -596,10 +618,13 @@ ResultCode MovieReader::readSampleTable(AtomReader& payload, Media* media) {
             offset = int64_t(end);
             left -= uint32_t(n);
             timeLeft -= uint32_t(n);
+            if (offsetLeft > 0) {
+                offsetLeft -= uint32_t(n);
+            }
             sampleNumber += n;
         }
     }
-    if (!stts.ok() || !stsz.ok() || !stsc.ok() || !stco.ok() || !stss.ok() || sampleNumber != totalSamples + 1) {
+    if (!stts.ok() || !stsz.ok() || !stsc.ok() || !stco.ok() || !stss.ok() || !ctts.ok() || sampleNumber != totalSamples + 1) {
         return Result::InvalidSampleTable;
     }
     return Result::NoError;

@@ -373,6 +373,37 @@ ResultCode MovieWriter::writeSampleTable(AtomWriter& w, const Media& media) {
         w.patch32(countAt, entries);
         w.end(stts);
     }
+    if (table.hasCompositionOffsets()) {
+        // Version 1 when an offset is negative (signed offsets); 0 otherwise, which every
+        // reader knows.
+        bool negative = false;
+        table.forEachRun([&](const SampleRun& r) { negative = negative || r.compositionOffset < 0; });
+        const auto ctts = w.begin(fourCC("ctts"));
+        w.u32(negative ? 0x01000000 : 0);
+        const qsizetype countAt = w.size();
+        w.u32(0);
+        uint32_t entries = 0;
+        uint64_t pending = 0;
+        int32_t pendingOffset = 0;
+        auto flush = [&] {
+            if (pending > 0) {
+                w.u32(uint32_t(pending));
+                w.u32(uint32_t(pendingOffset));
+                ++entries;
+            }
+        };
+        table.forEachRun([&](const SampleRun& r) {
+            if (pending > 0 && (r.compositionOffset != pendingOffset || pending + r.count > kMax32)) {
+                flush();
+                pending = 0;
+            }
+            pendingOffset = r.compositionOffset;
+            pending += r.count;
+        });
+        flush();
+        w.patch32(countAt, entries);
+        w.end(ctts);
+    }
     bool allSync = true;
     bool sameSize = true;
     uint32_t firstSize = 0;

@@ -298,11 +298,14 @@ ResultCode Track::insertSegment(const Track& source, TimeValue sourceStart, Time
             // Bring the samples this edit plays into our media, then point at them there.
             const Media& from = *source.m_media;
             TimeValue units = mediaUnitsForMovieUnits(e.duration, e.rate, sourceScales);
-            const TimeValue lastTime = std::clamp<TimeValue>(e.mediaTime + std::max<TimeValue>(units, 1) - 1, 0,
-                                                             std::max<TimeValue>(0, from.duration() - 1));
-            const int64_t first = from.sampleIndexAtTime(std::min(e.mediaTime, std::max<TimeValue>(0, from.duration() - 1)));
-            const int64_t last = from.sampleIndexAtTime(lastTime);
-            if (first < 0 || last < first) {
+            // The samples shown, with those they are decoded from: the sync sample before
+            // them and, with composition offsets, samples stored after the last one shown.
+            const TimeValue end = std::max<TimeValue>(0, from.sampleTable().displayEnd() - 1);
+            int64_t first = -1;
+            int64_t last = -1;
+            if (!from.sampleTable().decodeRangeForTimes(std::min(e.mediaTime, end),
+                                                        std::clamp<TimeValue>(e.mediaTime + std::max<TimeValue>(units, 1) - 1, 0, end),
+                                                        &first, &last)) {
                 return Result::InvalidTime;
             }
             SampleInfo firstInfo;

@@ -74,6 +74,43 @@ QStringList frameMD5s(const QString& path, int videoStream) {
     return hashes;
 }
 
+QString ffmpegFixture(const QString& name, const QStringList& arguments) {
+    const QString path = artifactPath(name);
+    bool ok = false;
+    runTool(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + arguments + QStringList{path}, &ok);
+    return ok ? path : QString();
+}
+
+std::vector<ShownFrame> ffmpegShownFrames(const QString& path) {
+    const QList<QByteArray> times =
+        runTool(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time,width,height",
+                                            "-of", "csv=p=0", path})
+            .split('\n');
+    // Passthrough: every decoded picture once, none repeated or dropped to fit a rate.
+    const QByteArray pixels = runTool(QStringLiteral("ffmpeg"),
+                                      {"-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode", "passthrough", "-sws_flags",
+                                       "bicubic+accurate_rnd+full_chroma_int", "-pix_fmt", "argb", "-f", "rawvideo", "-"});
+    std::vector<ShownFrame> frames;
+    qsizetype at = 0;
+    for (const QByteArray& line : times) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() < 3) {
+            continue;
+        }
+        // ffprobe prints its fields in its own order: time, width, height.
+        const qsizetype size = fields[1].toLongLong() * fields[2].toLongLong() * 4;
+        ShownFrame frame;
+        frame.time = fields[0].toDouble();
+        frame.argb = pixels.mid(at, size);
+        at += size;
+        frames.push_back(frame);
+    }
+    if (at != pixels.size()) {
+        return {}; // the two programs disagree: no answer rather than a wrong one
+    }
+    return frames;
+}
+
 QString artifactPath(const QString& name) {
     const QString path = platform::testing::artifactsDir(QStringLiteral("movie")) + "/" + name;
     QFile::remove(path);

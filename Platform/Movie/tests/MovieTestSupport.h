@@ -32,6 +32,18 @@ QByteArray runTool(const QString& program, const QStringList& arguments, bool* o
 // The MD5 of every shown frame of the file's first video stream, in order (ffmpeg framemd5).
 QStringList frameMD5s(const QString& path, int videoStream = 0);
 
+// Makes a fixture with the ffmpeg program (its arguments before the output path) in the
+// artifacts folder; empty when ffmpeg fails.
+QString ffmpegFixture(const QString& name, const QStringList& arguments);
+
+// Every picture ffmpeg shows of the file's first video stream, in order, as packed ARGB
+// (converted as the toolbox converts), with the shown time of each in seconds.
+struct ShownFrame {
+    double time = 0;
+    QByteArray argb;
+};
+std::vector<ShownFrame> ffmpegShownFrames(const QString& path);
+
 // A fresh path in the artifacts folder of the movie toolbox tests.
 QString artifactPath(const QString& name);
 
