@@ -61,6 +61,9 @@ struct VideoStream {
     int index = -1;
     ffmpeg::CodecContextPtr codec;
     ffmpeg::ScalePtr scale;
+    int scaleWidth = 0; // the pictures the scaler was made for
+    int scaleHeight = 0;
+    int scaleFormat = -1;
     ffmpeg::FramePtr converted; // reused for every picture
     Track* track = nullptr;
     ImageDescription description;
@@ -82,6 +85,8 @@ struct SoundStream {
     SoundDescription description;
     int channels = 2;
     int rate = 44100;
+    AVRational timeBase{1, 44100};
+    int64_t firstTime = AV_NOPTS_VALUE;
     TimeValue mediaDuration = 0;
 };
 
@@ -91,7 +96,7 @@ ffmpeg::CodecContextPtr openDecoder(const AVStream* stream) {
         return {};
     }
     ffmpeg::CodecContextPtr context(avcodec_alloc_context3(codec));
-    if (avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) {
+    if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) {
         return {};
     }
     context->thread_count = std::min(QThread::idealThreadCount(), 8);
@@ -120,8 +125,19 @@ bool addPicture(VideoStream& v, int64_t nextTime) {
 }
 
 bool takePicture(VideoStream& v, AVFrame* frame) {
+    // A stream may change its picture size or format on the way (a new sequence header):
+    // the scaler follows, and every picture lands at the track's size.
+    if (v.scale && (v.scaleWidth != frame->width || v.scaleHeight != frame->height || v.scaleFormat != frame->format)) {
+        v.scale.reset();
+    }
     if (!v.scale) {
+        v.scaleWidth = frame->width;
+        v.scaleHeight = frame->height;
+        v.scaleFormat = frame->format;
         v.scale.reset(sws_alloc_context());
+        if (!v.scale) {
+            return false;
+        }
         av_opt_set_int(v.scale.get(), "srcw", frame->width, 0);
         av_opt_set_int(v.scale.get(), "srch", frame->height, 0);
         av_opt_set_int(v.scale.get(), "src_format", frame->format, 0);
@@ -136,6 +152,9 @@ bool takePicture(VideoStream& v, AVFrame* frame) {
     }
     if (!v.converted) {
         v.converted = ffmpeg::makeFrame();
+        if (!v.converted) {
+            return false;
+        }
         v.converted->width = v.description.width;
         v.converted->height = v.description.height;
         v.converted->format = AV_PIX_FMT_ARGB;
@@ -168,6 +187,9 @@ bool takePicture(VideoStream& v, AVFrame* frame) {
 }
 
 bool takeSound(SoundStream& s, AVFrame* frame) {
+    if (s.firstTime == AV_NOPTS_VALUE) {
+        s.firstTime = frame->best_effort_timestamp;
+    }
     if (!s.resample) {
         AVChannelLayout out{};
         av_channel_layout_default(&out, s.channels);
@@ -291,6 +313,7 @@ std::unique_ptr<Movie> MovieImporter::importFile(const QString& path, ResultCode
                 continue;
             }
             s->index = int(i);
+            s->timeBase = stream->time_base;
             s->channels = std::clamp(par->ch_layout.nb_channels, 1, 2);
             s->rate = par->sample_rate > 65535 ? 48000 : par->sample_rate;
             s->description = SoundDescription::pcm16LittleEndian(uint32_t(s->channels), s->rate);
@@ -307,11 +330,15 @@ std::unique_ptr<Movie> MovieImporter::importFile(const QString& path, ResultCode
 
     ffmpeg::PacketPtr packet = ffmpeg::makePacket();
     ffmpeg::FramePtr frame = ffmpeg::makeFrame();
+    if (!packet || !frame) {
+        fail(Result::MemoryFull, QStringLiteral("There is not enough memory to import the file."), error, message);
+        return {};
+    }
     bool broken = false;
     auto drain = [&](int streamIndex) {
         const int k = kind[size_t(streamIndex)];
         AVCodecContext* codec = k >= 0 ? videos[size_t(k)]->codec.get() : sounds[size_t(-2 - k)]->codec.get();
-        while (avcodec_receive_frame(codec, frame.get()) >= 0) {
+        while (!broken && avcodec_receive_frame(codec, frame.get()) >= 0) {
             const bool ok = k >= 0 ? takePicture(*videos[size_t(k)], frame.get()) : takeSound(*sounds[size_t(-2 - k)], frame.get());
             av_frame_unref(frame.get());
             if (!ok) {
@@ -319,38 +346,70 @@ std::unique_ptr<Movie> MovieImporter::importFile(const QString& path, ResultCode
             }
         }
     };
-    while (!broken && av_read_frame(format.get(), packet.get()) >= 0) {
+    // Sends a packet (null: the end of the stream); a decoder that is full (EAGAIN) gives its
+    // pictures first and takes the packet then.
+    auto decode = [&](int streamIndex, const AVPacket* p) {
+        const int k = kind[size_t(streamIndex)];
+        AVCodecContext* codec = k >= 0 ? videos[size_t(k)]->codec.get() : sounds[size_t(-2 - k)]->codec.get();
+        int rc = avcodec_send_packet(codec, p);
+        while (rc == AVERROR(EAGAIN) && !broken) {
+            drain(streamIndex);
+            rc = avcodec_send_packet(codec, p);
+        }
+        // A damaged packet is skipped, as players do; the pictures around it still count.
+        drain(streamIndex);
+    };
+    int readResult = 0;
+    bool lastCut = false; // the last packet read came short of its declared size
+    while (!broken && (readResult = av_read_frame(format.get(), packet.get())) >= 0) {
+        lastCut = packet->flags & AV_PKT_FLAG_CORRUPT;
         const int index = packet->stream_index;
         if (index >= 0 && index < int(kind.size()) && kind[size_t(index)] != -1) {
             const int k = kind[size_t(index)];
             if (k >= 0) {
                 av_packet_rescale_ts(packet.get(), format->streams[index]->time_base, videos[size_t(k)]->timeBase);
             }
-            AVCodecContext* codec = k >= 0 ? videos[size_t(k)]->codec.get() : sounds[size_t(-2 - k)]->codec.get();
-            // A damaged packet is skipped, as players do; the pictures around it still count.
-            if (avcodec_send_packet(codec, packet.get()) >= 0) {
-                drain(index);
-            }
+            decode(index, packet.get());
         }
         av_packet_unref(packet.get());
     }
+    // The end of the file ends the import; any other failure to read (a read error, a file
+    // cut short: its last packet incomplete) is an error, not a shorter movie.
+    if (!broken && (readResult != AVERROR_EOF || lastCut)) {
+        fail(Result::InvalidMovie,
+             QStringLiteral("The file could not be read to its end: %1")
+                 .arg(readResult != AVERROR_EOF ? ffmpeg::errorText(readResult) : QStringLiteral("it is cut short")),
+             error, message);
+        return {};
+    }
     for (auto& v : videos) {
-        avcodec_send_packet(v->codec.get(), nullptr);
-        drain(v->index);
+        decode(v->index, nullptr);
     }
     for (auto& s : sounds) {
-        avcodec_send_packet(s->codec.get(), nullptr);
-        drain(s->index);
+        decode(s->index, nullptr);
     }
     if (broken) {
         fail(Result::InvalidMovie, QStringLiteral("The file's pictures or sound could not be converted."), error, message);
         return {};
     }
+    // Where each stream starts against the file's start: a picture that begins after its
+    // sound (an empty edit, a start time) keeps its place.
+    const int64_t origin = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
+    auto leadingOffset = [&](int64_t firstTime, AVRational timeBase) -> TimeValue {
+        if (firstTime == AV_NOPTS_VALUE) {
+            return 0;
+        }
+        const int64_t start = av_rescale_q(firstTime, timeBase, AV_TIME_BASE_Q) - origin;
+        return std::max<int64_t>(0, av_rescale(start, kMovieScale, AV_TIME_BASE));
+    };
     bool any = false;
     for (auto& v : videos) {
-        addPicture(*v, AV_NOPTS_VALUE);
+        if (!addPicture(*v, AV_NOPTS_VALUE)) {
+            fail(Result::InvalidMovie, QStringLiteral("The file's pictures could not be stored."), error, message);
+            return {};
+        }
         if (v->frames > 0) {
-            v->track->insertMedia(0, 0, v->mediaDuration);
+            v->track->insertMedia(leadingOffset(v->firstTime, v->timeBase), 0, v->mediaDuration);
             any = true;
         } else {
             movie->disposeTrack(v->track);
@@ -358,7 +417,7 @@ std::unique_ptr<Movie> MovieImporter::importFile(const QString& path, ResultCode
     }
     for (auto& s : sounds) {
         if (s->mediaDuration > 0) {
-            s->track->insertMedia(0, 0, s->mediaDuration);
+            s->track->insertMedia(leadingOffset(s->firstTime, s->timeBase), 0, s->mediaDuration);
             any = true;
         } else {
             movie->disposeTrack(s->track);

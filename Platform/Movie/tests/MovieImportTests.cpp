@@ -26,14 +26,6 @@ namespace {
 
 bool haveFfmpeg() { return !QStandardPaths::findExecutable("ffmpeg").isEmpty(); }
 
-QString makeFixture(const QString& name, const QStringList& arguments) {
-    const QString path = movietest::artifactPath(name);
-    QFile::remove(path);
-    bool ok = false;
-    movietest::runTool("ffmpeg", QStringList{"-v", "error", "-y"} + arguments + QStringList{path}, &ok);
-    return ok ? path : QString();
-}
-
 // Mean of each channel (A, R, G, B) over packed ARGB bytes.
 std::array<double, 4> meanARGB(const uint8_t* bytes, qsizetype pixels) {
     std::array<double, 4> sum{};
@@ -88,7 +80,7 @@ TEST(MovieImport, VideoFilesGiveTheirFramesSizesAndColours) {
                          : VideoCase{"MPEG-4", "import-mpeg4.mp4", source + QStringList{"-c:v", "mpeg4"}});
     for (const VideoCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = makeFixture(c.file, c.encode);
+        const QString path = movietest::ffmpegFixture(c.file, c.encode);
         ASSERT_FALSE(path.isEmpty());
         ResultCode rc = Result::NoError;
         QString message;
@@ -131,7 +123,7 @@ TEST(MovieImport, SoundFileBecomesPcmTrack) {
     if (!haveFfmpeg()) {
         GTEST_SKIP() << "ffmpeg is not available";
     }
-    const QString path = makeFixture("import-sine.wav", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=0.5",
+    const QString path = movietest::ffmpegFixture("import-sine.wav", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=0.5",
                                                          "-c:a", "pcm_s16le"});
     ASSERT_FALSE(path.isEmpty());
     ResultCode rc = Result::NoError;
@@ -215,24 +207,100 @@ TEST(MovieImport, DamagedAndForeignFilesGiveErrors) {
     EXPECT_FALSE(MovieImporter::importFile(text, &rc, &message));
     EXPECT_NE(rc, Result::NoError);
 
-    if (haveFfmpeg()) {
-        // A movie cut short in the middle of its data: what is there imports or a clear error
-        // comes back, and nothing crashes.
-        const QString whole = makeFixture("import-whole.avi", {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=1",
-                                                               "-c:v", "mjpeg"});
+    ASSERT_TRUE(haveFfmpeg()) << "ffmpeg is needed (scripts/install-deps)";
+    // Movies cut short in the middle of their data, as a copy that stopped half way leaves
+    // them: an error, never a shorter movie reported as the whole.
+    // The .mov has its movie atom first, as files for streaming have.
+    const std::pair<const char*, QStringList> wholes[] = {{"import-whole.avi", {}},
+                                                         {"import-whole.mov", {"-movflags", "faststart"}}};
+    for (const auto& [name, extra] : wholes) {
+        SCOPED_TRACE(name);
+        const QString whole = movietest::ffmpegFixture(
+            name, QStringList{"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=1", "-c:v", "mjpeg"} + extra);
         ASSERT_FALSE(whole.isEmpty());
+        ASSERT_TRUE(MovieImporter::importFile(whole, &rc, &message)) << message.toStdString();
         const QByteArray all = movietest::readAll(whole);
-        const QString cut = movietest::artifactPath("import-cut.avi");
+        const QString cut = movietest::artifactPath(QStringLiteral("cut-") + name);
         movietest::writeAll(cut, all.left(all.size() / 2));
-        std::unique_ptr<Movie> movie = MovieImporter::importFile(cut, &rc, &message);
-        if (movie) {
-            const Track* track = movie->firstTrackOfMediaType(MediaType::Video);
-            ASSERT_TRUE(track);
-            EXPECT_GT(track->media()->sampleCount(), 0);
-            EXPECT_LT(track->media()->sampleCount(), 10);
-        } else {
-            EXPECT_NE(rc, Result::NoError);
-        }
+        message.clear();
+        EXPECT_FALSE(MovieImporter::importFile(cut, &rc, &message));
+        EXPECT_EQ(rc, Result::InvalidMovie);
+        EXPECT_FALSE(message.isEmpty());
+    }
+}
+
+TEST(MovieImport, AStreamThatStartsLateKeepsItsPlace) {
+    ASSERT_TRUE(haveFfmpeg()) << "ffmpeg is needed (scripts/install-deps)";
+    // The picture starts half a second after the sound (an empty edit in the file).
+    const QString video = movietest::ffmpegFixture("import-late-video.mov",
+                                      {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=1.5", "-c:v", "mjpeg"});
+    ASSERT_FALSE(video.isEmpty());
+    const QString path = movietest::ffmpegFixture("import-late.mov", {"-f", "lavfi", "-i", "sine=duration=2", "-itsoffset", "0.5", "-i",
+                                                         video, "-map", "0:a", "-map", "1:v", "-c:v", "copy", "-c:a", "pcm_s16le"});
+    ASSERT_FALSE(path.isEmpty());
+    ResultCode rc = Result::NoError;
+    QString message;
+    std::unique_ptr<Movie> movie = MovieImporter::importFile(path, &rc, &message);
+    ASSERT_TRUE(movie) << message.toStdString();
+    const Track* picture = movie->firstTrackOfMediaType(MediaType::Video);
+    const Track* sound = movie->firstTrackOfMediaType(MediaType::Sound);
+    ASSERT_TRUE(picture && sound);
+    const std::vector<Edit> edits = picture->edits();
+    ASSERT_EQ(edits.size(), 2u);
+    EXPECT_TRUE(edits[0].isEmpty());
+    EXPECT_EQ(edits[0].duration, 300) << "half a second at 600 a second";
+    EXPECT_EQ(picture->duration(), 1200);
+    EXPECT_FALSE(sound->edits().front().isEmpty()) << "the sound starts at once";
+    EXPECT_EQ(sound->duration(), 1200);
+    // Nothing is shown before the picture starts; its first picture then.
+    FrameRenderer renderer;
+    const imaging::Bitmap before = renderer.renderMovie(*movie, 150, {}, imaging::PixelLayout::ARGB, &rc);
+    EXPECT_EQ(meanOf(before)[0], 0.0) << "transparent";
+    const imaging::Bitmap first = renderer.renderMovie(*movie, 330, {}, imaging::PixelLayout::ARGB, &rc);
+    const QByteArray reference = ffmpegFrame(video, 0);
+    ASSERT_EQ(reference.size(), 64 * 48 * 4);
+    const auto ours = meanOf(first);
+    const auto theirs = meanARGB(reinterpret_cast<const uint8_t*>(reference.constData()), 64 * 48);
+    for (int ch = 0; ch < 4; ++ch) {
+        EXPECT_NEAR(ours[size_t(ch)], theirs[size_t(ch)], 3.0) << "channel " << ch;
+    }
+}
+
+TEST(MovieImport, PicturesThatChangeSizeMidStreamLandAtTheTracksSize) {
+    ASSERT_TRUE(haveFfmpeg()) << "ffmpeg is needed (scripts/install-deps)";
+    // Ten pictures of 64 × 48, then ten of 32 × 24, in one stream.
+    const QString large = movietest::ffmpegFixture("import-size-a.avi",
+                                      {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=1", "-c:v", "mjpeg"});
+    const QString small = movietest::ffmpegFixture("import-size-b.avi", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=10:duration=1",
+                                                            "-c:v", "mjpeg"});
+    ASSERT_FALSE(large.isEmpty());
+    ASSERT_FALSE(small.isEmpty());
+    const QString list = movietest::artifactPath("import-size.txt");
+    movietest::writeAll(list, QStringLiteral("file '%1'\nfile '%2'\n").arg(large, small).toUtf8());
+    const QString path = movietest::ffmpegFixture("import-size.mkv", {"-f", "concat", "-safe", "0", "-i", list, "-c", "copy"});
+    ASSERT_FALSE(path.isEmpty());
+    ResultCode rc = Result::NoError;
+    QString message;
+    std::unique_ptr<Movie> movie = MovieImporter::importFile(path, &rc, &message);
+    ASSERT_TRUE(movie) << message.toStdString();
+    const Track* track = movie->firstTrackOfMediaType(MediaType::Video);
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->media()->sampleCount(), 20);
+    EXPECT_EQ(track->dimensions(), QSizeF(64, 48));
+    // A picture of the small half, scaled up as ffmpeg scales it to the stream's first size.
+    FrameRenderer renderer;
+    const imaging::Bitmap frame = renderer.renderMovie(*movie, 15 * 60 + 30, {}, imaging::PixelLayout::ARGB, &rc);
+    ASSERT_EQ(rc, Result::NoError);
+    ASSERT_EQ(frame.width(), 64);
+    // ffmpeg remakes its filters when the size changes, so the picture is taken from the
+    // whole decode rather than picked by number.
+    const QByteArray all = movietest::runTool("ffmpeg", {"-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "argb", "-"});
+    ASSERT_EQ(all.size(), 20 * 64 * 48 * 4);
+    const QByteArray reference = all.mid(15 * 64 * 48 * 4, 64 * 48 * 4);
+    const auto ours = meanOf(frame);
+    const auto theirs = meanARGB(reinterpret_cast<const uint8_t*>(reference.constData()), 64 * 48);
+    for (int ch = 0; ch < 4; ++ch) {
+        EXPECT_NEAR(ours[size_t(ch)], theirs[size_t(ch)], 3.0) << "channel " << ch;
     }
 }
 
@@ -241,7 +309,7 @@ TEST(MovieImport, PicturesGoToAnUnnamedSpoolFileNotToMemory) {
         GTEST_SKIP() << "ffmpeg is not available";
     }
     // 40 pictures of 640×480: 49 MB once transcoded to raw ARGB.
-    const QString path = makeFixture("import-long.mov", {"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=20:duration=2",
+    const QString path = movietest::ffmpegFixture("import-long.mov", {"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=20:duration=2",
                                                          "-c:v", "mjpeg", "-q:v", "5"});
     ASSERT_FALSE(path.isEmpty());
     const qsizetype rawBytes = qsizetype(40) * 640 * 480 * 4;
