@@ -1,8 +1,12 @@
 #include "MovieWriter.h"
 
 #include "AtomWriter.h"
+#include "ImageDescription.h"
 #include "Movie.h"
+#include "SoundDescription.h"
+#include "TimeCodeDescription.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace moviekit {
@@ -37,6 +41,25 @@ QByteArray handlerNameFor(FourCC type) {
 }
 
 bool fits32(uint64_t v) { return v <= kMax32; }
+
+// Players refuse a sample table without descriptions, and with it the whole file: media that
+// never had a sample get one description of their kind, used by no sample, pointing at the
+// movie's own file.
+SampleDescription placeholderDescription(const Media& media) {
+    if (media.mediaType() == MediaType::Video) {
+        const QSizeF size = media.track() ? media.track()->dimensions() : QSizeF();
+        return ImageDescription::rawARGB(uint16_t(std::clamp(size.width(), 1.0, 65535.0)),
+                                         uint16_t(std::clamp(size.height(), 1.0, 65535.0)))
+            .toSampleDescription();
+    }
+    if (media.mediaType() == MediaType::Sound) {
+        return SoundDescription::pcm16LittleEndian(2, std::clamp(media.timeScale(), 1, 65535)).toSampleDescription();
+    }
+    if (media.mediaType() == MediaType::TimeCode) {
+        return TimeCodeDescription::withEmptyName(TimeCodeDefinition()).toSampleDescription();
+    }
+    return SampleDescription(media.mediaType(), QByteArray());
+}
 
 } // namespace
 
@@ -292,7 +315,13 @@ ResultCode MovieWriter::writeMedia(AtomWriter& w, const Media& media, const QStr
         const auto dinf = w.begin(fourCC("dinf"));
         const auto dref = w.begin(fourCC("dref"));
         w.u32(0);
-        w.u32(uint32_t(media.m_dataRefs.size()));
+        w.u32(uint32_t(std::max<size_t>(media.m_dataRefs.size(), 1)));
+        if (media.m_dataRefs.empty()) {
+            // For the placeholder description: the movie's own file.
+            const auto entry = w.begin(fourCC("alis"));
+            w.u32(1);
+            w.end(entry);
+        }
         for (const DataReference& ref : media.m_dataRefs) {
             if (ref.storage && ref.storage->identity() == self) {
                 const auto entry = w.begin(fourCC("alis"));
@@ -340,9 +369,14 @@ ResultCode MovieWriter::writeSampleTable(AtomWriter& w, const Media& media) {
     {
         const auto stsd = w.begin(fourCC("stsd"));
         w.u32(0);
-        w.u32(uint32_t(media.m_descriptions.size()));
-        for (const SampleDescription& d : media.m_descriptions) {
-            w.bytes(d.entryBytes());
+        if (media.m_descriptions.empty()) {
+            w.u32(1);
+            w.bytes(placeholderDescription(media).entryBytes());
+        } else {
+            w.u32(uint32_t(media.m_descriptions.size()));
+            for (const SampleDescription& d : media.m_descriptions) {
+                w.bytes(d.entryBytes());
+            }
         }
         w.end(stsd);
     }

@@ -426,3 +426,53 @@ TEST(MovieFile, ReferencesInputMapAndAperturesRoundTrip) {
     movie->removeApertureDimensions();
     EXPECT_FALSE(video->aperture().has_value());
 }
+
+TEST(MovieFile, EveryFileWithEmptyTracksOpensInFfprobe) {
+    ASSERT_TRUE(haveFFmpeg()) << "ffprobe and ffmpeg are needed (scripts/install-deps)";
+    // Tracks that never got a sample, alone and beside one that did: a sound track, a video
+    // track, a volume envelope ('twen' referred to by the sound) and a time-code media.
+    const struct {
+        const char* name;
+        bool withFrame;
+    } cases[] = {{"empty-tracks.mov", false}, {"empty-tracks-and-frames.mov", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = artifactPath(c.name);
+        ResultCode rc = Result::NoError;
+        std::unique_ptr<Movie> movie = Movie::createFile(path, &rc);
+        ASSERT_TRUE(movie);
+        Track* video = addVideoTrack(*movie, kW, kH);
+        if (c.withFrame) {
+            capture(*movie, 2, 3);
+        }
+        Track* sound = movie->newTrack(QSizeF(0, 0), 1.0);
+        sound->newMedia(MediaType::Sound, 44100);
+        Track* tween = movie->newTrack(QSizeF(0, 0), 0.0);
+        tween->newMedia(fourCC("twen"), 44100);
+        sound->addReference(fourCC("ssrc"), tween->id());
+        movie->newTrack(QSizeF(0, 0), 0.0)->newMedia(MediaType::TimeCode, 2500);
+        ASSERT_EQ(movie->save(), Result::NoError);
+
+        bool ok = false;
+        const QByteArray streams = runTool(QStringLiteral("ffprobe"),
+                                           {"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", path}, &ok);
+        EXPECT_TRUE(ok) << "ffprobe refuses the file";
+        EXPECT_TRUE(streams.contains("video"));
+        EXPECT_TRUE(streams.contains("audio"));
+        EXPECT_EQ(probedFrameCount(path), c.withFrame ? 2 : 0);
+
+        // Our reader takes it back, with the samples where they were, and saves it again.
+        const uint32_t videoID = video->id();
+        const uint32_t soundID = sound->id();
+        movie.reset();
+        std::unique_ptr<Movie> back = Movie::openFile(path, Movie::Permission::ReadWrite, &rc);
+        ASSERT_TRUE(back) << rc;
+        EXPECT_EQ(back->trackCount(), 4);
+        EXPECT_EQ(back->trackByID(videoID)->media()->sampleCount(), c.withFrame ? 2 : 0);
+        EXPECT_EQ(back->trackByID(soundID)->media()->sampleCount(), 0);
+        back->markChanged();
+        ASSERT_EQ(back->save(), Result::NoError);
+        runTool(QStringLiteral("ffprobe"), {"-v", "error", path}, &ok);
+        EXPECT_TRUE(ok) << "ffprobe refuses the file saved again";
+    }
+}
