@@ -193,8 +193,8 @@ bool OCPDevice::becomeVideoTarget(OCPDeviceVideoTargetProtocol* target, platform
 }
 
 bool OCPDevice::discontinueBeingVideoTarget(OCPDeviceVideoTargetProtocol* target, platform::Error*) {
-    // Waits for a call into the target on another thread to finish: once this returns,
-    // the link does not touch the target again.
+    // No call into the target starts once this returns. Pictures reach the target on the
+    // main thread, so a target released and destroyed there gets none afterwards.
     std::lock_guard lock(m_claimMutex);
     if (!m_videoTarget.is(target)) {
         qCWarning(lcOcuport) << "ERROR: you can't discontinue being a video target of an OCPDevice if u are "
@@ -215,18 +215,11 @@ OCPDeviceVideoTargetProtocol* OCPDevice::videoTarget() const {
     return m_videoTarget.get();
 }
 
-OCPDeviceVideoTargetProtocol* OCPDevice::lockedVideoTarget(std::unique_lock<std::recursive_mutex>& lock) const {
-    lock = std::unique_lock(m_claimMutex);
-    return m_videoTarget.get();
-}
-
 bool OCPDevice::isReadyToConnect() const {
-    std::unique_lock<std::recursive_mutex> lock;
-    OCPDeviceVideoTargetProtocol* target = lockedVideoTarget(lock);
-    if (!target) {
-        return false;
-    }
-    const QSizeF size = target->deviceDesiredOutputSize(const_cast<OCPDevice*>(this));
+    QSizeF size;
+    withVideoTarget([&](OCPDeviceVideoTargetProtocol* target) {
+        size = target->deviceDesiredOutputSize(const_cast<OCPDevice*>(this));
+    });
     return !size.isNull() && size.width() > 0 && size.height() > 0;
 }
 
@@ -283,16 +276,10 @@ void OCPDevice::decoderDidOutputImage(OCPImageDecoder*, const OCPImage& image, c
         postNotification(OCPDeviceReceivedRemotelyCapturedImageNotification,
                          {{kOCPDeviceNotificationImageKey, QVariant::fromValue(image)},
                           {kOCPDeviceNotificationDescriptionKey, description}});
-        std::unique_lock<std::recursive_mutex> lock;
-        if (OCPDeviceVideoTargetProtocol* target = lockedVideoTarget(lock)) {
-            target->deviceDidTriggerCaptureImage(this, image, description);
-        }
+        withVideoTarget([&](OCPDeviceVideoTargetProtocol* target) { target->deviceDidTriggerCaptureImage(this, image, description); });
         return;
     }
-    std::unique_lock<std::recursive_mutex> lock;
-    if (OCPDeviceVideoTargetProtocol* target = lockedVideoTarget(lock)) {
-        target->deviceDidOutputImage(this, image, description);
-    }
+    withVideoTarget([&](OCPDeviceVideoTargetProtocol* target) { target->deviceDidOutputImage(this, image, description); });
 }
 
 void OCPDevice::decoderFailedDecodingImage(OCPImageDecoder*, const QString& referenceIdentifier) {
@@ -315,10 +302,7 @@ void OCPDevice::decoderPreviewRate(OCPImageDecoder*, float previewRate, float re
 }
 
 void OCPDevice::decoderDidReceiveRawFrame(OCPImageDecoder*, const QByteArray& frame, const QVariantMap& description) {
-    std::unique_lock<std::recursive_mutex> lock;
-    if (OCPDeviceVideoTargetProtocol* target = lockedVideoTarget(lock)) {
-        target->deviceDidReceiveNewRawFrame(this, frame, description);
-    }
+    withVideoTarget([&](OCPDeviceVideoTargetProtocol* target) { target->deviceDidReceiveNewRawFrame(this, frame, description); });
 }
 
 // --- Packets --------------------------------------------------------------------------------
@@ -586,12 +570,9 @@ void OCPDevice::sendInterfaceStatus() {
 
 QVariantMap OCPDevice::clientStatusDictionary() const {
     QSizeF size;
-    {
-        std::unique_lock<std::recursive_mutex> lock;
-        if (OCPDeviceVideoTargetProtocol* target = lockedVideoTarget(lock)) {
-            size = target->deviceDesiredOutputSize(const_cast<OCPDevice*>(this));
-        }
-    }
+    withVideoTarget([&](OCPDeviceVideoTargetProtocol* target) {
+        size = target->deviceDesiredOutputSize(const_cast<OCPDevice*>(this));
+    });
     std::lock_guard lock(m_mutex);
     return {
         {kOCPClientInfoIdentifier, m_clientIdentifier},

@@ -277,9 +277,20 @@ protected:
     virtual void processingBacklogDidShrink() {}
     platform::DispatchQueue& processingQueue() { return m_processingQueue; }
     void postNotification(const QString& name, const QVariantMap& userInfo = {});
-    // The video target, with the claim lock held for as long as `lock` lives: the target
-    // cannot be released (and then destroyed) during a call.
-    OCPDeviceVideoTargetProtocol* lockedVideoTarget(std::unique_lock<std::recursive_mutex>& lock) const;
+    // Calls `call` with the video target, if there is one. The target is taken under the
+    // claim lock and called outside it: a target may wait for the main thread, and the main
+    // thread may be ending the claim meanwhile.
+    template <typename F>
+    void withVideoTarget(F&& call) const {
+        OCPWeakReference<OCPDeviceVideoTargetProtocol> target;
+        {
+            std::lock_guard lock(m_claimMutex);
+            target = m_videoTarget;
+        }
+        if (OCPDeviceVideoTargetProtocol* t = target.get()) {
+            call(t);
+        }
+    }
 
 private:
     template <typename T>
@@ -327,8 +338,8 @@ private:
     OCPDeviceDelegate* m_delegate = nullptr;
     std::shared_ptr<OCPImageDecoder> m_imageDecoder;
 
-    // Claims: a recursive lock, so that a target may release its claim from inside a call.
-    mutable std::recursive_mutex m_claimMutex;
+    // Claims. Held only to read or change them: no target is called while it is held.
+    mutable std::mutex m_claimMutex;
     OCPWeakReference<OCPDeviceLocalUserProtocol> m_localUser;
     OCPWeakReference<OCPDeviceVideoTargetProtocol> m_videoTarget;
 

@@ -342,9 +342,8 @@ void OCPSocketDevice::socketDidDisconnect(platform::AsyncSocket*, const platform
 
     bool reconnect = false;
     if (linkError.isNull()) {
-        std::unique_lock<std::recursive_mutex> claim;
-        OCPDeviceVideoTargetProtocol* target = lockedVideoTarget(claim);
-        reconnect = target && target->deviceShouldReconnectOnDisconnect(this) && reconnectAttemptCounter() == 0;
+        withVideoTarget([&](OCPDeviceVideoTargetProtocol* target) { reconnect = target->deviceShouldReconnectOnDisconnect(this); });
+        reconnect = reconnect && reconnectAttemptCounter() == 0;
     }
     if (!reconnect) {
         if (OCPDeviceDelegate* d = delegate()) {

@@ -14,6 +14,8 @@
 
 #include <QCoreApplication>
 
+#include <thread>
+
 using namespace ocptest;
 
 namespace {
@@ -365,4 +367,51 @@ TEST(OCPDevice, FailedCaptureDecodingExpiresTheRequestSoon) {
     ASSERT_TRUE(waitUntil([&] { return !client.failures().isEmpty(); }, 4000));
     EXPECT_EQ(client.failures()[0].code(), OcuportErrorCaptureRequestTimedOut);
     EXPECT_TRUE(device->canCaptureForObject(&client));
+}
+
+namespace {
+
+// A target whose answer needs another thread, and that thread ends the claim first: as a
+// target that waits for the main thread while the main thread releases it.
+class ReleasingTarget : public RecordingClient {
+public:
+    explicit ReleasingTarget(OCPDevice* device) : m_device(device) {}
+    QSizeF deviceDesiredOutputSize(OCPDevice*) override {
+        std::thread other([this] { released = m_device->discontinueBeingVideoTarget(this); });
+        other.join();
+        return desiredSize;
+    }
+    void deviceDidOutputImage(OCPDevice* device, const OCPImage& image, const QVariantMap& description) override {
+        RecordingClient::deviceDidOutputImage(device, image, description);
+        std::thread other([this] { released = m_device->discontinueBeingVideoTarget(this); });
+        other.join();
+    }
+    bool released = false;
+
+private:
+    OCPDevice* m_device;
+};
+
+} // namespace
+
+TEST(OCPDevice, TargetsAreCalledOutsideTheClaimLock) {
+    auto device = makeDevice();
+    {
+        ReleasingTarget target(device.get());
+        ASSERT_TRUE(device->becomeVideoTarget(&target));
+        EXPECT_TRUE(device->isReadyToConnect()); // would wait for itself under the lock
+        EXPECT_TRUE(target.released);
+        EXPECT_EQ(device->videoTarget(), nullptr);
+        EXPECT_FALSE(device->isReadyToConnect()) << "no target after the claim ended";
+    }
+    {
+        ReleasingTarget target(device.get());
+        ASSERT_TRUE(device->becomeVideoTarget(&target));
+        const OCPImage image = std::make_shared<const imaging::Bitmap>(4, 4, imaging::PixelLayout::ARGB);
+        device->decoderDidOutputImage(nullptr, image, {}, {});
+        EXPECT_TRUE(target.released);
+        EXPECT_EQ(target.previewCount(), 1);
+        device->decoderDidOutputImage(nullptr, image, {}, {});
+        EXPECT_EQ(target.previewCount(), 1) << "nothing reaches a released target";
+    }
 }
