@@ -12,6 +12,7 @@ QString resultCodeName(ResultCode code) {
     case Result::FileNotFound: name = "FileNotFound"; break;
     case Result::PermissionDenied: name = "PermissionDenied"; break;
     case Result::WritePermission: name = "WritePermission"; break;
+    case Result::Unimplemented: name = "Unimplemented"; break;
     case Result::ParameterError: name = "ParameterError"; break;
     case Result::MemoryFull: name = "MemoryFull"; break;
     case Result::CouldNotResolveDataRef: name = "CouldNotResolveDataRef"; break;

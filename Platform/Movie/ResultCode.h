@@ -23,6 +23,7 @@ inline constexpr ResultCode FileNotFound = -43;
 inline constexpr ResultCode PermissionDenied = -54;
 inline constexpr ResultCode WritePermission = -61;
 // General
+inline constexpr ResultCode Unimplemented = -4;
 inline constexpr ResultCode ParameterError = -50;
 inline constexpr ResultCode MemoryFull = -108;
 // Movie toolbox

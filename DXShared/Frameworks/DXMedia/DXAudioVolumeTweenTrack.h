@@ -11,7 +11,8 @@ class Track;
 
 // Volume envelopes on a movie's sound track: entries with the keys "time" and "volume".
 namespace DXAudioVolumeTweenTrack {
-// Not available in this library: clears the error, logs and answers false.
+// Not available in this library: logs and answers false with an Unimplemented error of the
+// movie toolbox's domain.
 bool addTweenForAudioTrack(moviekit::Movie* movie, moviekit::Track* audioTrack, const QVariantList& volumeEnvelope,
                            platform::Error* error);
 }
