@@ -73,6 +73,9 @@ ResultCode ExportSoundStream::open(AVFormatContext* format, const ExportSetting&
     }
     m_format = format;
     m_encoder.reset(avcodec_alloc_context3(codec));
+    if (!m_encoder) {
+        return fail(Result::MemoryFull, QStringLiteral("Out of memory."));
+    }
     const int rate = supportedRate(codec, setting.audioSampleRate > 0 ? setting.audioSampleRate : kDefaultRate);
     m_encoder->sample_rate = rate;
     m_encoder->sample_fmt = sampleFormat(codec);
@@ -93,10 +96,9 @@ ResultCode ExportSoundStream::open(AVFormatContext* format, const ExportSetting&
                     QStringLiteral("The sound encoder cannot start: %1").arg(ffmpeg::errorText(opened)));
     }
     m_stream = avformat_new_stream(format, nullptr);
-    if (!m_stream) {
+    if (!m_stream || avcodec_parameters_from_context(m_stream->codecpar, m_encoder.get()) < 0) {
         return fail(Result::MemoryFull, QStringLiteral("Out of memory."));
     }
-    avcodec_parameters_from_context(m_stream->codecpar, m_encoder.get());
     m_stream->time_base = m_encoder->time_base;
     m_frameSize = (codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) || m_encoder->frame_size <= 0
                       ? 1024
@@ -114,6 +116,9 @@ ResultCode ExportSoundStream::open(AVFormatContext* format, const ExportSetting&
     m_convert.reset(convert);
     m_frame = ffmpeg::makeFrame();
     m_packet = ffmpeg::makePacket();
+    if (!m_frame || !m_packet) {
+        return fail(Result::MemoryFull, QStringLiteral("Out of memory."));
+    }
 
     if (ResultCode rc = SoundMixer::mix(movie, start, duration, rate, kChannels, &m_mix); rc != Result::NoError) {
         return fail(rc, QStringLiteral("The sound tracks could not be mixed."));

@@ -115,6 +115,9 @@ ResultCode MovieExporter::exportMovie(const Movie& movie, const QString& path, T
     ffmpeg::OutputFormatPtr format(rawFormat);
     const AVCodec* codec = avcodec_find_encoder_by_name(m_setting.encoder.toUtf8().constData());
     ffmpeg::CodecContextPtr encoder(avcodec_alloc_context3(codec));
+    if (!encoder) {
+        return fail(Result::MemoryFull, QStringLiteral("Out of memory."));
+    }
     encoder->width = size.width();
     encoder->height = size.height();
     AVPixelFormat pixelFormat = m_setting.pixelFormat.isEmpty() ? AV_PIX_FMT_NONE
@@ -137,7 +140,9 @@ ResultCode MovieExporter::exportMovie(const Movie& movie, const QString& path, T
         return fail(Result::ParameterError, QStringLiteral("The encoder cannot start: %1").arg(ffmpeg::errorText(err)));
     }
     AVStream* stream = avformat_new_stream(format.get(), nullptr);
-    avcodec_parameters_from_context(stream->codecpar, encoder.get());
+    if (!stream || avcodec_parameters_from_context(stream->codecpar, encoder.get()) < 0) {
+        return fail(Result::MemoryFull, QStringLiteral("Out of memory."));
+    }
     stream->time_base = encoder->time_base;
     stream->avg_frame_rate = encoder->framerate;
     std::unique_ptr<ExportSoundStream> sound;
@@ -161,6 +166,9 @@ ResultCode MovieExporter::exportMovie(const Movie& movie, const QString& path, T
     }
 
     ffmpeg::ScalePtr scaler(sws_alloc_context());
+    if (!scaler) {
+        return fail(Result::MemoryFull, QStringLiteral("Out of memory."));
+    }
     av_opt_set_int(scaler.get(), "srcw", size.width(), 0);
     av_opt_set_int(scaler.get(), "srch", size.height(), 0);
     av_opt_set_int(scaler.get(), "src_format", AV_PIX_FMT_ARGB, 0);
@@ -174,13 +182,16 @@ ResultCode MovieExporter::exportMovie(const Movie& movie, const QString& path, T
     }
     ffmpeg::FramePtr source = ffmpeg::makeFrame();
     ffmpeg::FramePtr picture = ffmpeg::makeFrame();
+    ffmpeg::PacketPtr packet = ffmpeg::makePacket();
+    if (!source || !picture || !packet) {
+        return fail(Result::MemoryFull, QStringLiteral("Out of memory."));
+    }
     picture->width = size.width();
     picture->height = size.height();
     picture->format = pixelFormat;
     if (av_frame_get_buffer(picture.get(), 0) < 0) {
         return fail(Result::MemoryFull, QStringLiteral("Out of memory."));
     }
-    ffmpeg::PacketPtr packet = ffmpeg::makePacket();
     auto writePackets = [&]() -> int {
         int err = 0;
         while ((err = avcodec_receive_packet(encoder.get(), packet.get())) >= 0) {
@@ -210,6 +221,9 @@ ResultCode MovieExporter::exportMovie(const Movie& movie, const QString& path, T
         source->format = AV_PIX_FMT_ARGB;
         source->buf[0] = av_buffer_create(const_cast<uint8_t*>(frame.data()), int(frame.byteCount()),
                                           [](void*, uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
+        if (!source->buf[0]) {
+            return fail(Result::MemoryFull, QStringLiteral("Out of memory."));
+        }
         source->data[0] = const_cast<uint8_t*>(frame.data());
         source->linesize[0] = frame.rowBytes();
         const int scaled = sws_scale_frame(scaler.get(), picture.get(), source.get());
