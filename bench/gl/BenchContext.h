@@ -6,8 +6,8 @@
 
 #include <memory>
 
-// One bare EGL context for the whole benchmark program, made current on first use.
-inline platform::gl::EglContext* benchContext(benchmark::State& state)
+// The one bare EGL context of the benchmark program.
+inline std::unique_ptr<platform::gl::EglContext>& benchContextSlot()
 {
     static std::unique_ptr<platform::gl::EglContext> context = [] {
         QString why;
@@ -17,6 +17,13 @@ inline platform::gl::EglContext* benchContext(benchmark::State& state)
         }
         return made;
     }();
+    return context;
+}
+
+// The context, made current on first use.
+inline platform::gl::EglContext* benchContext(benchmark::State& state)
+{
+    std::unique_ptr<platform::gl::EglContext>& context = benchContextSlot();
     if (!context || !context->makeCurrent()) {
         state.SkipWithError("no OpenGL context (EGL surfaceless)");
         return nullptr;
