@@ -3,7 +3,8 @@
 //   beside the same bytes appended with plain write(), the disk's own limit;
 // - the cost of one undo point (an edit state, then the capture's insert) with 10, 1 000 and
 //   10 000 frames present: it must not grow with the frame count;
-// - opening and saving a movie of 10 000 frames, each its own edit.
+// - opening and saving a movie of 10 000 frames, each its own edit; the open beside
+//   libavformat's open of the same file, in the same run.
 #include "ImageDescription.h"
 #include "Movie.h"
 
@@ -14,6 +15,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <unistd.h>
@@ -130,16 +136,41 @@ BENCHMARK(BM_UndoPointCost)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMi
 
 void BM_Open10000FrameMovie(benchmark::State& state) {
     const QString path = makeLongMovie(10000);
+    const QByteArray name = QFile::encodeName(path);
+    double oursSeconds = 0;
+    double theirsSeconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         ResultCode rc = Result::NoError;
         std::unique_ptr<Movie> movie = Movie::openFile(path, Movie::Permission::ReadOnly, &rc);
         benchmark::DoNotOptimize(movie.get());
+        const auto opened = std::chrono::steady_clock::now();
         if (!movie || movie->track(1)->editList().count() != 10000) {
             state.SkipWithError("movie did not open whole");
+            break;
         }
+        movie.reset();
+        // libavformat reads the same movie atom, sample table and edit list.
+        const auto theirsStart = std::chrono::steady_clock::now();
+        AVFormatContext* context = nullptr;
+        const int err = avformat_open_input(&context, name.constData(), nullptr, nullptr);
+        const auto theirsEnd = std::chrono::steady_clock::now();
+        avformat_close_input(&context);
+        if (err < 0) {
+            state.SkipWithError("libavformat could not open the movie");
+            break;
+        }
+        oursSeconds += std::chrono::duration<double>(opened - start).count();
+        theirsSeconds += std::chrono::duration<double>(theirsEnd - theirsStart).count();
+        state.SetIterationTime(std::chrono::duration<double>(opened - start).count());
     }
+    const double n = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["ours_ms"] = oursSeconds / n * 1e3;
+    state.counters["libavformat_ms"] = theirsSeconds / n * 1e3;
+    // The bar: at most 1.
+    state.counters["ratio_to_libavformat"] = theirsSeconds > 0 ? oursSeconds / theirsSeconds : 0;
 }
-BENCHMARK(BM_Open10000FrameMovie)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open10000FrameMovie)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Save10000FrameMovie(benchmark::State& state) {
     const QString path = scratch().path() + "/save-10000.mov";
