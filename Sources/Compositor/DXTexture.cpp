@@ -168,10 +168,14 @@ void DXTexture::notifyTextureObserversOnMainThread()
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
+    if (m_notificationPending->exchange(true))
+        return;
     std::weak_ptr<DXTexture*> alive = m_alive;
     QMetaObject::invokeMethod(
         app,
-        [alive] {
+        [alive, pending = m_notificationPending] {
+            // Cleared first: a frame arriving while the observers draw asks again.
+            pending->store(false);
             if (std::shared_ptr<DXTexture*> texture = alive.lock())
                 (*texture)->notifyTextureObservers();
         },

@@ -21,6 +21,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -95,8 +96,10 @@ public:
     // Tells every observer (in registration order, on this thread) while the texture is ok.
     void notifyTextureObservers();
     // The same, sent to the main thread without waiting (safe from any thread; nothing happens
-    // when the texture is gone by then).
+    // when the texture is gone by then). At most one is pending: a busy main thread tells the
+    // observers once for a run of new frames instead of once per frame.
     void notifyTextureObserversOnMainThread();
+    bool isNotificationPending() const { return m_notificationPending->load(); }
     DXTextureDelegate* textureDelegate() const { return m_delegate; }
     void setTextureDelegate(DXTextureDelegate* delegate) { m_delegate = delegate; }
 
@@ -188,4 +191,5 @@ private:
     DXTextureDelegate* m_delegate = nullptr;
     // Alive while the texture is: queued notifications check it on the main thread.
     std::shared_ptr<DXTexture*> m_alive;
+    std::shared_ptr<std::atomic<bool>> m_notificationPending = std::make_shared<std::atomic<bool>>(false);
 };

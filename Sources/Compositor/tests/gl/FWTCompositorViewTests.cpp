@@ -6,6 +6,7 @@
 #include "FWTCompositorScrollView.h"
 #include "FWTCompositorView.h"
 #include "FWTCompositorZoomController.h"
+#include "FWTTextureViewColorPicker.h"
 
 #include "FWTMovieTestSupport.h"
 
@@ -230,6 +231,35 @@ TEST_F(FWTCompositorViewTest, FramingOverlaysFollowTheUserDefaultsWhileBound)
     defaults.setBool(false, QStringLiteral("Display Frame Overlay Grid"));
     EXPECT_TRUE(view.state().overlays.gridEnabled) << "no longer bound";
     defaults.setInteger(8, QStringLiteral("Display Frame Overlay Grid Colums"));
+}
+
+// The key-colour picker reports the unfiltered colour under a click on the picture, and
+// nothing for a click on the bars beside it.
+TEST_F(FWTCompositorViewTest, ColourPickerReportsTheUnfilteredPixelUnderTheClick)
+{
+    imaging::Bitmap picture = solid(64, 48, {0, 0, 255, 255});
+    for (int y = 0; y < 48; ++y)
+        for (int x = 32; x < 64; ++x)
+            picture.setPixel(x, y, {0, 255, 0, 255}); // green right half
+    DXPreviewTexture preview(QStringLiteral("Live"));
+    preview.setVideoFrame(imaging::Image::fromBitmap(std::move(picture)));
+    preview.setGammaPower(4.0); // the filtered picture differs; the picker reads the camera's
+    FWTTextureViewColorPicker picker;
+    picker.resize(128, 48); // the 4:3 picture sits between bars 32 points wide
+    picker.setTexture(&preview);
+    std::vector<imaging::Color> picked;
+    picker.setColorPickerDelegate([&](const imaging::Color& colour) { picked.push_back(colour); });
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    EXPECT_TRUE(preview.hasObserver(&picker)) << "observes while shown";
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(80, 24));
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(40, 24));
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(10, 24)); // on the bar
+    ASSERT_EQ(picked.size(), 2u);
+    EXPECT_EQ(picked[0], (imaging::Color{0, 1, 0, 1}));
+    EXPECT_EQ(picked[1], (imaging::Color{0, 0, 1, 1}));
+    picker.hide();
+    EXPECT_FALSE(preview.hasObserver(&picker));
 }
 
 // The live picture handed to the compositor is already oriented: a click picks the pixel under

@@ -13,6 +13,7 @@
 #include <QObject>
 
 #include <cmath>
+#include <thread>
 
 using imaging::Bitmap;
 using imaging::Image;
@@ -118,11 +119,20 @@ TEST(DXTexture, UpdatesFromAnotherThreadReachTheObserversOnTheMainThread)
     DXCVTexture texture(QStringLiteral("Live"));
     CountingObserver observer;
     texture.addTextureObserver(&observer);
-    texture.setVideoFrame(solidFrame(4, 4, {0, 0, 0, 255}));
-    texture.updateTexture();
+    // A capture thread stores three frames before the main thread gets round to them: one
+    // notification, on the main thread.
+    std::thread camera([&] {
+        for (int i = 0; i < 3; ++i) {
+            texture.setVideoFrame(solidFrame(4, 4, {std::uint8_t(i), 0, 0, 255}));
+            texture.updateTexture();
+        }
+    });
+    camera.join();
     EXPECT_EQ(observer.updates, 0); // not at once
+    EXPECT_TRUE(texture.isNotificationPending());
     processQueuedEvents();
     EXPECT_EQ(observer.updates, 1);
+    EXPECT_FALSE(texture.isNotificationPending());
 
     // Queued for a texture that is gone by then: nothing happens.
     auto shortLived = std::make_unique<DXCVTexture>(QStringLiteral("Gone"));
