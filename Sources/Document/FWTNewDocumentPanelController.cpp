@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLabel>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -42,6 +43,25 @@ void FWTNewDocumentSavePanel::accept() {
     QFileDialog::accept();
 }
 
+void FWTNewDocumentSavePanel::setMessage(const QString& message) {
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    if (!m_message && grid) {
+        m_message = new QLabel(this);
+        m_message->setObjectName(QStringLiteral("savePanelMessage"));
+        QFont bold = m_message->font();
+        bold.setBold(true);
+        m_message->setFont(bold);
+        grid->addWidget(m_message, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    if (m_message) {
+        m_message->setText(message);
+    }
+}
+
+QString FWTNewDocumentSavePanel::message() const {
+    return m_message ? m_message->text() : QString();
+}
+
 void FWTNewDocumentSavePanel::setAccessoryView(QWidget* view) {
     auto* grid = qobject_cast<QGridLayout*>(layout());
     if (m_accessory == view || !grid) {
@@ -54,6 +74,10 @@ void FWTNewDocumentSavePanel::setAccessoryView(QWidget* view) {
     }
     m_accessory = view;
     if (view) {
+        // The preset views place their fields themselves: the view keeps the size they give it.
+        if (!view->size().isEmpty()) {
+            view->setMinimumSize(view->size());
+        }
         grid->addWidget(view, grid->rowCount(), 0, 1, grid->columnCount());
         view->show();
     }
@@ -117,10 +141,12 @@ void FWTNewDocumentPanelController::openNewDocumentPanel() {
     m_modalSessionRunning = true;
     m_saveCanceled = false;
     m_chosenUrl.clear();
-    panel->setWindowTitle(text("Give your new Clip a File Name and select a Preset:"));
+    const QString message = text("Give your new Clip a File Name and select a Preset:");
+    panel->setWindowTitle(message);
+    panel->setMessage(message);
     panel->setLabelText(QFileDialog::Accept, text("Create"));
-    panel->setAccessoryView(m_settingsViewController->savePanelAccessoryView());
     m_settingsViewController->setDelegate(this);
+    panel->setAccessoryView(m_settingsViewController->savePanelAccessoryView());
 
     const QString folder = proposedFolder(preset);
     panel->setNameFilter(QStringLiteral("%1 (*.%2)").arg(text("Movie"), MovieExtension));
@@ -229,7 +255,8 @@ void FWTNewDocumentPanelController::moviePresetsViewSelectionDidChange(const pla
 }
 
 bool FWTNewDocumentPanelController::moviePresetsViewShouldChangeFromSize(QWidget* container, QSize, QSize newSize) {
-    container->setFixedSize(newSize);
+    container->setMinimumSize(newSize);
+    container->resize(newSize);
     if (m_savePanel) {
         m_savePanel->adjustSize();
     }

@@ -13,6 +13,7 @@
 #include <memory>
 
 class FWTMovieDocumentWindowController;
+class QLabel;
 class FWTMoviePreset;
 class FWTMoviePresetsViews;
 
@@ -25,10 +26,14 @@ public:
     // Puts the accessory view below the panel's own controls.
     void setAccessoryView(QWidget* view);
     QWidget* accessoryView() const { return m_accessory; }
+    // A line of text above the accessory view.
+    void setMessage(const QString& message);
+    QString message() const;
 
 private:
     std::function<bool()> m_isValid;
     QPointer<QWidget> m_accessory;
+    QPointer<QLabel> m_message;
 };
 
 class FWTNewDocumentPanelController : public QObject, public FWTMoviePresetsViewsDelegate {

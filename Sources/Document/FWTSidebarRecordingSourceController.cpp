@@ -3,6 +3,7 @@
 #include "FWTMovieDocumentWindowController.h"
 #include "FWTSidebarSection.h"
 
+#include "LocalizedString.h"
 #include "Menu.h"
 #include "MenuItem.h"
 #include "NotificationCenter.h"
@@ -30,11 +31,15 @@ void FWTSidebarRecordingSourceController::makeOutlets() {
     layout->setContentsMargins(0, 0, 0, 0);
     m_sourcePopupButton = new QPushButton(section->contentView());
     m_sourcePopupButton->setObjectName(QStringLiteral("sourcePopupButton"));
+    m_sourcePopupButton->setText(platform::localizedString(QStringLiteral("FWTDocument"), QStringLiteral("No Source")));
     layout->addWidget(m_sourcePopupButton);
     m_optionsPlaceholderView = new QWidget(section->contentView());
     m_optionsPlaceholderView->setObjectName(QStringLiteral("optionsPlaceholderView"));
     m_optionsPlaceholderView->setFixedHeight(EmptyOptionsHeight);
     layout->addWidget(m_optionsPlaceholderView);
+    // Made after the section was shown: shown now, so that the section's height counts them.
+    m_sourcePopupButton->show();
+    m_optionsPlaceholderView->show();
     section->updateHeight();
 }
 
@@ -42,7 +47,7 @@ void FWTSidebarRecordingSourceController::setup() {
     FWTViewController::setup();
     makeOutlets();
     updateSourcePopupButton();
-    updateSourceOptionsView();
+    updateSourceOptionsView(false);
 }
 
 void FWTSidebarRecordingSourceController::registerForNotifications() {
@@ -86,7 +91,7 @@ void FWTSidebarRecordingSourceController::updateSourcePopupButton() {
     }
 }
 
-void FWTSidebarRecordingSourceController::updateSourceOptionsView() {
+void FWTSidebarRecordingSourceController::updateSourceOptionsView(bool animate) {
     auto* section = qobject_cast<FWTSidebarSection*>(view());
     FWTCaptureSourceControllerInterface* capture = windowController() ? windowController()->captureSourceController() : nullptr;
     if (!section || !m_optionsPlaceholderView) {
@@ -111,5 +116,5 @@ void FWTSidebarRecordingSourceController::updateSourceOptionsView() {
         optionsView->show();
     }
     section->setMaxHeight(newHeight + restHeight);
-    section->setNeedsUpdate(true, true);
+    section->setNeedsUpdate(true, animate);
 }

@@ -24,8 +24,8 @@ public:
     // chosen; unchanged while there is no menu or it is empty.
     void updateSourcePopupButton();
     // Puts the selected source's options view into the options area (10 points empty
-    // without one) and resizes the section to match.
-    void updateSourceOptionsView();
+    // without one) and resizes the section to match (animated when asked).
+    void updateSourceOptionsView(bool animate = true);
 
     QPushButton* sourcePopupButton() const { return m_sourcePopupButton; }
     QWidget* optionsPlaceholderView() const { return m_optionsPlaceholderView; }

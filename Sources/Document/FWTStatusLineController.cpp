@@ -40,6 +40,8 @@ void FWTStatusLineController::bindValuesTo(FWTMovie* movie) {
             movie, QString::fromLatin1(movieKey), platform::ObservingOption::Initial | platform::ObservingOption::New,
             [this, property](const QVariant&, const QVariant& value) { setValue(property, value); }));
     }
+    // Values equal to the unbound ones announce nothing: the strings are built here once.
+    updateStatusLine();
 }
 
 void FWTStatusLineController::unbindValues() {

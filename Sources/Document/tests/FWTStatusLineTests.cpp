@@ -59,9 +59,10 @@ TEST(StatusLine, WithoutAMovieTheDisplayShowsDashesAndTheRateAloneChangesNothing
     EXPECT_EQ(status.displayTimeShortString(), QStringLiteral("-----"));
     EXPECT_EQ(status.displayTimeString(), QStringLiteral("Frame: -----"));
 
-    FWTMovie movie;
-    status.bindValuesTo(&movie);
+    FWTMovie movie; // no frames, rate 0: bound, the display has no time code yet
     status.setIsTimeUnitFrames(false);
+    status.bindValuesTo(&movie);
+    EXPECT_EQ(status.displayTimeString(), QStringLiteral("Time: ")) << "bound: no dashes";
     status.setFrameRate(25);
     status.setFrameCount(30);
     const QString before = status.statusLineString();
