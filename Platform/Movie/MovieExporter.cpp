@@ -2,6 +2,7 @@
 
 #include "ExportSoundStream.h"
 #include "FFmpegPointers.h"
+#include "FFmpegSteps.h"
 #include "FrameRenderer.h"
 #include "Movie.h"
 
@@ -38,19 +39,6 @@ public:
 private:
     QString m_path;
     bool m_kept = false;
-};
-
-AVDictionary* toDictionary(const QVariantMap& options) {
-    AVDictionary* dictionary = nullptr;
-    for (auto it = options.begin(); it != options.end(); ++it) {
-        av_dict_set(&dictionary, it.key().toUtf8().constData(), it.value().toString().toUtf8().constData(), 0);
-    }
-    return dictionary;
-}
-
-struct DictionaryOwner {
-    AVDictionary* dictionary = nullptr;
-    ~DictionaryOwner() { av_dict_free(&dictionary); }
 };
 
 } // namespace
@@ -112,9 +100,9 @@ ResultCode MovieExporter::exportMovie(const Movie& movie, const QString& path, T
     if (avformat_alloc_output_context2(&rawFormat, muxer, nullptr, QFile::encodeName(temporary.path()).constData()) < 0) {
         return fail(Result::ParameterError, QStringLiteral("The file format cannot be written."));
     }
-    ffmpeg::OutputFormatPtr format(rawFormat);
+    platform::ffmpeg::OutputFormatPtr format(rawFormat);
     const AVCodec* codec = avcodec_find_encoder_by_name(m_setting.encoder.toUtf8().constData());
-    ffmpeg::CodecContextPtr encoder(avcodec_alloc_context3(codec));
+    platform::ffmpeg::CodecContextPtr encoder(avcodec_alloc_context3(codec));
     if (!encoder) {
         return fail(Result::MemoryFull, QStringLiteral("Out of memory."));
     }
@@ -135,9 +123,9 @@ ResultCode MovieExporter::exportMovie(const Movie& movie, const QString& path, T
     if (format->oformat->flags & AVFMT_GLOBALHEADER) {
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
-    DictionaryOwner encoderOptions{toDictionary(m_setting.encoderOptions)};
-    if (int err = avcodec_open2(encoder.get(), codec, &encoderOptions.dictionary); err < 0) {
-        return fail(Result::ParameterError, QStringLiteral("The encoder cannot start: %1").arg(ffmpeg::errorText(err)));
+    platform::ffmpeg::Dictionary encoderOptions = platform::ffmpeg::toDictionary(m_setting.encoderOptions);
+    if (int err = avcodec_open2(encoder.get(), codec, encoderOptions.address()); err < 0) {
+        return fail(Result::ParameterError, QStringLiteral("The encoder cannot start: %1").arg(platform::ffmpeg::errorText(err)));
     }
     AVStream* stream = avformat_new_stream(format.get(), nullptr);
     if (!stream || avcodec_parameters_from_context(stream->codecpar, encoder.get()) < 0) {
@@ -155,34 +143,25 @@ ResultCode MovieExporter::exportMovie(const Movie& movie, const QString& path, T
         }
     }
     if (int err = avio_open(&format->pb, QFile::encodeName(temporary.path()).constData(), AVIO_FLAG_WRITE); err < 0) {
-        return fail(Result::IOError, QStringLiteral("The file cannot be created: %1").arg(ffmpeg::errorText(err)));
+        return fail(Result::IOError, QStringLiteral("The file cannot be created: %1").arg(platform::ffmpeg::errorText(err)));
     }
-    DictionaryOwner muxerOptions{toDictionary(m_setting.muxerOptions)};
+    platform::ffmpeg::Dictionary muxerOptions = platform::ffmpeg::toDictionary(m_setting.muxerOptions);
     if (movieUnits && (m_setting.muxer == QLatin1String("mov") || m_setting.muxer == QLatin1String("mp4"))) {
-        av_dict_set_int(&muxerOptions.dictionary, "video_track_timescale", scale, 0);
+        av_dict_set_int(muxerOptions.address(), "video_track_timescale", scale, 0);
     }
-    if (int err = avformat_write_header(format.get(), &muxerOptions.dictionary); err < 0) {
-        return fail(Result::IOError, QStringLiteral("The file cannot be written: %1").arg(ffmpeg::errorText(err)));
+    if (int err = avformat_write_header(format.get(), muxerOptions.address()); err < 0) {
+        return fail(Result::IOError, QStringLiteral("The file cannot be written: %1").arg(platform::ffmpeg::errorText(err)));
     }
 
-    ffmpeg::ScalePtr scaler(sws_alloc_context());
+    const platform::ffmpeg::ScalePtr scaler =
+        platform::ffmpeg::makeScaler(size.width(), size.height(), AV_PIX_FMT_ARGB, size.width(), size.height(), pixelFormat,
+                                     SWS_BICUBIC | SWS_ACCURATE_RND);
     if (!scaler) {
-        return fail(Result::MemoryFull, QStringLiteral("Out of memory."));
-    }
-    av_opt_set_int(scaler.get(), "srcw", size.width(), 0);
-    av_opt_set_int(scaler.get(), "srch", size.height(), 0);
-    av_opt_set_int(scaler.get(), "src_format", AV_PIX_FMT_ARGB, 0);
-    av_opt_set_int(scaler.get(), "dstw", size.width(), 0);
-    av_opt_set_int(scaler.get(), "dsth", size.height(), 0);
-    av_opt_set_int(scaler.get(), "dst_format", pixelFormat, 0);
-    av_opt_set_int(scaler.get(), "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND, 0);
-    av_opt_set_int(scaler.get(), "threads", std::min(QThread::idealThreadCount(), 8), 0);
-    if (sws_init_context(scaler.get(), nullptr, nullptr) < 0) {
         return fail(Result::ParameterError, QStringLiteral("The pixel format cannot be converted."));
     }
-    ffmpeg::FramePtr source = ffmpeg::makeFrame();
-    ffmpeg::FramePtr picture = ffmpeg::makeFrame();
-    ffmpeg::PacketPtr packet = ffmpeg::makePacket();
+    platform::ffmpeg::FramePtr source = platform::ffmpeg::makeFrame();
+    platform::ffmpeg::FramePtr picture = platform::ffmpeg::makeFrame();
+    platform::ffmpeg::PacketPtr packet = platform::ffmpeg::makePacket();
     if (!source || !picture || !packet) {
         return fail(Result::MemoryFull, QStringLiteral("Out of memory."));
     }
@@ -192,16 +171,8 @@ ResultCode MovieExporter::exportMovie(const Movie& movie, const QString& path, T
     if (av_frame_get_buffer(picture.get(), 0) < 0) {
         return fail(Result::MemoryFull, QStringLiteral("Out of memory."));
     }
-    auto writePackets = [&]() -> int {
-        int err = 0;
-        while ((err = avcodec_receive_packet(encoder.get(), packet.get())) >= 0) {
-            av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            if (int w = av_interleaved_write_frame(format.get(), packet.get()); w < 0) {
-                return w;
-            }
-        }
-        return err == AVERROR(EAGAIN) || err == AVERROR_EOF ? 0 : err;
+    auto writePackets = [&] {
+        return platform::ffmpeg::writeEncodedPackets(encoder.get(), packet.get(), format.get(), stream);
     };
 
     for (int64_t i = 0; i < frames; ++i) {
@@ -233,12 +204,12 @@ ResultCode MovieExporter::exportMovie(const Movie& movie, const QString& path, T
         }
         picture->pts = movieUnits ? time - start : i;
         if (int err = avcodec_send_frame(encoder.get(), picture.get()); err < 0 || (err = writePackets()) < 0) {
-            return fail(Result::IOError, QStringLiteral("Encoding failed: %1").arg(ffmpeg::errorText(err)));
+            return fail(Result::IOError, QStringLiteral("Encoding failed: %1").arg(platform::ffmpeg::errorText(err)));
         }
         // The sound follows the pictures, up to the end of this frame.
         if (sound) {
             if (int err = sound->writeUntil(double(i + 1) / rate); err < 0) {
-                return fail(Result::IOError, QStringLiteral("Encoding the sound failed: %1").arg(ffmpeg::errorText(err)));
+                return fail(Result::IOError, QStringLiteral("Encoding the sound failed: %1").arg(platform::ffmpeg::errorText(err)));
             }
         }
         if (m_progress && !m_progress(double(i + 1) / double(frames))) {
@@ -247,15 +218,15 @@ ResultCode MovieExporter::exportMovie(const Movie& movie, const QString& path, T
     }
     avcodec_send_frame(encoder.get(), nullptr);
     if (int err = writePackets(); err < 0) {
-        return fail(Result::IOError, QStringLiteral("Encoding failed: %1").arg(ffmpeg::errorText(err)));
+        return fail(Result::IOError, QStringLiteral("Encoding failed: %1").arg(platform::ffmpeg::errorText(err)));
     }
     if (sound) {
         if (int err = sound->finish(); err < 0) {
-            return fail(Result::IOError, QStringLiteral("Encoding the sound failed: %1").arg(ffmpeg::errorText(err)));
+            return fail(Result::IOError, QStringLiteral("Encoding the sound failed: %1").arg(platform::ffmpeg::errorText(err)));
         }
     }
     if (int err = av_write_trailer(format.get()); err < 0) {
-        return fail(Result::IOError, QStringLiteral("The file could not be finished: %1").arg(ffmpeg::errorText(err)));
+        return fail(Result::IOError, QStringLiteral("The file could not be finished: %1").arg(platform::ffmpeg::errorText(err)));
     }
     format.reset(); // closes the file
     // rename() replaces an older file at the target in one step.

@@ -1,6 +1,7 @@
 #include "MovieImporter.h"
 
 #include "FFmpegPointers.h"
+#include "FFmpegSteps.h"
 #include "ImageDescription.h"
 #include "Movie.h"
 #include "SoundDescription.h"
@@ -59,12 +60,12 @@ QByteArray samplesBytes(const imaging::Bitmap& bitmap) {
 // says how long the previous lasts.
 struct VideoStream {
     int index = -1;
-    ffmpeg::CodecContextPtr codec;
-    ffmpeg::ScalePtr scale;
+    platform::ffmpeg::CodecContextPtr codec;
+    platform::ffmpeg::ScalePtr scale;
     int scaleWidth = 0; // the pictures the scaler was made for
     int scaleHeight = 0;
     int scaleFormat = -1;
-    ffmpeg::FramePtr converted; // reused for every picture
+    platform::ffmpeg::FramePtr converted; // reused for every picture
     Track* track = nullptr;
     ImageDescription description;
     TimeScale scaleUnits = 600;
@@ -79,8 +80,8 @@ struct VideoStream {
 
 struct SoundStream {
     int index = -1;
-    ffmpeg::CodecContextPtr codec;
-    ffmpeg::ResamplePtr resample;
+    platform::ffmpeg::CodecContextPtr codec;
+    platform::ffmpeg::ResamplePtr resample;
     Track* track = nullptr;
     SoundDescription description;
     int channels = 2;
@@ -90,12 +91,12 @@ struct SoundStream {
     TimeValue mediaDuration = 0;
 };
 
-ffmpeg::CodecContextPtr openDecoder(const AVStream* stream) {
+platform::ffmpeg::CodecContextPtr openDecoder(const AVStream* stream) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
         return {};
     }
-    ffmpeg::CodecContextPtr context(avcodec_alloc_context3(codec));
+    platform::ffmpeg::CodecContextPtr context(avcodec_alloc_context3(codec));
     if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) {
         return {};
     }
@@ -134,24 +135,15 @@ bool takePicture(VideoStream& v, AVFrame* frame) {
         v.scaleWidth = frame->width;
         v.scaleHeight = frame->height;
         v.scaleFormat = frame->format;
-        v.scale.reset(sws_alloc_context());
+        v.scale = platform::ffmpeg::makeScaler(frame->width, frame->height, frame->format, v.description.width,
+                                               v.description.height, AV_PIX_FMT_ARGB,
+                                               SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT);
         if (!v.scale) {
-            return false;
-        }
-        av_opt_set_int(v.scale.get(), "srcw", frame->width, 0);
-        av_opt_set_int(v.scale.get(), "srch", frame->height, 0);
-        av_opt_set_int(v.scale.get(), "src_format", frame->format, 0);
-        av_opt_set_int(v.scale.get(), "dstw", v.description.width, 0);
-        av_opt_set_int(v.scale.get(), "dsth", v.description.height, 0);
-        av_opt_set_int(v.scale.get(), "dst_format", AV_PIX_FMT_ARGB, 0);
-        av_opt_set_int(v.scale.get(), "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, 0);
-        av_opt_set_int(v.scale.get(), "threads", std::min(QThread::idealThreadCount(), 8), 0);
-        if (sws_init_context(v.scale.get(), nullptr, nullptr) < 0) {
             return false;
         }
     }
     if (!v.converted) {
-        v.converted = ffmpeg::makeFrame();
+        v.converted = platform::ffmpeg::makeFrame();
         if (!v.converted) {
             return false;
         }
@@ -259,13 +251,13 @@ std::unique_ptr<Movie> MovieImporter::importFile(const QString& path, ResultCode
     }
     AVFormatContext* raw = nullptr;
     if (int rc = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr); rc < 0) {
-        fail(Result::InvalidMovie, QStringLiteral("The file cannot be read as a movie: %1").arg(ffmpeg::errorText(rc)),
+        fail(Result::InvalidMovie, QStringLiteral("The file cannot be read as a movie: %1").arg(platform::ffmpeg::errorText(rc)),
              error, message);
         return {};
     }
-    ffmpeg::InputFormatPtr format(raw);
+    platform::ffmpeg::InputFormatPtr format(raw);
     if (int rc = avformat_find_stream_info(format.get(), nullptr); rc < 0) {
-        fail(Result::InvalidMovie, QStringLiteral("The file's streams cannot be read: %1").arg(ffmpeg::errorText(rc)),
+        fail(Result::InvalidMovie, QStringLiteral("The file's streams cannot be read: %1").arg(platform::ffmpeg::errorText(rc)),
              error, message);
         return {};
     }
@@ -328,8 +320,8 @@ std::unique_ptr<Movie> MovieImporter::importFile(const QString& path, ResultCode
         return {};
     }
 
-    ffmpeg::PacketPtr packet = ffmpeg::makePacket();
-    ffmpeg::FramePtr frame = ffmpeg::makeFrame();
+    platform::ffmpeg::PacketPtr packet = platform::ffmpeg::makePacket();
+    platform::ffmpeg::FramePtr frame = platform::ffmpeg::makeFrame();
     if (!packet || !frame) {
         fail(Result::MemoryFull, QStringLiteral("There is not enough memory to import the file."), error, message);
         return {};
@@ -378,7 +370,7 @@ std::unique_ptr<Movie> MovieImporter::importFile(const QString& path, ResultCode
     if (!broken && (readResult != AVERROR_EOF || lastCut)) {
         fail(Result::InvalidMovie,
              QStringLiteral("The file could not be read to its end: %1")
-                 .arg(readResult != AVERROR_EOF ? ffmpeg::errorText(readResult) : QStringLiteral("it is cut short")),
+                 .arg(readResult != AVERROR_EOF ? platform::ffmpeg::errorText(readResult) : QStringLiteral("it is cut short")),
              error, message);
         return {};
     }

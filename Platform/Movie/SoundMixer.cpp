@@ -146,7 +146,7 @@ public:
     }
 
 private:
-    ffmpeg::ResamplePtr m_context;
+    platform::ffmpeg::ResamplePtr m_context;
     int m_channels;
     int m_bytes;
 };

@@ -34,10 +34,10 @@ private:
 
     AVFormatContext* m_format = nullptr;
     AVStream* m_stream = nullptr;
-    ffmpeg::CodecContextPtr m_encoder;
-    ffmpeg::ResamplePtr m_convert;
-    ffmpeg::FramePtr m_frame;
-    ffmpeg::PacketPtr m_packet;
+    platform::ffmpeg::CodecContextPtr m_encoder;
+    platform::ffmpeg::ResamplePtr m_convert;
+    platform::ffmpeg::FramePtr m_frame;
+    platform::ffmpeg::PacketPtr m_packet;
     std::vector<float> m_mix; // interleaved stereo at the encoder's rate
     int64_t m_written = 0;    // sample frames handed to the encoder
     int m_frameSize = 1024;

@@ -3,6 +3,8 @@
 #include "Movie.h"
 #include "SoundMixer.h"
 
+#include "FFmpegSteps.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
@@ -85,15 +87,10 @@ ResultCode ExportSoundStream::open(AVFormatContext* format, const ExportSetting&
     if (format->oformat->flags & AVFMT_GLOBALHEADER) {
         m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
-    AVDictionary* options = nullptr;
-    for (auto it = setting.audioEncoderOptions.begin(); it != setting.audioEncoderOptions.end(); ++it) {
-        av_dict_set(&options, it.key().toUtf8().constData(), it.value().toString().toUtf8().constData(), 0);
-    }
-    const int opened = avcodec_open2(m_encoder.get(), codec, &options);
-    av_dict_free(&options);
-    if (opened < 0) {
+    platform::ffmpeg::Dictionary options = platform::ffmpeg::toDictionary(setting.audioEncoderOptions);
+    if (const int opened = avcodec_open2(m_encoder.get(), codec, options.address()); opened < 0) {
         return fail(Result::ParameterError,
-                    QStringLiteral("The sound encoder cannot start: %1").arg(ffmpeg::errorText(opened)));
+                    QStringLiteral("The sound encoder cannot start: %1").arg(platform::ffmpeg::errorText(opened)));
     }
     m_stream = avformat_new_stream(format, nullptr);
     if (!m_stream || avcodec_parameters_from_context(m_stream->codecpar, m_encoder.get()) < 0) {
@@ -114,8 +111,8 @@ ResultCode ExportSoundStream::open(AVFormatContext* format, const ExportSetting&
         return fail(Result::ParameterError, QStringLiteral("The sound cannot be converted for its encoder."));
     }
     m_convert.reset(convert);
-    m_frame = ffmpeg::makeFrame();
-    m_packet = ffmpeg::makePacket();
+    m_frame = platform::ffmpeg::makeFrame();
+    m_packet = platform::ffmpeg::makePacket();
     if (!m_frame || !m_packet) {
         return fail(Result::MemoryFull, QStringLiteral("Out of memory."));
     }
@@ -127,18 +124,10 @@ ResultCode ExportSoundStream::open(AVFormatContext* format, const ExportSetting&
 }
 
 int ExportSoundStream::encode(const AVFrame* frame) {
-    int err = avcodec_send_frame(m_encoder.get(), frame);
-    if (err < 0) {
+    if (const int err = avcodec_send_frame(m_encoder.get(), frame); err < 0) {
         return err;
     }
-    while ((err = avcodec_receive_packet(m_encoder.get(), m_packet.get())) >= 0) {
-        av_packet_rescale_ts(m_packet.get(), m_encoder->time_base, m_stream->time_base);
-        m_packet->stream_index = m_stream->index;
-        if (int w = av_interleaved_write_frame(m_format, m_packet.get()); w < 0) {
-            return w;
-        }
-    }
-    return err == AVERROR(EAGAIN) || err == AVERROR_EOF ? 0 : err;
+    return platform::ffmpeg::writeEncodedPackets(m_encoder.get(), m_packet.get(), m_format, m_stream);
 }
 
 int ExportSoundStream::writeUntil(double seconds) {

@@ -4,7 +4,7 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-namespace moviekit::ffmpeg {
+namespace platform::ffmpeg {
 
 QString errorText(int errnum) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -12,4 +12,4 @@ QString errorText(int errnum) {
     return QString::fromUtf8(text);
 }
 
-} // namespace moviekit::ffmpeg
+} // namespace platform::ffmpeg

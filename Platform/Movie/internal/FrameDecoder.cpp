@@ -3,6 +3,8 @@
 #include "ImageDescription.h"
 #include "Media.h"
 
+#include "FFmpegSteps.h"
+
 #include <QThread>
 
 extern "C" {
@@ -104,7 +106,7 @@ bool FrameDecoder::openCodec(const SampleDescription& sd) {
     if (!codec) {
         return false;
     }
-    ffmpeg::CodecContextPtr context(avcodec_alloc_context3(codec));
+    platform::ffmpeg::CodecContextPtr context(avcodec_alloc_context3(codec));
     if (!context) {
         return false;
     }
@@ -130,8 +132,8 @@ bool FrameDecoder::openCodec(const SampleDescription& sd) {
     }
     m_codec = std::move(context);
     if (!m_frame) {
-        m_frame = ffmpeg::makeFrame();
-        m_packet = ffmpeg::makePacket();
+        m_frame = platform::ffmpeg::makeFrame();
+        m_packet = platform::ffmpeg::makePacket();
     }
     return m_frame && m_packet;
 }
@@ -222,27 +224,15 @@ imaging::Bitmap FrameDecoder::convert(const AVFrame& frame, ResultCode* error) {
         m_scaleWidth = frame.width;
         m_scaleHeight = frame.height;
         m_scaleFormat = frame.format;
-        m_scale.reset(sws_alloc_context());
+        m_scale = platform::ffmpeg::makeScaler(frame.width, frame.height, frame.format, frame.width, frame.height,
+                                               AV_PIX_FMT_ARGB, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT);
         if (!m_scale) {
-            *error = Result::MemoryFull;
-            return {};
-        }
-        av_opt_set_int(m_scale.get(), "srcw", frame.width, 0);
-        av_opt_set_int(m_scale.get(), "srch", frame.height, 0);
-        av_opt_set_int(m_scale.get(), "src_format", frame.format, 0);
-        av_opt_set_int(m_scale.get(), "dstw", frame.width, 0);
-        av_opt_set_int(m_scale.get(), "dsth", frame.height, 0);
-        av_opt_set_int(m_scale.get(), "dst_format", AV_PIX_FMT_ARGB, 0);
-        av_opt_set_int(m_scale.get(), "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, 0);
-        av_opt_set_int(m_scale.get(), "threads", std::min(QThread::idealThreadCount(), 8), 0);
-        if (sws_init_context(m_scale.get(), nullptr, nullptr) < 0) {
-            m_scale.reset();
             *error = Result::InvalidMedia;
             return {};
         }
     }
     imaging::Bitmap bitmap(frame.width, frame.height, imaging::PixelLayout::ARGB, imaging::Bitmap::Contents::Uninitialised);
-    ffmpeg::FramePtr out = ffmpeg::makeFrame();
+    platform::ffmpeg::FramePtr out = platform::ffmpeg::makeFrame();
     if (!out) {
         *error = Result::MemoryFull;
         return {};

@@ -1,11 +1,12 @@
 #pragma once
 
-// RAII owners of FFmpeg's contexts. FFmpeg is wrapped here (and in Platform/Capture) only;
-// the rest of the system sees moviekit's classes.
+// RAII owners of FFmpeg's contexts, one set for every part of the system that calls FFmpeg.
+// Only sources include this header: FFmpeg's types stay out of public interfaces.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -15,7 +16,7 @@ extern "C" {
 
 #include <memory>
 
-namespace moviekit::ffmpeg {
+namespace platform::ffmpeg {
 
 struct InputFormatDeleter {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
@@ -56,7 +57,28 @@ using ResamplePtr = std::unique_ptr<SwrContext, ResampleDeleter>;
 inline FramePtr makeFrame() { return FramePtr(av_frame_alloc()); }
 inline PacketPtr makePacket() { return PacketPtr(av_packet_alloc()); }
 
+// An options dictionary. FFmpeg's calls take its address, fill or empty it, and may replace
+// it; the owner frees whatever it holds at the end.
+class Dictionary {
+public:
+    Dictionary() = default;
+    ~Dictionary() { av_dict_free(&m_dictionary); }
+    Dictionary(Dictionary&& other) noexcept : m_dictionary(other.m_dictionary) { other.m_dictionary = nullptr; }
+    Dictionary& operator=(Dictionary&& other) noexcept {
+        std::swap(m_dictionary, other.m_dictionary);
+        return *this;
+    }
+    Dictionary(const Dictionary&) = delete;
+    Dictionary& operator=(const Dictionary&) = delete;
+
+    AVDictionary** address() { return &m_dictionary; }
+    int count() const { return av_dict_count(m_dictionary); }
+
+private:
+    AVDictionary* m_dictionary = nullptr;
+};
+
 // FFmpeg's text for an error number.
 QString errorText(int errnum);
 
-} // namespace moviekit::ffmpeg
+} // namespace platform::ffmpeg

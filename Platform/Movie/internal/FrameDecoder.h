@@ -38,10 +38,10 @@ private:
     imaging::Bitmap convert(const AVFrame& frame, ResultCode* error);
 
     const Media& m_media;
-    ffmpeg::CodecContextPtr m_codec;
-    ffmpeg::ScalePtr m_scale;
-    ffmpeg::FramePtr m_frame;
-    ffmpeg::PacketPtr m_packet;
+    platform::ffmpeg::CodecContextPtr m_codec;
+    platform::ffmpeg::ScalePtr m_scale;
+    platform::ffmpeg::FramePtr m_frame;
+    platform::ffmpeg::PacketPtr m_packet;
     QByteArray m_bytes; // the packet being decoded, with its zeroed padding
     int m_codecDescription = 0;     // the description index the codec was opened for
     int m_scaleWidth = 0;
