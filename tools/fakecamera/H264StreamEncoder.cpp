@@ -3,10 +3,10 @@
 #include <QList>
 #include <QtEndian>
 
+#include "FFmpegPointers.h"
+
 extern "C" {
-#include <libavcodec/avcodec.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -71,17 +71,11 @@ QByteArray makeAvcC(const QByteArray& sps, const QByteArray& pps) {
 } // namespace
 
 struct H264StreamEncoder::Context {
-    AVCodecContext* codec = nullptr;
-    AVFrame* frame = nullptr;
-    AVPacket* packet = nullptr;
-    SwsContext* scaler = nullptr;
+    platform::ffmpeg::CodecContextPtr codec;
+    platform::ffmpeg::FramePtr frame;
+    platform::ffmpeg::PacketPtr packet;
+    platform::ffmpeg::ScalePtr scaler;
     int64_t pts = 0;
-    ~Context() {
-        avcodec_free_context(&codec);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        sws_freeContext(scaler);
-    }
 };
 
 H264StreamEncoder::H264StreamEncoder(const QSize& size, int frameRate) : d(std::make_unique<Context>()) {
@@ -90,7 +84,11 @@ H264StreamEncoder::H264StreamEncoder(const QSize& size, int frameRate) : d(std::
         d.reset();
         return;
     }
-    d->codec = avcodec_alloc_context3(x264);
+    d->codec.reset(avcodec_alloc_context3(x264));
+    if (!d->codec) {
+        d.reset();
+        return;
+    }
     d->codec->width = size.width();
     d->codec->height = size.height();
     d->codec->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -103,7 +101,7 @@ H264StreamEncoder::H264StreamEncoder(const QSize& size, int frameRate) : d(std::
     av_opt_set(d->codec->priv_data, "preset", "ultrafast", 0);
     av_opt_set(d->codec->priv_data, "tune", "zerolatency", 0);
     av_opt_set(d->codec->priv_data, "profile", "baseline", 0);
-    if (avcodec_open2(d->codec, x264, nullptr) < 0) {
+    if (avcodec_open2(d->codec.get(), x264, nullptr) < 0) {
         d.reset();
         return;
     }
@@ -122,12 +120,18 @@ H264StreamEncoder::H264StreamEncoder(const QSize& size, int frameRate) : d(std::
         return;
     }
     m_avcC = makeAvcC(sps, pps);
-    d->frame = av_frame_alloc();
+    d->frame = platform::ffmpeg::makeFrame();
+    d->packet = platform::ffmpeg::makePacket();
+    if (!d->frame || !d->packet) {
+        d.reset();
+        return;
+    }
     d->frame->format = AV_PIX_FMT_YUV420P;
     d->frame->width = size.width();
     d->frame->height = size.height();
-    av_frame_get_buffer(d->frame, 0);
-    d->packet = av_packet_alloc();
+    if (av_frame_get_buffer(d->frame.get(), 0) < 0) {
+        d.reset();
+    }
 }
 
 H264StreamEncoder::~H264StreamEncoder() = default;
@@ -140,21 +144,23 @@ QByteArray H264StreamEncoder::encode(const imaging::Bitmap& picture) {
     if (!d || picture.width() != d->codec->width || picture.height() != d->codec->height) {
         return {};
     }
-    d->scaler = sws_getCachedContext(d->scaler, picture.width(), picture.height(), AV_PIX_FMT_BGRA,
-                                     picture.width(), picture.height(), AV_PIX_FMT_YUV420P, SWS_BILINEAR,
-                                     nullptr, nullptr, nullptr);
-    av_frame_make_writable(d->frame);
+    d->scaler.reset(sws_getCachedContext(d->scaler.release(), picture.width(), picture.height(), AV_PIX_FMT_BGRA,
+                                         picture.width(), picture.height(), AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
+                                         nullptr, nullptr));
+    if (!d->scaler || av_frame_make_writable(d->frame.get()) < 0) {
+        return {};
+    }
     const uint8_t* src[4] = {picture.data(), nullptr, nullptr, nullptr};
     const int srcStride[4] = {picture.rowBytes(), 0, 0, 0};
-    sws_scale(d->scaler, src, srcStride, 0, picture.height(), d->frame->data, d->frame->linesize);
+    sws_scale(d->scaler.get(), src, srcStride, 0, picture.height(), d->frame->data, d->frame->linesize);
     d->frame->pts = d->pts++;
-    if (avcodec_send_frame(d->codec, d->frame) < 0) {
+    if (avcodec_send_frame(d->codec.get(), d->frame.get()) < 0) {
         return {};
     }
     QByteArray unit;
-    while (avcodec_receive_packet(d->codec, d->packet) == 0) {
+    while (avcodec_receive_packet(d->codec.get(), d->packet.get()) == 0) {
         unit += lengthPrefixed(nalUnits(d->packet->data, d->packet->size));
-        av_packet_unref(d->packet);
+        av_packet_unref(d->packet.get());
     }
     return unit;
 }

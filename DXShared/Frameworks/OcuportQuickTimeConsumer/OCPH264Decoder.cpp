@@ -2,36 +2,21 @@
 
 #include "OCPImage.h"
 
+#include "FFmpegPointers.h"
+
 extern "C" {
-#include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
 }
 
 #include <cstring>
 
-namespace {
-
-struct CodecContextDeleter {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ScalerDeleter {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-
-} // namespace
+namespace ffmpeg = platform::ffmpeg;
 
 struct OCPH264Decoder::Context {
-    std::unique_ptr<AVCodecContext, CodecContextDeleter> codec;
-    std::unique_ptr<AVFrame, FrameDeleter> frame;
-    std::unique_ptr<AVPacket, PacketDeleter> packet;
-    std::unique_ptr<SwsContext, ScalerDeleter> scaler;
+    ffmpeg::CodecContextPtr codec;
+    ffmpeg::FramePtr frame;
+    ffmpeg::PacketPtr packet;
+    ffmpeg::ScalePtr scaler;
     int width = 0;
     int height = 0;
 };
@@ -60,8 +45,8 @@ bool OCPH264Decoder::open(const QByteArray& avcC, int width, int height) {
     }
     auto ctx = std::make_unique<Context>();
     ctx->codec.reset(avcodec_alloc_context3(h264));
-    ctx->frame.reset(av_frame_alloc());
-    ctx->packet.reset(av_packet_alloc());
+    ctx->frame = ffmpeg::makeFrame();
+    ctx->packet = ffmpeg::makePacket();
     if (!ctx->codec || !ctx->frame || !ctx->packet) {
         return false;
     }
