@@ -252,6 +252,10 @@ TEST_F(FWTCompositorViewTest, ColourPickerReportsTheUnfilteredPixelUnderTheClick
     picker.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
     EXPECT_TRUE(preview.hasObserver(&picker)) << "observes while shown";
+    const int redraws = picker.redrawRequests();
+    picker.setTexture(&preview);
+    EXPECT_EQ(picker.redrawRequests(), redraws) << "the same texture again changes nothing";
+    EXPECT_EQ(preview.observerCount(), 1);
     QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(80, 24));
     QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(40, 24));
     QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(10, 24)); // on the bar
