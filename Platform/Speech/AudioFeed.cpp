@@ -1,0 +1,7 @@
+#include "AudioFeed.h"
+
+namespace platform {
+
+AudioFeed::~AudioFeed() = default;
+
+} // namespace platform

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// The domain of the errors of speech recognition and its audio feeds.
+inline const QString SpeechErrorDomain = QStringLiteral("SpeechError");
+
+} // namespace platform

@@ -1,0 +1,7 @@
+#include "SpeechRecognizer.h"
+
+namespace platform {
+
+SpeechRecognizer::~SpeechRecognizer() = default;
+
+} // namespace platform
