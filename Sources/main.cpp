@@ -9,6 +9,7 @@
 #include "FWTCaptureTrack.h"
 #include "FWTCompositorInstaller.h"
 #include "FWTMovieDocument.h"
+#include "FWTSpeechRecognition.h"
 #include "FWTTimelineParts.h"
 #include "FWTUserDefaultsController.h"
 #include "FWTValueTransformerRegestry.h"
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
     ShortcutPresets::registerDefaultShortcuts();
     FWTValueTransformerRegestry::FWTRegsiterValueTransformer();
     FWTUserDefaultsController::cleanupExchangeFolder();
+    // Spoken commands listen from the start when the user turned them on.
+    FWTSpeechRecognition::setupSpeechRecognition();
     // Frames handed to the graphics application go to the user's exchange folder.
     FWTCaptureTrack::setExchangeFolderFunction([] { return FWTUserDefaultsController::exchangeFolder(); });
 

@@ -133,7 +133,8 @@ public:
     static QRect windowFrameFromString(const QString& text);
 
     // --- speech status ---
-    void updateSpeechRecognitionStatus(const QString& status);
+    // The status of spoken commands, sent along the responder chain as an action.
+    Q_INVOKABLE void updateSpeechRecognitionStatus(const QString& status);
     void removeSpeechStatus();
 
     // --- keys ---

@@ -35,6 +35,10 @@ public slots:
     void undo(const QVariant& sender) { record(QStringLiteral("undo"), sender); }
     void toggleTimeHUD(const QVariant& sender) { record(QStringLiteral("toggleTimeHUD"), sender); }
     void zoomByMenuTag(const QVariant& sender) { record(QStringLiteral("zoomByMenuTag"), sender); }
+    void updateSpeechRecognitionStatus(const QVariant& sender) { statuses << sender.toString(); }
+
+public:
+    QStringList statuses; // the speech status texts received, in order
 
 private:
     void record(const QString& action, const QVariant& sender) {
