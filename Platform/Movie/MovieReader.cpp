@@ -230,8 +230,10 @@ ResultCode MovieReader::readTrack(AtomReader& payload, const std::shared_ptr<Sto
             return rc;
         }
     } else if (track->m_media && track->m_media->duration() > 0) {
-        // Without an edit list the track plays its whole media once, from the start.
-        const TimeValue d = movieUnitsForMediaUnits(track->m_media->duration(), FixedOne, track->scales());
+        // Without an edit list the track plays its whole media once, from the start, until
+        // the last sample has been shown (composition offsets may show it past the media's
+        // decode duration).
+        const TimeValue d = movieUnitsForMediaUnits(track->m_media->sampleTable().displayEnd(), FixedOne, track->scales());
         track->m_edits = EditList::fromEdits({Edit{d, 0, FixedOne}});
     }
     m->m_tracks.push_back(std::move(track));

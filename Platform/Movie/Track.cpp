@@ -187,7 +187,9 @@ ResultCode Track::insertMedia(TimeValue trackStart, TimeValue mediaTime, TimeVal
     if (mediaTime < 0 || mediaDuration <= 0 || rate <= 0 || trackStart < -1) {
         return Result::ParameterError;
     }
-    if (mediaTime > m_media->duration() || mediaDuration > m_media->duration() - mediaTime) {
+    // Media times are shown times, which composition offsets may carry past the decode duration.
+    const TimeValue end = m_media->sampleTable().displayEnd();
+    if (mediaTime > end || mediaDuration > end - mediaTime) {
         return Result::InvalidTime;
     }
     const TimeValue movieDuration = movieUnitsForMediaUnits(mediaDuration, rate, scales());

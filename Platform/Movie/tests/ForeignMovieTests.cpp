@@ -83,7 +83,7 @@ int firstMismatch(const Movie& movie, const std::vector<movietest::ShownFrame>& 
 }
 
 struct Fixtures {
-    QString ip, ipb, mp4, cut, late, other;
+    QString ip, ipb, mp4, bare, cut, late, other;
 };
 
 // The long-GOP fixtures, made once per run of the tests.
@@ -93,6 +93,9 @@ const Fixtures& fixtures() {
         made.ip = movietest::ffmpegFixture("foreign-ip.mov", kSource + kH264 + QStringList{"-bf", "0"});
         made.ipb = movietest::ffmpegFixture("foreign-ipb.mov", kSource + kH264 + kBFrames);
         made.mp4 = movietest::ffmpegFixture("foreign-ipb.mp4", kSource + kH264 + kBFrames);
+        // No edit list: the pictures are shown at their composition times, the first one a
+        // little after the start.
+        made.bare = movietest::ffmpegFixture("foreign-bare.mp4", kSource + kH264 + kBFrames + QStringList{"-use_editlist", "0"});
         if (!made.ipb.isEmpty()) {
             // Cut by stream copy inside a group of pictures: the edit starts on a B-frame
             // whose sync sample lies before it.
@@ -120,6 +123,7 @@ TEST(ForeignMovie, EveryShownPictureIsFfmpegsOnAnyNumberOfProcessors) {
         {"H.264 without B-frames", f.ip, 30},
         {"H.264 with B-frames", f.ipb, 30},
         {".mp4 with B-frames", f.mp4, 30},
+        {".mp4 with B-frames and no edit list", f.bare, 30},
         {"edit list into a group of pictures", f.cut, 0},
         {"leading empty edit", f.late, 30},
     };
@@ -168,6 +172,12 @@ TEST(ForeignMovie, CompositionOffsetsSurviveSaveAndPlayInShownOrder) {
     std::unique_ptr<Movie> reopened = Movie::openFile(flat, Movie::Permission::ReadOnly, &rc);
     ASSERT_TRUE(reopened) << rc;
     EXPECT_EQ(firstMismatch(*reopened, frames), -1);
+
+    // Shown times reach past the decode duration: a range of them can be inserted whole.
+    Track* track = movie->firstTrackOfMediaType(MediaType::Video);
+    const Edit played = track->edits().front();
+    EXPECT_GT(media->sampleTable().displayEnd(), media->duration());
+    EXPECT_EQ(track->insertMedia(-1, played.mediaTime, media->duration()), Result::NoError);
 }
 
 TEST(ForeignMovie, InsertingIntoAGroupOfPicturesKeepsTheFileDecodable) {
