@@ -6,7 +6,6 @@
 #include "DXAppleEventManager.h"
 #include "DocumentController.h"
 #include "FWTApplication.h"
-#include "FWTCaptureTrack.h"
 #include "FWTCompositorInstaller.h"
 #include "FWTMovieDocument.h"
 #include "FWTSpeechRecognition.h"
@@ -38,7 +37,7 @@ int main(int argc, char** argv) {
     // Spoken commands listen from the start when the user turned them on.
     FWTSpeechRecognition::setupSpeechRecognition();
     // Frames handed to the graphics application go to the user's exchange folder.
-    FWTCaptureTrack::setExchangeFolderFunction([] { return FWTUserDefaultsController::exchangeFolder(); });
+    FWTMovieDocument::installExchangeFolder();
 
     platform::Error error;
     if (!platform::ScriptingService::shared().registerOnBus(QDBusConnection::sessionBus(), &error)) {

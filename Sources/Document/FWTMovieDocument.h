@@ -38,8 +38,17 @@ public:
     explicit FWTMovieDocument(QObject* parent = nullptr);
     ~FWTMovieDocument() override;
 
-    // Registers the document type with the shared document controller.
+    // Registers the document type with the shared document controller and the document's
+    // scripting commands.
     static void registerDocumentType();
+    // The scripting commands (capture, time lapse), each for the document named by its first
+    // argument (its name or path; empty: the main window's document, else the first open).
+    static void registerScriptingCommands();
+    static FWTMovieDocument* documentForScripting(const QString& name);
+    // The capture track and the editing errors find frames for the graphics application in the
+    // user's exchange folder. When it cannot be made the capture track gets none (and tells
+    // the user it cannot hand frames over), and messages still name where it belongs.
+    static void installExchangeFolder();
 
     FWTMovie* theStopMotionMovie() const { return m_movie.get(); }
     void setTheStopMotionMovie(std::unique_ptr<FWTMovie> movie);
