@@ -29,7 +29,7 @@ void showDefaultAlert(const QString& reason)
     alert.setAlertStyle(platform::Alert::Style::Critical);
     alert.setMessageText(platform::localizedString(QStringLiteral("FWTDocument"),
                                                    QStringLiteral("No OpenGL Context"),
-                                                   QStringLiteral("Pictures cannot be shown")));
+                                                   QStringLiteral("Pictures cannot be shown: this computer offers no OpenGL 3.3 context.")));
     alert.setInformativeText(reason);
     alert.runModal();
 }

@@ -23,6 +23,7 @@
 #include "ImageFilters.h"
 #include "UndoManager.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -208,3 +209,16 @@ void BM_LiveChain1080p(benchmark::State& state)
 
 BENCHMARK(BM_CompositorPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LiveChain1080p)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The context goes while Qt's per-thread data and the GL object collector still exist.
+    benchContextSlot().reset();
+    return 0;
+}
