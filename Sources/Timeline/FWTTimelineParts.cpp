@@ -4,7 +4,10 @@
 #include "FWTTrackLabelView.h"
 
 #include "FWTDocumentWindowParts.h"
+#include "FWTMovieDocument.h"
 #include "FWTMovieDocumentWindowController.h"
+
+#include "DocumentController.h"
 
 #include <QPointer>
 
@@ -20,6 +23,24 @@ void FWTTimelineParts::installIntoDocumentWindow()
             // The window owns the timeline: it outlives none of these calls.
             timeline->setAdjustHeightHandler([wc](double height) { wc->adjustWindowContentsToNewTimelineHeight(float(height)); });
             timeline->setIsClosingQuery([wc] { return wc->isClosing(); });
+            auto& hooks = timeline->windowHooks();
+            hooks.documentUrl = [wc] {
+                FWTMovieDocument* document = wc->movieDocument();
+                return document ? document->fileUrl() : QUrl();
+            };
+            hooks.movieForDocumentUrl = [](const QUrl& url) -> FWTMovie* {
+                auto* document = qobject_cast<FWTMovieDocument*>(
+                    platform::DocumentController::sharedDocumentController().documentForUrl(url));
+                return document ? document->theStopMotionMovie() : nullptr;
+            };
+            hooks.importFiles = [wc](const QStringList& paths) {
+                if (FWTImportControllerInterface* importer = wc->importController())
+                    importer->importFiles(paths, [](bool) {});
+            };
+            hooks.setPreviewHidden = [wc](bool hidden) {
+                if (FWTCompositorViewInterface* compositor = wc->compositor())
+                    compositor->setPreviewHidden(hidden);
+            };
             // The label column is made first, beside the timeline's scroll area.
             if (FWTTrackLabelViewInterface* labels = wc->trackLabelView()) {
                 if (auto* column = dynamic_cast<FWTTrackLabelView*>(labels))

@@ -57,6 +57,10 @@ FWTTimelineView::FWTTimelineView(QWidget* parent) : QAbstractScrollArea(parent)
     m_magnificationAnimation->setEasingCurve(QEasingCurve::InOutSine);
     connect(m_magnificationAnimation, &QVariantAnimation::valueChanged, this, [this] { updateAnimation(); });
 
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setFocusPolicy(Qt::ClickFocus);
+
     m_trackScrollingTimer = new QTimer(this);
     m_trackScrollingTimer->setInterval(100);
     connect(m_trackScrollingTimer, &QTimer::timeout, this, &FWTTimelineView::trackScrollingTimerFired);
@@ -176,6 +180,10 @@ FWTTrackLabelView* FWTTimelineView::trackLabelView() const
 void FWTTimelineView::windowWillClose()
 {
     m_trackScrollingTimer->stop();
+    if (m_trackMouseTimer)
+        m_trackMouseTimer->stop();
+    if (m_localPlayheadTimer)
+        m_localPlayheadTimer->stop();
     m_magnificationAnimation->stop();
     disconnect(m_labelConnection);
     setStopMotionMovie(nullptr);
@@ -572,6 +580,13 @@ void FWTTimelineView::setNeedsDisplay()
 
 void FWTTimelineView::paintEvent(QPaintEvent* event)
 {
+    // The first painting with a movie looks whether the pointer is already over the strip.
+    if (m_checkForMouseInside && m_movie) {
+        m_checkForMouseInside = false;
+        const QPointF p = pointerLocation();
+        if (trackingRect().contains(p))
+            mouseEnteredAtPoint(p);
+    }
     QPainter painter(viewport());
     const QRectF r = event->rect();
     // Back to content points, y upwards.
@@ -596,10 +611,15 @@ void FWTTimelineView::changeEvent(QEvent* event)
 {
     QAbstractScrollArea::changeEvent(event);
     switch (event->type()) {
-    case QEvent::ActivationChange:
-        // Bands of a window in the background are pale.
+    case QEvent::ActivationChange: {
+        // Bands of a window in the background are pale; a window coming forward under the
+        // pointer magnifies at once.
+        const QPointF p = pointerLocation();
+        if (isActiveWindow() && m_movie && trackingRect().contains(p))
+            mouseEnteredAtPoint(p);
         setNeedsDisplay();
         break;
+    }
     case QEvent::PaletteChange:
         m_palette.updateFrameGradientsAndImages(QWidget::palette());
         setNeedsDisplay();

@@ -15,6 +15,7 @@
 // markers, the user defaults "TimelineMagnification" and "TimelineZoomFactor" and the label
 // column, and repaints as little as each change needs. Main thread only; the preview movie's
 // dirty range may change on its render thread, and its redraw is handed to the main thread.
+#include "FWTDocumentWindow.h"
 #include "FWTPlaybackParts.h"
 #include "FWTTimelineGeometry.h"
 #include "FWTTimelinePalette.h"
@@ -25,6 +26,7 @@
 #include <QAbstractScrollArea>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <functional>
@@ -39,13 +41,22 @@ class FWTSoundTrack;
 class FWTTrackLabelView;
 class FWTVideoTrack;
 class QTimer;
+class QMenu;
+class QMimeData;
 class QVariantAnimation;
+
+// The drag type of a frame selection: an XML property list {"FileURL", "SelectionStart",
+// "SelectionEnd"} naming the source document and its selected frames.
+inline const QString FWTFrameSelectionPboardType = QStringLiteral("DXFrameSelectionPboardType");
+inline const QString FWTFrameSelectionMimeType = QStringLiteral("application/x-dxframeselection");
 
 // The user defaults the timeline follows.
 inline const QString FWTTimelineMagnificationDefaultsKey = QStringLiteral("TimelineMagnification");
 inline const QString FWTTimelineZoomFactorDefaultsKey = QStringLiteral("TimelineZoomFactor");
 
-class FWTTimelineView : public QAbstractScrollArea, public FWTTimelineViewInterface {
+class FWTTimelineView : public QAbstractScrollArea,
+                        public FWTTimelineViewInterface,
+                        public FWTMouseMovedEventsView {
     Q_OBJECT
     Q_PROPERTY(bool isTimeUnitFrames READ isTimeUnitFrames WRITE setIsTimeUnitFrames NOTIFY isTimeUnitFramesChanged)
     Q_PROPERTY(bool soundtrackPlaybackEnabled READ soundtrackPlaybackEnabled WRITE setSoundtrackPlaybackEnabled
@@ -174,6 +185,86 @@ public:
     const std::vector<std::pair<QRectF, QString>>& markerToolTips() const { return m_markerToolTips; }
     FWTTimelinePalette& palette() { return m_palette; }
 
+    // --- what the view needs of its window (set by the window's factory; tests set fakes) ---
+    struct WindowHooks {
+        // The document's file location (empty without one).
+        std::function<QUrl()> documentUrl;
+        // The movie of the open document at that location, or null.
+        std::function<FWTMovie*(const QUrl&)> movieForDocumentUrl;
+        // Imports picture files as frames at the cut point.
+        std::function<void(const QStringList&)> importFiles;
+        // The compositor hides its live picture while frames are dragged.
+        std::function<void(bool)> setPreviewHidden;
+        // Shows a context menu at a screen point (the default pops it up and waits).
+        std::function<void(QMenu*, QPoint)> popUpContextMenu;
+        // Runs an outgoing drag; answers the drop's action (the default is QDrag::exec).
+        std::function<Qt::DropAction(QMimeData*, const QImage&, QPoint hotSpot)> runDrag;
+    };
+    WindowHooks& windowHooks() { return m_hooks; }
+
+    // --- hit testing (content points, y upwards) ---
+    // Without `dragging` the slot number under p (or −1), `inset` receiving the seconds of the
+    // slot right of p; with `dragging` the nearest boundary. `captured` searches the slots up to
+    // one past the last frame, with fall-backs left of the first and right of the last.
+    int indexOfFrameAtPoint(QPointF p, bool dragging, bool captured, double* inset = nullptr) const;
+    bool isPointInFrameAtIndex(QPointF p, int slotNumber) const;
+    // The marker under p in the marker strip (its index in the movie's list in *index).
+    QVariantMap hitMarker(QPointF p, int* index = nullptr) const;
+    // Seconds of movie time under p (0 without a boundary).
+    double movieTimeAtMouseLocation(QPointF p) const;
+    // Keeps p at least 80 points inside the visible part while a button is held.
+    void autoscrollToPoint(QPointF p);
+    // Content point (y upwards) of a viewport position, and back.
+    QPointF contentPoint(QPointF viewportPosition) const;
+    QPointF viewportPoint(QPointF contentPoint) const;
+
+    // --- the pointer over the strip ---
+    void mouseEnteredAtPoint(QPointF p);
+    void mouseMovedToPoint(QPointF p);
+    // The pointer left (or the watchdog found it outside): magnification shrinks.
+    void mouseExitedAtPoint(QPointF p);
+    bool isTrackingMouse() const { return m_isTrackingMouse; }
+    // The area in which the pointer counts as over the timeline: the visible part above the
+    // marker band.
+    QRectF trackingRect() const;
+    // One watchdog tick: tracking ends when the pointer is outside.
+    void trackMouseTimer();
+    // The edge auto-scroll while hovering near an edge; one tick.
+    void trackAutoScrolling();
+    void customAutoScroll(QPointF p);
+    double autoScrollFactor() const { return m_autoScrollFactor; }
+    // Where the pointer is (tests place it).
+    void setPointerLocationSource(std::function<QPointF()> source) { m_pointerLocation = std::move(source); }
+    QPointF pointerLocation() const;
+
+    // --- presses and drags (content points) ---
+    void mouseDownAt(QPointF p, Qt::KeyboardModifiers modifiers, int clickCount);
+    void mouseDraggedTo(QPointF p, Qt::KeyboardModifiers modifiers);
+    void mouseUpAt(QPointF p);
+    void rightMouseDownAt(QPointF p, Qt::KeyboardModifiers modifiers);
+    // Option (Alt) turns magnification off while it is held.
+    void modifiersChanged(Qt::KeyboardModifiers modifiers);
+    bool isMouseDownInPlayhead() const { return m_isMouseDownInPlayhead; }
+    bool isDraggingSoundtrack() const { return m_isDraggingSoundtrack; }
+    bool isDraggingRotoscopeTrack() const { return m_isDraggingRotoscopeTrack; }
+    // The cursor zones over the tracks.
+    enum class TrackCursor { None, ClosedHand, SoundPlayback, Playback, ContextMenu };
+    TrackCursor cursorAt(QPointF p, Qt::KeyboardModifiers modifiers) const;
+
+    // --- frame drag and drop ---
+    // The property list of the current selection (empty without a file location).
+    QVariantMap frameSelectionPropertyList() const;
+    static QByteArray encodeFrameSelection(const QVariantMap& plist);
+    static QVariantMap decodeFrameSelection(const QByteArray& data);
+    QImage framesDragImage() const;
+    // What a drop of `data` offering `possible` actions would do here; performs it with `perform`.
+    Qt::DropAction dropActionFor(const QMimeData* data, Qt::DropActions possible, bool fromThisProcess) const;
+    bool performDrop(const QMimeData* data, Qt::DropActions possible, bool fromThisProcess);
+
+    // FWTMouseMovedEventsView: the window's mouse moves and modifier changes while tracking.
+    void mouseMoved(QMouseEvent* event) override;
+    void flagsChanged(QKeyEvent* event) override;
+
     // --- keys and menu items ---
     // Takes the left and right arrows (frame steps; Shift extends the selection, Alt moves by
     // one second); false for every other key.
@@ -208,6 +299,15 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -275,6 +375,7 @@ private:
     bool m_isDraggingRotoscopeTrack = false;
     bool m_isMouseDownInPlayhead = false;
     bool m_isMagnifying = false;
+    bool m_checkForMouseInside = true;
     bool m_isSuppressingMagnification = false;
     bool m_isUpdatingView = false;
     double m_magnificationFactor = 0;
@@ -284,6 +385,48 @@ private:
     int m_markerSelection = 0;
     std::optional<bool> m_keyWindowOverride;
     std::vector<std::pair<QRectF, QString>> m_markerToolTips;
+
+    // Gestures.
+    enum class Gesture { None, FramePress, Playhead, MarkerHandle, MarkerBody, TrackPlayback, TrackSlide };
+    void beginFramePress(QPointF p, int slotNumber);
+    void runFrameDrag(QPointF p);
+    void beginMarkerGesture(const QVariantMap& marker, int index, QPointF p);
+    void dragMarker(QPointF q);
+    void beginTrackGesture(FWTMovieTrack* track, QPointF p, Qt::KeyboardModifiers modifiers, bool allowDrag);
+    void dragTrack(QPointF q);
+    void endGesture();
+    void setMarkerValues(int start, int end);
+    void redrawDuringPlayback();
+    void updateCursor(QPointF p, Qt::KeyboardModifiers modifiers);
+    void popUpMenu(QMenu* menu, QPointF p);
+    QMenu* markerMenu(const QVariantMap& marker, int frame);
+    QMenu* trackMenu(FWTMovieTrack* track);
+    bool sameDocument(const QVariantMap& plist) const;
+    QRectF trackHitRect(FWTMovieTrack* track, const QRectF& row) const;
+    void redrawPointerBands(double oldX, double newX);
+
+    Gesture m_gesture = Gesture::None;
+    QPointF m_gestureStart;
+    QPointF m_gestureLast;
+    int m_pressSlotNumber = -1;
+    int m_markerKeyStart = 0;       // the values at the press
+    int m_markerKeyEnd = 0;
+    int m_markerLower = 0;
+    int m_markerUpper = -1;         // −1: no upper limit
+    int m_markerAnchor = 0;
+    int m_rememberedFrame = 0;
+    bool m_undoPointMade = false;
+    QPointer<FWTMovieTrack> m_gestureTrack;
+    double m_grabTime = 0;
+    bool m_slideStarted = false;
+    QTimer* m_localPlayheadTimer = nullptr;
+    QTimer* m_trackMouseTimer = nullptr;
+    QPointF m_lastMouseDownPoint;
+    bool m_isTrackingMouse = false;
+    double m_autoScrollFactor = 0;
+    bool m_autoScrollScheduled = false;
+    std::function<QPointF()> m_pointerLocation;
+    WindowHooks m_hooks;
 
     QTimer* m_trackScrollingTimer = nullptr;
     double m_lastContentViewX = 0;

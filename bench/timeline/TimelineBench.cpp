@@ -1,4 +1,5 @@
-// The timeline at growing movie lengths: what a pointer move costs (the slot row laid out
+// The timeline at growing movie lengths: what a pointer move costs (with the hit test under
+// the pointer at 100 000 frames) (the slot row laid out
 // again and the two bands around the old and new pointer repainted) and what a full repaint
 // of the visible strip costs, with magnification on and a soundtrack's waveform under the
 // frames. Both should stay flat as the movie grows; each is reported beside a blit of a
@@ -193,6 +194,30 @@ void BM_PaintVisibleStrip(benchmark::State& state)
     state.counters["vs_blit"] = perPaint / blitNanoseconds(f.image.size());
 }
 
+// One hover step as the pointer crosses the strip: the hit test under it, the relayout and
+// the two repainted bands.
+void BM_HitTestAndHover(benchmark::State& state)
+{
+    Fixture f(int(state.range(0)));
+    const double left = f.view.visibleRect().x() + 100;
+    double x = left;
+    int hits = 0;
+    QElapsedTimer clock;
+    clock.start();
+    int64_t moves = 0;
+    for (auto _ : state) {
+        x = x > left + 900 ? left : x + 7;
+        hits += f.view.indexOfFrameAtPoint(QPointF(x, 40), false, true) >= 0;
+        f.pointerMove(x);
+        benchmark::ClobberMemory();
+        ++moves;
+    }
+    benchmark::DoNotOptimize(hits);
+    const double perMove = double(clock.nsecsElapsed()) / std::max<int64_t>(moves, 1);
+    state.counters["vs_blit"] = perMove / blitNanoseconds(f.image.size());
+}
+
+BENCHMARK(BM_HitTestAndHover)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PointerMove)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintVisibleStrip)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
