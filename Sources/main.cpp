@@ -7,6 +7,7 @@
 #include "DocumentController.h"
 #include "FWTApplication.h"
 #include "FWTCompositorInstaller.h"
+#include "FWTWindowCaptureSourceController.h"
 #include "FWTMovieDocument.h"
 #include "FWTSpeechRecognition.h"
 #include "FWTTimelineParts.h"
@@ -24,6 +25,7 @@
 
 int main(int argc, char** argv) {
     FWTCompositorInstaller::install();
+    FWTWindowCaptureSourceController::install();
     FWTApplication app(argc, argv);
     FWTApplication::setOrganizationName("Draxo");
     FWTApplication::setApplicationName("Framewright");

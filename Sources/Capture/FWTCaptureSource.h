@@ -97,6 +97,8 @@ public:
     virtual void close(QObject* sender) = 0;
     virtual bool isVisible() const = 0;
     virtual QWidget* view() { return nullptr; }
+    // Options panels show badges where the device and the movie disagree.
+    virtual void evaluateCaptureSourceWarnings() {}
     virtual void cleanup() {}
 };
 
