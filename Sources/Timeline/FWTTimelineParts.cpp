@@ -33,9 +33,13 @@ void FWTTimelineParts::installIntoDocumentWindow()
                     platform::DocumentController::sharedDocumentController().documentForUrl(url));
                 return document ? document->theStopMotionMovie() : nullptr;
             };
-            hooks.importFiles = [wc](const QStringList& paths) {
-                if (FWTImportControllerInterface* importer = wc->importController())
-                    importer->importFiles(paths, [](bool) {});
+            hooks.importFiles = [wc](const QStringList& paths, std::function<void()> done) {
+                FWTImportControllerInterface* importer = wc->importController();
+                if (!importer) {
+                    done();
+                    return;
+                }
+                importer->importFiles(paths, [done](bool) { done(); });
             };
             hooks.setPreviewHidden = [wc](bool hidden) {
                 if (FWTCompositorViewInterface* compositor = wc->compositor())

@@ -191,8 +191,8 @@ public:
         std::function<QUrl()> documentUrl;
         // The movie of the open document at that location, or null.
         std::function<FWTMovie*(const QUrl&)> movieForDocumentUrl;
-        // Imports picture files as frames at the cut point.
-        std::function<void(const QStringList&)> importFiles;
+        // Imports picture files as frames at the cut point, then calls `done`.
+        std::function<void(const QStringList&, std::function<void()> done)> importFiles;
         // The compositor hides its live picture while frames are dragged.
         std::function<void(bool)> setPreviewHidden;
         // Shows a context menu at a screen point (the default pops it up and waits).

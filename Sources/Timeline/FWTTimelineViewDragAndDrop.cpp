@@ -245,7 +245,7 @@ bool FWTTimelineView::performDrop(const QMimeData* data, Qt::DropActions possibl
     const QStringList files = localFiles(data);
     if (!files.isEmpty()) {
         if (m_hooks.importFiles)
-            m_hooks.importFiles(files);
+            m_hooks.importFiles(files, [] {});
         return finish(true);
     }
     const QString type = imageMimeType(data);
@@ -263,8 +263,11 @@ bool FWTTimelineView::performDrop(const QMimeData* data, Qt::DropActions possibl
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             return finish(false);
         file.close();
+        // The picture's file goes once the importer has read it.
         if (m_hooks.importFiles)
-            m_hooks.importFiles({path});
+            m_hooks.importFiles({path}, [path] { QFile::remove(path); });
+        else
+            QFile::remove(path);
         done = true;
     }
     return finish(done);

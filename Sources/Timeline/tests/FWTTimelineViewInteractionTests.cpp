@@ -421,7 +421,13 @@ TEST_F(TimelineInteraction, ForeignAndForgedSelectionsAreRefused)
 TEST_F(TimelineInteraction, DroppedPicturesAndFilesGoToTheImporter)
 {
     QStringList imported;
-    view.windowHooks().importFiles = [&](const QStringList& paths) { imported << paths; };
+    std::vector<QSize> sizes;
+    view.windowHooks().importFiles = [&](const QStringList& paths, std::function<void()> done) {
+        imported << paths;
+        for (const QString& path : paths)
+            sizes.push_back(QImage(path).size());
+        done();
+    };
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile("/tmp/a.png"), QUrl::fromLocalFile("/tmp/b.tif")});
     EXPECT_EQ(view.dropActionFor(&files, Qt::CopyAction, false), Qt::CopyAction);
@@ -441,8 +447,9 @@ TEST_F(TimelineInteraction, DroppedPicturesAndFilesGoToTheImporter)
     EXPECT_TRUE(view.performDrop(&image, Qt::CopyAction, false));
     ASSERT_EQ(imported.size(), 1);
     EXPECT_TRUE(imported.first().endsWith(QLatin1String(".png")));
-    EXPECT_EQ(QImage(imported.first()).size(), QSize(8, 6));
-    QFile::remove(imported.first());
+    EXPECT_EQ(sizes.back(), QSize(8, 6));
+    // Once imported, the picture's file is gone.
+    EXPECT_FALSE(QFile::exists(imported.first()));
     // Empty picture data fails.
     QMimeData empty;
     empty.setData(QStringLiteral("image/png"), QByteArray());

@@ -4,6 +4,7 @@
 #include "MenuItem.h"
 
 #include <QKeyEvent>
+#include <QTest>
 
 using namespace fwtimelinetest;
 
@@ -67,6 +68,15 @@ TEST_F(TimelineKeys, TheArrowsStepFramesSecondsAndTheSelection)
         EXPECT_EQ(doc.movie.selectionStart(), c.selectionStart);
         EXPECT_EQ(doc.movie.selectionEnd(), c.selectionEnd);
     }
+    // Key events reaching the view itself, with and without the keypad flag.
+    doc.movie.setFrameView(30);
+    QTest::keyClick(&view, Qt::Key_Right, Qt::KeypadModifier);
+    EXPECT_EQ(doc.movie.frameView(), 31);
+    QTest::keyClick(&view, Qt::Key_Left);
+    EXPECT_EQ(doc.movie.frameView(), 30);
+    QTest::keyClick(&view, Qt::Key_Left, Qt::AltModifier | Qt::KeypadModifier);
+    EXPECT_EQ(doc.movie.frameView(), 5);
+
     // Every other key goes on to the window's shortcuts, and nothing moves.
     doc.movie.setFrameView(30);
     EXPECT_FALSE(press(Qt::Key_Up, Qt::NoModifier));
