@@ -65,7 +65,8 @@ std::unique_ptr<FWTDocumentWindow> FWTDocumentWindowBuilder::build() {
     upperLayout->setContentsMargins(0, 0, 0, 0);
     auto* cueSplit = new QSplitter(Qt::Horizontal, upper);
     cueSplit->setObjectName(QStringLiteral("cueVideoSplitView"));
-    cueSplit->setHandleWidth(2);
+    // The divider is not shown: the two sides always share the width equally.
+    cueSplit->setHandleWidth(0);
     upperLayout->addWidget(cueSplit);
     auto* videoPreview = new QWidget;
     videoPreview->setObjectName(QStringLiteral("videoPreviewView"));

@@ -175,6 +175,9 @@ void FWTMovieDocumentWindowController::windowDidLoad() {
         m_tiltShiftController->updateUserInterfaceSettings();
     }
     hideCueVideoTextureView();
+    if (m_cueVideoSplitView) {
+        connect(m_cueVideoSplitView, &QSplitter::splitterMoved, this, &FWTMovieDocumentWindowController::cueVideoSplitViewDidResize);
+    }
     if (m_statusLineController) {
         m_statusLineController->bindValuesTo(theStopMotionMovie());
         const auto showStrings = [this] {

@@ -136,6 +136,8 @@ public:
     // The status of spoken commands, sent along the responder chain as an action.
     Q_INVOKABLE void updateSpeechRecognitionStatus(const QString& status);
     void removeSpeechStatus();
+    // The pending clearing of the status: its delay in milliseconds, or -1 when none is due.
+    int speechStatusTimerInterval() const { return m_removeSpeechStatusTimer.isActive() ? m_removeSpeechStatusTimer.interval() : -1; }
 
     // --- keys ---
     bool processKeyDownEvent(QKeyEvent* event);
@@ -237,6 +239,7 @@ private:
     friend class FWTDocumentWindowBuilder;
 
     void setIsPreviewMovieRunning(bool running);
+    void cueVideoSplitViewDidResize();
     void setRemoveSpeechStatusTimer(bool listening, int milliseconds);
     void scheduleResizeWindowToFitMovie();
     QString progressTitle(int operation, bool working) const;

@@ -76,6 +76,14 @@ bool FWTMovieDocumentWindowController::isCueVideoTextureViewOpen() const {
     return !view->isHidden() && index >= 0 && m_cueVideoSplitView->sizes().value(index) > 0;
 }
 
+void FWTMovieDocumentWindowController::cueVideoSplitViewDidResize() {
+    // Collapsing the cue-video side tells the rotoscope panel, which stops showing it here.
+    if (m_cueVideoTextureView && !m_cueVideoTextureView->widget()->isHidden() && !isCueVideoTextureViewOpen()
+        && m_rotoscopeController) {
+        m_rotoscopeController->setShowInMainWindow(false);
+    }
+}
+
 void FWTMovieDocumentWindowController::updateCueVideoTextureView() {
     FWTMovie* movie = theStopMotionMovie();
     if (m_cueVideoTextureView) {

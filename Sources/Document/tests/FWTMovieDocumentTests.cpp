@@ -237,3 +237,28 @@ TEST(MovieDocumentGif, RangesFollowTheMovieAndTheSelectionAndStopAt200Frames) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MovieDocument, AFailedSaveToLeavesTheTargetAsItWas) {
+    FWTMovieDocument* document = newProject(folder + "/Source.mov");
+    ASSERT_NE(document, nullptr);
+    addFrames(document->theStopMotionMovie(), 3);
+    platform::Error error;
+    EXPECT_FALSE(document->saveTo(QUrl::fromLocalFile(folder + "/no such folder/Copy.mov"), FWTMovieDocument::DocumentType, &error));
+    EXPECT_FALSE(error.isNull()) << "a failure is reported, not passed off as success";
+    EXPECT_FALSE(QFileInfo::exists(folder + "/no such folder/Copy.mov"));
+
+    // An existing file is replaced whole, never left half written.
+    const QString existing = folder + "/Existing.mov";
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("the old contents");
+    file.close();
+    ASSERT_TRUE(document->saveTo(QUrl::fromLocalFile(existing), FWTMovieDocument::DocumentType, &error));
+    EXPECT_EQ(ffprobeFrameCount(existing), 3);
+    EXPECT_TRUE(QDir(folder).entryList(QStringList{QStringLiteral(".fwtSaveTo*")}, QDir::AllEntries | QDir::Hidden).isEmpty())
+        << "no leftovers beside the copy";
+}
+
+} // namespace

@@ -2,6 +2,9 @@
 #include "DocumentTestSupport.h"
 
 #include "FWTDocumentWindowPlaceholders.h"
+#include "DXProgressController.h"
+
+#include <QSplitter>
 #include "OffscreenPlatform.h"
 
 #include <QKeyEvent>
@@ -234,6 +237,114 @@ TEST_F(WindowLayout, TheCueVideoSideStartsHiddenAndOpensAtTheMiddle) {
     EXPECT_LE(std::abs(sizes[0] - sizes[1]), wc->cueVideoSplitView()->handleWidth() + 1);
     wc->hideCueVideoTextureView();
     EXPECT_FALSE(wc->isCueVideoTextureViewOpen());
+}
+
+} // namespace
+
+namespace {
+
+class FakeRotoscope : public FWTPlaceholderRotoscopeController {
+public:
+    void setShowInMainWindow(bool show) override { shows << show; }
+    QList<bool> shows;
+};
+
+class WindowDetails : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        FWTDocumentWindowParts::shared().rotoscopeController = [this](FWTMovieDocumentWindowController* wc, QWidget* view) {
+            auto panel = std::make_unique<FakeRotoscope>();
+            rotoscope = panel.get();
+            panel->initWithWindowController(wc, view);
+            return std::unique_ptr<FWTRotoscopeControllerInterface>(std::move(panel));
+        };
+    }
+    FakeRotoscope* rotoscope = nullptr;
+};
+
+TEST_F(WindowDetails, CollapsingTheCueVideoSideTellsTheRotoscopePanel) {
+    FWTMovieDocument* document = newProject(folder + "/Collapse.mov");
+    ASSERT_NE(document, nullptr);
+    FWTMovieDocumentWindowController* wc = document->windowController();
+    wc->window()->resize(1100, 800);
+    wc->showCueVideoTextureView();
+    flush();
+    QSplitter* split = wc->cueVideoSplitView();
+    split->setSizes({split->width(), 0});
+    emit split->splitterMoved(split->width(), 1);
+    EXPECT_EQ(rotoscope->shows, QList<bool>{false});
+}
+
+TEST_F(WindowDetails, SpeechStatusShowsListeningBrieflyAndACommandForASecond) {
+    FWTMovieDocument* document = newProject(folder + "/Speech.mov");
+    ASSERT_NE(document, nullptr);
+    FWTMovieDocumentWindowController* wc = document->windowController();
+    EXPECT_EQ(wc->speechStatusTimerInterval(), -1);
+    wc->updateSpeechRecognitionStatus(QStringLiteral("Speech Listening"));
+    EXPECT_FALSE(wc->speechListeningStatus()->isHidden());
+    EXPECT_EQ(wc->speechStatusTimerInterval(), 500);
+    wc->updateSpeechRecognitionStatus(QStringLiteral("Capture Frame"));
+    EXPECT_EQ(wc->speechRecognitionStatus()->text(), QStringLiteral("Capture Frame"));
+    EXPECT_EQ(wc->speechStatusTimerInterval(), 1000) << "the new status replaces the pending timer";
+    wc->removeSpeechStatus(); // the listening indicator goes first
+    EXPECT_TRUE(wc->speechListeningStatus()->isHidden());
+    EXPECT_EQ(wc->speechRecognitionStatus()->text(), QStringLiteral("Capture Frame"));
+    wc->removeSpeechStatus(); // then the text
+    EXPECT_TRUE(wc->speechRecognitionStatus()->text().isEmpty());
+    wc->updateSpeechRecognitionStatus(QString());
+    EXPECT_EQ(wc->speechStatusTimerInterval(), 1000) << "an empty text schedules nothing new";
+
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setInteger(1, QStringLiteral("Speech Recognition"));
+    EXPECT_FALSE(wc->speechRecognitionIndicator()->isHidden());
+    defaults.setInteger(0, QStringLiteral("Speech Recognition"));
+    EXPECT_TRUE(wc->speechRecognitionIndicator()->isHidden());
+}
+
+TEST_F(WindowDetails, ProgressTitlesFollowTheOperationAndGroupedModeKeepsOneSheet) {
+    FWTMovieDocument* document = newProject(folder + "/Progress.mov");
+    ASSERT_NE(document, nullptr);
+    FWTMovieDocumentWindowController* wc = document->windowController();
+    DXProgressController* progress = DXProgressController::sharedController();
+    const struct {
+        int operation;
+        const char* preparing;
+        const char* working;
+        const char* notification;
+    } rows[] = {
+        {1, "Preparing to save movie…", "Saving movie…", ""},
+        {2, "Preparing to import a track…", "Importing a track…", "Import finished"},
+        {12, "Preparing to export movie…", "Exporting movie…", ""},
+        {20, "Preparing to export frames…", "Exporting frames…", "Export Finished"},
+        {21, "Preparing to open movie file…", "Open movie file…", ""},
+        {22, "Preparing to importing images…", "Importing Images…", ""},
+        {99, "Preparing…", "Working…", ""},
+    };
+    for (const auto& row : rows) {
+        wc->setProgress(0, 0, row.operation);
+        EXPECT_TRUE(progress->isProgressVisible());
+        EXPECT_EQ(progress->progressText(), QString::fromUtf8(row.preparing)) << row.operation;
+        wc->setProgress(40, 1, row.operation);
+        EXPECT_EQ(progress->progressText(), QString::fromUtf8(row.working)) << row.operation;
+        EXPECT_EQ(wc->initialNotificationTitle(), QString::fromUtf8(row.notification)) << row.operation;
+        EXPECT_FLOAT_EQ(progress->progressValue().toFloat(), 0.4f);
+        wc->setProgress(100, 2, row.operation);
+        EXPECT_FALSE(progress->isProgressVisible()) << row.operation;
+    }
+    wc->setProgress(10, 7, 1); // outside the three messages: ignored
+    EXPECT_FALSE(progress->isProgressVisible());
+
+    wc->beginGroupedProgressMode(QStringLiteral("Saving project file"));
+    wc->setProgress(0, 0, 1);
+    EXPECT_EQ(progress->titleText(), QStringLiteral("Saving project file"));
+    wc->setProgress(100, 2, 1);
+    EXPECT_TRUE(progress->isProgressVisible()) << "grouped: a close leaves the sheet up";
+    wc->setProgress(0, 0, 21);
+    EXPECT_EQ(progress->progressText(), QStringLiteral("Preparing to open movie file…"));
+    wc->endGroupedProgressMode();
+    EXPECT_FALSE(progress->isProgressVisible());
+    EXPECT_FALSE(wc->groupedProgressMode());
 }
 
 } // namespace
