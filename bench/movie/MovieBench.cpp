@@ -4,7 +4,10 @@
 // - the cost of one undo point (an edit state, then the capture's insert) with 10, 1 000 and
 //   10 000 frames present: it must not grow with the frame count;
 // - opening and saving a movie of 10 000 frames, each its own edit; the open beside
-//   libavformat's open of the same file, in the same run.
+//   libavformat's open of the same file, in the same run;
+// - rendering every picture of an H.264 file with B-frames in order, beside the ffmpeg
+//   program's decode of the same file to the same pixels.
+#include "FrameRenderer.h"
 #include "ImageDescription.h"
 #include "Movie.h"
 
@@ -13,6 +16,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 extern "C" {
@@ -21,6 +25,7 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -60,6 +65,14 @@ QString makeLongMovie(int frames) {
     }
     movie->save();
     return path;
+}
+
+// Our time per iteration beside the baseline's, measured in the same run, and their ratio.
+void reportBeside(benchmark::State& state, double oursSeconds, const std::string& baseline, double baselineSeconds) {
+    const double n = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["ours_ms"] = oursSeconds / n * 1e3;
+    state.counters[baseline + "_ms"] = baselineSeconds / n * 1e3;
+    state.counters["ratio_to_" + baseline] = baselineSeconds > 0 ? oursSeconds / baselineSeconds : 0;
 }
 
 // Our capture rate beside plain write()'s, measured in the same run: the reported time is
@@ -164,11 +177,8 @@ void BM_Open10000FrameMovie(benchmark::State& state) {
         theirsSeconds += std::chrono::duration<double>(theirsEnd - theirsStart).count();
         state.SetIterationTime(std::chrono::duration<double>(opened - start).count());
     }
-    const double n = double(std::max<int64_t>(1, state.iterations()));
-    state.counters["ours_ms"] = oursSeconds / n * 1e3;
-    state.counters["libavformat_ms"] = theirsSeconds / n * 1e3;
     // The bar: at most 1.
-    state.counters["ratio_to_libavformat"] = theirsSeconds > 0 ? oursSeconds / theirsSeconds : 0;
+    reportBeside(state, oursSeconds, "libavformat", theirsSeconds);
 }
 BENCHMARK(BM_Open10000FrameMovie)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -186,6 +196,48 @@ void BM_Save10000FrameMovie(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Save10000FrameMovie)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// 640×360, 10 seconds at 25 pictures a second, a sync sample every 250 (x264's default).
+QString longGopMovie() {
+    const QString path = scratch().path() + "/long-gop.mov";
+    if (!QFile::exists(path)) {
+        QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=10",
+                                     "-c:v", "libx264", "-pix_fmt", "yuv420p", path});
+    }
+    return path;
+}
+
+void BM_RenderLongGopMovieInOrder(benchmark::State& state) {
+    const QString path = longGopMovie();
+    ResultCode rc = Result::NoError;
+    std::unique_ptr<Movie> movie = Movie::openFile(path, Movie::Permission::ReadOnly, &rc);
+    if (!movie) {
+        state.SkipWithError("no H.264 movie (is ffmpeg with libx264 installed?)");
+        return;
+    }
+    const int pictures = 250;
+    const TimeValue step = movie->timeScale() / 25;
+    double oursSeconds = 0;
+    double ffmpegSeconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        FrameRenderer renderer;
+        for (int i = 0; i < pictures; ++i) {
+            const imaging::Bitmap picture = renderer.renderMovie(*movie, i * step + step / 2, {}, imaging::PixelLayout::ARGB, &rc);
+            benchmark::DoNotOptimize(picture.data());
+        }
+        const auto rendered = std::chrono::steady_clock::now();
+        // The same pictures, decoded and converted by the ffmpeg program (its start included).
+        QProcess::execute("ffmpeg", {"-v", "error", "-threads", "8", "-i", path, "-sws_flags", "bicubic+accurate_rnd+full_chroma_int",
+                                     "-pix_fmt", "argb", "-f", "null", "-"});
+        const auto decoded = std::chrono::steady_clock::now();
+        oursSeconds += std::chrono::duration<double>(rendered - start).count();
+        ffmpegSeconds += std::chrono::duration<double>(decoded - rendered).count();
+        state.SetIterationTime(std::chrono::duration<double>(rendered - start).count());
+    }
+    reportBeside(state, oursSeconds, "ffmpeg", ffmpegSeconds);
+}
+BENCHMARK(BM_RenderLongGopMovieInOrder)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -138,45 +138,96 @@ bool FrameDecoder::openCodec(const SampleDescription& sd) {
     return m_frame && m_packet;
 }
 
+void FrameDecoder::restartAt(int64_t sample) {
+    avcodec_flush_buffers(m_codec.get());
+    m_ahead.clear();
+    m_runStart = sample;
+    m_nextFeed = sample;
+    m_lastShown = INT64_MIN;
+    m_drained = false;
+}
+
 imaging::Bitmap FrameDecoder::decodeCompressed(int64_t index, const SampleDescription& description, ResultCode* error) {
     SampleInfo wanted;
     m_media.sampleInfo(index, &wanted);
     if (!m_codec || m_codecDescription != wanted.descriptionIndex) {
         m_codecDescription = 0;
+        m_nextFeed = -1;
         if (!openCodec(description)) {
             *error = Result::BadImageDescription;
             return {};
         }
         m_codecDescription = wanted.descriptionIndex;
     }
-    // Every picture is decoded from the sync sample at or before it, in decode order, up to
-    // the wanted sample; the samples it refers to come before it in that order. Decoders with
-    // frame threads or reordering give pictures late and in shown order, so the wanted one is
-    // recognised by its shown time, draining the decoder once every packet is in.
-    const int64_t first = m_media.sampleTable().syncSampleAtOrBefore(index);
     const int64_t wantedTime = wanted.displayTime();
-    avcodec_flush_buffers(m_codec.get());
+    auto deliver = [&](AVFrame* frame) {
+        imaging::Bitmap bitmap = convert(*frame, error);
+        av_frame_unref(frame);
+        // Pictures shown before this one are of no more use to a caller going forwards.
+        m_ahead.erase(m_ahead.begin(), m_ahead.upper_bound(wantedTime));
+        return bitmap;
+    };
+    if (auto it = m_ahead.find(wantedTime); it != m_ahead.end()) {
+        platform::ffmpeg::FramePtr frame = std::move(it->second);
+        m_ahead.erase(it);
+        return deliver(frame.get());
+    }
+    // A picture depends on the samples from the sync sample at or before it, in decode
+    // order. A decode under way from that sync sample that has not yet given the picture
+    // goes on (pictures asked for in order cost one decode each); otherwise decoding starts
+    // again there. Decoders with frame threads or reordering give pictures late and in shown
+    // order: the wanted one is recognised by its shown time.
+    const int64_t first = m_media.sampleTable().syncSampleAtOrBefore(index);
+    const bool goOn = m_nextFeed >= 0 && !m_drained && m_runStart <= first && first <= m_nextFeed &&
+                      wantedTime > m_lastShown;
+    if (!goOn) {
+        restartAt(first);
+    }
     auto fail = [&](ResultCode code) {
+        m_nextFeed = -1;
         avcodec_flush_buffers(m_codec.get());
+        m_ahead.clear();
         *error = code;
         return imaging::Bitmap();
     };
-    // Receives what the decoder has ready; true once the wanted picture is in m_frame.
+    // Takes what the decoder has ready; true once the wanted picture is in m_frame. Later
+    // pictures are kept for the next calls, a few at most.
     auto receive = [&]() {
         while (avcodec_receive_frame(m_codec.get(), m_frame.get()) >= 0) {
             const int64_t shown = m_frame->pts != AV_NOPTS_VALUE ? m_frame->pts : m_frame->best_effort_timestamp;
+            m_lastShown = std::max(m_lastShown, shown);
             if (shown == wantedTime) {
                 return true;
+            }
+            if (shown > wantedTime && (m_ahead.size() < kPicturesAhead || shown < m_ahead.rbegin()->first)) {
+                platform::ffmpeg::FramePtr kept = platform::ffmpeg::makeFrame();
+                if (kept) {
+                    av_frame_move_ref(kept.get(), m_frame.get());
+                    m_ahead[shown] = std::move(kept);
+                    if (m_ahead.size() > kPicturesAhead) {
+                        m_ahead.erase(std::prev(m_ahead.end()));
+                    }
+                }
             }
             av_frame_unref(m_frame.get());
         }
         return false;
     };
-    bool found = false;
-    for (int64_t i = first; i <= index && !found; ++i) {
+    const int64_t count = m_media.sampleCount();
+    while (!receive()) {
+        if (m_drained) {
+            return fail(Result::InvalidMedia);
+        }
+        // Past the wanted sample by more than any decoder delays a picture, or at the end of
+        // the media: drain the decoder for what it still holds.
+        if (m_nextFeed >= count || m_nextFeed > index + kMaxDelay) {
+            avcodec_send_packet(m_codec.get(), nullptr);
+            m_drained = true;
+            continue;
+        }
         SampleInfo info;
-        m_media.sampleInfo(i, &info);
-        if (ResultCode rc = m_media.readSample(i, &m_bytes); rc != Result::NoError) {
+        m_media.sampleInfo(m_nextFeed, &info);
+        if (ResultCode rc = m_media.readSample(m_nextFeed, &m_bytes); rc != Result::NoError) {
             return fail(rc);
         }
         // FFmpeg's bitstream readers may look past the end: the padding must be zeros.
@@ -190,30 +241,18 @@ imaging::Bitmap FrameDecoder::decodeCompressed(int64_t index, const SampleDescri
         m_packet->dts = info.mediaTime;
         m_packet->duration = info.duration;
         m_packet->flags = info.sync ? AV_PKT_FLAG_KEY : 0;
-        // A decoder that is full answers EAGAIN: take its pictures, then send again.
-        int rc = avcodec_send_packet(m_codec.get(), m_packet.get());
-        while (rc == AVERROR(EAGAIN) && !found) {
-            found = receive();
-            rc = found ? 0 : avcodec_send_packet(m_codec.get(), m_packet.get());
-        }
+        const int rc = avcodec_send_packet(m_codec.get(), m_packet.get());
         m_packet->data = nullptr;
         m_packet->size = 0;
+        if (rc == AVERROR(EAGAIN)) {
+            continue; // the decoder is full: take its pictures, then send the packet again
+        }
         if (rc < 0) {
             return fail(Result::InvalidMedia);
         }
-        found = found || receive();
+        ++m_nextFeed;
     }
-    if (!found) {
-        avcodec_send_packet(m_codec.get(), nullptr);
-        found = receive();
-    }
-    if (!found) {
-        return fail(Result::InvalidMedia);
-    }
-    imaging::Bitmap bitmap = convert(*m_frame, error);
-    av_frame_unref(m_frame.get());
-    avcodec_flush_buffers(m_codec.get());
-    return bitmap;
+    return deliver(m_frame.get());
 }
 
 imaging::Bitmap FrameDecoder::convert(const AVFrame& frame, ResultCode* error) {

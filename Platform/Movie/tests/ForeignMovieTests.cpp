@@ -16,7 +16,10 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <cstring>
+#include <numeric>
+#include <random>
 
 using namespace moviekit;
 
@@ -57,13 +60,22 @@ void onOneAndAllProcessors(F&& body) {
     body();
 }
 
+// The orders in which the pictures are asked for: forwards (one decode going on), backwards
+// (every picture on its own), and a shuffle that mixes going on, jumping ahead and back.
+enum class Order { Forwards, Backwards, Shuffled };
+
 // The first picture (index) of `frames` whose pixels differ from the toolbox's render at its
-// shown time; -1 when all match. Backwards as well: each picture stands on its own, whatever
-// was decoded before it.
-int firstMismatch(const Movie& movie, const std::vector<movietest::ShownFrame>& frames, bool backwards = false) {
+// shown time; -1 when all match.
+int firstMismatch(const Movie& movie, const std::vector<movietest::ShownFrame>& frames, Order order = Order::Forwards) {
+    std::vector<size_t> indexes(frames.size());
+    std::iota(indexes.begin(), indexes.end(), size_t(0));
+    if (order == Order::Backwards) {
+        std::reverse(indexes.begin(), indexes.end());
+    } else if (order == Order::Shuffled) {
+        std::shuffle(indexes.begin(), indexes.end(), std::mt19937(22));
+    }
     FrameRenderer renderer;
-    for (size_t k = 0; k < frames.size(); ++k) {
-        const size_t i = backwards ? frames.size() - 1 - k : k;
+    for (const size_t i : indexes) {
         // The middle of the picture's showing, clear of rounding at its edges.
         const double end = i + 1 < frames.size() ? frames[i + 1].time : frames[i].time + 0.1;
         const TimeValue time = TimeValue((frames[i].time + end) / 2 * movie.timeScale());
@@ -139,8 +151,9 @@ TEST(ForeignMovie, EveryShownPictureIsFfmpegsOnAnyNumberOfProcessors) {
         std::unique_ptr<Movie> movie = Movie::openFile(c.path, Movie::Permission::ReadOnly, &rc);
         ASSERT_TRUE(movie) << rc;
         onOneAndAllProcessors([&] {
-            EXPECT_EQ(firstMismatch(*movie, frames), -1);
-            EXPECT_EQ(firstMismatch(*movie, frames, true), -1);
+            for (Order order : {Order::Forwards, Order::Backwards, Order::Shuffled}) {
+                EXPECT_EQ(firstMismatch(*movie, frames, order), -1) << "order " << int(order);
+            }
         });
     }
 }
@@ -218,5 +231,7 @@ TEST(ForeignMovie, InsertingIntoAGroupOfPicturesKeepsTheFileDecodable) {
     }
     std::unique_ptr<Movie> reopened = Movie::openFile(edited, Movie::Permission::ReadOnly, &rc);
     ASSERT_TRUE(reopened) << rc;
-    EXPECT_EQ(firstMismatch(*reopened, timed), -1);
+    for (Order order : {Order::Forwards, Order::Shuffled}) {
+        EXPECT_EQ(firstMismatch(*reopened, timed, order), -1) << "order " << int(order);
+    }
 }
