@@ -84,6 +84,9 @@ std::unique_ptr<FWTDocumentWindow> FWTDocumentWindowBuilder::build() {
     cueSplit->addWidget(wc->m_cueVideoTextureView->widget());
     cueSplit->setCollapsible(0, false);
     cueSplit->setCollapsible(1, true);
+    // Resizing keeps the two sides equal.
+    cueSplit->setStretchFactor(0, 1);
+    cueSplit->setStretchFactor(1, 1);
     previewLayout->addWidget(upper, 1);
     wc->m_upperView = upper;
     wc->m_cueVideoSplitView = cueSplit;

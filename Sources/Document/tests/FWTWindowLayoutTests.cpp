@@ -4,6 +4,8 @@
 #include "FWTDocumentWindowPlaceholders.h"
 #include "DXProgressController.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSplitter>
 #include "OffscreenPlatform.h"
 
@@ -345,6 +347,43 @@ TEST_F(WindowDetails, ProgressTitlesFollowTheOperationAndGroupedModeKeepsOneShee
     wc->endGroupedProgressMode();
     EXPECT_FALSE(progress->isProgressVisible());
     EXPECT_FALSE(wc->groupedProgressMode());
+}
+
+} // namespace
+
+namespace {
+
+class WindowFrameDefaults : public DocumentTest {
+protected:
+    void TearDown() override {
+        platform::UserDefaults::standardUserDefaults().removeObjectForKey(FWTMovieDocumentWindowController::WindowFrameKey);
+        DocumentTest::TearDown();
+    }
+};
+
+TEST_F(WindowFrameDefaults, AStoredFrameIsTakenByTheFirstWindowOnlyAndOtherwiseTheWindowIsCentred) {
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    auto& controller = platform::DocumentController::sharedDocumentController();
+    platform::Error error;
+    defaults.removeObjectForKey(FWTMovieDocumentWindowController::WindowFrameKey);
+    auto* first = qobject_cast<FWTMovieDocument*>(controller.openUntitledDocumentAndDisplay(true, &error));
+    ASSERT_NE(first, nullptr);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect centred = first->windowController()->window()->frameGeometry();
+    EXPECT_LE(std::abs(centred.center().x() - screen.center().x()), 2);
+    EXPECT_LE(std::abs(centred.center().y() - screen.center().y()), 2);
+    first->close();
+    flush();
+    EXPECT_TRUE(defaults.objectForKey(FWTMovieDocumentWindowController::WindowFrameKey).isValid()) << "kept at close";
+
+    const QRect stored(30, 40, 900, 620);
+    defaults.setObject(FWTMovieDocumentWindowController::stringFromWindowFrame(stored), FWTMovieDocumentWindowController::WindowFrameKey);
+    auto* second = qobject_cast<FWTMovieDocument*>(controller.openUntitledDocumentAndDisplay(true, &error));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->windowController()->window()->geometry(), stored);
+    auto* third = qobject_cast<FWTMovieDocument*>(controller.openUntitledDocumentAndDisplay(true, &error));
+    ASSERT_NE(third, nullptr);
+    EXPECT_NE(third->windowController()->window()->geometry(), stored) << "the name is taken: centred instead";
 }
 
 } // namespace
