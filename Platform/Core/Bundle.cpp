@@ -182,7 +182,7 @@ QString Bundle::pathForResource(const QString& name, const QString& type, const 
     for (const QString& folder : {m_resourcePath + sub, m_resourcePath + sub + "/English.lproj",
                                   m_resourcePath + "/English.lproj" + sub}) {
         const QString candidate = folder + "/" + file;
-        if (QFileInfo(candidate).isFile()) {
+        if (QFileInfo::exists(candidate)) {
             return QDir::cleanPath(candidate);
         }
     }

@@ -52,7 +52,8 @@ public:
     QString resourcePath() const { return m_resourcePath; }
 
     // <resources>/[directory/]name.type, then the same under English.lproj/; an empty type
-    // takes the name as it is. Empty when there is no such file.
+    // takes the name as it is. A folder counts as a resource too (a document package such as an
+    // RTFD). Empty when there is no such file or folder.
     QString pathForResource(const QString& name, const QString& type, const QString& directory = {}) const;
 
     // The value of `key` in the strings table `table` (default "Localizable"); when absent,
