@@ -58,7 +58,10 @@ std::optional<Probe> probe(const QString& path) {
 }
 
 QString expectedCodec(const QString& encoder) {
-    return encoder == "libx264" ? QStringLiteral("h264") : encoder;
+    if (encoder == "libx264") {
+        return QStringLiteral("h264");
+    }
+    return encoder == "prores_ks" ? QStringLiteral("prores") : encoder;
 }
 
 bool haveProbe() { return !QStandardPaths::findExecutable("ffprobe").isEmpty(); }
