@@ -7,6 +7,7 @@
 #include "DocumentController.h"
 #include "FWTApplication.h"
 #include "FWTCompositorInstaller.h"
+#include "FWTExchangeInstaller.h"
 #include "FWTWindowCaptureSourceController.h"
 #include "FWTMovieDocument.h"
 #include "FWTSpeechRecognition.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
 
     // Projects are movie documents; the program starts with a new one.
     FWTTimelineParts::installIntoDocumentWindow();
+    FWTExchangeInstaller::install();
     FWTMovieDocument::registerDocumentType();
     if (!platform::DocumentController::sharedDocumentController().openUntitledDocumentAndDisplay(true, &error)) {
         qWarning("No document window: %s", qPrintable(error.localizedDescription()));

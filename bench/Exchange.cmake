@@ -2,5 +2,5 @@
 # JPEG and ProRes settings, frames/s beside the ffmpeg program encoding the same frames with
 # the same encoder settings in the same run ("vs_ffmpeg").
 if(TARGET FWExchange)
-  fw_add_bench(NAME ExchangeBench SOURCES ${CMAKE_CURRENT_LIST_DIR}/exchange/ExchangeBench.cpp LIBS FWExchange)
+  fw_add_bench(NAME ExchangeBench SOURCES ${CMAKE_CURRENT_LIST_DIR}/exchange/ExchangeBench.cpp LIBS FWExchange FWDocument)
 endif()

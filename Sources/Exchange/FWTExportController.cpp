@@ -1,7 +1,7 @@
 #include "FWTExportController.h"
 
 #include "FWTExportComponentDialog.h"
-#include "FWTExportControllerDelegate.h"
+#include "FWTMovieDocument.h"
 
 #include "FWTMovie.h"
 #include "FWTMoviePreset.h"
@@ -94,6 +94,15 @@ FWTExportController::FWTExportController(FWTMovie* movie, QWidget* window, bool 
 {
     loadExportSettings();
     loadExportComponents();
+}
+
+FWTExportController::FWTExportController(FWTMovieDocument* document, bool exportSelectionOnly,
+                                         std::optional<moviekit::ExportSetting> setting, QObject* parent)
+    : FWTExportController(document ? document->theStopMotionMovie() : nullptr, document ? document->windowForSheet() : nullptr,
+                          exportSelectionOnly, std::move(setting), parent)
+{
+    if (document && document->fileUrl().isLocalFile())
+        m_documentFilePath = document->fileUrl().toLocalFile();
 }
 
 FWTExportController::~FWTExportController()
@@ -291,7 +300,7 @@ void FWTExportController::customizeExporter()
 
 // --- the panel road ---
 
-void FWTExportController::openExportPanel()
+void FWTExportController::openExportPanel(QObject*)
 {
     auto* panel = new QFileDialog(m_window, text("Export Movie:"));
     m_exportPanel = panel;
@@ -334,7 +343,7 @@ void FWTExportController::exportToFolder(const QString& folder)
 {
     if (!QDir().mkpath(folder)) {
         if (m_delegate) {
-            m_delegate->exportControllerExportToPathDidFailWithError(
+            m_delegate->exportControllerExportToPathDidFail(
                 this, folder, exportError(-48, QStringLiteral("The folder %1 cannot be created.").arg(folder), folder));
         }
         return;
@@ -358,7 +367,7 @@ void FWTExportController::exportToFile(const QString& target)
     FWTMovie* movie = m_movie;
     auto fail = [&](int code, const QString& description) {
         if (m_delegate)
-            m_delegate->exportControllerExportToFileDidFailWithError(this, target, exportError(code, description, target));
+            m_delegate->exportControllerExportToFileDidFail(this, target, exportError(code, description, target));
     };
     if (m_exporting)
         return fail(-50, QStringLiteral("An export is running already."));
@@ -444,7 +453,7 @@ void FWTExportController::finishExport(const QString& target, const QString& wor
     if (code == 0)
         m_delegate->exportControllerDidFinishExportToFile(this, target);
     else
-        m_delegate->exportControllerExportToFileDidFailWithError(this, target, exportError(code, message, target));
+        m_delegate->exportControllerExportToFileDidFail(this, target, exportError(code, message, target));
 }
 
 bool FWTExportController::exportCallbackForMovie(int message, double percentDone)

@@ -11,8 +11,9 @@
 // cancelled export leaves an existing target untouched. Exactly one delegate message ends
 // every attempt.
 //
-// Main thread only. The delegate (the document) releases the controller in its callbacks
-// (deleteLater).
+// Main thread only. The delegate (the document) releases the controller after its callback,
+// on a later turn: nothing here touches the controller once the delegate has been told.
+#include "FWTExchangeParts.h"
 #include "FWTMovie.h"
 
 #include "ExportSetting.h"
@@ -33,7 +34,7 @@
 #include <optional>
 #include <vector>
 
-class FWTExportControllerDelegate;
+class FWTMovieDocument;
 namespace platform {
 class DispatchQueue;
 }
@@ -43,7 +44,7 @@ inline const QString DXQuickTimeComponentName = QStringLiteral("DXQuickTimeCompo
 inline const QString DXQuickTimeComponentSubType = QStringLiteral("DXQuickTimeComponentSubType");
 inline const QString DXQuickTimeComponentManufacturer = QStringLiteral("DXQuickTimeComponentManufacturer");
 
-class FWTExportController : public QObject {
+class FWTExportController : public QObject, public FWTExportControllerInterface {
     Q_OBJECT
 public:
     // The error domain of failed exports; the code is the movie toolbox's result code.
@@ -55,10 +56,13 @@ public:
     // document's file name (for proposed names) is the movie's; setDocumentFilePath() overrides.
     FWTExportController(FWTMovie* movie, QWidget* window, bool exportSelectionOnly,
                         std::optional<moviekit::ExportSetting> setting = std::nullopt, QObject* parent = nullptr);
+    // For a document: its movie, its window and its file.
+    FWTExportController(FWTMovieDocument* document, bool exportSelectionOnly,
+                        std::optional<moviekit::ExportSetting> setting = std::nullopt, QObject* parent = nullptr);
     ~FWTExportController() override;
 
     FWTExportControllerDelegate* delegate() const { return m_delegate; }
-    void setDelegate(FWTExportControllerDelegate* delegate) { m_delegate = delegate; }
+    void setDelegate(FWTExportControllerDelegate* delegate) override { m_delegate = delegate; }
     FWTMovie* movie() const { return m_movie; }
     QWidget* window() const { return m_window; }
     bool exportSelectionOnly() const { return m_exportSelectionOnly; }
@@ -89,7 +93,7 @@ public:
     void customizeExporter();
 
     // The panel road: a save panel as a sheet on the window, then the export.
-    void openExportPanel();
+    void openExportPanel(QObject* sender = nullptr) override;
     QFileDialog* exportPanel() const { return m_exportPanel; }
     // The folder road.
     void exportToFolder(const QString& folder);

@@ -9,6 +9,7 @@
 //
 // One controller per document window; created and destroyed on the main thread. Destroying
 // it stops a running import after the file in hand.
+#include "FWTExchangeParts.h"
 #include "FWTMovie.h"
 
 #include "Image.h"
@@ -29,7 +30,7 @@ namespace platform {
 class DispatchQueue;
 }
 
-class FWTImportController : public QObject {
+class FWTImportController : public QObject, public FWTImportControllerInterface {
     Q_OBJECT
 public:
     using Completion = std::function<void(bool success)>;
@@ -49,7 +50,7 @@ public:
     bool supressImportErrors() const { return m_supressImportErrors; }
     // YES keeps the "nothing imported" notice and the insertion alert from showing (the
     // window sets it while a time lapse runs).
-    void setSupressImportErrors(bool suppress) { m_supressImportErrors = suppress; }
+    void setSupressImportErrors(bool suppress) override { m_supressImportErrors = suppress; }
     FWTMovie* movie() const { return m_movie; }
     void setMovie(FWTMovie* movie) { m_movie = movie; }
     QWidget* window() const { return m_window; }
@@ -61,7 +62,7 @@ public:
     // Picture files by path: only picture types, sorted by file name as people count (shot2
     // before Shot10). The forms without completion log a failure.
     void importFiles(const QStringList& paths);
-    void importFiles(const QStringList& paths, Completion completion);
+    void importFiles(const QStringList& paths, Completion completion) override;
     // Dropped file URLs, in the order given.
     void importPasteboradItems(const QList<QUrl>& fileURLs);
     void importPasteboardItems(const QList<QUrl>& fileURLs, Completion completion);

@@ -3,7 +3,6 @@
 // three named settings, beside the ffmpeg program encoding the same raw frames with the same
 // encoder, options and pixel format. Counters: our frames/s, ffmpeg's, and the ratio.
 #include "FWTExportController.h"
-#include "FWTExportControllerDelegate.h"
 #include "FWTMovie.h"
 #include "FWTMoviePreset.h"
 
@@ -71,12 +70,19 @@ moviekit::ExportSetting setting(const QString& id)
 }
 
 struct Waiter : FWTExportControllerDelegate {
-    void exportControllerDidFinishExportToFile(FWTExportController*, const QString&) override { done = ok = true; }
-    void exportControllerExportToFileDidFailWithError(FWTExportController*, const QString&,
-                                                      const platform::Error&) override
+    void exportControllerDidFinishExportToFile(FWTExportControllerInterface*, const QString&) override
+    {
+        done = ok = true;
+    }
+    void exportControllerExportToPathDidFail(FWTExportControllerInterface*, const QString&, const platform::Error&) override
     {
         done = true;
     }
+    void exportControllerExportToFileDidFail(FWTExportControllerInterface*, const QString&, const platform::Error&) override
+    {
+        done = true;
+    }
+    void exportControllerDidCancelExport(FWTExportControllerInterface*) override { done = true; }
     bool done = false;
     bool ok = false;
 };

@@ -4,7 +4,6 @@
 #include "ExchangeTestSupport.h"
 #include "FWTExportComponentDialog.h"
 #include "FWTExportController.h"
-#include "FWTExportControllerDelegate.h"
 #include "FWTMovieTestSupport.h"
 
 #include "DXProgressController.h"
@@ -31,23 +30,23 @@ namespace {
 constexpr int kWidth = 64, kHeight = 48, kRate = 12, kFrames = 25;
 
 struct Outcome : FWTExportControllerDelegate {
-    void exportControllerDidFinishExportToFile(FWTExportController*, const QString& path) override
+    void exportControllerDidFinishExportToFile(FWTExportControllerInterface*, const QString& path) override
     {
         record(QStringLiteral("finished"), path);
     }
-    void exportControllerExportToPathDidFailWithError(FWTExportController*, const QString& folder,
-                                                      const platform::Error& e) override
+    void exportControllerExportToPathDidFail(FWTExportControllerInterface*, const QString& folder,
+                                             const platform::Error& e) override
     {
         error = e;
         record(QStringLiteral("folderFailed"), folder);
     }
-    void exportControllerExportToFileDidFailWithError(FWTExportController*, const QString& path,
-                                                      const platform::Error& e) override
+    void exportControllerExportToFileDidFail(FWTExportControllerInterface*, const QString& path,
+                                             const platform::Error& e) override
     {
         error = e;
         record(QStringLiteral("failed"), path);
     }
-    void exportControllerDidCancelExport(FWTExportController*) override { record(QStringLiteral("cancelled"), {}); }
+    void exportControllerDidCancelExport(FWTExportControllerInterface*) override { record(QStringLiteral("cancelled"), {}); }
     void record(const QString& what, const QString& where)
     {
         messages << what;

@@ -294,3 +294,32 @@ TEST_F(Import, DestroyingTheControllerStopsARunningImport)
 }
 
 } // namespace
+
+#include "FWTDocumentWindowParts.h"
+#include "FWTExchangeInstaller.h"
+#include "FWTExportController.h"
+
+namespace {
+
+TEST_F(Import, InstallerPutsTheImporterAndExporterIntoTheWindowParts)
+{
+    FWTExchangeInstaller::install();
+    const std::unique_ptr<FWTImportControllerInterface> importer =
+        FWTDocumentWindowParts::shared().importController(&doc.movie, nullptr);
+    auto* ours = dynamic_cast<FWTImportController*>(importer.get());
+    ASSERT_TRUE(ours);
+    EXPECT_EQ(ours->movie(), &doc.movie);
+    // The window's road: importFiles through the interface inserts the frames.
+    const QString file = picture("via-window.png", qRgb(5, 6, 7));
+    EXPECT_EQ(run([&](auto done) { importer->importFiles({file}, done); }), true);
+    EXPECT_EQ(fwtest::frameBytes(doc.movie).size(), 1u);
+
+    const std::unique_ptr<FWTExportControllerInterface> exporter =
+        FWTDocumentWindowParts::shared().exportController(nullptr, true);
+    auto* exportController = dynamic_cast<FWTExportController*>(exporter.get());
+    ASSERT_TRUE(exportController);
+    EXPECT_TRUE(exportController->exportSelectionOnly());
+    FWTDocumentWindowParts::resetToPlaceholders();
+}
+
+} // namespace

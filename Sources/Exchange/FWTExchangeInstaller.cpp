@@ -1,0 +1,21 @@
+#include "FWTExchangeInstaller.h"
+
+#include "FWTDocumentWindowParts.h"
+#include "FWTExportController.h"
+#include "FWTImportController.h"
+
+namespace FWTExchangeInstaller {
+
+void install()
+{
+    FWTDocumentWindowParts& parts = FWTDocumentWindowParts::shared();
+    parts.importController = [](FWTMovie* movie, QWidget* window) {
+        return std::unique_ptr<FWTImportControllerInterface>(std::make_unique<FWTImportController>(movie, window));
+    };
+    parts.exportController = [](FWTMovieDocument* document, bool selectionOnly) {
+        return std::unique_ptr<FWTExportControllerInterface>(
+            std::make_unique<FWTExportController>(document, selectionOnly));
+    };
+}
+
+} // namespace FWTExchangeInstaller
