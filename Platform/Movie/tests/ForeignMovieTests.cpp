@@ -95,7 +95,7 @@ int firstMismatch(const Movie& movie, const std::vector<movietest::ShownFrame>& 
 }
 
 struct Fixtures {
-    QString ip, ipb, mp4, bare, cut, late, other;
+    QString ip, ipb, mp4, bare, negative, cut, late, other;
 };
 
 // The long-GOP fixtures, made once per run of the tests.
@@ -108,6 +108,9 @@ const Fixtures& fixtures() {
         // No edit list: the pictures are shown at their composition times, the first one a
         // little after the start.
         made.bare = movietest::ffmpegFixture("foreign-bare.mp4", kSource + kH264 + kBFrames + QStringList{"-use_editlist", "0"});
+        // Signed offsets (a version 1 table), some of them negative.
+        made.negative = movietest::ffmpegFixture("foreign-negative.mp4",
+                                                 kSource + kH264 + kBFrames + QStringList{"-movflags", "+negative_cts_offsets"});
         if (!made.ipb.isEmpty()) {
             // Cut by stream copy inside a group of pictures: the edit starts on a B-frame
             // whose sync sample lies before it.
@@ -136,6 +139,7 @@ TEST(ForeignMovie, EveryShownPictureIsFfmpegsOnAnyNumberOfProcessors) {
         {"H.264 with B-frames", f.ipb, 30},
         {".mp4 with B-frames", f.mp4, 30},
         {".mp4 with B-frames and no edit list", f.bare, 30},
+        {".mp4 with negative composition offsets", f.negative, 30},
         {"edit list into a group of pictures", f.cut, 0},
         {"leading empty edit", f.late, 30},
     };
