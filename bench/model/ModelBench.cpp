@@ -4,7 +4,8 @@
 //   not grow with the frame count. Each run also times the plain append of the same bytes
 //   with write(), the disk's own limit, and reports the ratio;
 // - saving a project of 10 000 frames;
-// - the heap memory 1 000 undo steps hold over a project of 10 000 frames.
+// - the heap memory and time of 1 000 undo steps over a project of 10 000 frames, and the heap
+//   each captured frame keeps for undo, each beside the same on a 10-frame project.
 #include "FWTCaptureTrack.h"
 #include "FWTMovie.h"
 #include "FWTMoviePreset.h"
@@ -146,30 +147,92 @@ size_t heapInUse()
     return mallinfo2().uordblks;
 }
 
+// 1 000 undo points over a project of `frames` frames; the time per step and the heap the
+// steps hold.
+struct UndoFigures {
+    double secondsPerStep = 0;
+    double heapBytes = 0;
+};
+
+UndoFigures thousandUndoSteps(Project& project)
+{
+    project.undo.removeAllActions();
+    const size_t before = heapInUse();
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1000; ++i) {
+        project.undo.beginUndoGrouping();
+        project.movie.createNewUndoPoint();
+        project.undo.endUndoGrouping();
+    }
+    UndoFigures figures;
+    figures.secondsPerStep = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / 1000;
+    figures.heapBytes = double(heapInUse()) - double(before);
+    return figures;
+}
+
+// An undo point must cost the same whatever the project's length: the figures at 10 000
+// frames are set beside those of a 10-frame project measured in the same run.
 void BM_ThousandUndoSteps(benchmark::State& state)
 {
-    Project project(32, 24, 10000, QStringLiteral("undo.mov"));
-    if (!project.ok) {
+    const int frames = int(state.range(0));
+    Project baseline(32, 24, 10, QStringLiteral("undo-baseline.mov"));
+    Project project(32, 24, frames, QStringLiteral("undo.mov"));
+    if (!project.ok || !baseline.ok) {
         state.SkipWithError("no project");
         return;
     }
-    double bytes = 0;
+    UndoFigures ours, theirs;
     for (auto _ : state) {
         state.PauseTiming();
-        project.undo.removeAllActions();
-        const size_t before = heapInUse();
+        theirs = thousandUndoSteps(baseline);
+        baseline.undo.removeAllActions();
         state.ResumeTiming();
-        for (int i = 0; i < 1000; ++i) {
-            project.undo.beginUndoGrouping();
-            project.movie.createNewUndoPoint();
-            project.undo.endUndoGrouping();
-        }
-        state.PauseTiming();
-        bytes = double(heapInUse()) - double(before);
-        state.ResumeTiming();
+        ours = thousandUndoSteps(project);
     }
-    state.counters["heap_KiB_per_1000_steps"] = bytes / 1024;
+    state.counters["frames"] = frames;
+    state.counters["heap_KiB_per_1000_steps"] = ours.heapBytes / 1024;
+    state.counters["us_per_step"] = ours.secondsPerStep * 1e6;
+    state.counters["baseline_10_frames_heap_KiB"] = theirs.heapBytes / 1024;
+    state.counters["baseline_10_frames_us_per_step"] = theirs.secondsPerStep * 1e6;
+    state.counters["heap_ratio_to_baseline"] = theirs.heapBytes > 0 ? ours.heapBytes / theirs.heapBytes : 0;
+    state.counters["time_ratio_to_baseline"] = theirs.secondsPerStep > 0 ? ours.secondsPerStep / theirs.secondsPerStep : 0;
 }
-BENCHMARK(BM_ThousandUndoSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ThousandUndoSteps)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What a long recording keeps on the heap: 200 captured frames (each with its undo point) on a
+// project of `frames` frames, per frame, beside the same on a 10-frame project. The undo points
+// hold what each edit changed, so the cost per frame must not grow with the project.
+void BM_UndoHeapPerCapture(benchmark::State& state)
+{
+    const int frames = int(state.range(0));
+    constexpr int captures = 200;
+    Project baseline(32, 24, 10, QStringLiteral("capture-baseline.mov"));
+    Project project(32, 24, frames, QStringLiteral("capture.mov"));
+    if (!project.ok || !baseline.ok) {
+        state.SkipWithError("no project");
+        return;
+    }
+    const imaging::Image image = picture(32, 24, 99);
+    const auto heapPerCapture = [&](Project& p) {
+        p.undo.removeAllActions();
+        const size_t before = heapInUse();
+        for (int i = 0; i < captures; ++i)
+            if (!p.captureOne(image))
+                state.SkipWithError("capture failed");
+        return (double(heapInUse()) - double(before)) / captures;
+    };
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        theirs = heapPerCapture(baseline);
+        state.ResumeTiming();
+        ours = heapPerCapture(project);
+    }
+    state.counters["frames"] = frames;
+    state.counters["heap_KiB_per_capture"] = ours / 1024;
+    state.counters["baseline_10_frames_heap_KiB_per_capture"] = theirs / 1024;
+    state.counters["heap_ratio_to_baseline"] = theirs > 0 ? ours / theirs : 0;
+}
+BENCHMARK(BM_UndoHeapPerCapture)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -694,16 +694,33 @@ void FWTMovieTrack::sendTrackShadowMovieChangedNotification()
 
 QString FWTMovieTrack::undoDictionaryString() const
 {
-    return QString::asprintf("Track %p", static_cast<const void*>(this));
+    // Made once: every undo point holds the key, and a shared string costs it nothing.
+    if (m_undoDictionaryString.isEmpty())
+        m_undoDictionaryString = QString::asprintf("Track %p", static_cast<const void*>(this));
+    return m_undoDictionaryString;
 }
 
 void FWTMovieTrack::addUndoDataToDictionary(QVariantMap& undoData)
 {
-    QVariantMap entry;
+    std::optional<moviekit::TrackEditState> state;
     if (m_theTrack)
-        entry.insert(FWTTrackEditStateKey, QVariant::fromValue(m_theTrack->newEditState()));
-    addTrackUserDataToDictionary(entry, true);
-    undoData.insert(undoDictionaryString(), entry);
+        state = m_theTrack->newEditState();
+    QVariantMap userData;
+    addTrackUserDataToDictionary(userData, true);
+    const auto sameState = [](const std::optional<moviekit::TrackEditState>& a,
+                              const std::optional<moviekit::TrackEditState>& b) {
+        return a.has_value() == b.has_value()
+            && (!a || (a->trackID == b->trackID && a->edits.isSameListAs(b->edits)));
+    };
+    if (m_lastUndoEntry.isEmpty() || !sameState(state, m_lastUndoEditState) || userData != m_lastUndoUserData) {
+        QVariantMap entry = userData;
+        if (state)
+            entry.insert(FWTTrackEditStateKey, QVariant::fromValue(*state));
+        m_lastUndoEntry = entry;
+        m_lastUndoUserData = userData;
+        m_lastUndoEditState = state;
+    }
+    undoData.insert(undoDictionaryString(), m_lastUndoEntry);
 }
 
 void FWTMovieTrack::useUndoData(QVariantMap& undoData)

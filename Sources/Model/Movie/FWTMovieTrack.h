@@ -272,6 +272,14 @@ private:
     int m_childTrackId = 0;
     bool m_sending = true;
 
+    // Snapshot undo: the key of the track's entry, and the last entry written with what it was
+    // made from. An undo point taken with nothing of the track changed since the last one
+    // shares that entry instead of holding a copy of its own.
+    mutable QString m_undoDictionaryString;
+    QVariantMap m_lastUndoEntry;
+    QVariantMap m_lastUndoUserData;
+    std::optional<moviekit::TrackEditState> m_lastUndoEditState;
+
     // The shadow movie and its playback.
     void releaseShadowMovie();
     std::unique_ptr<moviekit::Movie> m_shadowMovie;

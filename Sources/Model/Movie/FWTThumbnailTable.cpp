@@ -12,9 +12,9 @@ int FWTThumbnailTable::appendImage(Image image)
 
 int FWTThumbnailTable::entryAt(int index) const
 {
-    if (index < 0 || index >= int(m_entries.size()))
+    if (index < 0 || index >= m_entries.size())
         return -1;
-    return m_entries[size_t(index)];
+    return m_entries.at(index);
 }
 
 FWTThumbnailTable::Image FWTThumbnailTable::imageAt(int index) const
@@ -27,25 +27,26 @@ FWTThumbnailTable::Image FWTThumbnailTable::imageAt(int index) const
 
 void FWTThumbnailTable::setEntry(int index, int position)
 {
-    if (index < 0 || index >= int(m_entries.size()) || position < -1 || position >= int(m_images.size()))
+    if (index < 0 || index >= m_entries.size() || position < -1 || position >= int(m_images.size()))
         return;
-    m_entries[size_t(index)] = position;
+    m_entries.set(index, position);
 }
 
 void FWTThumbnailTable::extendTo(int index)
 {
-    if (index >= int(m_entries.size()))
-        m_entries.resize(size_t(index) + 1, -1);
+    if (index >= m_entries.size())
+        m_entries.insert(m_entries.size(), index + 1 - m_entries.size(), -1);
 }
 
 // --- requests ---
 
 void FWTThumbnailTable::eraseRequest(int index)
 {
-    const auto it = std::find(m_requests.begin(), m_requests.end(), index);
-    if (it != m_requests.end())
-        m_requests.erase(it);
-    m_pending.erase(index);
+    if (!m_pending.erase(index))
+        return;
+    const int at = m_requests.indexOf(index);
+    if (at >= 0)
+        m_requests.erase(at, 1);
 }
 
 void FWTThumbnailTable::schedule(int index)
@@ -61,19 +62,17 @@ void FWTThumbnailTable::schedule(int index)
         return;
     }
     if (pending)
-        m_requests.push_front(index);
+        m_requests.prepend(index);
     else
-        m_requests.push_back(index);
+        m_requests.append(index);
     m_pending.insert(index);
 }
 
 int FWTThumbnailTable::takeNextRequest()
 {
-    if (m_requests.empty())
-        return -1;
-    const int index = m_requests.front();
-    m_requests.pop_front();
-    m_pending.erase(index);
+    const int index = m_requests.takeFirst();
+    if (index != -1)
+        m_pending.erase(index);
     return index;
 }
 
@@ -81,7 +80,7 @@ void FWTThumbnailTable::requeue(int index)
 {
     if (index < 0 || isPending(index))
         return;
-    m_requests.push_back(index);
+    m_requests.append(index);
     m_pending.insert(index);
 }
 
@@ -96,7 +95,7 @@ void FWTThumbnailTable::endGrouping()
     m_grouping = false;
     for (auto it = m_grouped.rbegin(); it != m_grouped.rend(); ++it) {
         eraseRequest(*it);
-        m_requests.push_front(*it);
+        m_requests.prepend(*it);
         m_pending.insert(*it);
     }
     m_grouped.clear();
@@ -104,27 +103,26 @@ void FWTThumbnailTable::endGrouping()
 
 void FWTThumbnailTable::shiftRequests(int from, int by)
 {
-    for (int& r : m_requests)
-        if (r >= from)
-            r += by;
+    // Requests below `from` (all of them when frames are added at the end) keep their chunks.
+    if (m_requests.transformValues([=](int r) { return r >= from ? r + by : r; }))
+        rebuildPending();
     for (int& r : m_grouped)
         if (r >= from)
             r += by;
-    rebuildPending();
 }
 
 void FWTThumbnailTable::dropRequests(int start, int end)
 {
     const auto inside = [&](int r) { return r >= start && r < end; };
-    m_requests.erase(std::remove_if(m_requests.begin(), m_requests.end(), inside), m_requests.end());
+    if (m_requests.removeIf(inside) > 0)
+        rebuildPending();
     m_grouped.erase(std::remove_if(m_grouped.begin(), m_grouped.end(), inside), m_grouped.end());
-    rebuildPending();
 }
 
 void FWTThumbnailTable::rebuildPending()
 {
     m_pending.clear();
-    m_pending.insert(m_requests.begin(), m_requests.end());
+    m_requests.forEach([this](int r) { m_pending.insert(r); });
 }
 
 // --- upkeep ---
@@ -132,7 +130,7 @@ void FWTThumbnailTable::rebuildPending()
 void FWTThumbnailTable::resetEntries(int count)
 {
     ++m_generation;
-    m_entries.assign(size_t(std::max(0, count)), -1);
+    m_entries = FWTSharedIntList(std::max(0, count), -1);
     for (int i = 0; i < count; ++i)
         schedule(i);
 }
@@ -151,9 +149,9 @@ void FWTThumbnailTable::insertEntries(int start, int count)
         return;
     ++m_generation;
     // A table that was never filled this far first grows to the insertion point.
-    if (start > int(m_entries.size()))
-        m_entries.resize(size_t(start), -1);
-    m_entries.insert(m_entries.begin() + start, size_t(count), -1);
+    if (start > m_entries.size())
+        extendTo(start - 1);
+    m_entries.insert(start, count, -1);
     shiftRequests(start, count);
     for (int i = start; i < start + count; ++i)
         schedule(i);
@@ -161,11 +159,11 @@ void FWTThumbnailTable::insertEntries(int start, int count)
 
 void FWTThumbnailTable::removeEntries(int start, int count)
 {
-    if (start < 0 || start >= int(m_entries.size()) || count <= 0)
+    if (start < 0 || start >= m_entries.size() || count <= 0)
         return;
     ++m_generation;
-    count = std::min(count, int(m_entries.size()) - start);
-    m_entries.erase(m_entries.begin() + start, m_entries.begin() + start + count);
+    count = std::min(count, m_entries.size() - start);
+    m_entries.erase(start, count);
     dropRequests(start, start + count);
     shiftRequests(start + count, -count);
 }
@@ -177,15 +175,15 @@ void FWTThumbnailTable::moveEntries(int first, int last, int point, bool duplica
     ++m_generation;
     const int count = last - first + 1;
     extendTo(std::max(last, point) - 1);
-    const std::vector<int> moved(m_entries.begin() + (first - 1), m_entries.begin() + last);
+    const std::vector<int> moved = m_entries.slice(first - 1, count);
     int at = point;
     if (!duplicating) {
-        m_entries.erase(m_entries.begin() + (first - 1), m_entries.begin() + last);
+        m_entries.erase(first - 1, count);
         if (point > first)
             at = point - count;
     }
-    at = std::clamp(at, 0, int(m_entries.size()));
-    m_entries.insert(m_entries.begin() + at, moved.begin(), moved.end());
+    at = std::clamp(at, 0, m_entries.size());
+    m_entries.insert(at, moved);
 }
 
 void FWTThumbnailTable::clear()
@@ -199,40 +197,10 @@ void FWTThumbnailTable::clear()
 
 // --- undo ---
 
-QVariantList FWTThumbnailTable::indexTableCopy() const
-{
-    QVariantList copy;
-    copy.reserve(qsizetype(m_entries.size()));
-    for (int entry : m_entries)
-        copy.append(entry);
-    return copy;
-}
-
-QVariantList FWTThumbnailTable::requestsCopy() const
-{
-    QVariantList copy;
-    copy.reserve(qsizetype(m_requests.size()));
-    for (int request : m_requests)
-        copy.append(request);
-    return copy;
-}
-
-void FWTThumbnailTable::restore(const QVariantList& indexTable, const QVariantList& requests)
+void FWTThumbnailTable::restore(const FWTSharedIntList& indexTable, const FWTSharedIntList& requests)
 {
     ++m_generation;
-    m_entries.clear();
-    m_entries.reserve(size_t(indexTable.size()));
-    for (const QVariant& entry : indexTable) {
-        const int position = entry.toInt();
-        m_entries.push_back(position >= 0 && position < int(m_images.size()) ? position : -1);
-    }
-    m_requests.clear();
-    m_pending.clear();
-    for (const QVariant& request : requests) {
-        const int index = request.toInt();
-        if (index >= 0 && !isPending(index)) {
-            m_requests.push_back(index);
-            m_pending.insert(index);
-        }
-    }
+    m_entries = indexTable;
+    m_requests = requests;
+    rebuildPending();
 }

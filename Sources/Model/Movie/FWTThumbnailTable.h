@@ -4,11 +4,13 @@
 // requests (the next one to render first) and the requests collected aside while a drawing
 // pass groups them. Thumbnail indexes count from 0.
 //
+// The index table and the request list are shared lists: an undo point keeps them at the cost
+// of a pointer each, however many frames the track has.
+//
 // No locking here: the owner guards every call with its array lock.
-#include <QVariantList>
+#include "FWTSharedIntList.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -25,7 +27,7 @@ public:
     int appendImage(Image image);
 
     // --- the index table ---
-    int entryCount() const { return int(m_entries.size()); }
+    int entryCount() const { return m_entries.size(); }
     // The store position of thumbnail `index`; -1 when missing or outside the table.
     int entryAt(int index) const;
     // The stored image of thumbnail `index`, or null.
@@ -34,13 +36,13 @@ public:
     void setEntry(int index, int position);
     // Missing entries up to and including `index`, none scheduled.
     void extendTo(int index);
-    const std::vector<int>& entries() const { return m_entries; }
+    std::vector<int> entries() const { return m_entries.toVector(); }
 
     // --- requests ---
-    const std::deque<int>& requests() const { return m_requests; }
+    std::vector<int> requests() const { return m_requests.toVector(); }
     const std::vector<int>& groupedRequests() const { return m_grouped; }
     bool isPending(int index) const { return m_pending.count(index) != 0; }
-    bool hasRequests() const { return !m_requests.empty(); }
+    bool hasRequests() const { return !m_requests.isEmpty(); }
     // A new request joins the end (the grouping list while grouping); a repeated one jumps to
     // the head (to the grouping list while grouping) instead of standing twice in the list.
     void schedule(int index);
@@ -70,11 +72,13 @@ public:
     void clear();
 
     // --- undo ---
-    QVariantList indexTableCopy() const;
-    QVariantList requestsCopy() const;
-    // The index table and the request list as stored; the store stays (restored entries
-    // point into it).
-    void restore(const QVariantList& indexTable, const QVariantList& requests);
+    // The index table and the request list as they are now; they share their storage with the
+    // table until it changes.
+    const FWTSharedIntList& indexTableSnapshot() const { return m_entries; }
+    const FWTSharedIntList& requestsSnapshot() const { return m_requests; }
+    // Back to the index table and the request list of a snapshot; the store stays (restored
+    // entries point into it, and lookups check every position against it).
+    void restore(const FWTSharedIntList& indexTable, const FWTSharedIntList& requests);
 
     // Changes with every edit of the index table that moves or invalidates its entries: a
     // render that started before such an edit must not enter its image.
@@ -87,8 +91,8 @@ private:
     void rebuildPending();
 
     std::vector<Image> m_images;
-    std::vector<int> m_entries;
-    std::deque<int> m_requests;
+    FWTSharedIntList m_entries;
+    FWTSharedIntList m_requests;
     std::unordered_set<int> m_pending; // the members of m_requests
     std::vector<int> m_grouped;
     bool m_grouping = false;

@@ -221,23 +221,37 @@ void FWTVideoTrack::cleanup()
     FWTMovieTrack::cleanup();
 }
 
+void FWTVideoTrack::updateUndoKeys() const
+{
+    const long id = long(trackId());
+    if (id == m_undoKeysTrackId)
+        return;
+    m_undoKeysTrackId = id;
+    m_thumbnailIndexTableUndoKey = QString::asprintf("Thumbnail Index Table Undo Data for Track ID %ld", id);
+    m_thumbnailsToCreateUndoKey = QString::asprintf("Thumbnail To Create Undo Data for Track ID %ld", id);
+}
+
 QString FWTVideoTrack::thumbnailIndexTableUndoKey() const
 {
-    return QString::asprintf("Thumbnail Index Table Undo Data for Track ID %ld", long(trackId()));
+    updateUndoKeys();
+    return m_thumbnailIndexTableUndoKey;
 }
 
 QString FWTVideoTrack::thumbnailsToCreateUndoKey() const
 {
-    return QString::asprintf("Thumbnail To Create Undo Data for Track ID %ld", long(trackId()));
+    updateUndoKeys();
+    return m_thumbnailsToCreateUndoKey;
 }
 
 void FWTVideoTrack::addUndoDataToDictionary(QVariantMap& undoData)
 {
+    // The table and the requests are shared with the live ones until the next edit: an undo
+    // point costs the same however many frames the track has.
     const QString tableKey = thumbnailIndexTableUndoKey();
     const QString requestsKey = thumbnailsToCreateUndoKey();
     m_renderThread->withTable([&](FWTThumbnailTable& table) {
-        undoData.insert(tableKey, table.indexTableCopy());
-        undoData.insert(requestsKey, table.requestsCopy());
+        undoData.insert(tableKey, QVariant::fromValue(table.indexTableSnapshot()));
+        undoData.insert(requestsKey, QVariant::fromValue(table.requestsSnapshot()));
     });
     FWTMovieTrack::addUndoDataToDictionary(undoData);
 }
@@ -249,7 +263,7 @@ void FWTVideoTrack::useUndoData(QVariantMap& undoData)
     const QString tableKey = thumbnailIndexTableUndoKey();
     if (!undoData.contains(tableKey))
         return;
-    const QVariantList indexTable = undoData.value(tableKey).toList();
-    const QVariantList requests = undoData.value(thumbnailsToCreateUndoKey()).toList();
+    const auto indexTable = undoData.value(tableKey).value<FWTSharedIntList>();
+    const auto requests = undoData.value(thumbnailsToCreateUndoKey()).value<FWTSharedIntList>();
     m_renderThread->withTable([&](FWTThumbnailTable& table) { table.restore(indexTable, requests); });
 }

@@ -95,4 +95,9 @@ private:
 
     std::unique_ptr<FWTThumbnailRenderThread> m_renderThread;
     platform::Observation m_previewMovieRunning;
+    // The two undo keys, made once per track ID: every undo point holds them.
+    mutable long m_undoKeysTrackId = -1;
+    mutable QString m_thumbnailIndexTableUndoKey;
+    mutable QString m_thumbnailsToCreateUndoKey;
+    void updateUndoKeys() const;
 };

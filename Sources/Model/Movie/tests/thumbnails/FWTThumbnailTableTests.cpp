@@ -13,7 +13,14 @@ namespace {
 
 std::vector<int> requests(const FWTThumbnailTable& table)
 {
-    return {table.requests().begin(), table.requests().end()};
+    return table.requests();
+}
+
+FWTSharedIntList listOf(const std::vector<int>& values)
+{
+    FWTSharedIntList list;
+    list.insert(0, values);
+    return list;
 }
 
 // A table of `count` entries where entry i points at store position i (all present), and
@@ -114,13 +121,7 @@ TEST_P(FWTThumbnailTableUpkeep, KeepsEntriesAndRequestsInStepWithTheFrames)
     FWTThumbnailTable table;
     for (size_t i = 0; i < c.entries.size(); ++i)
         table.appendImage(std::make_shared<DXImage>(QSizeF(1, 1)));
-    QVariantList entries;
-    for (int e : c.entries)
-        entries.append(e);
-    QVariantList pending;
-    for (int p : c.pending)
-        pending.append(p);
-    table.restore(entries, pending);
+    table.restore(listOf(c.entries), listOf(c.pending));
     const uint64_t generation = table.generation();
 
     c.edit(table);
@@ -202,28 +203,46 @@ TEST(FWTThumbnailTable, ResetFillsEveryEntryAsMissingAndSchedulesEach)
     EXPECT_EQ(table.imageCount(), 2) << "the store is never shrunk";
 }
 
-TEST(FWTThumbnailTable, UndoCopiesRestoreTheTableAndRequestsIntoTheSameStore)
+TEST(FWTThumbnailTable, UndoSnapshotsRestoreTheTableAndRequestsIntoTheSameStore)
 {
     FWTThumbnailTable table = filledTable(4);
     table.schedule(2);
     table.schedule(0);
-    const QVariantList savedTable = table.indexTableCopy();
-    const QVariantList savedRequests = table.requestsCopy();
+    const FWTSharedIntList savedTable = table.indexTableSnapshot();
+    const FWTSharedIntList savedRequests = table.requestsSnapshot();
     const auto image = table.imageAt(3);
 
     table.removeEntries(0, 3);
     table.insertEntries(0, 5);
     table.appendImage(nullptr);
+    EXPECT_EQ(savedTable.toVector(), (std::vector<int>{0, 1, 2, 3})) << "a snapshot never changes with the table";
+    EXPECT_EQ(savedRequests.toVector(), (std::vector<int>{2, 0}));
     table.restore(savedTable, savedRequests);
 
     EXPECT_EQ(table.entries(), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(requests(table), (std::vector<int>{2, 0}));
+    EXPECT_TRUE(table.isPending(2));
+    EXPECT_FALSE(table.isPending(4)) << "requests of the undone edit are no longer pending";
     EXPECT_EQ(table.imageAt(3), image) << "restored entries point into the store, which kept its images";
+}
 
-    // Stored data that does not fit the store or repeats itself is read safely.
-    table.restore({0, 99, -7, QStringLiteral("x")}, {1, 1, -3});
-    EXPECT_EQ(table.entries(), (std::vector<int>{0, -1, -1, 0}));
-    EXPECT_EQ(requests(table), (std::vector<int>{1}));
+// An undo point of a long track keeps the table and the requests without copying them; the
+// edit after it leaves the snapshot as it was.
+TEST(FWTThumbnailTable, SnapshotsOfALongTableShareItsStorage)
+{
+    FWTThumbnailTable table;
+    table.resetEntries(10000);
+    const FWTSharedIntList entries = table.indexTableSnapshot();
+    const FWTSharedIntList pending = table.requestsSnapshot();
+    EXPECT_TRUE(entries.sharesStorageWith(table.indexTableSnapshot()));
+    EXPECT_TRUE(pending.sharesStorageWith(table.requestsSnapshot()));
+
+    table.insertEntries(10000, 1);
+    EXPECT_FALSE(entries.sharesStorageWith(table.indexTableSnapshot()));
+    EXPECT_EQ(entries.size(), 10000);
+    EXPECT_EQ(table.entryCount(), 10001);
+    EXPECT_EQ(pending.size(), 10000);
+    EXPECT_EQ(requests(table).back(), 10000);
 }
 
 } // namespace

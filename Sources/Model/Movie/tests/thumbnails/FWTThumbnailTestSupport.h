@@ -101,7 +101,7 @@ inline bool waitWithoutEvents(const std::function<bool()>& condition,
 inline std::vector<int> pendingRequests(FWTVideoTrack* track)
 {
     return track->thumbnailRenderThread()->withTable(
-        [](FWTThumbnailTable& t) { return std::vector<int>(t.requests().begin(), t.requests().end()); });
+        [](FWTThumbnailTable& t) { return t.requests(); });
 }
 
 inline std::vector<int> indexTable(FWTVideoTrack* track)

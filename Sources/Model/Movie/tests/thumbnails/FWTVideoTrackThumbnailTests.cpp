@@ -209,6 +209,61 @@ TEST_F(VideoTrackThumbnails, UndoRestoresTheTableAndRequestsOfEachStep)
     EXPECT_EQ(result.sequencesRun, 12);
 }
 
+// A track long enough that its table spans several shared chunks: edits at the start, across
+// chunk borders and at the end, each undone and redone in turn, give back exactly the table and
+// requests each step had, every entry still showing its frame.
+TEST_F(VideoTrackThumbnails, UndoAcrossEditsOfALongTrackRestoresEachTable)
+{
+    FakeRenderer renderer;
+    FWTMovie& movie = project.doc.movie;
+    auto* capture = movie.theCaptureTrack();
+    movie.setFrameView(int(movie.frameCount()));
+    project.doc.capture(30, 700);
+    renderer.renderMissing(movie, track());
+    project.doc.undo.removeAllActions();
+
+    const std::vector<std::pair<const char*, std::function<void()>>> edits{
+        {"capture at the start", [&] { movie.setFrameView(0); project.doc.capture(31, 3); }},
+        {"move across chunk borders",
+         [&] { project.doc.edit([&] { EXPECT_TRUE(capture->moveFramesStarting(250, 270, 600, false)); }); }},
+        {"remove across a chunk border", [&] { project.doc.edit([&] { capture->removeSelectionAtFrame(500, 40); }); }},
+        {"duplicate to the end", [&] {
+             project.doc.edit([&] { EXPECT_TRUE(capture->moveFramesStarting(1, 300, int(movie.frameCount()), true)); });
+         }},
+        {"capture at the end", [&] { movie.setFrameView(int(movie.frameCount())); project.doc.capture(32); }},
+    };
+    std::vector<std::pair<std::vector<int>, std::vector<int>>> tables{{indexTable(track()), pendingRequests(track())}};
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        edit();
+        ASSERT_TRUE(renderer.tableMatchesFrames(movie, track()));
+        // Half the new thumbnails arrive before the next edit, so both entries and requests vary.
+        track()->thumbnailRenderThread()->withTable([&](FWTThumbnailTable& t) {
+            for (int i = 0; i < t.entryCount(); i += 2)
+                if (t.entryAt(i) == -1)
+                    t.setEntry(i, t.appendImage(nullptr));
+        });
+        tables.emplace_back(indexTable(track()), pendingRequests(track()));
+    }
+    // Rendered entries pointing at null images stand for thumbnails on their way: ignore them
+    // in the frame check, but not in the table comparison.
+    for (size_t step = edits.size(); step-- > 0;) {
+        SCOPED_TRACE(edits[step].first);
+        ASSERT_TRUE(project.doc.undo.canUndo());
+        project.doc.undo.undo();
+        EXPECT_EQ(indexTable(track()), tables[step].first) << "undone";
+        EXPECT_EQ(pendingRequests(track()), tables[step].second);
+        EXPECT_TRUE(renderer.tableMatchesFrames(movie, track()));
+    }
+    for (size_t step = 0; step < edits.size(); ++step) {
+        SCOPED_TRACE(edits[step].first);
+        ASSERT_TRUE(project.doc.undo.canRedo());
+        project.doc.undo.redo();
+        EXPECT_EQ(indexTable(track()), tables[step + 1].first) << "redone";
+        EXPECT_EQ(pendingRequests(track()), tables[step + 1].second);
+    }
+}
+
 TEST_F(VideoTrackThumbnails, UndoDataIsKeyedByTheTrackId)
 {
     QVariantMap undo;
@@ -216,9 +271,10 @@ TEST_F(VideoTrackThumbnails, UndoDataIsKeyedByTheTrackId)
     const QString id = QString::number(track()->trackId());
     ASSERT_TRUE(undo.contains("Thumbnail Index Table Undo Data for Track ID " + id));
     ASSERT_TRUE(undo.contains("Thumbnail To Create Undo Data for Track ID " + id));
-    EXPECT_EQ(undo.value("Thumbnail Index Table Undo Data for Track ID " + id).toList(),
-              (QVariantList{-1, -1, -1, -1, -1}));
-    EXPECT_EQ(undo.value("Thumbnail To Create Undo Data for Track ID " + id).toList(), (QVariantList{0, 1, 2, 3, 4}));
+    EXPECT_EQ(undo.value("Thumbnail Index Table Undo Data for Track ID " + id).value<FWTSharedIntList>().toVector(),
+              (std::vector<int>{-1, -1, -1, -1, -1}));
+    EXPECT_EQ(undo.value("Thumbnail To Create Undo Data for Track ID " + id).value<FWTSharedIntList>().toVector(),
+              (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
 TEST(VideoTrackThumbnailsOpen, OpeningAProjectFillsTheTableAndSchedulesEveryThumbnail)
