@@ -4,7 +4,7 @@
 //   (request, main-thread copy of the movie, render at 96×54 and 192×108, store, announcement
 //   on the main thread), and the main thread's processor time per thumbnail. The render itself
 //   on one thread with nothing else (BM_RenderThumbnailAlone) is the limit; the ratio to it
-//   shows what the 10 ms polling and the hand-overs cost;
+//   shows what the hand-overs cost; and how often the idle thread runs (it should not);
 // - BM_RenderThumbnailAlone: one thumbnail rendered directly from a single-track copy;
 // - BM_TimelineDrawingPass: the main-thread cost of one drawing pass of the timeline asking for
 //   40 thumbnails inside a grouping bracket, with all 1 000 requests pending.
@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <ctime>
+#include <thread>
 
 namespace {
 
@@ -161,6 +162,17 @@ void BM_ThumbnailRenderThread(benchmark::State& state)
         state.SkipWithError("no thumbnail arrived");
         return;
     }
+    // Idle: nothing pending. A thread that polled would pass through its loop 100 times a
+    // second; one woken only for work stands still.
+    p.dropRequests();
+    FWTThumbnailRenderThread* thread = p.track()->thumbnailRenderThread();
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < settle)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const uint64_t passesBefore = thread->passes();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    state.counters["idle_passes_per_s"] = double(thread->passes() - passesBefore) / 0.5;
+
     const double perSecond = rendered / wallSeconds;
     state.counters["thumbnails_per_s"] = perSecond;
     state.counters["main_thread_ms_per_thumbnail"] = mainSeconds * 1000 / rendered;

@@ -42,13 +42,59 @@ void FWTThumbnailRenderThread::stop()
             // Also directly: a later command must not overwrite the quit before it is taken.
             m_shouldRun = false;
         }
-        m_commandSignal.notify_all();
+        wake();
         // Joined, not abandoned after a time-out: the thread uses the locks and the table that
         // go with this object. It never waits for the main thread, so the join is short.
         m_thread.join();
     }
     std::lock_guard lock(m_exchangeLock);
     m_exchange = MovieCopy();
+}
+
+// --- waking ---
+
+void FWTThumbnailRenderThread::wake()
+{
+    {
+        std::lock_guard lock(m_wakeLock);
+        m_wakeRequested = true;
+    }
+    m_wakeSignal.notify_one();
+}
+
+void FWTThumbnailRenderThread::waitForWork(int stateBefore)
+{
+    std::unique_lock lock(m_wakeLock);
+    const auto woken = [this] { return m_wakeRequested || !m_shouldRun; };
+    // A step that moved the machine on is followed at once by the next one.
+    const int state = m_state;
+    switch (state == stateBefore ? state : RequestCopy) {
+    case RequestCopy:
+    case Render:
+    case Store:
+        break;
+    case CheckForRequests:
+        if (m_tableWasBusy)
+            m_wakeSignal.wait_for(lock, busyTableRetry, woken);
+        else
+            m_wakeSignal.wait(lock, woken);
+        break;
+    case WaitForCopy:
+        m_wakeSignal.wait_until(lock, m_waitingForCloneMasterUntil, woken);
+        break;
+    default: // paused or ending: only a command moves it
+        m_wakeSignal.wait(lock, woken);
+        break;
+    }
+    // Whatever woke it is looked at in the next pass, so a wake during a step is never lost.
+    m_wakeRequested = false;
+}
+
+void FWTThumbnailRenderThread::setPreviewMovieRunning(bool running)
+{
+    const bool wasRunning = m_previewMovieRunning.exchange(running);
+    if (wasRunning && !running)
+        wake();
 }
 
 // --- commands and state ---
@@ -59,13 +105,11 @@ void FWTThumbnailRenderThread::doThreadCommand(int command, bool wait, std::chro
         std::lock_guard lock(m_commandLock);
         m_command = command;
     }
-    if (command == Quit)
-        m_commandSignal.notify_all();
+    wake();
     if (!wait)
         return;
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (m_command != NoCommand && m_running && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(pollInterval);
+    std::unique_lock lock(m_commandLock);
+    m_commandTaken.wait_for(lock, timeout, [this] { return m_command == NoCommand || !m_running; });
 }
 
 void FWTThumbnailRenderThread::setState(int state)
@@ -115,10 +159,13 @@ void FWTThumbnailRenderThread::handleCommand()
     default:
         break;
     }
-    // Cleared only when no newer command came in meanwhile: a quit must never be lost.
-    std::lock_guard lock(m_commandLock);
-    if (m_command == command)
-        m_command = NoCommand;
+    {
+        // Cleared only when no newer command came in meanwhile: a quit must never be lost.
+        std::lock_guard lock(m_commandLock);
+        if (m_command == command)
+            m_command = NoCommand;
+    }
+    m_commandTaken.notify_all();
 }
 
 void FWTThumbnailRenderThread::run()
@@ -126,10 +173,13 @@ void FWTThumbnailRenderThread::run()
     m_running = true;
     setState(CheckForRequests);
     while (m_shouldRun) {
+        ++m_passes;
         handleCommand();
-        switch (m_state) {
+        m_tableWasBusy = false;
+        const int state = m_state;
+        switch (state) {
         case CheckForRequests:
-            checkForThumbnailsToRender();
+            m_tableWasBusy = !checkForThumbnailsToRender();
             break;
         case RequestCopy:
             requestCloneMasterMovie();
@@ -148,28 +198,32 @@ void FWTThumbnailRenderThread::run()
         }
         if (!m_shouldRun)
             break;
-        // The poll; a quit wakes it early so that the owner's join is prompt.
-        std::unique_lock lock(m_commandLock);
-        m_commandSignal.wait_for(lock, pollInterval, [this] { return m_command == Quit || !m_shouldRun; });
+        waitForWork(state);
     }
     reset();
-    m_running = false;
+    {
+        std::lock_guard lock(m_commandLock);
+        m_running = false;
+    }
+    // A caller waiting for its command to be taken stops waiting for a thread that has ended.
+    m_commandTaken.notify_all();
 }
 
 // --- the steps ---
 
-void FWTThumbnailRenderThread::checkForThumbnailsToRender()
+bool FWTThumbnailRenderThread::checkForThumbnailsToRender()
 {
     // Never waits for the table: the main thread may be busy with it.
     std::unique_lock lock(m_arrayLock, std::try_to_lock);
     if (!lock.owns_lock())
-        return;
+        return false;
     if (!m_renderThumbnails || m_previewMovieRunning || !m_table.hasRequests())
-        return;
+        return true;
     m_thumbnailToCreate = m_table.takeNextRequest();
     m_takenGeneration = m_table.generation();
     lock.unlock();
     setState(RequestCopy);
+    return true;
 }
 
 void FWTThumbnailRenderThread::requestCloneMasterMovie()
@@ -195,11 +249,14 @@ void FWTThumbnailRenderThread::requestCloneMasterMovie()
 
 void FWTThumbnailRenderThread::handOverMovieCopy(MovieCopy copy)
 {
-    std::lock_guard state(m_stateLock);
-    if (m_state != WaitForCopy)
-        return; // the copy goes with `copy`
-    std::lock_guard exchange(m_exchangeLock);
-    m_exchange = std::move(copy);
+    {
+        std::lock_guard state(m_stateLock);
+        if (m_state != WaitForCopy)
+            return; // the copy goes with `copy`
+        std::lock_guard exchange(m_exchangeLock);
+        m_exchange = std::move(copy);
+    }
+    wake();
 }
 
 void FWTThumbnailRenderThread::waitForCloneMasterMovie()

@@ -1,16 +1,20 @@
 #pragma once
 // The background thread of one video track that renders its requested thumbnails.
 //
-// It polls every 10 ms and works one step per poll through a small state machine: take the
-// next request, ask the main thread for a single-track copy of the project movie, wait for it
-// (at most 2 s), render the thumbnail from the copy at the thumbnail size and twice that size,
-// store it in the table and have the main thread announce it. A command word restarts, pauses,
-// resumes or ends it. The thread never touches the track or the project movie: the main side
-// reaches it through the Host functions, which only queue work for the main thread.
+// It works one step at a time through a small state machine: take the next request, ask the
+// main thread for a single-track copy of the project movie, wait for it (at most 2 s), render
+// the thumbnail from the copy at the thumbnail size and twice that size, store it in the table
+// and have the main thread announce it. A command word restarts, pauses, resumes or ends it.
+// Between steps it sleeps until there is something to do: a step that can follow at once
+// follows at once; otherwise a new request, a command, a copy handed over, the preview movie
+// stopping or the copy's deadline wakes it. An idle track's thread never runs. The thread never
+// touches the track or the project movie: the main side reaches it through the Host functions,
+// which only queue work for the main thread.
 //
 // Locks, in the order they may nest: the array lock (the table) may hold the command lock
 // while an image is stored; the state lock may hold the exchange lock while a copy is handed
-// over. State and command are atomic words, written only under their locks, read without.
+// over. The wake lock is taken alone. State and command are atomic words, written only under
+// their locks, read without.
 //
 // The owner's destructor ends and joins the thread, so nothing it uses is freed under it.
 #include "FWTThumbnailTable.h"
@@ -70,7 +74,8 @@ public:
         std::function<void(int frameIndex)> thumbnailRendered;
     };
 
-    static constexpr std::chrono::milliseconds pollInterval{10};
+    // How soon the thread looks again when the table was busy as it looked for a request.
+    static constexpr std::chrono::milliseconds busyTableRetry{1};
     static constexpr int maximumThumbnailSide = 96;
 
     // Starts the thread. Without `renderThumbnails` it never takes a request.
@@ -79,16 +84,29 @@ public:
     FWTThumbnailRenderThread(const FWTThumbnailRenderThread&) = delete;
     FWTThumbnailRenderThread& operator=(const FWTThumbnailRenderThread&) = delete;
 
-    // Runs f on the table under the array lock (main thread).
+    // Runs f on the table under the array lock (main thread), and wakes the thread when f
+    // added requests.
     template <typename F>
     decltype(auto) withTable(F&& f)
     {
-        std::lock_guard lock(m_arrayLock);
+        std::unique_lock lock(m_arrayLock);
+        struct WakeAfter {
+            FWTThumbnailRenderThread& thread;
+            std::unique_lock<std::mutex>& lock;
+            const uint64_t before;
+            ~WakeAfter()
+            {
+                const bool added = thread.m_table.requestsAdded() != before;
+                lock.unlock();
+                if (added && thread.m_renderThumbnails)
+                    thread.wake();
+            }
+        } wakeAfter{*this, lock, m_table.requestsAdded()};
         return f(m_table);
     }
 
-    // Sets the command; with `wait`, polls every 10 ms until the thread has taken it or
-    // `timeout` has passed (or the thread has ended).
+    // Sets the command and wakes the thread; with `wait`, waits until the thread has taken it
+    // or `timeout` has passed (or the thread has ended).
     void doThreadCommand(int command, bool wait, std::chrono::milliseconds timeout);
     // Ends the thread and joins it; a copy still waiting in the exchange is dropped. Safe to
     // call more than once.
@@ -100,7 +118,7 @@ public:
 
     // Mirrors the preview movie's playing state (main thread): no request is taken while it
     // plays.
-    void setPreviewMovieRunning(bool running) { m_previewMovieRunning = running; }
+    void setPreviewMovieRunning(bool running);
     bool isPreviewMovieRunning() const { return m_previewMovieRunning; }
     bool rendersThumbnails() const { return m_renderThumbnails; }
 
@@ -109,6 +127,9 @@ public:
     int threadCommand() const { return m_command; }
     int thumbnailToCreate() const { return m_thumbnailToCreate; }
     bool isRunning() const { return m_running; }
+    // How many times the thread has gone through its loop (each pass handles the command and
+    // runs one step): it stands still while the track is idle.
+    uint64_t passes() const { return m_passes; }
     bool hasMovieCopyWaiting();
     // How long the thread waits for a copy (2 s).
     void setCopyDeadline(std::chrono::milliseconds deadline);
@@ -125,10 +146,15 @@ public:
 
 private:
     void run();
+    // Sleeps until the next step has something to do; `stateBefore` is the state the pass's
+    // step ran in.
+    void waitForWork(int stateBefore);
+    void wake();
     void handleCommand();
     void setState(int state);
     void reset();
-    void checkForThumbnailsToRender();
+    // False when the table was busy, so that the thread looks again soon.
+    bool checkForThumbnailsToRender();
     void requestCloneMasterMovie();
     void waitForCloneMasterMovie();
     void runStepHook(int state);
@@ -142,7 +168,10 @@ private:
     std::mutex m_stateLock;
     std::mutex m_commandLock;
     std::mutex m_exchangeLock;
-    std::condition_variable m_commandSignal;
+    std::mutex m_wakeLock;
+    std::condition_variable m_commandTaken; // with m_commandLock
+    std::condition_variable m_wakeSignal;   // with m_wakeLock
+    bool m_wakeRequested = false;           // guarded by m_wakeLock
 
     FWTThumbnailTable m_table; // guarded by m_arrayLock
 
@@ -152,6 +181,7 @@ private:
     std::atomic<bool> m_shouldRun{true};
     std::atomic<bool> m_previewMovieRunning{false};
     std::atomic<int> m_thumbnailToCreate{-1};
+    std::atomic<uint64_t> m_passes{0};
 
     MovieCopy m_exchange; // guarded by m_exchangeLock
     std::chrono::milliseconds m_copyDeadline{2000}; // guarded by m_stateLock
@@ -164,6 +194,7 @@ private:
     uint64_t m_takenGeneration = 0;
     FWTThumbnailTable::Image m_renderedThumbnail;
     int m_renderedFactor = 1;
+    bool m_tableWasBusy = false;
 
     std::thread m_thread; // last: started once everything above exists
 };

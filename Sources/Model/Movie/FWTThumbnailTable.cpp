@@ -66,6 +66,7 @@ void FWTThumbnailTable::schedule(int index)
     else
         m_requests.append(index);
     m_pending.insert(index);
+    ++m_requestsAdded;
 }
 
 int FWTThumbnailTable::takeNextRequest()
@@ -82,6 +83,7 @@ void FWTThumbnailTable::requeue(int index)
         return;
     m_requests.append(index);
     m_pending.insert(index);
+    ++m_requestsAdded;
 }
 
 void FWTThumbnailTable::beginGrouping()
@@ -97,6 +99,7 @@ void FWTThumbnailTable::endGrouping()
         eraseRequest(*it);
         m_requests.prepend(*it);
         m_pending.insert(*it);
+        ++m_requestsAdded;
     }
     m_grouped.clear();
 }
@@ -203,4 +206,5 @@ void FWTThumbnailTable::restore(const FWTSharedIntList& indexTable, const FWTSha
     m_entries = indexTable;
     m_requests = requests;
     rebuildPending();
+    ++m_requestsAdded;
 }

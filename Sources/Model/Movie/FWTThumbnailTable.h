@@ -83,6 +83,9 @@ public:
     // Changes with every edit of the index table that moves or invalidates its entries: a
     // render that started before such an edit must not enter its image.
     uint64_t generation() const { return m_generation; }
+    // Changes whenever the request list gains a request (or is restored): the render thread is
+    // woken for it.
+    uint64_t requestsAdded() const { return m_requestsAdded; }
 
 private:
     void eraseRequest(int index);
@@ -97,4 +100,5 @@ private:
     std::vector<int> m_grouped;
     bool m_grouping = false;
     uint64_t m_generation = 0;
+    uint64_t m_requestsAdded = 0;
 };

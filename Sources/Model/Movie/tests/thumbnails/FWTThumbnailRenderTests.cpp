@@ -22,6 +22,16 @@ TEST(FWTThumbnailRender, CapturedFramesGetThumbnailsAnnouncedOnTheMainThread)
     FWTVideoTrack* track = project.capture();
     RenderedLog log;
     ASSERT_TRUE(log.waitFor(3));
+    // A thumbnail finished while a later capture edited the table is announced but not entered;
+    // the timeline asks for it again when it redraws, as here.
+    ASSERT_TRUE(platform::testing::spinUntil(
+        [&] {
+            bool all = true;
+            for (int frame = 1; frame <= 3; ++frame)
+                all = track->thumbnailAtFrame(frame, true) != nullptr && all;
+            return all;
+        },
+        std::chrono::seconds(20)));
 
     std::vector<int> indexes;
     for (const auto& e : log.entries) {
@@ -30,6 +40,7 @@ TEST(FWTThumbnailRender, CapturedFramesGetThumbnailsAnnouncedOnTheMainThread)
         indexes.push_back(e.index);
     }
     std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
     EXPECT_EQ(indexes, (std::vector<int>{0, 1, 2}));
 
     EXPECT_EQ(track->thumbnailPixelSize(), QSizeF(96, 72));
@@ -148,6 +159,49 @@ TEST(FWTThumbnailRender, ReplacingTheMoviePausesTheThreadUntilItIsBack)
 
     track->didChangeQTMovie();
     EXPECT_TRUE(log.waitFor(2));
+}
+
+// The thread sleeps while there is nothing to do: it makes no pass through its loop while the
+// track is idle, paused, or has requests it will never render, and a request wakes it.
+TEST(FWTThumbnailRender, AnIdleTrackLeavesItsThreadAsleep)
+{
+    ThumbnailProject project(1);
+    ASSERT_TRUE(project.ok);
+    FWTVideoTrack* track = project.capture();
+    Thread* thread = track->thumbnailRenderThread();
+    RenderedLog log;
+    ASSERT_TRUE(log.waitFor(1));
+    ASSERT_TRUE(waitWithoutEvents([&] { return thread->threadState() == Thread::CheckForRequests; }));
+    platform::testing::spinFor(std::chrono::milliseconds(20)); // the pass that found nothing ends
+    uint64_t passes = thread->passes();
+    platform::testing::spinFor(std::chrono::milliseconds(100)); // ten polls of a polling thread
+    EXPECT_EQ(thread->passes(), passes) << "idle";
+
+    track->doThreadCommand(Thread::Pause, true, 2.0f);
+    EXPECT_EQ(thread->threadState(), Thread::Idle);
+    passes = thread->passes();
+    platform::testing::spinFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(thread->passes(), passes) << "paused";
+    track->doThreadCommand(Thread::Resume, true, 2.0f);
+
+    track->thumbnailRenderThread()->withTable([](FWTThumbnailTable& t) { t.schedule(0); });
+    EXPECT_TRUE(log.waitFor(2)) << "a request wakes it";
+
+    // Thumbnails off: requests pile up for the timeline, the thread never looks at them.
+    setDisplayThumbnails(false);
+    ThumbnailProject dark(0, 64, 48, 12, false);
+    ASSERT_TRUE(dark.ok);
+    Thread* darkThread = dark.capture()->thumbnailRenderThread();
+    ASSERT_TRUE(waitWithoutEvents([&] { return darkThread->passes() > 0; }));
+    platform::testing::spinFor(std::chrono::milliseconds(20));
+    passes = darkThread->passes();
+    darkThread->withTable([](FWTThumbnailTable& t) {
+        for (int n = 0; n < 3; ++n)
+            t.schedule(n);
+    });
+    platform::testing::spinFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(darkThread->passes(), passes) << "requests it will never take do not wake it";
+    EXPECT_EQ(pendingRequests(dark.capture()).size(), 3u);
 }
 
 TEST(FWTThumbnailRender, ACopyThatComesTooLateDropsTheRequestAndIsDisposedOf)
@@ -274,10 +328,14 @@ TEST(FWTThumbnailRender, AThumbnailFinishedDuringATableEditIsStoredButNotEntered
 
         std::atomic<bool> storing{false};
         std::atomic<bool> release{false};
+        std::atomic<bool> checked{false};
         thread->setStepHook([&](int state, int) {
-            if (state != Thread::Store || storing.exchange(true))
+            if (state != Thread::Store)
                 return;
-            waitWithoutEvents([&] { return release.load(); });
+            if (!storing.exchange(true))
+                waitWithoutEvents([&] { return release.load(); });
+            else // the thumbnails the edit asked for wait until the table has been looked at
+                waitWithoutEvents([&] { return checked.load(); });
         });
         RenderedLog log;
         track->thumbnailAtFrame(2, true);
@@ -294,6 +352,7 @@ TEST(FWTThumbnailRender, AThumbnailFinishedDuringATableEditIsStoredButNotEntered
             for (int entry : t.entries())
                 EXPECT_EQ(entry, -1) << "but entered nowhere";
         });
+        checked = true;
     }
 }
 
@@ -316,9 +375,13 @@ TEST(FWTThumbnailRender, CueVideoThumbnailsAreTenPerFrame)
     EXPECT_EQ(cue->thumbnailCount(), 100);
 
     RenderedLog log;
-    // 0.5 s at 10 fps with ten per frame is index 50: movie time 500, the sixth frame.
+    // 0.5 s at 10 fps with ten per frame is index 50: movie time 500, the sixth frame. The
+    // thread is paused while the request is looked at: awake, it would take it at once.
+    cue->doThreadCommand(Thread::Pause, true, 2.0f);
     EXPECT_EQ(cue->thumbnailAtTime(0.5, true), nullptr);
+    ASSERT_FALSE(pendingRequests(cue).empty());
     EXPECT_EQ(pendingRequests(cue).front(), 50);
+    cue->doThreadCommand(Thread::Resume, false, 0);
     ASSERT_TRUE(platform::testing::spinUntil([&] { return cue->thumbnailAtTime(0.5, false) != nullptr; },
                                              std::chrono::seconds(20)));
     EXPECT_TRUE(showsColour(cue->thumbnailAtTime(0.5, false), colourFor(105)));
