@@ -6,6 +6,7 @@
 #include "DXAppleEventManager.h"
 #include "DocumentController.h"
 #include "FWTApplication.h"
+#include "FWTCaptureServices.h"
 #include "FWTCompositorInstaller.h"
 #include "FWTExchangeInstaller.h"
 #include "FWTWindowCaptureSourceController.h"
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
     FWTUserDefaultsController::cleanupExchangeFolder();
     // Spoken commands listen from the start when the user turned them on.
     FWTSpeechRecognition::setupSpeechRecognition();
+    // A capture session stops listening while it runs.
+    FWTCaptureServices::shared().pauseListening = &FWTSpeechRecognition::pauseListening;
+    FWTCaptureServices::shared().resumeListening = &FWTSpeechRecognition::resumeListening;
     // Frames handed to the graphics application go to the user's exchange folder.
     FWTMovieDocument::installExchangeFolder();
 
