@@ -124,6 +124,11 @@ void FWTSidebarOptionsController::configureContentView() {
 
 void FWTSidebarOptionsController::bindValues() {
     FWTSidebarPanelController::bindValues();
+    if (m_expandedStates.empty()) {
+        m_expandedStates.push_back(m_gridOptionsView->followExpandedKey(this, QStringLiteral("gridContainerViewExpanded")));
+        m_expandedStates.push_back(m_overlaysOptionsView->followExpandedKey(this, QStringLiteral("overlayContainerViewExpanded")));
+        m_expandedStates.push_back(m_zoomOptionsView->followExpandedKey(this, QStringLiteral("zoomContainerViewExpanded")));
+    }
     if (!m_defaultsConnection) {
         m_defaultsConnection = connect(&platform::UserDefaults::standardUserDefaults(), &platform::UserDefaults::valueChanged,
                                        this, [this](const QString& key) {
@@ -136,6 +141,7 @@ void FWTSidebarOptionsController::bindValues() {
 }
 
 void FWTSidebarOptionsController::unbindValues() {
+    m_expandedStates.clear();
     disconnect(m_defaultsConnection);
     m_defaultsConnection = {};
     FWTSidebarPanelController::unbindValues();

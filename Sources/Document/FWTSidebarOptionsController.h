@@ -6,6 +6,9 @@
 #include "FWTSidebarPanelController.h"
 
 #include "ActionChain.h"
+#include "Observation.h"
+
+#include <vector>
 
 #include "FWTSidebarSection.h"
 class QLabel;
@@ -72,6 +75,7 @@ private:
     QPointer<QLabel> m_gridLabel;
     QPointer<QLabel> m_overlayLabel;
     QMetaObject::Connection m_defaultsConnection;
+    std::vector<platform::Observation> m_expandedStates;
     bool m_gridExpanded = false;
     bool m_overlayExpanded = false;
     bool m_zoomExpanded = false;

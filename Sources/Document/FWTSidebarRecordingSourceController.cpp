@@ -50,6 +50,18 @@ void FWTSidebarRecordingSourceController::setup() {
     updateSourceOptionsView(false);
 }
 
+void FWTSidebarRecordingSourceController::bindValues() {
+    FWTViewController::bindValues();
+    if (auto* section = qobject_cast<FWTSidebarSection*>(view())) {
+        m_expanded = section->followExpandedKey(this, QStringLiteral("containerViewExpanded"));
+    }
+}
+
+void FWTSidebarRecordingSourceController::unbindValues() {
+    m_expanded.cancel();
+    FWTViewController::unbindValues();
+}
+
 void FWTSidebarRecordingSourceController::registerForNotifications() {
     FWTViewController::registerForNotifications();
     FWTCaptureSourceControllerInterface* capture = windowController() ? windowController()->captureSourceController() : nullptr;

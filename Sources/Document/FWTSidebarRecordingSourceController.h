@@ -4,6 +4,8 @@
 // creation. Stores "View Expanded" per document.
 #include "FWTViewController.h"
 
+#include "Observation.h"
+
 #include <QPushButton>
 
 class FWTSidebarRecordingSourceController : public FWTViewController {
@@ -17,6 +19,8 @@ public:
 
     KeyTable documentStateKeysDict() const override;
     void setup() override;
+    void bindValues() override;
+    void unbindValues() override;
     void registerForNotifications() override;
     void unregisterForNotifications() override;
 
@@ -33,6 +37,7 @@ public:
 private:
     void makeOutlets();
 
+    platform::Observation m_expanded;
     QPointer<QPushButton> m_sourcePopupButton;
     QPointer<QWidget> m_optionsPlaceholderView;
 };

@@ -2,6 +2,7 @@
 // One collapsible section of a sidebar tab: a title that opens and closes it, and the
 // section's content below. Its height is the title's plus, while open, the content's.
 #include "DXDisclosureView.h"
+#include "Observation.h"
 
 #include <QPointer>
 
@@ -23,12 +24,18 @@ public:
     void setExpanded(bool expanded, bool animate = false);
     // Takes the height the title and the content need now.
     void updateHeight(bool animate = false);
+    // Keeps the section open exactly while `owner`'s boolean `key` is true, both ways, for as
+    // long as the returned handle lives.
+    platform::Observation followExpandedKey(QObject* owner, const QString& key);
 
 signals:
     void expandedChanged(bool expanded);
 
 private:
+    void showDisclosureState();
+
     FWTSidebarTitleButton* m_titleButton;
+    class QLabel* m_disclosure;
     QWidget* m_content;
     bool m_expanded = true;
 };

@@ -185,3 +185,31 @@ TEST_F(Sidebar, TheSourceSectionShowsTheSelectedSourcesOptions) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Sidebar, SectionsFollowTheirPanelsExpandedStates) {
+    FWTMovieDocumentWindowController* wc = window();
+    ASSERT_NE(wc, nullptr);
+    flush();
+    auto* options = static_cast<FWTSidebarOptionsController*>(wc->sidebarOptionsController());
+    EXPECT_FALSE(options->gridOptionsView()->isExpanded()) << "grid, overlay and zoom start closed";
+    EXPECT_FALSE(options->overlaysOptionsView()->isExpanded());
+    EXPECT_FALSE(options->zoomOptionsView()->isExpanded());
+    options->gridOptionsView()->setExpanded(true); // as a click on its title does
+    EXPECT_TRUE(options->gridContainerViewExpanded());
+    options->setOverlayContainerViewExpanded(true);
+    EXPECT_TRUE(options->overlaysOptionsView()->isExpanded());
+
+    FWTSidebarRecordingSourceController* source = wc->sidebarRecordingSourceController();
+    auto* section = qobject_cast<FWTSidebarSection*>(source->view());
+    source->setContainerViewExpanded(true); // (earlier windows may have left another state in the defaults)
+    EXPECT_TRUE(section->isExpanded());
+    source->restoreFromDocumentStateDict(
+        {{QStringLiteral("Controller Status FWTSidebarRecordingSourceController"), QVariantMap{{QStringLiteral("View Expanded"), false}}}});
+    EXPECT_FALSE(section->isExpanded()) << "the restored state closes the section";
+    section->setExpanded(true);
+    EXPECT_TRUE(source->containerViewExpanded());
+}
+
+} // namespace
