@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <sched.h>
@@ -181,14 +182,25 @@ TEST(ForeignMovie, CompositionOffsetsSurviveSaveAndPlayInShownOrder) {
     }
     EXPECT_TRUE(reordered);
 
-    // Flattened, the offsets and the pictures stay.
-    const QString flat = movietest::artifactPath("foreign-flat.mov");
-    ASSERT_EQ(movie->flattenToFile(flat), Result::NoError);
-    const std::vector<movietest::ShownFrame> frames = movietest::ffmpegShownFrames(f.ipb);
-    EXPECT_EQ(movietest::ffmpegShownFrames(flat).size(), frames.size());
-    std::unique_ptr<Movie> reopened = Movie::openFile(flat, Movie::Permission::ReadOnly, &rc);
-    ASSERT_TRUE(reopened) << rc;
-    EXPECT_EQ(firstMismatch(*reopened, frames), -1);
+    // Flattened, the offsets and the pictures stay: ffmpeg decodes the same pictures from
+    // the copy, and so does the toolbox.
+    for (const QString& path : {f.ipb, f.negative, f.bare, f.cut}) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_FALSE(path.isEmpty());
+        std::unique_ptr<Movie> original = Movie::openFile(path, Movie::Permission::ReadOnly, &rc);
+        ASSERT_TRUE(original) << rc;
+        const QString flat = movietest::artifactPath("flat-" + QFileInfo(path).fileName() + ".mov");
+        ASSERT_EQ(original->flattenToFile(flat), Result::NoError);
+        const std::vector<movietest::ShownFrame> frames = movietest::ffmpegShownFrames(path);
+        const std::vector<movietest::ShownFrame> copied = movietest::ffmpegShownFrames(flat);
+        ASSERT_EQ(copied.size(), frames.size());
+        for (size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_EQ(copied[i].argb, frames[i].argb) << "picture " << i;
+        }
+        std::unique_ptr<Movie> reopened = Movie::openFile(flat, Movie::Permission::ReadOnly, &rc);
+        ASSERT_TRUE(reopened) << rc;
+        EXPECT_EQ(firstMismatch(*reopened, frames), -1);
+    }
 
     // Shown times reach past the decode duration: a range of them can be inserted whole.
     Track* track = movie->firstTrackOfMediaType(MediaType::Video);
