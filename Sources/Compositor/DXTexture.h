@@ -143,13 +143,15 @@ public:
     // Whether a drawing with these arguments shows anything at all.
     bool wouldDraw(const DXTextureDrawing& drawing) const;
 
+    // Expires when the texture is destroyed (for work queued to the main thread, and for
+    // observers that must not outlive it in their bookkeeping).
+    std::weak_ptr<DXTexture*> aliveToken() const { return m_alive; }
+
     // Orientation codes: 0 none, 1 mirrored left to right, 2 upside down, 3 both.
     static QRectF rotateRect(const QRectF& rect, int orientation);
 
 protected:
     explicit DXTexture(const QString& name);
-    // Expires when the texture is destroyed (for work queued to the main thread).
-    std::weak_ptr<DXTexture*> aliveToken() const { return m_alive; }
     void setSizes(QSizeF requested, QSizeF storage, QSizeF used);
     void calculateChromaKeyColorTable();
     // The 64-bin histogram choice of a key colour over B,G,R,A (argb false) or A,R,G,B pixels.

@@ -8,6 +8,9 @@
 #include "FWTMovie.h"
 #include "FWTMovieTexture.h"
 
+#include "FWTCaptureParts.h"
+#include "NotificationCenter.h"
+
 #include "Framebuffer.h"
 #include "UserDefaults.h"
 
@@ -127,6 +130,9 @@ void FWTCompositorView::unbindFramingOverlays()
 void FWTCompositorView::setupKeyValueObserving()
 {
     bindFramingOverlaysToUserDefaults();
+    platform::NotificationCenter::defaultCenter().removeObserver(this, FWTSelectedDeviceDidChange, nullptr);
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, FWTSelectedDeviceDidChange, nullptr, [this](const platform::Notification&) { selectedSourceDidChange(); });
     if (!m_movie || !m_movieConnections.empty())
         return;
     setHasStopMotionMovieFrames(m_movie->hasStopMotionMovieFrames());
@@ -147,6 +153,7 @@ void FWTCompositorView::setupKeyValueObserving()
 void FWTCompositorView::removeKeyValueObserving()
 {
     unbindFramingOverlays();
+    platform::NotificationCenter::defaultCenter().removeObserver(this, FWTSelectedDeviceDidChange, nullptr);
     for (const QMetaObject::Connection& c : m_movieConnections)
         disconnect(c);
     m_movieConnections.clear();
@@ -154,16 +161,32 @@ void FWTCompositorView::removeKeyValueObserving()
 
 void FWTCompositorView::startPreviewObserving()
 {
-    if (DXCVTexture* preview = previewTexture())
-        preview->addTextureObserver(this);
+    DXCVTexture* preview = previewTexture();
+    if (preview != m_observedPreview || m_observedPreviewAlive.expired()) {
+        if (!m_observedPreviewAlive.expired())
+            m_observedPreview->removeTextureObserver(this);
+        m_observedPreview = preview;
+        m_observedPreviewAlive = preview ? preview->aliveToken() : std::weak_ptr<DXTexture*>();
+        if (preview)
+            preview->addTextureObserver(this);
+    }
     m_previewObserving = true;
 }
 
 void FWTCompositorView::stopPreviewObserving()
 {
-    if (DXCVTexture* preview = previewTexture())
-        preview->removeTextureObserver(this);
+    if (!m_observedPreviewAlive.expired())
+        m_observedPreview->removeTextureObserver(this);
+    m_observedPreview = nullptr;
+    m_observedPreviewAlive.reset();
     m_previewObserving = false;
+}
+
+void FWTCompositorView::selectedSourceDidChange()
+{
+    if (m_previewObserving)
+        startPreviewObserving();
+    update();
 }
 
 // --- drawn state ---

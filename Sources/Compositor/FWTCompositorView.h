@@ -66,6 +66,8 @@ public:
     bool isSelectingChromaKeyColorMode() const { return m_state.isSelectingChromaKeyColorMode; }
     void setIsSelectingChromaKeyColorMode(bool on);
     bool isPreviewObserving() const { return m_previewObserving; }
+    // Another source (or device) was selected: the view moves to its live picture.
+    void selectedSourceDidChange();
 
     // --- blinking ---
     bool isBlinkingRunning() const { return m_state.isBlinkingRunning; }
@@ -129,6 +131,8 @@ private:
     FWTCompositorState m_state;
     float m_oldPreviewBlendValue = 0.5f;
     bool m_previewObserving = false;
+    DXCVTexture* m_observedPreview = nullptr; // valid while m_observedPreviewAlive is
+    std::weak_ptr<DXTexture*> m_observedPreviewAlive;
     bool m_textureObserving = false;
     std::vector<QMetaObject::Connection> m_movieConnections;
     QMetaObject::Connection m_defaultsConnection;

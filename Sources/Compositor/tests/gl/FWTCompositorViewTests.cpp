@@ -16,6 +16,7 @@
 #include "SurfaceFormat.h"
 #include "TestEnvironment.h"
 #include "UserDefaults.h"
+#include "NotificationCenter.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,37 @@ TEST_F(FWTCompositorViewTest, FramingOverlaysFollowTheUserDefaultsWhileBound)
     defaults.setBool(false, QStringLiteral("Display Frame Overlay Grid"));
     EXPECT_TRUE(view.state().overlays.gridEnabled) << "no longer bound";
     defaults.setInteger(8, QStringLiteral("Display Frame Overlay Grid Colums"));
+}
+
+// The view draws and observes the live picture of whichever source is selected: a selection
+// moves its registration, also away from a texture that is gone by then.
+TEST_F(FWTCompositorViewTest, PreviewObservingFollowsTheSelectedSource)
+{
+    auto first = std::make_unique<DXPreviewTexture>(QStringLiteral("First"));
+    DXPreviewTexture second(QStringLiteral("Second"));
+    DXCVTexture* selected = first.get();
+    FWTCompositorView view;
+    view.setupKeyValueObserving();
+    view.setPreviewTextureProvider([&] { return selected; });
+    ASSERT_TRUE(view.isPreviewObserving());
+    EXPECT_TRUE(first->hasObserver(&view));
+
+    selected = &second;
+    platform::NotificationCenter::defaultCenter().postNotification({FWTSelectedDeviceDidChange, nullptr, {}});
+    EXPECT_FALSE(first->hasObserver(&view));
+    EXPECT_TRUE(second.hasObserver(&view));
+
+    // Back to the first source, which its controller then drops.
+    selected = first.get();
+    platform::NotificationCenter::defaultCenter().postNotification({FWTSelectedDeviceDidChange, nullptr, {}});
+    first.reset();
+    selected = &second;
+    platform::NotificationCenter::defaultCenter().postNotification({FWTSelectedDeviceDidChange, nullptr, {}});
+    EXPECT_TRUE(second.hasObserver(&view));
+
+    view.removeKeyValueObserving();
+    view.setPreviewBlend(0.0f);
+    EXPECT_FALSE(second.hasObserver(&view));
 }
 
 // The key-colour picker reports the unfiltered colour under a click on the picture, and
