@@ -38,13 +38,13 @@ QImage gradientImage(QSize size, const QGradientStops& stops)
     return image;
 }
 
-QImage fadeImage()
+// Opaque at the left edge and clear at the right, or the other way round.
+QImage fadeImage(bool opaqueLeft)
 {
-    // Opaque at the left edge, clear at the right (a gradient drawn at angle 180).
     QImage image(30, 31, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
-    QLinearGradient g(image.width(), 0, 0, 0);
+    QLinearGradient g = opaqueLeft ? QLinearGradient(image.width(), 0, 0, 0) : QLinearGradient(0, 0, image.width(), 0);
     g.setColorAt(0, white(1.0, 0.0));
     g.setColorAt(1, white(0.0, 1.0));
     p.fillRect(image.rect(), g);
@@ -116,8 +116,10 @@ FWTTimelinePalette::FWTTimelinePalette()
     draggingCompositionColor = white(0.0, 0.3);
 
     thumbnailCheckerboard = checkerboard();
-    fadeOutGradientImage = fadeImage();
-    fadeInGradientImage = fadeImage();
+    // Pictures fade out towards the magnified zone from both sides: the mask right of the
+    // zone is the mirror of the one left of it.
+    fadeOutGradientImage = fadeImage(true);
+    fadeInGradientImage = fadeImage(false);
     markerStartImage = DXNamedImage::imageNamed(QStringLiteral("tl_marker_start_graphite_n"));
     markerEndImage = DXNamedImage::imageNamed(QStringLiteral("tl_marker_end_graphite_n"));
     markerStartOverImage = DXNamedImage::imageNamed(QStringLiteral("tl_marker_start_graphite_o"));

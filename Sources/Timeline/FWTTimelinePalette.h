@@ -39,7 +39,8 @@ public:
     // 128 points wide.
     QImage backgroundGradientImage, activeBackgroundGradientImage;
     QBrush thumbnailCheckerboard;
-    // 30 × 31, opaque at the left edge and clear at the right.
+    // 30 × 31 masks: opaque at the left edge and clear at the right (left of the magnified
+    // zone), and the mirror of it (right of the zone).
     QImage fadeOutGradientImage, fadeInGradientImage;
     QImage cutPointIndicatorImage, cutPointIndicatorOverImage;
     QImage markerStartImage, markerEndImage, markerStartOverImage, markerEndOverImage;

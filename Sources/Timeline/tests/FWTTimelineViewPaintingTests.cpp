@@ -239,3 +239,17 @@ TEST_F(TimelinePainting, AViewWithoutAMovieShowsBackgroundAndAnEmptyRuler)
     const Picture picture(view);
     EXPECT_NE(picture.at(100, 5), QColor(Qt::black));
 }
+
+TEST_F(TimelinePainting, MediaPicturesFadeTowardsTheMagnifiedZoneFromBothSides)
+{
+    // Left of the zone the mask is opaque at its left edge, right of it at its right edge,
+    // so the pictures on both sides fade out as they near the zone.
+    const QImage& left = view.palette().fadeOutGradientImage;
+    const QImage& right = view.palette().fadeInGradientImage;
+    ASSERT_EQ(left.size(), QSize(30, 31));
+    ASSERT_EQ(right.size(), QSize(30, 31));
+    EXPECT_GT(left.pixelColor(0, 15).alpha(), 240);
+    EXPECT_LT(left.pixelColor(29, 15).alpha(), 15);
+    EXPECT_LT(right.pixelColor(0, 15).alpha(), 15);
+    EXPECT_GT(right.pixelColor(29, 15).alpha(), 240);
+}

@@ -63,8 +63,11 @@ TEST(TimelineScreenshot, ATwoHundredFrameProjectWithMarkersSoundAndCueVideo)
                            "volume='0.2+0.8*abs(sin(t*1.7))':eval=frame", "-ar", "22050", "-ac", "1", sound}));
     ASSERT_EQ(doc.movie.importMediaFromFilePath(sound, FWTMovieTrack::SoundTrackRole, 0, false, false), 0);
     const QString cue = artifacts() + "/cue.mov";
-    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=12:duration=10", "-c:v", "mjpeg", "-q:v",
-                           "5", cue}));
+    // With a sound of its own: the band shows its waveform in the magnified zone, where the
+    // pictures fade out.
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=12:duration=10", "-f", "lavfi", "-i",
+                           "sine=frequency=440:duration=10", "-af", "volume='abs(sin(t*3))':eval=frame", "-c:v",
+                           "mjpeg", "-q:v", "5", "-c:a", "pcm_s16le", "-shortest", cue}));
     ASSERT_EQ(doc.movie.importMediaFromFilePath(cue, FWTMovieTrack::CueVideoSyncRole, 0, false, false), 0);
     ASSERT_TRUE(doc.movie.hasSoundTrack());
     ASSERT_TRUE(doc.movie.hasCueVideoTrack());
