@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <mutex>
+#include <tuple>
 
 namespace imaging {
 
@@ -92,6 +95,36 @@ AxisFilter::AxisFilter(Kernel kernel, double scale, double offset, int outputSta
     }
     if (m_inputEnd <= m_inputFirst)
         m_inputFirst = m_inputEnd = inputMin;
+}
+
+std::shared_ptr<const AxisFilter> AxisFilter::shared(Kernel kernel, double scale, double offset, int outputStart,
+    int outputCount, int inputMin, int inputMax, double sigma)
+{
+    using Key = std::tuple<Kernel, double, double, int, int, int, int, double>;
+    struct Entry {
+        Key key;
+        std::shared_ptr<const AxisFilter> filter;
+    };
+    // A few frames' worth of filters (two axes of a handful of resampling steps).
+    constexpr size_t capacity = 16;
+    static std::mutex mutex;
+    static std::list<Entry> recent; // most recently used first
+    const Key key { kernel, scale, offset, outputStart, outputCount, inputMin, inputMax, sigma };
+    {
+        std::lock_guard lock(mutex);
+        for (auto it = recent.begin(); it != recent.end(); ++it) {
+            if (it->key == key) {
+                recent.splice(recent.begin(), recent, it);
+                return it->filter;
+            }
+        }
+    }
+    auto filter = std::make_shared<const AxisFilter>(kernel, scale, offset, outputStart, outputCount, inputMin, inputMax, sigma);
+    std::lock_guard lock(mutex);
+    recent.push_front({ key, filter });
+    if (recent.size() > capacity)
+        recent.pop_back();
+    return filter;
 }
 
 } // namespace imaging

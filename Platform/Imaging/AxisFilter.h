@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace imaging {
@@ -17,6 +18,10 @@ public:
     // deviation in input pixels and the scale must be 1.
     AxisFilter(Kernel kernel, double scale, double offset, int outputStart, int outputCount, int inputMin, int inputMax,
         double sigma = 0);
+    // The same filter, taken from a small cache of the filters made last: a capture path that
+    // scales every frame alike computes its weights once, not per frame. Thread-safe.
+    static std::shared_ptr<const AxisFilter> shared(Kernel kernel, double scale, double offset, int outputStart,
+        int outputCount, int inputMin, int inputMax, double sigma = 0);
 
     int outputStart() const { return m_outputStart; }
     int outputCount() const { return int(m_first.size()); }

@@ -8,6 +8,8 @@
 #include "WorkerPool.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -34,9 +36,33 @@ void zero(float* p, int pixels)
         std::memset(p, 0, std::size_t(pixels) * 4 * sizeof(float));
 }
 
+// The vertical taps summed in one pass; a filter with more (a strong shrink) adds the rest row
+// by row.
+constexpr int maxVerticalTaps = 64;
+
 // Per-thread scratch rows, reused across renders so that steady-state frames touch no fresh
 // memory.
 thread_local std::vector<float> t_arena;
+
+// A resampling step computed row by row where it is read, instead of into a buffer of its
+// own: each thread keeps the horizontally filtered input rows the vertical taps need in a small
+// ring (input row r in slot r mod size) and the last output row. Bands of output rows run in
+// order, so each input row is filtered about once per band, and everything a row needs stays
+// in the processor's cache. Valid for one plan and step; the memory is reused across renders.
+struct StreamCache {
+    std::uint64_t plan = 0;
+    int step = -1;
+    std::uint64_t lastUse = 0;
+    int rowFloats = 0;
+    std::vector<float> ring;
+    std::vector<int> ringRows;
+    std::vector<float> out;
+    int outRow = INT_MIN;
+};
+thread_local std::vector<std::unique_ptr<StreamCache>> t_streams;
+thread_local std::uint64_t t_streamClock = 0;
+
+std::atomic<std::uint64_t> g_nextPlan { 1 };
 
 struct Step {
     const Node* node = nullptr;
@@ -49,10 +75,13 @@ struct Step {
     bool region = false; // computed as a whole into its buffer
     bool randomAccess = false; // reads its inputs from their buffers
     bool materialised = false;
+    bool mustStore = false; // read at random positions, or by several costly consumers
+    bool streaming = false; // a resampling computed row by row where it is read
+    int ringRows = 0; // streaming: the most input rows one output row reads
     FloatImage buffer;
     AffineTransform inverse; // affine steps
     IntRect covered; // translate-and-scale: the pixels the moved input covers
-    std::unique_ptr<AxisFilter> fx, fy;
+    std::shared_ptr<const AxisFilter> fx, fy;
     std::vector<int> discHalfWidths;
 };
 
@@ -73,6 +102,9 @@ private:
     const float* fetch(int s, int y, int x0, int n, float* scratch) const;
     const float* compute(int s, int y, int x0, int n, float* out) const;
     void affineRow(const Step& s, int y, int x0, int n, float* out) const;
+    StreamCache& streamCache(int index) const;
+    // Row y of a streaming step over its whole demand.
+    const float* streamRow(int index, int y) const;
     float* slot(int i) const { return t_arena.data() + std::size_t(i) * m_slotFloats; }
     void prepareArena() const
     {
@@ -82,6 +114,7 @@ private:
     template <typename F> void forRows(int first, int count, F&& body) const;
 
     WorkerPool& m_pool;
+    const std::uint64_t m_id = g_nextPlan.fetch_add(1);
     std::vector<Step> m_steps;
     std::unordered_map<const Node*, int> m_index;
     IntRect m_region;
@@ -117,12 +150,24 @@ Plan::Plan(const Image& image, const IntRect& region, WorkerPool& pool)
         maxSpan = std::max(maxSpan, s.demand.width);
         if (s.randomAccess)
             for (int in : s.inputs)
-                m_steps[size_t(in)].materialised = true;
+                m_steps[size_t(in)].mustStore = true;
         const bool cheapView = s.kind == NodeKind::Source || s.kind == NodeKind::Checkerboard
             || s.kind == NodeKind::Crop || s.kind == NodeKind::Clamp
             || (s.kind == NodeKind::AffineTransform && !s.region && !s.randomAccess);
-        if (s.region || (s.consumers >= 2 && !cheapView))
-            s.materialised = true;
+        if (s.consumers >= 2 && !cheapView)
+            s.mustStore = true;
+    }
+    for (Step& s : m_steps) {
+        // A resampling read by one consumer, in rows, streams: its rows are made as they are
+        // read, and no frame-sized buffer is written and read back.
+        const bool separable = s.kind == NodeKind::LanczosScale || (s.kind == NodeKind::AffineTransform && s.region);
+        if (separable && !s.mustStore && s.consumers <= 1 && s.fx && s.fy && s.fx->inputEnd() > s.fx->inputFirst()
+            && s.fy->inputEnd() > s.fy->inputFirst() && !s.demand.isEmpty()) {
+            s.streaming = true;
+            for (int i = 0; i < s.fy->outputCount(); ++i)
+                s.ringRows = std::max(s.ringRows, s.fy->count(i));
+        }
+        s.materialised = !s.streaming && (s.region || s.mustStore);
     }
     // A buffer can go back to the pool once the last step that reads it (directly or through
     // fused steps) has been computed; buffers read while the output rows are made stay.
@@ -211,8 +256,8 @@ IntRect Plan::inputDemand(Step& s, int edge)
     case NodeKind::AffineTransform: {
         if (s.region) {
             const AffineTransform& t = s.node->as<params::Affine>().transform;
-            s.fx = std::make_unique<AxisFilter>(AxisFilter::Kernel::Tent, t.a, t.tx, d.x, d.width, ip.x, ip.maxX());
-            s.fy = std::make_unique<AxisFilter>(AxisFilter::Kernel::Tent, t.d, t.ty, d.y, d.height, ip.y, ip.maxY());
+            s.fx = AxisFilter::shared(AxisFilter::Kernel::Tent, t.a, t.tx, d.x, d.width, ip.x, ip.maxX());
+            s.fy = AxisFilter::shared(AxisFilter::Kernel::Tent, t.d, t.ty, d.y, d.height, ip.y, ip.maxY());
             return { s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
                 s.fy->inputEnd() - s.fy->inputFirst() };
         }
@@ -226,16 +271,16 @@ IntRect Plan::inputDemand(Step& s, int edge)
         if (v.isEmpty())
             return {};
         const AffineTransform t = s.inverse.inverted();
-        s.fx = std::make_unique<AxisFilter>(AxisFilter::Kernel::Tent, t.a, t.tx, v.x, v.width, ip.x, ip.maxX());
-        s.fy = std::make_unique<AxisFilter>(AxisFilter::Kernel::Tent, t.d, t.ty, v.y, v.height, ip.y, ip.maxY());
+        s.fx = AxisFilter::shared(AxisFilter::Kernel::Tent, t.a, t.tx, v.x, v.width, ip.x, ip.maxX());
+        s.fy = AxisFilter::shared(AxisFilter::Kernel::Tent, t.d, t.ty, v.y, v.height, ip.y, ip.maxY());
         return { s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
             s.fy->inputEnd() - s.fy->inputFirst() };
     }
     case NodeKind::LanczosScale: {
         const auto& p = s.node->as<params::LanczosScale>();
-        s.fx = std::make_unique<AxisFilter>(
+        s.fx = AxisFilter::shared(
             AxisFilter::Kernel::Lanczos3, p.scale * p.aspectRatio, 0.0, d.x, d.width, ip.x, ip.maxX());
-        s.fy = std::make_unique<AxisFilter>(AxisFilter::Kernel::Lanczos3, p.scale, 0.0, d.y, d.height, ip.y, ip.maxY());
+        s.fy = AxisFilter::shared(AxisFilter::Kernel::Lanczos3, p.scale, 0.0, d.y, d.height, ip.y, ip.maxY());
         return { s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
             s.fy->inputEnd() - s.fy->inputFirst() };
     }
@@ -246,9 +291,9 @@ IntRect Plan::inputDemand(Step& s, int edge)
         const IntRect inner = intersected(d, ip);
         if (inner.isEmpty())
             return {};
-        s.fx = std::make_unique<AxisFilter>(
+        s.fx = AxisFilter::shared(
             AxisFilter::Kernel::Gaussian, 1.0, 0.0, inner.x, inner.width, ip.x, ip.maxX(), sigma);
-        s.fy = std::make_unique<AxisFilter>(
+        s.fy = AxisFilter::shared(
             AxisFilter::Kernel::Gaussian, 1.0, 0.0, inner.y, inner.height, ip.y, ip.maxY(), sigma);
         return { s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
             s.fy->inputEnd() - s.fy->inputFirst() };
@@ -362,10 +407,13 @@ void Plan::computeSeparable(Step& s, FloatImage& out, const IntRect& o)
     forRows(o.y, o.height, [&](int y) {
         const int i = y - fy.outputStart();
         float* dst = out.row(y) + dx;
-        const float* w = fy.weights(i);
-        rows::setScaled(dst, horizontal.row(fy.first(i)), w[0], n);
-        for (int k = 1; k < fy.count(i); ++k)
-            rows::addScaled(dst, horizontal.row(fy.first(i) + k), w[k], n);
+        const float* rowsRead[maxVerticalTaps];
+        const int count = std::min(fy.count(i), maxVerticalTaps);
+        for (int k = 0; k < count; ++k)
+            rowsRead[k] = horizontal.row(fy.first(i) + k);
+        rows::weightedSum(dst, rowsRead, fy.weights(i), count, n);
+        for (int k = count; k < fy.count(i); ++k)
+            rows::addScaled(dst, horizontal.row(fy.first(i) + k), fy.weights(i)[k], n);
     });
 }
 
@@ -450,6 +498,22 @@ const float* Plan::compute(int index, int y, int x0, int n, float* out) const
     zero(out, xs - x0);
     zero(out + 4 * (xe - x0), x0 + n - xe);
     float* o = out + 4 * (xs - x0);
+
+    if (s.streaming) {
+        const IntRect& d = s.demand;
+        const int a = std::max(xs, d.x), b = std::min(xe, d.maxX());
+        if (y < d.y || y >= d.maxY() || b <= a) {
+            zero(o, m);
+            return out;
+        }
+        const float* row = streamRow(index, y) + 4 * (a - d.x);
+        if (whole && a == xs && b == xe)
+            return row;
+        zero(o, a - xs);
+        zero(o + 4 * (b - xs), xe - b);
+        std::memcpy(o + 4 * (a - xs), row, std::size_t(b - a) * 4 * sizeof(float));
+        return out;
+    }
 
     switch (s.kind) {
     case NodeKind::Source: {
@@ -550,6 +614,75 @@ const float* Plan::compute(int index, int y, int x0, int n, float* out) const
         break;
     }
     return out;
+}
+
+StreamCache& Plan::streamCache(int index) const
+{
+    const Step& s = m_steps[size_t(index)];
+    ++t_streamClock;
+    StreamCache* oldest = nullptr;
+    for (const auto& c : t_streams) {
+        if (c->plan == m_id && c->step == index) {
+            c->lastUse = t_streamClock;
+            return *c;
+        }
+        if (!oldest || c->lastUse < oldest->lastUse)
+            oldest = c.get();
+    }
+    // A few steps of a few plans at once (nested resamplings, renders from several threads
+    // sharing the pool's workers); beyond that the least recently used cache is taken over.
+    constexpr size_t capacity = 8;
+    if (t_streams.size() < capacity) {
+        t_streams.push_back(std::make_unique<StreamCache>());
+        oldest = t_streams.back().get();
+    }
+    StreamCache& c = *oldest;
+    c.plan = m_id;
+    c.step = index;
+    c.lastUse = t_streamClock;
+    c.rowFloats = 4 * s.demand.width;
+    const int ringSize = s.ringRows + 1;
+    c.ring.resize(std::size_t(ringSize) * std::size_t(c.rowFloats));
+    c.ringRows.assign(std::size_t(ringSize), INT_MIN);
+    c.out.resize(std::size_t(c.rowFloats));
+    c.outRow = INT_MIN;
+    return c;
+}
+
+const float* Plan::streamRow(int index, int y) const
+{
+    const Step& s = m_steps[size_t(index)];
+    StreamCache& c = streamCache(index);
+    if (c.outRow == y)
+        return c.out.data();
+    const AxisFilter& fx = *s.fx;
+    const AxisFilter& fy = *s.fy;
+    const int ringSize = int(c.ringRows.size());
+    const int n = c.rowFloats;
+    const int i = y - fy.outputStart();
+    const int first = fy.first(i), count = fy.count(i);
+    const int inX = fx.inputFirst(), inW = fx.inputEnd() - fx.inputFirst();
+    auto ringRow = [&](int r) { return c.ring.data() + std::size_t(((r % ringSize) + ringSize) % ringSize) * std::size_t(n); };
+    // The same sums in the same order as the buffered path: the very same pixels.
+    for (int k = 0; k < count; ++k) {
+        const int r = first + k;
+        const std::size_t at = std::size_t(((r % ringSize) + ringSize) % ringSize);
+        if (c.ringRows[at] == r)
+            continue;
+        const float* src = fetch(s.inputs[0], r, inX, inW, slot(s.edgeSlots[0]));
+        rows::horizontalTaps(fx, src, inX, ringRow(r));
+        c.ringRows[at] = r;
+    }
+    float* dst = c.out.data();
+    const float* rowsRead[maxVerticalTaps];
+    const int direct = std::min(count, maxVerticalTaps);
+    for (int k = 0; k < direct; ++k)
+        rowsRead[k] = ringRow(first + k);
+    rows::weightedSum(dst, rowsRead, fy.weights(i), direct, n);
+    for (int k = direct; k < count; ++k)
+        rows::addScaled(dst, ringRow(first + k), fy.weights(i)[k], n);
+    c.outRow = y;
+    return dst;
 }
 
 void Plan::affineRow(const Step& s, int y, int xs, int m, float* o) const

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace imaging::kernels {
 
 namespace {
@@ -109,15 +113,94 @@ FW_VECTOR_CLONES void colorMatrix(
     }
 }
 
-// (No AVX2 clone: there the compiler keeps a branch and loses the vector loop.)
+namespace {
+
+#if defined(__x86_64__)
+// fastmath::pow on eight values at once, step for step the same operations, so the pixels are
+// the same as on the baseline processor.
+__attribute__((target("avx2"))) __m256 pow8(__m256 x, __m256 power)
+{
+    // log2
+    const __m256 xc = _mm256_max_ps(x, _mm256_set1_ps(1e-30f));
+    const __m256i bits = _mm256_castps_si256(xc);
+    const __m256 e = _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(127)));
+    __m256 m = _mm256_castsi256_ps(
+        _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi32(0x007fffff)), _mm256_set1_epi32(0x3f800000)));
+    const __m256 high = _mm256_cmp_ps(m, _mm256_set1_ps(1.41421356f), _CMP_GT_OQ);
+    m = _mm256_blendv_ps(m, _mm256_mul_ps(m, _mm256_set1_ps(0.5f)), high);
+    const __m256 ef = _mm256_blendv_ps(e, _mm256_add_ps(e, _mm256_set1_ps(1.0f)), high);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 t = _mm256_div_ps(_mm256_sub_ps(m, one), _mm256_add_ps(m, one));
+    const __m256 t2 = _mm256_mul_ps(t, t);
+    __m256 series = _mm256_add_ps(_mm256_set1_ps(0.285714286f), _mm256_mul_ps(t2, _mm256_set1_ps(0.222222222f)));
+    series = _mm256_add_ps(_mm256_set1_ps(0.4f), _mm256_mul_ps(t2, series));
+    series = _mm256_add_ps(_mm256_set1_ps(0.666666667f), _mm256_mul_ps(t2, series));
+    series = _mm256_add_ps(_mm256_set1_ps(2.0f), _mm256_mul_ps(t2, series));
+    series = _mm256_mul_ps(t, series);
+    const __m256 log = _mm256_add_ps(ef, _mm256_mul_ps(series, _mm256_set1_ps(1.44269504f)));
+    // exp2
+    __m256 y = _mm256_mul_ps(power, log);
+    y = _mm256_min_ps(_mm256_max_ps(y, _mm256_set1_ps(-126.0f)), _mm256_set1_ps(126.0f));
+    __m256 fl = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(y));
+    fl = _mm256_blendv_ps(fl, _mm256_sub_ps(fl, one), _mm256_cmp_ps(fl, y, _CMP_GT_OQ));
+    const __m256 z = _mm256_mul_ps(_mm256_sub_ps(y, fl), _mm256_set1_ps(0.693147181f));
+    __m256 p = _mm256_add_ps(_mm256_set1_ps(0.000198412698f), _mm256_mul_ps(z, _mm256_set1_ps(0.0000248015873f)));
+    for (const float c : { 0.00138888889f, 0.00833333333f, 0.0416666667f, 0.166666667f, 0.5f, 1.0f, 1.0f })
+        p = _mm256_add_ps(_mm256_set1_ps(c), _mm256_mul_ps(z, p));
+    const __m256i scale = _mm256_slli_epi32(_mm256_add_epi32(_mm256_cvttps_epi32(fl), _mm256_set1_epi32(127)), 23);
+    const __m256 r = _mm256_mul_ps(p, _mm256_castsi256_ps(scale));
+    return _mm256_and_ps(r, _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_GT_OQ));
+}
+
+__attribute__((target("avx2"))) void powersAvx2(float* values, int n, float power)
+{
+    const __m256 p = _mm256_set1_ps(power);
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+        _mm256_storeu_ps(values + j, pow8(_mm256_loadu_ps(values + j), p));
+    for (; j < n; ++j)
+        values[j] = fastmath::pow(values[j], power);
+}
+#endif
+
+// values[j] = values[j]^power.
+void powers(float* values, int n, float power)
+{
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        powersAvx2(values, n, power);
+        return;
+    }
+#endif
+    for (int j = 0; j < n; ++j)
+        values[j] = fastmath::pow(values[j], power);
+}
+
+} // namespace
+
+// The powers run over a block of straight colours in a row of their own, where they vectorise
+// (across the interleaved pixels they did not).
 void gamma(const float* __restrict in, float* __restrict out, int n, float power)
 {
-    for (int i = 0; i < n; ++i, in += 4, out += 4) {
-        const float a = in[3], ia = inverseAlpha(a);
-        out[0] = fastmath::pow(in[0] * ia, power) * a;
-        out[1] = fastmath::pow(in[1] * ia, power) * a;
-        out[2] = fastmath::pow(in[2] * ia, power) * a;
-        out[3] = a;
+    constexpr int block = 64;
+    float colour[3 * block];
+    for (int start = 0; start < n; start += block, in += 4 * block, out += 4 * block) {
+        const int m = n - start < block ? n - start : block;
+        for (int i = 0; i < m; ++i) {
+            const float ia = inverseAlpha(in[4 * i + 3]);
+            colour[3 * i] = in[4 * i] * ia;
+            colour[3 * i + 1] = in[4 * i + 1] * ia;
+            colour[3 * i + 2] = in[4 * i + 2] * ia;
+        }
+        powers(colour, 3 * m, power);
+        for (int i = 0; i < m; ++i) {
+            const float a = in[4 * i + 3];
+            out[4 * i] = colour[3 * i] * a;
+            out[4 * i + 1] = colour[3 * i + 1] * a;
+            out[4 * i + 2] = colour[3 * i + 2] * a;
+            out[4 * i + 3] = a;
+        }
     }
 }
 

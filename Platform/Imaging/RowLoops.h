@@ -11,6 +11,9 @@ namespace rows {
 
 void setScaled(float* dst, const float* src, float w, int n); // dst = w·src
 void addScaled(float* dst, const float* src, float w, int n); // dst += w·src
+// dst = w[0]·src[0] + w[1]·src[1] + … in that order (the same sums as setScaled followed by
+// addScaled for each further row), in one pass over dst.
+void weightedSum(float* dst, const float* const* src, const float* w, int count, int n);
 void setDifference(float* dst, const float* hi, const float* lo, int n); // dst = hi − lo
 void addDifference(float* dst, const float* hi, const float* lo, int n); // dst += hi − lo
 void scale(float* dst, float w, int n); // dst *= w

@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <random>
 
@@ -59,10 +60,20 @@ struct Floor {
     }
 };
 
-void report(benchmark::State& state, double ours, const Floor& floor, int width, int height)
+double processCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// `ours`: wall-clock seconds of the chain; `cpu`: processor seconds all threads spent on it (on a
+// busy machine the wall clock of eight threads says little, the processor time still does).
+void report(benchmark::State& state, double ours, double cpu, const Floor& floor, int width, int height)
 {
     const double n = double(state.iterations());
     state.counters["ms_per_frame"] = ours / n * 1e3;
+    state.counters["cpu_ms_per_frame"] = cpu / n * 1e3;
     state.counters["memcpy_ms"] = floor.seconds / n * 1e3;
     state.counters["ratio_to_memcpy"] = floor.seconds > 0 ? ours / floor.seconds : 0;
     state.counters["threads"] = WorkerPool::shared().concurrency();
@@ -86,16 +97,18 @@ void BM_CaptureChain(benchmark::State& state)
     };
     // A first frame fills the buffer pool, as the first captured frame does in the program.
     evaluator.render(chain(), IntRect { 0, 0, W, H }, out);
-    double ours = 0;
+    double ours = 0, cpu = 0;
     for (auto _ : state) {
+        const double cpuStart = processCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         // The recipe is made per frame, as the capture path does.
         evaluator.render(chain(), IntRect { 0, 0, W, H }, out);
         benchmark::DoNotOptimize(out.data());
         ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += processCpuSeconds() - cpuStart;
         floor.measure();
     }
-    report(state, ours, floor, W, H);
+    report(state, ours, cpu, floor, W, H);
 }
 
 void BM_TiltShiftChain(benchmark::State& state)
@@ -112,15 +125,17 @@ void BM_TiltShiftChain(benchmark::State& state)
     Bitmap out(W, H, PixelLayout::ARGB, Bitmap::Contents::Uninitialised);
     Floor floor(std::size_t(W) * H * 4);
     evaluator.render(tiltShift(picture, settings), IntRect { 0, 0, W, H }, out); // fills the pool
-    double ours = 0;
+    double ours = 0, cpu = 0;
     for (auto _ : state) {
+        const double cpuStart = processCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         evaluator.render(tiltShift(picture, settings), IntRect { 0, 0, W, H }, out);
         benchmark::DoNotOptimize(out.data());
         ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += processCpuSeconds() - cpuStart;
         floor.measure();
     }
-    report(state, ours, floor, W, H);
+    report(state, ours, cpu, floor, W, H);
 }
 
 void sizes(benchmark::internal::Benchmark* b)
