@@ -4,6 +4,7 @@
 // and a cue video (build/test-artifacts/Document/).
 #include "DocumentTestSupport.h"
 
+#include "FWTExchangeInstaller.h"
 #include "FWTTimelineParts.h"
 #include "FWTTimelineView.h"
 #include "FWTTrackLabelView.h"
@@ -16,6 +17,7 @@
 
 #include "EventLoopSpin.h"
 
+#include <QMimeData>
 #include <QScrollArea>
 #include <QVariantAnimation>
 
@@ -44,6 +46,7 @@ protected:
              {FWTTimelineMagnificationDefaultsKey, true},
              {FWTTimelineZoomFactorDefaultsKey, 1.0}});
         FWTTimelineParts::installIntoDocumentWindow();
+        FWTExchangeInstaller::install();
     }
 };
 
@@ -82,6 +85,61 @@ TEST_F(TimelineInWindow, TheWindowShowsTheTimelineAndItsLabelsForTheDocumentsMov
     EXPECT_TRUE(movie->hasSelection());
     QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     EXPECT_FALSE(timeline->processKeyDownEvent(&letter));
+}
+
+TEST_F(TimelineInWindow, APictureFileDroppedOnTheTimelineBecomesOneFrameAtTheCutPoint)
+{
+    FWTMovieDocument* document = newProject(folder + "/Drop.mov", 64, 48);
+    ASSERT_NE(document, nullptr);
+    FWTMovie* movie = document->theStopMotionMovie();
+    addFrames(movie, 6);
+    // As a drag over the timeline leaves it: the cut point under the pointer.
+    movie->setFrameView(3);
+    auto* timeline = dynamic_cast<FWTTimelineView*>(document->windowController()->timelineView());
+    ASSERT_NE(timeline, nullptr);
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(250, 20, 20));
+    const QString path = folder + "/dropped.png";
+    ASSERT_TRUE(picture.save(path));
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(path)});
+    ASSERT_EQ(timeline->dropActionFor(&files, Qt::CopyAction, false), Qt::CopyAction);
+    ASSERT_TRUE(timeline->performDrop(&files, Qt::CopyAction, false));
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return movie->frameCount() == 7; }, std::chrono::seconds(20)));
+    EXPECT_EQ(movie->frameCount(), 7u);
+    // The new frame is frame 4, selected, with the cut point after it.
+    EXPECT_EQ(movie->cutPoint(), 4);
+    EXPECT_EQ(movie->selectionStart(), 4);
+    EXPECT_EQ(movie->selectionEnd(), 4);
+}
+
+TEST_F(TimelineInWindow, FramesDraggedFromAnotherDocumentAreCopiedAfterTheCutPoint)
+{
+    FWTMovieDocument* target = newProject(folder + "/Target.mov", 64, 48);
+    FWTMovieDocument* source = newProject(folder + "/Source.mov", 64, 48);
+    ASSERT_TRUE(target && source);
+    addFrames(target->theStopMotionMovie(), 4);
+    addFrames(source->theStopMotionMovie(), 6);
+    auto* from = dynamic_cast<FWTTimelineView*>(source->windowController()->timelineView());
+    auto* to = dynamic_cast<FWTTimelineView*>(target->windowController()->timelineView());
+    ASSERT_TRUE(from && to);
+    source->theStopMotionMovie()->setSelectionStart(2);
+    source->theStopMotionMovie()->setSelectionEnd(4);
+    target->theStopMotionMovie()->setFrameView(1);
+    // What the source's drag carries, as it carries it.
+    const QVariantMap plist = from->frameSelectionPropertyList();
+    EXPECT_EQ(QUrl(plist.value("FileURL").toString()), source->fileUrl());
+    QMimeData data;
+    data.setData(FWTFrameSelectionMimeType, FWTTimelineView::encodeFrameSelection(plist));
+    const Qt::DropActions both = Qt::CopyAction | Qt::MoveAction;
+    EXPECT_EQ(to->dropActionFor(&data, both, true), Qt::CopyAction);
+    EXPECT_EQ(from->dropActionFor(&data, both, true), Qt::MoveAction);
+    ASSERT_TRUE(to->performDrop(&data, both, true));
+    EXPECT_EQ(target->theStopMotionMovie()->frameCount(), 7u);
+    EXPECT_EQ(target->theStopMotionMovie()->selectionStart(), 2);
+    EXPECT_EQ(target->theStopMotionMovie()->selectionEnd(), 4);
+    EXPECT_EQ(source->theStopMotionMovie()->frameCount(), 6u);
+    EXPECT_FALSE(source->theStopMotionMovie()->hasSelection());
 }
 
 TEST_F(TimelineInWindow, PhotographOfATwoHundredFrameProject)
