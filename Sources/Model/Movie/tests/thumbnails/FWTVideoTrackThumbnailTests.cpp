@@ -277,6 +277,31 @@ TEST_F(VideoTrackThumbnails, UndoDataIsKeyedByTheTrackId)
               (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
+// Undo points taken while nothing of the track changed hold the same entry and the same lists,
+// not copies of their own: what keeps a long session's undo history small. An edit gives the
+// next point entries of its own, and the earlier point keeps what it saw.
+TEST_F(VideoTrackThumbnails, UndoPointsWithNothingChangedShareTheirData)
+{
+    const QString entryKey = track()->undoDictionaryString();
+    const QString tableKey = track()->thumbnailIndexTableUndoKey();
+    QVariantMap first, second;
+    track()->addUndoDataToDictionary(first);
+    track()->addUndoDataToDictionary(second);
+    const QVariantMap firstEntry = first.value(entryKey).toMap();
+    EXPECT_TRUE(firstEntry.isSharedWith(second.value(entryKey).toMap()));
+    EXPECT_TRUE(first.value(tableKey).value<FWTSharedIntList>().sharesStorageWith(
+        second.value(tableKey).value<FWTSharedIntList>()));
+
+    project.doc.capture(40);
+    QVariantMap third;
+    track()->addUndoDataToDictionary(third);
+    EXPECT_FALSE(firstEntry.isSharedWith(third.value(entryKey).toMap())) << "the track's edits changed";
+    EXPECT_FALSE(first.value(tableKey).value<FWTSharedIntList>().sharesStorageWith(
+        third.value(tableKey).value<FWTSharedIntList>()));
+    EXPECT_EQ(first.value(tableKey).value<FWTSharedIntList>().size(), 5);
+    EXPECT_EQ(third.value(tableKey).value<FWTSharedIntList>().size(), 6);
+}
+
 TEST(VideoTrackThumbnailsOpen, OpeningAProjectFillsTheTableAndSchedulesEveryThumbnail)
 {
     QString path;
