@@ -2,6 +2,7 @@
 
 #include "FWTDocumentWindowParts.h"
 #include "FWTExportController.h"
+#include "FWTFCPInterchangeXML.h"
 #include "FWTImportController.h"
 
 namespace FWTExchangeInstaller {
@@ -15,6 +16,9 @@ void install()
     parts.exportController = [](FWTMovieDocument* document, bool selectionOnly) {
         return std::unique_ptr<FWTExportControllerInterface>(
             std::make_unique<FWTExportController>(document, selectionOnly));
+    };
+    parts.fcpInterchangeXML = [] {
+        return std::unique_ptr<FWTFCPInterchangeXMLInterface>(std::make_unique<FWTFCPInterchangeXML>());
     };
 }
 

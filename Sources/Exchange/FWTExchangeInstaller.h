@@ -1,6 +1,7 @@
 #pragma once
-// Puts the image importer and the movie exporter into the document window's parts, so the
-// window's Import… and the document's Export… commands reach them. Called by main() at start.
+// Puts the image importer, the movie exporter and the Final Cut XML writer into the document
+// window's parts, so the window's and the document's commands reach them. Called by main()
+// at start.
 namespace FWTExchangeInstaller {
 
 void install();
