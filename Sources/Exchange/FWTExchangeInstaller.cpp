@@ -3,6 +3,7 @@
 #include "FWTDocumentWindowParts.h"
 #include "FWTExportController.h"
 #include "FWTFCPInterchangeXML.h"
+#include "FWTGifExporter.h"
 #include "FWTImportController.h"
 
 namespace FWTExchangeInstaller {
@@ -16,6 +17,9 @@ void install()
     parts.exportController = [](FWTMovieDocument* document, bool selectionOnly) {
         return std::unique_ptr<FWTExportControllerInterface>(
             std::make_unique<FWTExportController>(document, selectionOnly));
+    };
+    parts.gifExporter = [](const QUrl& url) {
+        return std::unique_ptr<FWTGifExporterInterface>(std::make_unique<FWTGifExporter>(url));
     };
     parts.fcpInterchangeXML = [] {
         return std::unique_ptr<FWTFCPInterchangeXMLInterface>(std::make_unique<FWTFCPInterchangeXML>());

@@ -17,8 +17,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 
 namespace {
 
@@ -43,14 +41,6 @@ int runAlert(const QString& identifier, const QString& title, const QString& mes
 
 } // namespace
 
-// Lets the worker wait for the main thread without the main thread ever waiting for it: the
-// controller's destructor opens the gate, so a worker blocked on a hop gives up instead.
-struct FWTImportController::Gate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool abandoned = false;
-};
-
 // The counters of one file import; written by the worker, read by the main-thread updates.
 struct FWTImportController::Run {
     QVariantList objects;
@@ -66,7 +56,7 @@ FWTImportController::FWTImportController(FWTMovie* movie, QWidget* window, QObje
     : QObject(parent)
     , m_movie(movie)
     , m_window(window)
-    , m_gate(std::make_shared<Gate>())
+    , m_hop(this)
 {
     m_queue = std::make_unique<platform::DispatchQueue>(queueLabel());
 }
@@ -74,11 +64,7 @@ FWTImportController::FWTImportController(FWTMovie* movie, QWidget* window, QObje
 FWTImportController::~FWTImportController()
 {
     m_canceled = true;
-    {
-        std::lock_guard lock(m_gate->mutex);
-        m_gate->abandoned = true;
-    }
-    m_gate->changed.notify_all();
+    m_hop.abandon();
     m_queue->cancelPending();
     m_queue.reset(); // joins the worker, which stops after the file in hand
     // An import cut short here never reaches its end: its sheet goes with the controller.
@@ -89,24 +75,6 @@ FWTImportController::~FWTImportController()
 QString FWTImportController::queueLabel() const
 {
     return QStringLiteral("com.draxo.fwt.import.%1").arg(quintptr(this), 0, 16);
-}
-
-bool FWTImportController::onMainAndWait(const std::function<void()>& fn)
-{
-    struct Hop {
-        bool done = false;
-    };
-    auto hop = std::make_shared<Hop>();
-    std::shared_ptr<Gate> gate = m_gate;
-    platform::dispatchMain(this, [fn, hop, gate] {
-        fn();
-        std::lock_guard lock(gate->mutex);
-        hop->done = true;
-        gate->changed.notify_all();
-    });
-    std::unique_lock lock(gate->mutex);
-    gate->changed.wait(lock, [&] { return hop->done || gate->abandoned; });
-    return hop->done;
 }
 
 void FWTImportController::importFiles(const QStringList& paths)
@@ -213,13 +181,13 @@ void FWTImportController::work(const std::shared_ptr<Run>& run)
         const imaging::Image image = FWTImage::imageWithContentsOfURL(url);
         if (!image.isNull()) {
             bool inserted = false;
-            if (!onMainAndWait([&] { inserted = importFrameIntoMovie(image, 1, false); }))
+            if (!m_hop.runAndWait([&] { inserted = importFrameIntoMovie(image, 1, false); }))
                 return; // the controller is going away
             if (inserted)
                 ++run->inserted;
         } else {
             bool stop = false;
-            const bool asked = onMainAndWait([&] {
+            const bool asked = m_hop.runAndWait([&] {
                 const QString message = text("The file \"%@\" can not be inserted into Framewright.")
                                             .replace(QStringLiteral("%@"), url.toLocalFile());
                 stop = runAlert(ReadingFileFailedQuestion, text("Reading File Failed"), message,

@@ -10,6 +10,7 @@
 // One controller per document window; created and destroyed on the main thread. Destroying
 // it stops a running import after the file in hand.
 #include "FWTExchangeParts.h"
+#include "FWTMainThreadHop.h"
 #include "FWTMovie.h"
 
 #include "Image.h"
@@ -80,20 +81,16 @@ public:
     void cancelImportFiles() { m_canceled = true; }
 
 private:
-    struct Gate;
     struct Run;
     bool askUnsupportedFiles();
     void beginImport(const QVariantList& objects, URLBlock block, Completion completion);
     void work(const std::shared_ptr<Run>& run);
-    // Runs fn on the main thread and waits; false (fn not run) when the controller is being
-    // destroyed meanwhile.
-    bool onMainAndWait(const std::function<void()>& fn);
 
     QPointer<FWTMovie> m_movie;
     QPointer<QWidget> m_window;
     bool m_supressImportErrors = false;
     int m_runningImports = 0; // begun and not yet ended (main thread)
     std::atomic<bool> m_canceled{false};
-    std::shared_ptr<Gate> m_gate;
+    FWTMainThreadHop m_hop;
     std::unique_ptr<platform::DispatchQueue> m_queue;
 };

@@ -3,6 +3,7 @@
 // three named settings, beside the ffmpeg program encoding the same raw frames with the same
 // encoder, options and pixel format. Counters: our frames/s, ffmpeg's, and the ratio.
 #include "FWTExportController.h"
+#include "FWTGifExporter.h"
 #include "FWTMovie.h"
 #include "FWTMoviePreset.h"
 
@@ -23,6 +24,8 @@
 #include <QTemporaryDir>
 
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -149,6 +152,75 @@ void BM_Export1080p(benchmark::State& state, const char* id)
 BENCHMARK_CAPTURE(BM_Export1080p, H264, "com.draxo.Framewright.Export.H264")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(BM_Export1080p, PhotoJPEG, "com.draxo.Framewright.Export.PhotoJPEG")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(BM_Export1080p, ProRes, "com.draxo.Framewright.Export.ProRes")->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A GIF of 200 frames at 640×480 (moving gradients): seconds and the growth of the process's
+// peak resident memory, beside the ffmpeg program making a GIF with one global palette
+// (palettegen, then paletteuse with dithering) from the same raw frames.
+QImage gifFrame(unsigned i)
+{
+    QImage image(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < 480; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < 640; ++x)
+            row[x] = qRgb((x + int(i) * 3) & 0xFF, (y + int(i)) & 0xFF, ((x ^ y) >> 2) & 0xFF);
+    }
+    return image;
+}
+
+long peakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void BM_Gif200Frames(benchmark::State& state)
+{
+    constexpr unsigned kGifFrames = 200;
+    const long before = peakResidentKiB();
+    double seconds = 0;
+    for (auto _ : state) {
+        FWTGifExporter exporter(QUrl::fromLocalFile(scratch().filePath("ours.gif")));
+        bool done = false, ok = false;
+        QElapsedTimer timer;
+        timer.start();
+        exporter.exportImages(kGifFrames, 25, gifFrame, [&](bool success) { done = true, ok = success; });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        seconds += double(timer.nsecsElapsed()) / 1e9;
+        if (!ok) {
+            state.SkipWithError("GIF export failed");
+            return;
+        }
+    }
+    const double ours = seconds / double(state.iterations());
+    const QString raw = scratch().filePath("gif-frames.rgba");
+    {
+        QFile file(raw);
+        file.open(QIODevice::WriteOnly);
+        for (unsigned i = 0; i < kGifFrames; ++i) {
+            const QImage frame = gifFrame(i).convertToFormat(QImage::Format_RGB888);
+            for (int y = 0; y < frame.height(); ++y)
+                file.write(reinterpret_cast<const char*>(frame.constScanLine(y)), 640 * 3);
+        }
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.start("ffmpeg", {"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "640x480", "-r", "25",
+                             "-i", raw, "-filter_complex",
+                             "split[a][b];[a]palettegen=stats_mode=full[p];[b][p]paletteuse=dither=floyd_steinberg",
+                             scratch().filePath("cli.gif")});
+    const bool cliOk = process.waitForFinished(600000) && process.exitCode() == 0;
+    const double cli = double(timer.nsecsElapsed()) / 1e9;
+    state.counters["seconds"] = ours;
+    state.counters["peak_rss_growth_MiB"] = double(peakResidentKiB() - before) / 1024.0;
+    if (cliOk) {
+        state.counters["ffmpeg_seconds"] = cli;
+        state.counters["vs_ffmpeg"] = cli / ours; // above 1: faster than ffmpeg
+    }
+}
+BENCHMARK(BM_Gif200Frames)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
