@@ -14,6 +14,7 @@
 #include "FWTMoviePreset.h"
 #include "LocalizedString.h"
 #include "Movie.h"
+#include "PropertyList.h"
 #include "FWTCaptureTrack.h"
 #include "FWTUserDefaultsController.h"
 
@@ -395,6 +396,13 @@ void FWTMovieDocument::calculateFreeDiskSpace() {
     if (sDomainLevel[CapturingLogDomain] >= 3) {
         DXLog(QStringLiteral("Free disk space at path %@ remaining: %lld"), path, static_cast<long long>(m_freeDiskSpace));
     }
+}
+
+QVariant FWTMovieDocument::collectionFromPropertyList(const QByteArray& data) {
+    if (data.isEmpty()) {
+        return {};
+    }
+    return platform::PropertyList::fromData(data).value_or(QVariant());
 }
 
 // --- closing ----------------------------------------------------------------------------------

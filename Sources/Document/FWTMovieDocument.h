@@ -135,6 +135,9 @@ public:
     double timeLapseInterval() const;
     void setTimeLapseInterval(double seconds);
 
+    // A property-list value read from data (XML or binary); nil for empty or unreadable data.
+    static QVariant collectionFromPropertyList(const QByteArray& data);
+
     // --- closing ---
     void close() override;
 

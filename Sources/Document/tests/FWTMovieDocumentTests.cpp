@@ -6,6 +6,7 @@
 #include "DXUQuickTimeMovie.h"
 #include "FWTMovieConstants.h"
 #include "Movie.h"
+#include "PropertyList.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -223,6 +224,13 @@ TEST_F(MovieDocument, FreeDiskSpaceIsMeasuredInMiBAndUntitledDocumentsNeverRunSh
     const qint64 expected = *DXPathUtils::freeDiskSpaceInBytes(path) >> 20;
     EXPECT_NEAR(double(document->freeDiskSpace()), double(expected), 64.0);
     EXPECT_LT(document->freeDiskSpace(), FWTMovieDocument::UnknownFreeDiskSpace);
+}
+
+TEST(MovieDocumentPropertyList, DataBecomesAValueAndNothingBecomesNil) {
+    const QByteArray xml = platform::PropertyList::toData(QVariantMap{{QStringLiteral("a"), 1}}, platform::PropertyList::Format::Xml);
+    EXPECT_EQ(FWTMovieDocument::collectionFromPropertyList(xml).toMap().value(QStringLiteral("a")).toInt(), 1);
+    EXPECT_FALSE(FWTMovieDocument::collectionFromPropertyList({}).isValid());
+    EXPECT_FALSE(FWTMovieDocument::collectionFromPropertyList("not a property list").isValid());
 }
 
 TEST(MovieDocumentGif, RangesFollowTheMovieAndTheSelectionAndStopAt200Frames) {
