@@ -108,7 +108,7 @@ void FWTTimelapseController::setNilValueForKey(const QString& key)
         platform::Object::setNilValueForKey(key);
 }
 
-FWTStateArchiving::KeyTable FWTTimelapseController::documentStateKeysDict() const
+FWTStateArchiving::KeyTable FWTTimelapseController::stateKeys()
 {
     return {{QStringLiteral("Timelapse Interval Value"), QStringLiteral("timeLapseValue")},
             {QStringLiteral("Timelapse Interval Unit"), QStringLiteral("timeLapseValueUnit")},

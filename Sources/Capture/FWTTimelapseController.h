@@ -109,7 +109,8 @@ public:
     double secondsUntilNextShot() const;
     FWTCaptureSourceController* captureSourceController() const;
 
-    KeyTable documentStateKeysDict() const override;
+    KeyTable documentStateKeysDict() const override { return stateKeys(); }
+    static KeyTable stateKeys();
 
 private:
     void setIsTimeLapseRunning(bool running);

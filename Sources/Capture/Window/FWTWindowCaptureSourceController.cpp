@@ -9,6 +9,9 @@
 #include "FWTMovieDocumentWindowController.h"
 #include "FWTWindowCaptureSession.h"
 #include "FWTWindowCaptureSource.h"
+#include "FWTTimelapsePanel.h"
+#include "FWTCaptureServices.h"
+#include "FWTSpeechRecognition.h"
 
 #include "MenuItem.h"
 
@@ -43,10 +46,18 @@ void FWTWindowCaptureSourceController::install()
 {
     FWTCapturePreviewTexture::setFactory(
         [](const QString& name) { return std::make_unique<FWTCompositorPreviewTexture>(name); });
-    FWTDocumentWindowParts::shared().captureSourceController = [](FWTMovieDocumentWindowController* windowController) {
+    FWTDocumentWindowParts& parts = FWTDocumentWindowParts::shared();
+    parts.captureSourceController = [](FWTMovieDocumentWindowController* windowController) {
         return std::unique_ptr<FWTCaptureSourceControllerInterface>(
             std::make_unique<FWTWindowCaptureSourceController>(windowController));
     };
+    parts.timelapseController = [](FWTMovieDocumentWindowController* windowController, QWidget* view) {
+        return std::unique_ptr<FWTTimelapseControllerInterface>(
+            FWTViewController::makeViewController<FWTTimelapsePanel>(windowController, view));
+    };
+    // Spoken commands rest while a capture session runs.
+    FWTCaptureServices::shared().pauseListening = [] { FWTSpeechRecognition::pauseListening(); };
+    FWTCaptureServices::shared().resumeListening = [] { FWTSpeechRecognition::resumeListening(); };
 }
 
 void FWTWindowCaptureSourceController::setWindowController(FWTMovieDocumentWindowController* windowController)
@@ -179,9 +190,7 @@ bool FWTWindowCaptureSourceController::isPreviewMovieRunning() const
 
 FWTTimelapseController* FWTWindowCaptureSourceController::timelapseController() const
 {
-    // The window's time-lapse panel is not the capture core's controller yet: no time lapse
-    // is reachable from the window's capture command.
-    return nullptr;
+    return m_windowController ? FWTTimelapsePanel::timelapseOf(m_windowController->timelapseController()) : nullptr;
 }
 
 void FWTWindowCaptureSourceController::changeNoiseReductionLevel(platform::MenuItem* item)

@@ -8,6 +8,8 @@
 #include "FWTCaptureSourceRegistry.h"
 #include "FWTCompositorPreviewTexture.h"
 #include "FWTTestPatternCaptureSource.h"
+#include "FWTTimelapseController.h"
+#include "FWTTimelapsePanel.h"
 #include "FWTWindowCaptureSourceController.h"
 
 #include "DXGWorldTexture.h"
@@ -150,6 +152,52 @@ TEST_F(CaptureMainRoad, KeyPressesCaptureFramesThatTheSavedProjectHolds)
     ASSERT_TRUE(document->save(&error)) << error.localizedDescription().toStdString();
     EXPECT_EQ(fwdoc::ffprobeFrameCount(path), 4);
     QFile::copy(path, QDir(platform::testing::artifactsDir(QStringLiteral("capture"))).filePath("main-road.mov"));
+}
+
+TEST_F(CaptureMainRoad, TheCaptureKeyStartsAndStopsAnEnabledTimeLapse)
+{
+    const QString path = folder + "/time-lapse.mov";
+    FWTMovieDocument* document = newProject(path, 160, 120);
+    ASSERT_NE(document, nullptr);
+    FWTMovieDocumentWindowController* wc = document->windowController();
+    auto* capture = dynamic_cast<FWTWindowCaptureSourceController*>(wc->captureSourceController());
+    ASSERT_NE(capture, nullptr);
+    FWTCaptureSourceController& controller = capture->controller();
+    ASSERT_TRUE(platform::testing::spinUntil([&] {
+        auto* source = controller.selectedSource();
+        return source && source->livePreviewState() == FWTLivePreviewStateOn;
+    }));
+    auto* panel = dynamic_cast<FWTTimelapsePanel*>(wc->timelapseController());
+    ASSERT_NE(panel, nullptr) << "the recording sidebar made the installed time-lapse panel";
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return panel->timelapse() != nullptr; }));
+    FWTTimelapseController* lapse = panel->timelapse();
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return lapse->canSourceDoTimelapseCapture(); }));
+    lapse->setTimeLapseIntervalInSeconds(0.2);
+    lapse->setTimeLapseEnabled(true);
+
+    QWidget* window = wc->window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(window, &space);
+    ASSERT_TRUE(panel->isTimeLapseRunning());
+    // While it runs, every device of this window's menu is off.
+    for (const auto& entry : controller.deviceMenuEntries())
+        EXPECT_FALSE(entry.enabled) << entry.title.toStdString();
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return wc->theStopMotionMovie()->frameCount() >= 3; }));
+    EXPECT_TRUE(lapse->timeLapseCountDownString().startsWith("Next: 00:00:00."))
+        << lapse->timeLapseCountDownString().toStdString();
+    window->grab().save(QDir(platform::testing::artifactsDir(QStringLiteral("capture"))).filePath("time-lapse-window.png"));
+    QCoreApplication::sendEvent(window, &space);
+    EXPECT_FALSE(panel->isTimeLapseRunning());
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !controller.isCaptureSessionRunning(); }));
+    const unsigned frames = wc->theStopMotionMovie()->frameCount();
+    platform::Error error;
+    ASSERT_TRUE(document->save(&error)) << error.localizedDescription().toStdString();
+    EXPECT_EQ(fwdoc::ffprobeFrameCount(path), int(frames));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }
 
 } // namespace
