@@ -50,6 +50,19 @@ private:
     FWTMovieDocumentWindowController* m_wc;
 };
 
+// Other tests' windows share the X server and may take the focus: ask again until this
+// window is the key window of this program.
+bool makeKeyWindow(QWidget* window)
+{
+    return platform::testing::spinUntil([window] {
+        if (QApplication::activeWindow() == window)
+            return true;
+        window->raise();
+        window->activateWindow();
+        return false;
+    });
+}
+
 class CaptureMainRoad : public fwdoc::DocumentTest {
 protected:
     void SetUp() override
@@ -122,8 +135,7 @@ TEST_F(CaptureMainRoad, KeyPressesCaptureFramesThatTheSavedProjectHolds)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     // The capture command goes along the action chain of the key window.
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(makeKeyWindow(window));
 
     // The space bar: one frame, through the shortcut table and the transport bar.
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
@@ -178,8 +190,7 @@ TEST_F(CaptureMainRoad, TheCaptureKeyStartsAndStopsAnEnabledTimeLapse)
     QWidget* window = wc->window();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(makeKeyWindow(window));
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     QCoreApplication::sendEvent(window, &space);
     ASSERT_TRUE(panel->isTimeLapseRunning());
@@ -190,6 +201,7 @@ TEST_F(CaptureMainRoad, TheCaptureKeyStartsAndStopsAnEnabledTimeLapse)
     EXPECT_TRUE(lapse->timeLapseCountDownString().startsWith("Next: 00:00:00."))
         << lapse->timeLapseCountDownString().toStdString();
     window->grab().save(QDir(platform::testing::artifactsDir(QStringLiteral("capture"))).filePath("time-lapse-window.png"));
+    ASSERT_TRUE(makeKeyWindow(window));
     QCoreApplication::sendEvent(window, &space);
     EXPECT_FALSE(panel->isTimeLapseRunning());
     ASSERT_TRUE(platform::testing::spinUntil([&] { return !controller.isCaptureSessionRunning(); }));
