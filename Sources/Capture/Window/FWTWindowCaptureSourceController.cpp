@@ -10,8 +10,6 @@
 #include "FWTWindowCaptureSession.h"
 #include "FWTWindowCaptureSource.h"
 #include "FWTTimelapsePanel.h"
-#include "FWTCaptureServices.h"
-#include "FWTSpeechRecognition.h"
 
 #include "MenuItem.h"
 
@@ -55,9 +53,7 @@ void FWTWindowCaptureSourceController::install()
         return std::unique_ptr<FWTTimelapseControllerInterface>(
             FWTViewController::makeViewController<FWTTimelapsePanel>(windowController, view));
     };
-    // Spoken commands rest while a capture session runs.
-    FWTCaptureServices::shared().pauseListening = [] { FWTSpeechRecognition::pauseListening(); };
-    FWTCaptureServices::shared().resumeListening = [] { FWTSpeechRecognition::resumeListening(); };
+
 }
 
 void FWTWindowCaptureSourceController::setWindowController(FWTMovieDocumentWindowController* windowController)
