@@ -23,6 +23,18 @@ FW_VECTOR_CLONES void addScaled(float* __restrict dst, const float* __restrict s
 
 namespace {
 
+// dst[x …] one float at a time: the vector loops' tails, and the whole row elsewhere.
+[[gnu::always_inline]] inline void weightedSumFrom(
+    float* __restrict dst, const float* const* src, const float* w, int count, int x, int n)
+{
+    for (; x < n; ++x) {
+        float acc = w[0] * src[0][x];
+        for (int k = 1; k < count; ++k)
+            acc += w[k] * src[k][x];
+        dst[x] = acc;
+    }
+}
+
 #if defined(__x86_64__)
 // Thirty-two floats of dst at a time, their sums kept in registers while every row is read.
 __attribute__((target("avx2"))) void weightedSumAvx2(
@@ -49,12 +61,7 @@ __attribute__((target("avx2"))) void weightedSumAvx2(
         _mm256_storeu_ps(dst + x + 16, a2);
         _mm256_storeu_ps(dst + x + 24, a3);
     }
-    for (; x < n; ++x) {
-        float acc = w[0] * src[0][x];
-        for (int k = 1; k < count; ++k)
-            acc += w[k] * src[k][x];
-        dst[x] = acc;
-    }
+    weightedSumFrom(dst, src, w, count, x, n);
 }
 
 void weightedSumSse(float* __restrict dst, const float* const* src, const float* w, int count, int n)
@@ -80,12 +87,7 @@ void weightedSumSse(float* __restrict dst, const float* const* src, const float*
         _mm_storeu_ps(dst + x + 8, a2);
         _mm_storeu_ps(dst + x + 12, a3);
     }
-    for (; x < n; ++x) {
-        float acc = w[0] * src[0][x];
-        for (int k = 1; k < count; ++k)
-            acc += w[k] * src[k][x];
-        dst[x] = acc;
-    }
+    weightedSumFrom(dst, src, w, count, x, n);
 }
 #endif
 
@@ -100,12 +102,7 @@ void weightedSum(float* __restrict dst, const float* const* src, const float* w,
     else
         weightedSumSse(dst, src, w, count, n);
 #else
-    for (int x = 0; x < n; ++x) {
-        float acc = w[0] * src[0][x];
-        for (int k = 1; k < count; ++k)
-            acc += w[k] * src[k][x];
-        dst[x] = acc;
-    }
+    weightedSumFrom(dst, src, w, count, 0, n);
 #endif
 }
 
