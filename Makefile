@@ -5,7 +5,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CTEST = ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --no-tests=ignore
 
-.PHONY: all deps configure build run test test-unit test-gui test-tsan bench clean
+.PHONY: all deps configure build run test test-unit test-gui test-tsan bench fuzz clean
 
 all: build
 
@@ -43,8 +43,19 @@ test-tsan: deps
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(THUMBNAIL_TSAN_SUPPRESSIONS)" \
 	  $(TSAN_DIR)/Sources/Model/Movie/FWThumbnailTests
 
+# Every fuzz target under libFuzzer for FUZZ_SECONDS each, in a clang build of its own (the
+# normal build replays each target's seed corpus as a unit test). FUZZERS=<names> picks some.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZERS ?=
+fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_FUZZ=ON \
+	  -DFW_BUILD_TESTS=OFF -DFW_BUILD_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(or $(FUZZERS),fw_fuzzers)
+	scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZERS)
+
 bench: build
 	scripts/run-benchmarks $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(TSAN_DIR)
+	rm -rf $(BUILD_DIR) $(TSAN_DIR) $(FUZZ_DIR)

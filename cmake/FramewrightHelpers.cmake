@@ -54,23 +54,55 @@ function(fw_add_test)
     PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT})
 endfunction()
 
-# fw_add_fuzzer(NAME <target> SOURCES ... LIBS ...): a libFuzzer binary, only with -DFW_FUZZ=ON
-# and clang. Such a build instruments every library for coverage (top-level CMakeLists.txt),
-# so a fuzzer links the libraries it drives instead of compiling their sources again.
+# fw_add_fuzzer(NAME <target> SOURCES ... LIBS ...): a libFuzzer target and its seed corpus,
+# fuzz/corpus/<target>/ beside the target's first source (every input that ever crashed it
+# belongs there). With -DFW_FUZZ=ON and clang it is a libFuzzer binary (`make fuzz` runs each
+# one for a while); such a build instruments every library for coverage (top-level
+# CMakeLists.txt), so a fuzzer links the libraries it drives instead of compiling their sources
+# again. In the normal build the same sources link a replay main instead, and the unit test
+# <target>.Corpus feeds every seed to the target once.
 function(fw_add_fuzzer)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS" ${ARGN})
+  list(GET A_SOURCES 0 first)
+  get_filename_component(first ${first} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  get_filename_component(folder ${first} DIRECTORY)
+  set(corpus ${folder}/corpus/${A_NAME})
+  if(FW_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      message(STATUS "fuzz target ${A_NAME} skipped: needs clang")
+      return()
+    endif()
+    add_executable(${A_NAME} ${A_SOURCES})
+    target_link_libraries(${A_NAME} PRIVATE ${A_LIBS})
+    target_compile_options(${A_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+    file(GLOB dictionary ${folder}/*.dict)
+    set_property(GLOBAL APPEND PROPERTY FW_FUZZER_LINES
+      "${A_NAME}\t$<TARGET_FILE:${A_NAME}>\t${corpus}\t${dictionary}")
+    add_dependencies(fw_fuzzers ${A_NAME})
+  elseif(FW_BUILD_TESTS)
+    add_executable(${A_NAME}Replay ${A_SOURCES})
+    target_link_libraries(${A_NAME}Replay PRIVATE ${A_LIBS} FWFuzzReplayMain)
+    fw_warnings(${A_NAME}Replay)
+    add_test(NAME ${A_NAME}.Corpus COMMAND ${A_NAME}Replay ${corpus})
+    set_tests_properties(${A_NAME}.Corpus PROPERTIES LABELS unit TIMEOUT 120)
+  endif()
+endfunction()
+
+# Writes build/fuzzers.txt for scripts/run-fuzzers (name, binary, seed corpus, dictionary; one
+# fuzzer a line). The top-level CMakeLists.txt calls it once every folder is read.
+function(fw_write_fuzzer_list)
   if(NOT FW_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS" ${ARGN})
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(STATUS "fuzz target ${A_NAME} skipped: needs clang")
-    return()
-  endif()
-  add_executable(${A_NAME} ${A_SOURCES})
-  target_link_libraries(${A_NAME} PRIVATE ${A_LIBS})
-  target_compile_options(${A_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  get_property(lines GLOBAL PROPERTY FW_FUZZER_LINES)
+  list(JOIN lines "\n" content)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers.txt CONTENT "${content}\n")
 endfunction()
+
+if(FW_FUZZ AND NOT TARGET fw_fuzzers)
+  add_custom_target(fw_fuzzers)
+endif()
 
 # fw_add_bench(NAME <binary> SOURCES ... LIBS ...): a Google Benchmark program; `make bench`
 # runs every one of them.
