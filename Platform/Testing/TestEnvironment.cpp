@@ -38,6 +38,13 @@ QString resourcesDir() { return fromEnv("FW_RESOURCES_DIR", QStringLiteral(FW_RE
 
 QString sourceDir() { return fromEnv("FW_SOURCE_DIR", QStringLiteral(FW_SOURCE_DIR)); }
 
-QString findTool(const QString& name) { return QStandardPaths::findExecutable(name); }
+QString findTool(const QString& name) {
+    const QString path = QStandardPaths::findExecutable(name);
+    if (path.isEmpty()) {
+        ADD_FAILURE() << name.toStdString()
+                      << " is not installed: scripts/install-deps installs every tool the tests use";
+    }
+    return path;
+}
 
 } // namespace platform::testing

@@ -19,7 +19,9 @@ QString resourcesDir();
 // The source tree's root (fixtures are committed under each folder's tests/).
 QString sourceDir();
 
-// Full path of an executable on PATH, or an empty string (tests skip when a tool is absent).
+// Full path of an executable on PATH. The tools tests look for are independent checkers that
+// scripts/install-deps installs: a missing one fails the running test (and returns an empty
+// string), so a dropped package cannot turn a check off quietly.
 QString findTool(const QString& name);
 
 } // namespace platform::testing

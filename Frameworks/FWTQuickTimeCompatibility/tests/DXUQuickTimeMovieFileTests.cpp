@@ -221,8 +221,7 @@ TEST(DXUQuickTimeMovieFilesTest, IndependentReadersSeeTheStoredItems)
             EXPECT_TRUE(out.contains("pasp 1092 1000")) << out.toStdString();
         }
         const QString ffprobe = platform::testing::findTool("ffprobe");
-        if (ffprobe.isEmpty())
-            GTEST_SKIP() << "ffprobe is not installed";
+        ASSERT_FALSE(ffprobe.isEmpty());
         int code = -1;
         const QString out = run(ffprobe, {"-v", "error", "-show_entries",
                                           "format_tags=encoder:stream=codec_tag_string,sample_aspect_ratio:stream_tags=timecode",

@@ -223,8 +223,7 @@ TEST(UQuickTimeMovieRenderTest, ProceduresBecomeAMovieFile)
     Pictures pictures;
     ASSERT_EQ(UQuickTimeMovie::RenderMovie(path, 1000, &*setting, pictureProperty, pictureData, &pictures), 0);
     EXPECT_EQ(pictures.asked, 11);
-    if (platform::testing::findTool("ffprobe").isEmpty())
-        GTEST_SKIP() << "ffprobe is not installed";
+    ASSERT_FALSE(platform::testing::findTool("ffprobe").isEmpty());
     const QJsonObject stream = probeVideo(path);
     EXPECT_EQ(stream.value("width").toInt(), 32);
     EXPECT_EQ(stream.value("height").toInt(), 24);

@@ -155,8 +155,7 @@ TEST(NullAudioOutputTest, PlaysWhatItWasGivenAgainstItsClock)
 
 TEST(WavFileAudioOutputTest, AToneReadsBackWithTheSameLayoutFrequencyAndLength)
 {
-    if (python().isEmpty())
-        GTEST_SKIP() << "python3 is not installed";
+    ASSERT_FALSE(python().isEmpty());
     struct Case {
         Type type;
         int rate;
@@ -199,8 +198,7 @@ TEST(WavFileAudioOutputTest, AToneReadsBackWithTheSameLayoutFrequencyAndLength)
 TEST(WavFileAudioOutputTest, FloatSamplesAreReadByFfprobe)
 {
     const QString ffprobe = platform::testing::findTool(QStringLiteral("ffprobe"));
-    if (ffprobe.isEmpty())
-        GTEST_SKIP() << "ffprobe is not installed";
+    ASSERT_FALSE(ffprobe.isEmpty());
     const QString path = artifacts() + QStringLiteral("/float.wav");
     platform::WavFileAudioOutput output(path);
     ASSERT_TRUE(output.open({48000, 2, Type::Float32}, nullptr));
@@ -250,8 +248,7 @@ TEST(WavFileAudioOutputTest, AnUnwritablePathIsAClearErrorAndTouchesNothing)
 
 TEST(WavFileAudioOutputTest, AFileAlreadyThereStaysUntilTheNewOneIsComplete)
 {
-    if (python().isEmpty())
-        GTEST_SKIP() << "python3 is not installed";
+    ASSERT_FALSE(python().isEmpty());
     const QString path = artifacts() + QStringLiteral("/kept.wav");
     {
         QFile old(path);

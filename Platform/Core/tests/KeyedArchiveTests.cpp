@@ -90,9 +90,7 @@ TEST(KeyedArchive, ReadsAnArchiveWrittenByPythonPlistlib) {
 }
 
 TEST(KeyedArchive, OurArchivesReadInPythonWithTheLayoutPeersExpect) {
-    if (findTool("python3").isEmpty()) {
-        GTEST_SKIP() << "python3 is not installed";
-    }
+    ASSERT_FALSE(findTool("python3").isEmpty());
     const QString path = artifactsDir("PlatformCore") + "/archive.bin";
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

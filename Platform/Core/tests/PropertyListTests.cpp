@@ -126,9 +126,7 @@ TEST(PropertyList, ReadsFilesWrittenByPythonPlistlib) {
 }
 
 TEST(PropertyList, WrittenFilesReadBackInPythonPlistlib) {
-    if (findTool("python3").isEmpty()) {
-        GTEST_SKIP() << "python3 is not installed";
-    }
+    ASSERT_FALSE(findTool("python3").isEmpty());
     const QString dir = artifactsDir("PlatformCore");
     const QString script = QStringLiteral(
         "import plistlib, sys, datetime\n"

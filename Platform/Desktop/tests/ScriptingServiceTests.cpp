@@ -23,10 +23,8 @@ TEST(ScriptingOverDBus, InnerTestsPassInsideAPrivateSessionBus) {
     if (insidePrivateSessionBus()) {
         GTEST_SKIP() << "this is the outer test; the inner tests run here";
     }
-    if (findTool(QStringLiteral("dbus-run-session")).isEmpty() || findTool(QStringLiteral("gdbus")).isEmpty()
-        || findTool(QStringLiteral("dbus-send")).isEmpty()) {
-        GTEST_SKIP() << "dbus-run-session, gdbus or dbus-send is not installed";
-    }
+    ASSERT_FALSE(findTool(QStringLiteral("dbus-run-session")).isEmpty() || findTool(QStringLiteral("gdbus")).isEmpty()
+                 || findTool(QStringLiteral("dbus-send")).isEmpty());
     const PrivateBusRun run = runInsidePrivateSessionBus(QStringLiteral("ScriptingOnPrivateBus.*"));
     ASSERT_TRUE(run.started);
     EXPECT_TRUE(run.passed()) << run.output.toStdString();

@@ -95,7 +95,7 @@ void GLTest::SetUp()
     QString why;
     m_context = GLTestContext::makeDefault(&why);
     if (!m_context) {
-        GTEST_SKIP() << why.toStdString();
+        FAIL() << "no OpenGL context (scripts/install-deps installs Mesa): " << why.toStdString();
     }
 }
 
@@ -106,7 +106,7 @@ void GLEachContextTest::SetUp()
     QString why;
     m_context = GLTestContext::make(GetParam(), &why);
     if (!m_context) {
-        GTEST_SKIP() << contextKindName(GetParam()) << ": " << why.toStdString();
+        FAIL() << "no OpenGL context (scripts/install-deps installs Mesa): " << contextKindName(GetParam()) << ": " << why.toStdString();
     }
 }
 

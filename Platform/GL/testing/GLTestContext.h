@@ -44,8 +44,8 @@ private:
     std::unique_ptr<EglContext> m_egl;
 };
 
-// A test with a current context of the default kind; skipped, with the reason, where none
-// can be made.
+// A test with a current context of the default kind; failed, with the reason, where none can
+// be made (scripts/install-deps installs Mesa, which gives every kind).
 class GLTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -57,7 +57,7 @@ private:
 };
 
 // A test run once per context kind (INSTANTIATE_TEST_SUITE_P with allContextKinds()); each
-// run is skipped, with the reason, where its kind cannot be had.
+// run fails, with the reason, where its kind cannot be had.
 class GLEachContextTest : public ::testing::TestWithParam<ContextKind> {
 protected:
     void SetUp() override;

@@ -56,7 +56,7 @@ protected:
         QString why;
         m_context = GLTestContext::make(ContextKind::Qt, &why);
         if (!m_context) {
-            GTEST_SKIP() << why.toStdString();
+            FAIL() << "no OpenGL context (scripts/install-deps installs Mesa): " << why.toStdString();
         }
     }
     std::unique_ptr<GLTestContext> m_context;
@@ -125,7 +125,7 @@ TEST_F(SharedContextTest, TakesOverFromABareEglContext)
     QString why;
     std::unique_ptr<EglContext> egl = EglContext::create(nullptr, &why);
     if (!egl) {
-        GTEST_SKIP() << why.toStdString();
+        FAIL() << "no OpenGL context (scripts/install-deps installs Mesa): " << why.toStdString();
     }
     ASSERT_TRUE(egl->makeCurrent());
     EXPECT_EQ(currentContextHandle(), egl->nativeHandle());
@@ -144,7 +144,7 @@ TEST(EglContext, ContextsOfOneShareGroupSeeEachOthersTextures)
     QString why;
     std::unique_ptr<EglContext> first = EglContext::create(nullptr, &why);
     if (!first) {
-        GTEST_SKIP() << why.toStdString();
+        FAIL() << "no OpenGL context (scripts/install-deps installs Mesa): " << why.toStdString();
     }
     std::unique_ptr<EglContext> second = EglContext::create(first.get(), &why);
     ASSERT_NE(second, nullptr) << why.toStdString();

@@ -63,7 +63,7 @@ TEST(ResourceCollectorEgl, SharedAndPerContextObjects)
     QString why;
     std::unique_ptr<EglContext> owner = EglContext::create(nullptr, &why);
     if (!owner) {
-        GTEST_SKIP() << why.toStdString();
+        FAIL() << "no OpenGL context (scripts/install-deps installs Mesa): " << why.toStdString();
     }
     std::unique_ptr<EglContext> sibling = EglContext::create(owner.get(), &why);
     ASSERT_NE(sibling, nullptr);

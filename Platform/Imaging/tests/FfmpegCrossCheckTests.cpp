@@ -14,8 +14,7 @@ class FfmpegCrossCheck : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!hasFfmpeg())
-            GTEST_SKIP() << "ffmpeg is not installed";
+        ASSERT_TRUE(hasFfmpeg());
     }
 
     // Our render of the recipe next to ffmpeg's output of the graph on the same inputs.

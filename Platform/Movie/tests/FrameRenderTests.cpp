@@ -70,9 +70,7 @@ TEST(FrameRender, RawTracksMatchFfmpegByteForByte) {
     bool ok = false;
     const QByteArray reference = movietest::runTool(
         "ffmpeg", {"-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "argb", "-"}, &ok);
-    if (!ok) {
-        GTEST_SKIP() << "ffmpeg is not available";
-    }
+    ASSERT_TRUE(ok) << "ffmpeg did not decode the movie";
     const int frameBytes = 33 * 17 * 4;
     ASSERT_EQ(reference.size(), 3 * frameBytes);
     FrameRenderer renderer;

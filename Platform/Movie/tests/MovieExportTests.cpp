@@ -5,6 +5,7 @@
 #include "Movie.h"
 #include "MovieTestSupport.h"
 #include "SoundDescription.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ QString expectedCodec(const QString& encoder) {
     return encoder == "prores_ks" ? QStringLiteral("prores") : encoder;
 }
 
-bool haveProbe() { return !QStandardPaths::findExecutable("ffprobe").isEmpty(); }
+bool haveProbe() { return !platform::testing::findTool("ffprobe").isEmpty(); }
 
 } // namespace
 
@@ -116,9 +117,7 @@ TEST(MovieExport, SizePolicies) {
 }
 
 TEST(MovieExport, EveryAuthoredSettingWritesWhatFfprobeExpects) {
-    if (!haveProbe()) {
-        GTEST_SKIP() << "ffprobe is not available";
-    }
+    ASSERT_TRUE(haveProbe());
     std::unique_ptr<Movie> movie = makeProject(50);
     ASSERT_EQ(movie->duration(), 5000);
     std::vector<ExportSetting> settings = ExportSettingsFile::named("Export")->settings();
@@ -156,9 +155,7 @@ TEST(MovieExport, EveryAuthoredSettingWritesWhatFfprobeExpects) {
 }
 
 TEST(MovieExport, RangeSizeOverrideAndMovieTimeScale) {
-    if (!haveProbe()) {
-        GTEST_SKIP() << "ffprobe is not available";
-    }
+    ASSERT_TRUE(haveProbe());
     std::unique_ptr<Movie> movie = makeProject(50);
     MovieExporter exporter(*ExportSettingsFile::named("Preview")->settingForID("com.draxo.Framewright.Preview.Default"));
     exporter.setExportedMovieWidth(32);
@@ -261,9 +258,7 @@ double soundLevel(const QString& path, double from, double to) {
 } // namespace
 
 TEST(MovieExport, SoundTracksAreMixedIntoTheFilesSoundStream) {
-    if (!haveProbe()) {
-        GTEST_SKIP() << "ffprobe is not available";
-    }
+    ASSERT_TRUE(haveProbe());
     const ExportSetting preview = *ExportSettingsFile::named("Preview")->settingForID("com.draxo.Framewright.Preview.Default");
     const ExportSetting h264 = *ExportSettingsFile::named("Export")->settingForID("com.draxo.Framewright.Export.Default");
     struct Case {
@@ -308,9 +303,7 @@ TEST(MovieExport, SoundTracksAreMixedIntoTheFilesSoundStream) {
 }
 
 TEST(MovieExport, ARangeCarriesItsOwnStretchOfSound) {
-    if (!haveProbe()) {
-        GTEST_SKIP() << "ffprobe is not available";
-    }
+    ASSERT_TRUE(haveProbe());
     std::unique_ptr<Movie> movie = makeProject(50);
     addSine(*movie, 2500, 1.0);
     const ExportSetting preview = *ExportSettingsFile::named("Preview")->settingForID("com.draxo.Framewright.Preview.Default");

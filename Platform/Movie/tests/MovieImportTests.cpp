@@ -6,6 +6,7 @@
 #include "Movie.h"
 #include "MovieTestSupport.h"
 #include "SoundDescription.h"
+#include "TestEnvironment.h"
 #include "StandardPaths.h"
 #include "Storage.h"
 
@@ -24,7 +25,7 @@ using namespace moviekit;
 
 namespace {
 
-bool haveFfmpeg() { return !QStandardPaths::findExecutable("ffmpeg").isEmpty(); }
+bool haveFfmpeg() { return !platform::testing::findTool("ffmpeg").isEmpty(); }
 
 // Mean of each channel (A, R, G, B) over packed ARGB bytes.
 std::array<double, 4> meanARGB(const uint8_t* bytes, qsizetype pixels) {
@@ -66,9 +67,7 @@ struct VideoCase {
 } // namespace
 
 TEST(MovieImport, VideoFilesGiveTheirFramesSizesAndColours) {
-    if (!haveFfmpeg()) {
-        GTEST_SKIP() << "ffmpeg is not available";
-    }
+    ASSERT_TRUE(haveFfmpeg());
     const bool x264 = movietest::runTool("ffmpeg", {"-hide_banner", "-encoders"}).contains("libx264");
     const QStringList source{"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=1"};
     std::vector<VideoCase> cases{
@@ -120,9 +119,7 @@ TEST(MovieImport, VideoFilesGiveTheirFramesSizesAndColours) {
 }
 
 TEST(MovieImport, SoundFileBecomesPcmTrack) {
-    if (!haveFfmpeg()) {
-        GTEST_SKIP() << "ffmpeg is not available";
-    }
+    ASSERT_TRUE(haveFfmpeg());
     const QString path = movietest::ffmpegFixture("import-sine.wav", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=0.5",
                                                          "-c:a", "pcm_s16le"});
     ASSERT_FALSE(path.isEmpty());
@@ -305,9 +302,7 @@ TEST(MovieImport, PicturesThatChangeSizeMidStreamLandAtTheTracksSize) {
 }
 
 TEST(MovieImport, PicturesGoToAnUnnamedSpoolFileNotToMemory) {
-    if (!haveFfmpeg()) {
-        GTEST_SKIP() << "ffmpeg is not available";
-    }
+    ASSERT_TRUE(haveFfmpeg());
     // 40 pictures of 640×480: 49 MB once transcoded to raw ARGB.
     const QString path = movietest::ffmpegFixture("import-long.mov", {"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=20:duration=2",
                                                          "-c:v", "mjpeg", "-q:v", "5"});

@@ -193,9 +193,7 @@ TEST(MovieRoundTrip, ReopensEqualWithEveryTrackKindAndUserData) {
 }
 
 TEST(MovieRoundTrip, IndependentReaderSeesFramesAspectTimeCodeAndEncoder) {
-    if (platform::testing::findTool("ffprobe").isEmpty() || platform::testing::findTool("ffmpeg").isEmpty()) {
-        GTEST_SKIP() << "ffprobe/ffmpeg not installed";
-    }
+    ASSERT_FALSE(platform::testing::findTool("ffprobe").isEmpty() || platform::testing::findTool("ffmpeg").isEmpty());
     const BuiltMovie built = buildMovie("roundtrip-probe.mov");
     const QJsonObject probed = probe(built.path);
     const QJsonObject video = firstStream(probed, "video");

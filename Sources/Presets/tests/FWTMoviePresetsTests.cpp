@@ -58,9 +58,7 @@ TEST_F(FWTMoviePresetsTest, FactoryPresetsLoadAndAreValid) {
 
 TEST_F(FWTMoviePresetsTest, AnIndependentReaderAgreesWithTheFactoryList) {
     const QString python = platform::testing::findTool("python3");
-    if (python.isEmpty()) {
-        GTEST_SKIP() << "python3 is not installed";
-    }
+    ASSERT_FALSE(python.isEmpty());
     QProcess p;
     p.start(python, {"-c", "import plistlib,sys; l=plistlib.load(open(sys.argv[1],'rb')); "
                            "print(len(l)); print(sorted(set(k for d in l for k in d)))",

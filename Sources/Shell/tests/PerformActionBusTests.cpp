@@ -17,9 +17,7 @@ TEST(PerformActionOverDBus, InnerTestsPassInsideAPrivateSessionBus) {
     if (insidePrivateSessionBus()) {
         GTEST_SKIP() << "this is the outer test; the inner tests run here";
     }
-    if (findTool(QStringLiteral("dbus-run-session")).isEmpty() || findTool(QStringLiteral("gdbus")).isEmpty()) {
-        GTEST_SKIP() << "dbus-run-session or gdbus is not installed";
-    }
+    ASSERT_FALSE(findTool(QStringLiteral("dbus-run-session")).isEmpty() || findTool(QStringLiteral("gdbus")).isEmpty());
     const PrivateBusRun run = runInsidePrivateSessionBus(QStringLiteral("PerformActionOnPrivateBus.*"));
     ASSERT_TRUE(run.started);
     EXPECT_TRUE(run.passed()) << run.output.toStdString();

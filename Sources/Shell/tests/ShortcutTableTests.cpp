@@ -320,9 +320,7 @@ TEST_F(FactoryTable, EveryMenuRecordNamesAnItemOfTheMainMenuAndKeysAreUnique) {
 
 TEST_F(FactoryTable, ResourceReadsWithAnIndependentReader) {
     const QString python = platform::testing::findTool(QStringLiteral("python3"));
-    if (python.isEmpty()) {
-        GTEST_SKIP() << "python3 is not installed";
-    }
+    ASSERT_FALSE(python.isEmpty());
     const QString path = Bundle::mainBundle()->pathForResource(QStringLiteral("ShortcutPresets"), QStringLiteral("plist"));
     QProcess process;
     process.start(python, {QStringLiteral("-c"),

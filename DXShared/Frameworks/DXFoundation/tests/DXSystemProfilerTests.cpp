@@ -58,7 +58,7 @@ TEST_F(ProfilerFixture, XmlParsesWithPlistutilAndPythonPlistlib) {
     writeFile(file, xml);
 
     const QString python = platform::testing::findTool("python3");
-    if (python.isEmpty()) GTEST_SKIP() << "python3 is not installed";
+    ASSERT_FALSE(python.isEmpty());
     const QString script =
         "import plistlib, sys\n"
         "reports = plistlib.load(open(sys.argv[1], 'rb'))\n"
@@ -73,7 +73,7 @@ TEST_F(ProfilerFixture, XmlParsesWithPlistutilAndPythonPlistlib) {
                                      "Workbench <5> & Co\nCPU \"Quoted\" ü\n1\nSERIAL-123\nTest <Linux> & Friends 1\n"));
 
     const QString plistutil = platform::testing::findTool("plistutil");
-    if (plistutil.isEmpty()) GTEST_SKIP() << "plistutil is not installed";
+    ASSERT_FALSE(plistutil.isEmpty());
     const QString binary = root.path() + "/profile.bplist";
     run(plistutil, {"-i", file, "-o", binary, "-f", "bin"});
     const QString back = run(plistutil, {"-i", binary, "-o", "-", "-f", "xml"});
@@ -126,7 +126,7 @@ TEST(DXSystemProfilerTest, ThisMachinesProfileParsesWithPlistutil) {
     const QString file = platform::testing::artifactsDir("DXFoundation") + "/system-profile-this-machine.plist";
     writeFile(file, DXSystemProfiler::createSystemProfileDataAsXML(true));
     const QString plistutil = platform::testing::findTool("plistutil");
-    if (plistutil.isEmpty()) GTEST_SKIP() << "plistutil is not installed";
+    ASSERT_FALSE(plistutil.isEmpty());
     QProcess process;
     process.start(plistutil, {"-i", file, "-o", "-", "-f", "bin"});
     ASSERT_TRUE(process.waitForFinished(20000));

@@ -80,7 +80,7 @@ TEST(EmailTest, UnknownCodeGivesTheGenericError) {
 TEST(EmailTest, WholeAddressPatternAgreesWithGrep) {
     // The same POSIX pattern run by grep -E in the C locale must agree with our matcher.
     const QString grep = platform::testing::findTool("grep");
-    if (grep.isEmpty()) GTEST_SKIP() << "grep is not installed";
+    ASSERT_FALSE(grep.isEmpty());
     const char* pattern =
         "^\\({1}[A-Za-z0-9.!#$%&'*+-/=?^_`{|}~]{1,}@[A-Za-z0-9.-]{1,}\\.{1}[A-Za-z]{2,6}\\){1}$";
     for (const Case& c : kCases) {

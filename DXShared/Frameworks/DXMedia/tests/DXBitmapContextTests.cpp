@@ -138,8 +138,7 @@ TEST(DXBitmapContextTest, SavedPNGReadsBackWithTheRightPixels)
     EXPECT_FALSE(c->savePNGFileAtPath("/nonexistent-folder/x.png"));
 
     const QString ffmpeg = platform::testing::findTool("ffmpeg");
-    if (ffmpeg.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not installed";
+    ASSERT_FALSE(ffmpeg.isEmpty());
     QProcess p;
     p.start(ffmpeg, {"-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
     ASSERT_TRUE(p.waitForFinished(30000));

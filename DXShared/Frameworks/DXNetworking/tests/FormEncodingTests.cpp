@@ -49,9 +49,7 @@ TEST(FormEncoding, IndependentDecoderGetsBackEveryFieldExactly) {
     const QByteArray body = DXHTTPFormPost::formDataForDictionary(fields);
     QString reason;
     const auto decoded = nettest::decodeFormWithPython(body, &reason);
-    if (!decoded) {
-        GTEST_SKIP() << "no independent form decoder: " << reason.toStdString();
-    }
+    ASSERT_TRUE(decoded) << "no independent form decoder: " << reason.toStdString();
     ASSERT_EQ(decoded->size(), fields.size()) << body.constData();
     // Pairs go out in the dictionary's key order.
     qsizetype i = 0;

@@ -25,9 +25,7 @@ protected:
         if (GetParam() == Transport::Tls) {
             QString reason;
             const auto& certificate = nettest::sharedCertificate(&reason);
-            if (!certificate) {
-                GTEST_SKIP() << "no TLS server: " << reason.toStdString();
-            }
+            ASSERT_TRUE(certificate) << "no TLS server: " << reason.toStdString();
             trust = std::make_unique<nettest::TrustCertificate>(certificate->certificate);
             server = std::make_unique<nettest::LocalHttpServer>(certificate);
         } else {
@@ -147,9 +145,7 @@ TEST(FormPostFailures, RefusedConnectionIsAFailure) {
 TEST(FormPostFailures, AnUntrustedCertificateIsRefusedBeforeTheFormIsSent) {
     QString reason;
     const auto& certificate = nettest::sharedCertificate(&reason);
-    if (!certificate) {
-        GTEST_SKIP() << reason.toStdString();
-    }
+    ASSERT_TRUE(certificate) << reason.toStdString();
     nettest::LocalHttpServer server(certificate); // not trusted: no TrustCertificate here
     platform::Error error;
     EXPECT_FALSE(DXHTTPFormPost::postFormData("secret=1", server.url(), &error, 5s).has_value());

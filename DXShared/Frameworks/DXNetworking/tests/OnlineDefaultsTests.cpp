@@ -46,9 +46,7 @@ protected:
     void SetUp() override {
         QString reason;
         const auto& certificate = nettest::sharedCertificate(&reason);
-        if (!certificate) {
-            GTEST_SKIP() << "no TLS server: " << reason.toStdString();
-        }
+        ASSERT_TRUE(certificate) << "no TLS server: " << reason.toStdString();
         trust = std::make_unique<nettest::TrustCertificate>(certificate->certificate);
         server = std::make_unique<nettest::LocalHttpServer>(certificate);
         ASSERT_TRUE(server->isListening());

@@ -50,9 +50,7 @@ TEST(Whirlpool, KeyedHashMatchesTheOpensslTool) {
     EXPECT_NE(ours, Whirlpool_Hash::whirlpoolHash(QString::fromLatin1(message)));
 
     const QString openssl = platform::testing::findTool(QStringLiteral("openssl"));
-    if (openssl.isEmpty()) {
-        GTEST_SKIP() << "no openssl tool to check the HMAC against";
-    }
+    ASSERT_FALSE(openssl.isEmpty());
     QProcess process;
     process.start(openssl, {QStringLiteral("dgst"), QStringLiteral("-provider"), QStringLiteral("legacy"),
                             QStringLiteral("-provider"), QStringLiteral("default"), QStringLiteral("-whirlpool"),

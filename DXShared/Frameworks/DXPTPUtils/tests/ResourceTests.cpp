@@ -14,9 +14,7 @@
 // (python's plistlib) sees them.
 TEST(DXPTPResources, CodeListsAreWellFormedForAnIndependentReader) {
     const QString python = platform::testing::findTool("python3");
-    if (python.isEmpty()) {
-        GTEST_SKIP() << "python3 is not installed";
-    }
+    ASSERT_FALSE(python.isEmpty());
     const QString folder = DXPTPResources::bundle()->resourcePath();
     const QString script = QStringLiteral(R"(
 import plistlib, re, sys

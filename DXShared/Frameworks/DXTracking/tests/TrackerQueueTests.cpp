@@ -126,9 +126,7 @@ TEST_F(TrackerQueueTest, ChangesWithinTheDelayCostOneWriteAndTheFileIsAnOrderedB
 
     // An independent reader sees a binary property list {"0": ..., "1": ..., "2": ...}.
     const QString python = platform::testing::findTool(QStringLiteral("python3"));
-    if (python.isEmpty()) {
-        GTEST_SKIP() << "no python3 to read the file";
-    }
+    ASSERT_FALSE(python.isEmpty());
     QProcess plistlib;
     plistlib.start(python, {QStringLiteral("-c"),
                             QStringLiteral("import plistlib, sys\n"
@@ -202,9 +200,7 @@ TEST(TrackerTask, FormTextEscapesEveryDelimiterAndEndsWithQueueTimeAndCacheBuste
     }
     QString reason;
     const auto decoded = nettest::decodeFormsWithPython(forms, &reason);
-    if (!decoded) {
-        GTEST_SKIP() << "no independent form decoder: " << reason.toStdString();
-    }
+    ASSERT_TRUE(decoded) << "no independent form decoder: " << reason.toStdString();
     ASSERT_EQ(decoded->size(), qsizetype(std::size(cases)));
     for (size_t i = 0; i < std::size(cases); ++i) {
         ASSERT_EQ(decoded->at(qsizetype(i)).size(), 8) << forms[qsizetype(i)].constData();

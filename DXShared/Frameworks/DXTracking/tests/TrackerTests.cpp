@@ -38,12 +38,8 @@ protected:
     void SetUp() override {
         QString reason;
         const auto& certificate = nettest::sharedCertificate(&reason);
-        if (!certificate) {
-            GTEST_SKIP() << "no TLS server: " << reason.toStdString();
-        }
-        if (platform::testing::findTool(QStringLiteral("python3")).isEmpty()) {
-            GTEST_SKIP() << "no python3 to decode the hits";
-        }
+        ASSERT_TRUE(certificate) << "no TLS server: " << reason.toStdString();
+        ASSERT_FALSE(platform::testing::findTool(QStringLiteral("python3")).isEmpty());
         trust = std::make_unique<nettest::TrustCertificate>(certificate->certificate);
         server = std::make_unique<nettest::LocalHttpServer>(certificate);
         ASSERT_TRUE(server->isListening());

@@ -208,9 +208,7 @@ TEST(PacketFormat, PythonReadsTheClientsPackets) {
         f.write(packet);
         f.close();
         const QJsonValue seen = checkWithPython(path);
-        if (seen.isNull()) {
-            GTEST_SKIP() << "python3 not found";
-        }
+        ASSERT_FALSE(seen.isNull()) << "python3 did not read the packet";
         ASSERT_FALSE(seen.toObject().contains("error")) << seen.toObject().value("error").toString().toStdString();
         const QJsonObject o = seen.toObject();
         EXPECT_EQ(o.value("version").toInt(), 1) << c.name;

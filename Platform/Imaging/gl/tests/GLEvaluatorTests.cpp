@@ -345,7 +345,7 @@ TEST(GLEvaluatorContexts, StaysWithItsOwnContext)
     QString why;
     auto first = platform::gl::testing::GLTestContext::make(platform::gl::testing::ContextKind::EglSurfaceless, &why);
     if (!first) {
-        GTEST_SKIP() << why.toStdString();
+        FAIL() << "no OpenGL context (scripts/install-deps installs Mesa): " << why.toStdString();
     }
     GLEvaluator gl;
     ASSERT_FALSE(gl.render(fixture(), IntRect{0, 0, W, H}, PixelLayout::ARGB).isNull());

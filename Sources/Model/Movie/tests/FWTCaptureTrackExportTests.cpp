@@ -134,8 +134,7 @@ TEST_F(Exchange, ExportsTheSelectionAsPNGFilesNamedAfterTheDocument)
     EXPECT_EQ(p.window.chooserTitles, QStringList{"Choose destination folder / Choose"});
     EXPECT_EQ(filesIn(folder), (QStringList{"Test Film_2.png", "Test Film_3.png", "Test Film_4.png"}));
     EXPECT_EQ(p.window.progress, (QStringList{"0 0 20", "33.3333 1 20", "66.6667 1 20", "100 1 20", "100 2 20"}));
-    if (platform::testing::findTool(QStringLiteral("ffmpeg")).isEmpty())
-        GTEST_SKIP() << "ffmpeg is not installed: the pictures are not checked";
+    ASSERT_FALSE(platform::testing::findTool(QStringLiteral("ffmpeg")).isEmpty());
     // One run of the decoder over the numbered files, in order.
     const ToolResult r =
         runTool(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "image2", "-start_number", "2", "-i",
@@ -197,8 +196,7 @@ TEST(ExchangeAspect, ExportedPicturesCarryTheShapeOfThePixels)
     const auto [across, down] = pngPixelsPerMetre(readAll(path));
     ASSERT_GT(across, 0u);
     EXPECT_NEAR(double(down) / double(across), 2.0, 0.01);
-    if (platform::testing::findTool(QStringLiteral("ffprobe")).isEmpty())
-        GTEST_SKIP() << "ffprobe is not installed: the size is not checked";
+    ASSERT_FALSE(platform::testing::findTool(QStringLiteral("ffprobe")).isEmpty());
     const ToolResult r = runTool(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=width,height",
                                                              "-of", "default=noprint_wrappers=1", path});
     ASSERT_TRUE(r.ran);

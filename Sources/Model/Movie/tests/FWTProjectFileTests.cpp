@@ -130,8 +130,7 @@ TEST(ProjectFile, ASessionSurvivesSavingAndReopening)
 
     // Independent readers.
     const QJsonObject report = verifyWithPython(path);
-    if (report.isEmpty())
-        GTEST_SKIP() << "python3 is not installed";
+    ASSERT_FALSE(report.isEmpty());
     EXPECT_EQ(report.value("movie_time_scale").toInt(), 1200);
     EXPECT_EQ(report.value("software").toString(), QStringLiteral("Draxo Framewright"));
     EXPECT_EQ(report.value("dxab").toInt(), report.value("dxaa_length").toInt());
@@ -194,8 +193,7 @@ TEST(ProjectFile, FFmpegReadsTheFramesInModelOrder)
     const ToolResult probe = runTool("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
                                                  "-show_entries", "stream=codec_tag_string,pix_fmt,nb_read_frames",
                                                  "-of", "json", path});
-    if (!probe.ran)
-        GTEST_SKIP() << "ffprobe is not installed";
+    ASSERT_TRUE(probe.ran) << "ffprobe is not installed: scripts/install-deps installs it";
     const QJsonObject stream =
         QJsonDocument::fromJson(probe.out).object().value("streams").toArray().at(0).toObject();
     EXPECT_EQ(stream.value("codec_tag_string").toString(), QStringLiteral("raw "));

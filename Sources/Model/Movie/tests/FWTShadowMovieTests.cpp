@@ -448,8 +448,7 @@ print(json.dumps({'channels': ch, 'rate': rate, 'seconds': n / rate, 'frequency'
     const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                                 : QStringLiteral("python3");
     const ToolResult read = runTool(python, {QStringLiteral("-c"), script, wav});
-    if (!read.ran)
-        GTEST_SKIP() << "python3 is not installed";
+    ASSERT_TRUE(read.ran) << "python3 is not installed: scripts/install-deps installs it";
     ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
     const QJsonObject heard = QJsonDocument::fromJson(read.out).object();
     EXPECT_EQ(heard.value("rate").toInt(), 22050);

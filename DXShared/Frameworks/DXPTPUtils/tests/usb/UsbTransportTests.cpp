@@ -61,7 +61,7 @@ void runUnderUmockdev() {
     }
     const QString output = QString::fromUtf8(child.readAll());
     if (output.contains("cannot be preloaded")) {
-        GTEST_SKIP() << "umockdev's preload library is not installed (package umockdev)";
+        FAIL() << "umockdev's preload library is not installed: scripts/install-deps installs umockdev";
     }
     if (output.contains("umockdev cannot run here:")) {
         GTEST_SKIP() << output.section("umockdev cannot run here:", 1).section('\n', 0, 0).toStdString();
