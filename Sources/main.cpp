@@ -8,6 +8,7 @@
 #include "FWTApplication.h"
 #include "FWTCaptureServices.h"
 #include "FWTCompositorInstaller.h"
+#include "FWTControlsValueTransformers.h"
 #include "FWTExchangeInstaller.h"
 #include "FWTWindowCaptureSourceController.h"
 #include "FWTMovieDocument.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     DXAppleEventManager::sharedAppleEventManager().suspend();
     FWTUserDefaultsController::registerPreferenceDefaults();
     ShortcutPresets::registerDefaultShortcuts();
+    FWTControlsValueTransformers::registerTransformers();
     FWTValueTransformerRegestry::FWTRegsiterValueTransformer();
     FWTUserDefaultsController::cleanupExchangeFolder();
     // Spoken commands listen from the start when the user turned them on.

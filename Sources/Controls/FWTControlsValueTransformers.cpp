@@ -46,11 +46,3 @@ QStringList FWTControlsValueTransformers::registerTransformers() {
     registerCentred(names, QStringLiteral("FWTTiltShiftRadiusValueTransformer"), 0.0f, 60.0f, 30.0f);
     return names;
 }
-
-namespace {
-// Registered as the library loads, before the program's start-up code installs its table.
-void registerAtLoad() {
-    FWTControlsValueTransformers::registerTransformers();
-}
-} // namespace
-Q_CONSTRUCTOR_FUNCTION(registerAtLoad)

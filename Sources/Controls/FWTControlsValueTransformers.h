@@ -15,8 +15,8 @@
 //   "FWTTiltShiftRadiusValueTransformer" (0, 60, default 30).
 // Each class is also known by its class name, so look-ups by class name make instances.
 //
-// The library registers them itself when the program loads it; registerTransformers() does
-// it again (after a test reset of the registry, for example).
+// The program registers them at start, before it installs its transformer table (which makes
+// its instances from these classes); a test registers them after resetting the registry.
 namespace FWTControlsValueTransformers {
 
 // Registers the classes and the named instances; returns the names, in the order above.

@@ -154,15 +154,31 @@ TEST(DamagedFiles, EachDamageGivesItsResultCode) {
     }
 }
 
-TEST(DamagedFiles, SizeZeroChildrenRunToTheEndWithoutLooping) {
-    // A size of 0 means "to the end of the parent" and must never stall a reader.
+TEST(DamagedFiles, SizeZeroChildrenRunToTheEndOfTheirParent) {
+    // A size of 0 means "to the end of the parent" and must never stall a reader. The user
+    // data is the movie atom's last child: at size 0 it still ends where it did, and nothing
+    // changes.
     QByteArray bytes = validFile();
     putBE32(bytes, atomAt(bytes, "udta"), 0);
-    const ResultCode rc = openBytes(bytes);
-    EXPECT_TRUE(rc == Result::NoError || rc == Result::BadMovieAtom) << rc;
+    ResultCode rc = Result::NoError;
+    std::unique_ptr<Movie> movie = Movie::openStorage(std::make_shared<MemoryStorage>(bytes), &rc);
+    ASSERT_TRUE(movie) << rc;
+    EXPECT_EQ(movie->trackCount(), 3);
+    EXPECT_EQ(movie->userData().count(0xA9737772), 1);
+    EXPECT_EQ(openBytes(bytes), Result::NoError);
+
+    // The first track at size 0 takes in everything after it up to the end of the movie atom:
+    // the other tracks and the user data become children of that track, which a reader skips.
+    // One track is left, whole.
     bytes = validFile();
     putBE32(bytes, atomAt(bytes, "trak"), 0);
-    openBytes(bytes);
+    movie = Movie::openStorage(std::make_shared<MemoryStorage>(bytes), &rc);
+    ASSERT_TRUE(movie) << rc;
+    ASSERT_EQ(movie->trackCount(), 1);
+    EXPECT_EQ(movie->track(1)->media()->sampleCount(), 2);
+    EXPECT_EQ(movie->track(1)->duration(), 300);
+    EXPECT_EQ(movie->userData().totalCount(), 0);
+    EXPECT_EQ(openBytes(bytes), Result::NoError);
 }
 
 TEST(DamagedFiles, RandomDamageNeverCrashes) {

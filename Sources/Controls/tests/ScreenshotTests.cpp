@@ -23,7 +23,7 @@ namespace {
 
 // On a display the test main's default (the offscreen platform) would photograph nothing:
 // ask for the X server instead, before the application object is made.
-const bool onTheXServer = [] {
+[[maybe_unused]] const bool onTheXServer = [] {
     if (!qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("xcb"));
         return true;
@@ -32,9 +32,9 @@ const bool onTheXServer = [] {
 }();
 
 TEST(ControlsScreenshot, UnderTheXServer) {
-    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
-        GTEST_SKIP() << "no X server (run under xvfb-run)";
-    }
+    // Labelled gui: `make test` runs it under xvfb-run, and without the X server it would
+    // photograph nothing.
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "no X server (run under xvfb-run)";
     QWidget window;
     window.setWindowTitle(QStringLiteral("Controls"));
     auto* outer = new QVBoxLayout(&window);
@@ -80,7 +80,6 @@ TEST(ControlsScreenshot, UnderTheXServer) {
     window.resize(260, 420);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(100);
 
     // The window's own backing store, not the screen: other tests' windows share this X
     // server and, without a window manager, may lie on top of ours.
@@ -103,7 +102,6 @@ TEST(ControlsScreenshot, UnderTheXServer) {
     const QPoint selected = segments->segmentRects().at(2).topLeft().toPoint() + QPoint(3, 3);
     const QPoint unselected = segments->segmentRects().at(0).topLeft().toPoint() + QPoint(3, 3);
     EXPECT_NE(pixelOf(segments, selected), pixelOf(segments, unselected));
-    EXPECT_TRUE(onTheXServer);
 }
 
 } // namespace

@@ -201,14 +201,4 @@ TEST(ControlsValueTransformers, RegistersEveryNameAndClass) {
     EXPECT_EQ(radius->defaultValue().toFloat(), 30.0f);
 }
 
-TEST(ControlsValueTransformers, RegisteredAsTheLibraryLoads) {
-    // This test binary never reset the registry before this point in a fresh process when run
-    // alone; registration at load makes the names known without any call.
-    if (!::testing::FLAGS_gtest_filter.empty() && ::testing::FLAGS_gtest_filter != "*") {
-        EXPECT_TRUE(ValueTransformer::valueTransformer(QStringLiteral("FWTGraphicsModeTransformer")));
-    } else {
-        GTEST_SKIP() << "only meaningful when run on its own, as ctest does";
-    }
-}
-
 } // namespace

@@ -12,9 +12,11 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QOpenGLContext>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
+
+#include <cstdio>
 
 using namespace platform::testing;
 
@@ -40,9 +42,7 @@ TEST(FileOutput, TiffOverOpaqueBlackReadByFfprobe) {
     EXPECT_EQ(blended.alpha(), 255);
 
     const QString ffprobe = findTool(QStringLiteral("ffprobe"));
-    if (ffprobe.isEmpty()) {
-        GTEST_SKIP() << "ffprobe is not installed";
-    }
+    ASSERT_FALSE(ffprobe.isEmpty());
     QProcess probe;
     probe.start(ffprobe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
                           QStringLiteral("stream=codec_name,width,height"), QStringLiteral("-of"),
@@ -143,11 +143,28 @@ TEST_F(Console, SandboxedLogKeepsTheLast101Lines) {
     EXPECT_TRUE(DXConsole::consoleLog().isNull());
 }
 
+// Qt's offscreen platform reaches OpenGL through the X server when there is one: under the
+// gui run's X server (xvfb-run, Mesa) the answer must be yes; the same test run again without
+// a display must answer no, without a crash.
 TEST(QuartzExtreme, AnswersWhetherOpenGLWorks) {
-    // The offscreen platform has no OpenGL: the answer must be no, without a crash.
-    QOpenGLContext probe;
-    const bool hasGL = probe.create();
-    EXPECT_EQ(DXQuartzExtreme::isQuartzExtremeSupported(), hasGL);
+    if (qEnvironmentVariableIsSet("FW_QUARTZ_EXTREME_WITHOUT_DISPLAY")) {
+        std::printf("answer: %d\n", int(DXQuartzExtreme::isQuartzExtremeSupported()));
+        return;
+    }
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "gui tests run under xvfb-run";
+    EXPECT_TRUE(DXQuartzExtreme::isQuartzExtremeSupported());
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("FW_QUARTZ_EXTREME_WITHOUT_DISPLAY"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=QuartzExtreme.AnswersWhetherOpenGLWorks")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_TRUE(child.readAllStandardOutput().contains("answer: 0"));
 }
 
 } // namespace
