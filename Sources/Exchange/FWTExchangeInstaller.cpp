@@ -3,6 +3,7 @@
 #include "FWTDocumentWindowParts.h"
 #include "FWTExportController.h"
 #include "FWTFCPInterchangeXML.h"
+#include "FWTFlipBookPrintingController.h"
 #include "FWTGifExporter.h"
 #include "FWTImportController.h"
 
@@ -20,6 +21,9 @@ void install()
     };
     parts.gifExporter = [](const QUrl& url) {
         return std::unique_ptr<FWTGifExporterInterface>(std::make_unique<FWTGifExporter>(url));
+    };
+    parts.flipBookPrintingController = [] {
+        return std::unique_ptr<FWTFlipBookPrintingControllerInterface>(std::make_unique<FWTFlipBookPrintingController>());
     };
     parts.fcpInterchangeXML = [] {
         return std::unique_ptr<FWTFCPInterchangeXMLInterface>(std::make_unique<FWTFCPInterchangeXML>());

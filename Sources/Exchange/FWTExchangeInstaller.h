@@ -1,5 +1,5 @@
 #pragma once
-// Puts the image importer, the movie exporter, the GIF writer and the Final Cut XML writer into the document
+// Puts the image importer, the movie exporter, the GIF writer, the Final Cut XML writer and flip-book printing into the document
 // window's parts, so the window's and the document's commands reach them. Called by main()
 // at start.
 namespace FWTExchangeInstaller {
