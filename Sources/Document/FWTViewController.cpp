@@ -41,6 +41,10 @@ void FWTViewController::initWithWindowController(FWTMovieDocumentWindowControlle
     setWindowController(windowController);
 }
 
+FWTMovieDocumentWindowController* FWTViewController::windowController() const {
+    return m_windowController;
+}
+
 void FWTViewController::setup() {
     bindValues();
     registerForNotifications();

@@ -65,7 +65,7 @@ public:
     bool isViewLoaded() const { return m_isViewLoaded; }
     QString nibName() const { return m_nibName; }
 
-    FWTMovieDocumentWindowController* windowController() const { return m_windowController; }
+    FWTMovieDocumentWindowController* windowController() const;
     // Attaching to another controller schedules setup for the next event-loop turn;
     // attaching the same one again does nothing.
     void setWindowController(FWTMovieDocumentWindowController* windowController);
@@ -96,7 +96,8 @@ private:
     void stopObservingWindow();
 
     QString m_nibName;
-    FWTMovieDocumentWindowController* m_windowController = nullptr;
+    // Not owned; cleared should the window controller go first.
+    QPointer<FWTMovieDocumentWindowController> m_windowController;
     QPointer<QWidget> m_view;
     QPointer<QWidget> m_watchedWindow;
     QTimer m_attachTimer;

@@ -106,6 +106,15 @@ TEST_F(ViewController, OnlyItsOwnWindowsClosingSavesAndCleansUp) {
     EXPECT_TRUE(next.isDocumentStateRestored());
 }
 
+TEST_F(ViewController, APanelWhoseWindowControllerWentFirstIsLeftAlone) {
+    Panel panel;
+    panel.initWithWindowController(wc, nullptr);
+    document.reset(); // the window controller goes with its document
+    flush();
+    EXPECT_EQ(panel.windowController(), nullptr);
+    EXPECT_TRUE(panel.calls.isEmpty());
+}
+
 TEST_F(ViewController, AReadyViewIsUsedAsItIsAndNilExpandedMeansNo) {
     Panel panel(QStringLiteral("NeverLoaded"));
     auto* view = new QWidget;
