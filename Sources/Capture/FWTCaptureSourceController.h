@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -206,6 +207,10 @@ private:
     void insertCapturedFrame(FWTCaptureSession& session, FWTCaptureSource& source);
     void insertRecording(FWTCaptureSession& session, FWTCaptureSource& source, const QUrl& url);
     std::shared_ptr<FWTCaptureSession> newSession(int type, int mode);
+    // Asks the running session's source (prepared for the session when asked), stores the
+    // answer's error in the session and marks it capturing.
+    bool askRunningSource(platform::Error* error, bool prepare,
+                          const std::function<bool(FWTCaptureSource&, platform::Error*)>& ask);
 
     FWTCaptureSourceHost* m_host = nullptr;
     std::shared_ptr<FWTCaptureClock> m_clock;

@@ -268,36 +268,18 @@ bool FWTCaptureSourceController::captureWithSession(const std::shared_ptr<FWTCap
     return ok;
 }
 
-bool FWTCaptureSourceController::capturePreviewWithError(platform::Error* error)
+bool FWTCaptureSourceController::askRunningSource(platform::Error* error, bool prepare,
+                                                  const std::function<bool(FWTCaptureSource&, platform::Error*)>& ask)
 {
     FWTCaptureSession* session = runningSession();
-    if (!session || !session->captureSource())
+    FWTCaptureSource* source = session ? session->captureSource() : nullptr;
+    if (!source)
         return false;
+    if (prepare)
+        source->prepareForCaptureSession();
     platform::Error local;
-    const bool ok = session->captureSource()->capturePreviewForObject(this, &local);
-    session->setCaptureError(local);
-    if (error)
-        *error = local;
-    session->markCapturing();
-    return ok;
-}
-
-bool FWTCaptureSourceController::captureWithError(platform::Error* error)
-{
-    FWTCaptureSession* session = runningSession();
-    if (!session || !session->captureSource())
-        return false;
-    if (session->captureType() == FWTCaptureSessionTypeRemote) {
-        // The remote source already holds the picture: it is inserted on the next turn.
-        session->setCaptureError(error ? *error : platform::Error());
-        QTimer::singleShot(0, this, [this] { captureDidEndWithError(platform::Error()); });
-        return true;
-    }
-    FWTCaptureSource* source = session->captureSource();
-    source->prepareForCaptureSession();
-    platform::Error local;
-    const bool ok = source->captureForObject(this, &local);
-    if (!ok)
+    const bool ok = ask(*source, &local);
+    if (!ok && prepare)
         source->unprepareForCaptureSession();
     session->setCaptureError(local);
     if (error)
@@ -306,25 +288,35 @@ bool FWTCaptureSourceController::captureWithError(platform::Error* error)
     return ok;
 }
 
+bool FWTCaptureSourceController::capturePreviewWithError(platform::Error* error)
+{
+    return askRunningSource(error, false, [this](FWTCaptureSource& source, platform::Error* e) {
+        return source.capturePreviewForObject(this, e);
+    });
+}
+
+bool FWTCaptureSourceController::captureWithError(platform::Error* error)
+{
+    FWTCaptureSession* session = runningSession();
+    if (session && session->captureSource() && session->captureType() == FWTCaptureSessionTypeRemote) {
+        // The remote source already holds the picture: it is inserted on the next turn.
+        session->setCaptureError(error ? *error : platform::Error());
+        QTimer::singleShot(0, this, [this] { captureDidEndWithError(platform::Error()); });
+        return true;
+    }
+    return askRunningSource(error, true, [this](FWTCaptureSource& source, platform::Error* e) {
+        return source.captureForObject(this, e);
+    });
+}
+
 bool FWTCaptureSourceController::recordWithError(platform::Error* error)
 {
     FWTCaptureSession* session = runningSession();
-    if (!session || !session->captureSource())
-        return false;
-    FWTCaptureSource* source = session->captureSource();
-    bool ok = false;
-    platform::Error local;
-    if (source->canLiveRecording()) {
-        source->prepareForCaptureSession();
-        ok = source->recordForObject(this, session->maxContinuousRecordingTime(), &local);
-        if (!ok)
-            source->unprepareForCaptureSession();
-    }
-    session->setCaptureError(local);
-    if (error)
-        *error = local;
-    session->markCapturing();
-    return ok;
+    const bool canRecord = session && session->captureSource() && session->captureSource()->canLiveRecording();
+    const double limit = session ? session->maxContinuousRecordingTime() : 0;
+    return askRunningSource(error, canRecord, [this, canRecord, limit](FWTCaptureSource& source, platform::Error* e) {
+        return canRecord && source.recordForObject(this, limit, e);
+    });
 }
 
 bool FWTCaptureSourceController::stopRecordingWithError(platform::Error* error)

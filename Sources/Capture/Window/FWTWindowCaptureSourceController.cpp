@@ -9,6 +9,7 @@
 #include "FWTMovieDocumentWindowController.h"
 #include "FWTWindowCaptureSession.h"
 #include "FWTWindowCaptureSource.h"
+#include "FWTStartStopStringTransformer.h"
 #include "FWTTimelapsePanel.h"
 
 #include "MenuItem.h"
@@ -44,6 +45,8 @@ void FWTWindowCaptureSourceController::install()
 {
     FWTCapturePreviewTexture::setFactory(
         [](const QString& name) { return std::make_unique<FWTCompositorPreviewTexture>(name); });
+    // The time-lapse button's title in bindings.
+    FWTStartStopStringTransformer::registerTransformer();
     FWTDocumentWindowParts& parts = FWTDocumentWindowParts::shared();
     parts.captureSourceController = [](FWTMovieDocumentWindowController* windowController) {
         return std::unique_ptr<FWTCaptureSourceControllerInterface>(

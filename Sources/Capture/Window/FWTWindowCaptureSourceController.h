@@ -26,8 +26,8 @@ public:
                                               FWTCaptureSourceRegistry* registry = nullptr);
     ~FWTWindowCaptureSourceController() override;
 
-    // Makes the document window use this controller, and sources feed the compositor's
-    // live-preview texture.
+    // Makes the document window use this controller and the time-lapse panel, has sources
+    // feed the compositor's live-preview texture, and registers the panel's transformer.
     static void install();
 
     FWTCaptureSourceController& controller() const { return *m_controller; }
