@@ -5,6 +5,7 @@
 #include "FWTFCPInterchangeXML.h"
 #include "FWTFlipBookPrintingController.h"
 #include "FWTGifExporter.h"
+#include "FWTIMovieExporter.h"
 #include "FWTImportController.h"
 
 namespace FWTExchangeInstaller {
@@ -24,6 +25,9 @@ void install()
     };
     parts.flipBookPrintingController = [] {
         return std::unique_ptr<FWTFlipBookPrintingControllerInterface>(std::make_unique<FWTFlipBookPrintingController>());
+    };
+    parts.iMovieExporter = [](FWTMovieDocument* document) {
+        return std::unique_ptr<FWTIMovieExporterInterface>(std::make_unique<FWTIMovieExporter>(document));
     };
     parts.fcpInterchangeXML = [] {
         return std::unique_ptr<FWTFCPInterchangeXMLInterface>(std::make_unique<FWTFCPInterchangeXML>());
