@@ -10,6 +10,7 @@
 #include "FWTCompositorInstaller.h"
 #include "FWTControlsValueTransformers.h"
 #include "FWTExchangeInstaller.h"
+#include "FWTPlaybackInstaller.h"
 #include "FWTWindowCaptureSourceController.h"
 #include "FWTMovieDocument.h"
 #include "FWTSpeechRecognition.h"
@@ -28,6 +29,7 @@
 
 int main(int argc, char** argv) {
     FWTCompositorInstaller::install();
+    FWTPlaybackInstaller::install();
     FWTWindowCaptureSourceController::install();
     FWTApplication app(argc, argv);
     FWTApplication::setOrganizationName("Draxo");
