@@ -91,7 +91,7 @@ void FWTStatusLineController::updateStatusLine() {
         }
         const int frame = m_frameView + m_movieStartTimeCodeInFrames;
         if (m_isTimeUnitFrames) {
-            shortDisplay = QStringLiteral("%1").arg(frame, 5, 10, QLatin1Char('0'));
+            shortDisplay = QString::asprintf("%05d", frame);
         } else {
             shortDisplay = DXUQuickTimeMovie::timeCodeStringForFrame(frame, m_frameRate, true, true).value_or(QString());
         }

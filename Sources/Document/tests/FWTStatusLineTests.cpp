@@ -31,6 +31,8 @@ TEST(StatusLine, StringsFollowTheMovie) {
          "Time: 00:00:00:04", "00:00:00:04"},
         {"frame numbers", 100, 25, 0, 0, true, 42, 0, "100 Frames total (Duration: 00:04:00)", "Frame: 00042", "00042"},
         {"frame numbers after a start", 100, 25, 0, 0, true, 2, 1000, "100 Frames total (Duration: 00:04:00)", "Frame: 01002", "01002"},
+        {"frame numbers before a negative start", 100, 25, 0, 0, true, 8, -50, "100 Frames total (Duration: 00:04:00)",
+         "Frame: -0042", "-0042"},
         {"no frames", 0, 25, 0, 0, false, 0, 0, "", "Time: 00:00:00:00", "00:00:00:00"},
     };
     FWTMovie movie;
