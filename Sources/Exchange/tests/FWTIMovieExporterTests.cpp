@@ -92,8 +92,8 @@ protected:
         });
         while (!result)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        // Let the poll run out (its ticks are queued, not timed).
-        for (int i = 0; i < 30; ++i)
+        // Let the poll run out (its ticks are queued, not timed, and it ends by itself).
+        for (int i = 0; i < 200; ++i)
             QCoreApplication::processEvents();
         EXPECT_EQ(calls, 1);
         return result;
