@@ -87,7 +87,7 @@ TEST_F(Scripting, CommandsReachTheNamedDocumentsWindow) {
     EXPECT_EQ(timelapse->interval, 2.5) << "a refused value changes nothing";
 }
 
-TEST(ExchangeFolder, AMissingFolderGivesTheCaptureTrackNoneAndMessagesStillNameIt) {
+TEST(DocumentExchangeFolder, AMissingFolderGivesTheCaptureTrackNoneAndMessagesStillNameIt) {
     const QString caches = platform::testing::artifactsDir(QStringLiteral("Document")) + "/caches";
     QDir(caches).removeRecursively();
     QDir().mkpath(caches);
