@@ -109,3 +109,46 @@ TEST(DocumentExchangeFolder, AMissingFolderGivesTheCaptureTrackNoneAndMessagesSt
 }
 
 } // namespace
+
+namespace {
+
+class CountingImporter : public FWTImportControllerInterface {
+public:
+    void importFiles(const QStringList&, std::function<void(bool)> completion) override { completion(true); }
+    void setSupressImportErrors(bool suppress) override { suppressions << suppress; }
+    QList<bool> suppressions;
+};
+
+TEST_F(Scripting, TheImporterIsMadeOnceAndQuietDuringATimeLapse) {
+    int made = 0;
+    CountingImporter* importer = nullptr;
+    FWTDocumentWindowParts::shared().importController = [&](FWTMovie*, QWidget*) {
+        ++made;
+        auto created = std::make_unique<CountingImporter>();
+        importer = created.get();
+        return std::unique_ptr<FWTImportControllerInterface>(std::move(created));
+    };
+    FWTMovieDocument* document = newProject(folder + "/Import.mov");
+    ASSERT_NE(document, nullptr);
+    FWTMovieDocumentWindowController* wc = document->windowController();
+    FWTImportControllerInterface* first = wc->importController();
+    timelapse->running = true;
+    FWTImportControllerInterface* second = wc->importController();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(importer->suppressions, (QList<bool>{false, true}));
+}
+
+TEST_F(Scripting, ObservationsAreRemovedOnceHoweverOftenTheyAreUnbound) {
+    FWTMovieDocument* document = newProject(folder + "/Unbind.mov");
+    ASSERT_NE(document, nullptr);
+    FWTMovieDocumentWindowController* wc = document->windowController();
+    EXPECT_TRUE(wc->areValuesBound());
+    wc->unbindValues();
+    wc->unbindValues();
+    EXPECT_FALSE(wc->areValuesBound());
+    wc->bindValues();
+    EXPECT_TRUE(wc->areValuesBound());
+}
+
+} // namespace
