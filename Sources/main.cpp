@@ -7,6 +7,7 @@
 #include "DocumentController.h"
 #include "FWTApplication.h"
 #include "FWTCaptureServices.h"
+#include "FWTCaptureSourcesInstaller.h"
 #include "FWTCompositorInstaller.h"
 #include "FWTControlsValueTransformers.h"
 #include "FWTExchangeInstaller.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     FWTCaptureServices::shared().resumeListening = &FWTSpeechRecognition::resumeListening;
     // Frames handed to the graphics application go to the user's exchange folder.
     FWTMovieDocument::installExchangeFolder();
+    FWTCaptureSourcesInstaller::install();
 
     platform::Error error;
     if (!platform::ScriptingService::shared().registerOnBus(QDBusConnection::sessionBus(), &error)) {

@@ -1,0 +1,12 @@
+#pragma once
+// Makes the device sources known to the program: registers their classes with the capture
+// core's registry and, when the debug default "DebugTestVideoDevice" is on, offers the lavfi
+// test device among the video devices. Called once at start, before the first window.
+#include <QString>
+
+inline const QString FWTDebugTestVideoDeviceKey = QStringLiteral("DebugTestVideoDevice");
+
+class FWTCaptureSourcesInstaller {
+public:
+    static void install();
+};

@@ -1,0 +1,398 @@
+#include "FWTVideoCaptureSource.h"
+
+#include "FWTCaptureServices.h"
+#include "FWTCaptureSourceController.h"
+#include "FWTCaptureSourceDelegate.h"
+#include "FWTCaptureSourceError.h"
+#include "FWTCaptureSourceRegistry.h"
+#include "FWTMovie.h"
+
+#include "Bundle.h"
+#include "DXLog.h"
+#include "Dispatch.h"
+#include "NotificationCenter.h"
+#include "VideoDeviceCatalog.h"
+
+#include <QPointer>
+#include <QTimer>
+
+using platform::capture::VideoDeviceCatalog;
+using platform::capture::VideoDeviceError;
+using platform::capture::VideoDeviceFailure;
+using platform::capture::VideoDeviceInfo;
+
+namespace {
+constexpr double kStreamCheckSeconds = 10.0;
+}
+
+FWTVideoCaptureSource::FWTVideoCaptureSource(VideoDeviceCatalog* catalog, QObject* parent)
+    : FWTCIImageStreamCaptureSource(parent), m_catalog(catalog ? catalog : &VideoDeviceCatalog::shared())
+{
+    m_devices = m_catalog->devices();
+    connect(m_catalog, &VideoDeviceCatalog::devicesChanged, this, &FWTVideoCaptureSource::deviceListChanged);
+    // Frames count only while this is the window's selected source; the frame thread reads
+    // a flag that the main thread keeps.
+    platform::NotificationCenter::defaultCenter().addObserver(this, FWTSelectedDeviceDidChangeNotification, nullptr,
+                                                              [this](const platform::Notification&) {
+                                                                  selectedSourceChanged();
+                                                              });
+}
+
+FWTVideoCaptureSource::~FWTVideoCaptureSource()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    closeCaptureSession();
+}
+
+void FWTVideoCaptureSource::registerSourceClass(FWTCaptureSourceRegistry& registry)
+{
+    registry.registerSourceClassWithName(QStringLiteral("FWTVideoCaptureSource"), [](FWTCaptureSourceDelegate* delegate) {
+        std::vector<std::unique_ptr<FWTCaptureSource>> sources;
+        auto source = std::make_unique<FWTVideoCaptureSource>();
+        source->setCaptureDelegate(delegate);
+        sources.push_back(std::move(source));
+        return sources;
+    });
+}
+
+QIcon FWTVideoCaptureSource::icon() const
+{
+    return QIcon(platform::Bundle::mainBundle()->pathForResource(QStringLiteral("source-video"), QStringLiteral("png"),
+                                                                 QStringLiteral("Images")));
+}
+
+void FWTVideoCaptureSource::prepareCleanup()
+{
+    // The device thread takes the source lock for every picture: it ends before the
+    // controller takes that lock for the clean-up.
+    if (m_device)
+        m_device->stop();
+}
+
+void FWTVideoCaptureSource::cleanup()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    disconnect(m_catalog, nullptr, this, nullptr);
+    invalidateErrorTimer();
+    closeCaptureSession();
+    setLivePreviewState(FWTLivePreviewStateOff);
+    FWTCIImageStreamCaptureSource::cleanup();
+}
+
+// --- devices -----------------------------------------------------------------------------
+
+QStringList FWTVideoCaptureSource::deviceNames() const
+{
+    QStringList names;
+    for (const VideoDeviceInfo& device : m_devices)
+        names.append(device.name);
+    return names;
+}
+
+QString FWTVideoCaptureSource::selectedDeviceName() const
+{
+    return m_selected ? m_selected->name : QString("");
+}
+
+QString FWTVideoCaptureSource::selectedDeviceModel() const
+{
+    return m_selected ? m_selected->model : name();
+}
+
+bool FWTVideoCaptureSource::isDeviceWithNameBusy(const QString& deviceName) const
+{
+    return m_erroredDeviceNames.contains(deviceName);
+}
+
+void FWTVideoCaptureSource::selectDeviceWithName(const QString& deviceName)
+{
+    if (m_selected && deviceName == m_selected->name)
+        return;
+    // Two devices of one name: the first in the list wins.
+    const auto found = std::find_if(m_devices.begin(), m_devices.end(),
+                                    [&](const VideoDeviceInfo& device) { return device.name == deviceName; });
+    if (found == m_devices.end())
+        return;
+    const VideoDeviceInfo device = *found;
+    postSelectedDeviceWillChangeNotification();
+    selectDevice(device);
+    announce(QStringLiteral("selectedDeviceName"));
+    postSelectedDeviceDidChangeNotification();
+}
+
+void FWTVideoCaptureSource::selectDevice(const VideoDeviceInfo& device)
+{
+    if (m_blockDeviceSwitching)
+        return;
+    setCanCapturePreview(false);
+    closeCaptureSession();
+    previewTexture(); // made here, on the main thread, before pictures arrive
+    m_device = std::make_unique<platform::capture::VideoDevice>(device);
+    m_selected = device;
+    {
+        std::lock_guard lock(sourceLock());
+        m_actualVideoFrame.reset();
+    }
+    selectedSourceChanged();
+    QPointer<FWTVideoCaptureSource> self(this);
+    const QString deviceName = device.name;
+    m_device->start([this](const platform::capture::VideoFrame& frame) { frameArrived(frame); },
+                    [self, deviceName](const VideoDeviceError& failure) {
+                        // Reported on the device's thread; handled on the main thread, and only
+                        // while that device is still the selected one.
+                        platform::dispatchMain(self, [self, deviceName, failure] {
+                            if (self && self->m_selected && self->m_selected->name == deviceName)
+                                self->sessionDidEncounterError(errorForDeviceFailure(failure));
+                        });
+                    });
+    setLivePreviewState(FWTLivePreviewStateOn);
+    resetTextureAdjustmentValues();
+    startErrorTimer();
+    setCanCapturePreview(true);
+}
+
+void FWTVideoCaptureSource::deselectDeviceName(const QString& deviceName)
+{
+    if (m_selected && m_selected->name == deviceName) {
+        invalidateErrorTimer();
+        closeCaptureSession();
+    }
+}
+
+void FWTVideoCaptureSource::closeCaptureSession()
+{
+    if (!m_device)
+        return;
+    m_device->stop();
+    m_device.reset();
+    setLivePreviewState(FWTLivePreviewStateOff);
+    invalidateErrorTimer();
+    m_selected.reset();
+}
+
+void FWTVideoCaptureSource::selectedSourceChanged()
+{
+    auto* controller = dynamic_cast<FWTCaptureSourceController*>(captureDelegate());
+    // Without a controller (a source used on its own) the source's own pictures count.
+    m_isSelectedSource = controller ? controller->selectedSource() == this : true;
+}
+
+void FWTVideoCaptureSource::deviceListChanged()
+{
+    m_blockDeviceSwitching = true;
+    postDevicesWillChangeNotification();
+    const QList<VideoDeviceInfo> now = m_catalog->devices();
+    bool selectedGone = false;
+    for (const VideoDeviceInfo& old : m_devices) {
+        if (now.contains(old))
+            continue;
+        // Unplugged: a device that failed before is no longer busy when it comes back.
+        m_erroredDeviceNames.remove(old.name);
+        if (m_selected && *m_selected == old)
+            selectedGone = true;
+    }
+    m_devices = now;
+    m_blockDeviceSwitching = false;
+    if (selectedGone) {
+        invalidateErrorTimer();
+        closeCaptureSession();
+        announce(QStringLiteral("selectedDeviceName"));
+    }
+    postDevicesDidChangeNotification();
+}
+
+int64_t FWTVideoCaptureSource::deliveredFrameCount() const
+{
+    return m_device ? m_device->deliveredFrameCount() : 0;
+}
+
+// --- pictures ----------------------------------------------------------------------------
+
+void FWTVideoCaptureSource::frameArrived(const platform::capture::VideoFrame& frame)
+{
+    if (!m_isSelectedSource)
+        return;
+    m_videoStreamValid = true;
+    const QSizeF size(frame.bitmap->width(), frame.bitmap->height());
+    bool resolutionChanged = false;
+    bool aspectChanged = false;
+    {
+        std::lock_guard lock(sourceLock());
+        if (size != devicePixelResolution()) {
+            // The whole encoded picture is used; the production aperture carries the pixel
+            // aspect ratio ("Automatic" follows it).
+            setDeviceApertures(size, QSizeF(size.width() * frame.pixelAspectRatio, size.height()), size);
+            resolutionChanged = true;
+        }
+        aspectChanged = frame.pixelAspectRatio != m_actualPixelAspectRatio;
+        m_actualPixelAspectRatio = frame.pixelAspectRatio;
+        m_actualVideoFrame = frame.bitmap;
+    }
+    if (resolutionChanged || aspectChanged) {
+        if (resolutionChanged)
+            postDevicePixelResolutionDidChangeNotification();
+        onMainThread([this, resolutionChanged] {
+            if (resolutionChanged)
+                updatePixelResolutionUI();
+            syncronizePASP();
+        });
+    }
+    updatePreviewTextureWithImage(imaging::Image::fromBitmap(frame.bitmap));
+}
+
+// --- live preview ------------------------------------------------------------------------
+
+bool FWTVideoCaptureSource::canPauseLivePreview() const
+{
+    return m_selected.has_value();
+}
+
+bool FWTVideoCaptureSource::startLivePreviewFromPause(bool, platform::Error* error)
+{
+    if (!m_device) {
+        const platform::Error failure = FWTCaptureSourceError::captureErrorWithCode(8012);
+        setLivePreviewState(FWTLivePreviewStateError);
+        setLivePreviewError(failure);
+        return platform::setError(error, failure);
+    }
+    m_device->setPaused(false);
+    setLivePreviewState(FWTLivePreviewStateOn);
+    setLivePreviewError({});
+    if (error)
+        *error = {};
+    return true;
+}
+
+bool FWTVideoCaptureSource::stopLivePreviewForPause(bool forPause, platform::Error* error)
+{
+    if (!m_device) {
+        const platform::Error failure = FWTCaptureSourceError::captureErrorWithCode(8012);
+        setLivePreviewState(FWTLivePreviewStateError);
+        setLivePreviewError(failure);
+        return platform::setError(error, failure);
+    }
+    m_device->setPaused(true);
+    setLivePreviewState(forPause ? FWTLivePreviewStatePaused : FWTLivePreviewStateOff);
+    setLivePreviewError({});
+    if (error)
+        *error = {};
+    return true;
+}
+
+// --- capture -----------------------------------------------------------------------------
+
+bool FWTVideoCaptureSource::captureForObject(QObject* requester, platform::Error* error)
+{
+    setCapturing(true);
+    bool hasFrame = false;
+    {
+        std::lock_guard lock(sourceLock());
+        hasFrame = m_actualVideoFrame != nullptr;
+    }
+    if (!hasFrame) {
+        setCapturing(false);
+        return platform::setError(error, FWTCaptureSourceError::captureErrorWithCode(1002));
+    }
+    if (auto* delegate = dynamic_cast<FWTCaptureSourceDelegate*>(requester))
+        setCaptureDelegate(delegate);
+    QPointer<FWTVideoCaptureSource> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->captureDidEndWithError({});
+    });
+    return true;
+}
+
+void FWTVideoCaptureSource::captureDidEndWithError(const platform::Error& error)
+{
+    // The newest picture at this moment, not at the moment of the request.
+    {
+        std::lock_guard lock(sourceLock());
+        if (m_actualVideoFrame)
+            setUnprocessedCaptureFrame(imaging::Image::fromBitmap(m_actualVideoFrame));
+    }
+    FWTCIImageStreamCaptureSource::captureDidEndWithError(error);
+}
+
+// --- the stream check --------------------------------------------------------------------
+
+void FWTVideoCaptureSource::startErrorTimer()
+{
+    std::lock_guard lock(sourceLock());
+    m_errorTimer.reset();
+    if (!m_selected)
+        return;
+    m_videoStreamValid = false;
+    m_errorTimer = clock().startTimer(FWTSeconds(kStreamCheckSeconds), false, [this] { fireErrorTimer(); });
+}
+
+void FWTVideoCaptureSource::invalidateErrorTimer()
+{
+    if (!m_errorTimer)
+        return;
+    std::lock_guard lock(sourceLock());
+    m_errorTimer.reset();
+}
+
+void FWTVideoCaptureSource::fireErrorTimer()
+{
+    // The handler may run inside the timer being dropped: keep it until the call ends.
+    std::unique_ptr<FWTCaptureTimer> firing;
+    {
+        std::lock_guard lock(sourceLock());
+        firing = std::move(m_errorTimer);
+    }
+    FWTMovie* theMovie = movie();
+    if (!theMovie || !m_isSelectedSource)
+        return;
+    if (!theMovie->isInitFinished()) {
+        startErrorTimer();
+        return;
+    }
+    // No picture at all: on this system that means the device gives no frames (there is no
+    // missing codec to blame: decoding failures are reported as such).
+    if (!m_videoStreamValid)
+        sessionDidEncounterError(FWTCaptureSourceError::captureErrorWithCode(1012));
+}
+
+platform::Error FWTVideoCaptureSource::errorForDeviceFailure(const VideoDeviceError& failure)
+{
+    const platform::Error underlying(QStringLiteral("FFmpegError"), failure.code,
+                                     {{platform::LocalizedDescriptionKey, failure.message}});
+    switch (failure.failure) {
+    case VideoDeviceFailure::Vanished:
+        return FWTCaptureSourceError::captureErrorWithCode(9003, underlying);
+    case VideoDeviceFailure::Bandwidth:
+        return FWTCaptureSourceError::captureErrorWithCode(1012, underlying);
+    case VideoDeviceFailure::Unsupported:
+        return FWTCaptureSourceError::captureErrorWithCode(1011, underlying);
+    case VideoDeviceFailure::Busy:
+    case VideoDeviceFailure::Failed:
+    case VideoDeviceFailure::None:
+        break;
+    }
+    // The device cannot be started: the text says so and suggests checking or changing it.
+    return FWTCaptureSourceError::captureErrorWithCode(8012, underlying);
+}
+
+void FWTVideoCaptureSource::sessionDidEncounterError(const platform::Error& error)
+{
+    invalidateErrorTimer();
+    DXLog("Error occurred: %@", error.localizedDescription());
+    if (FWTCaptureServices::shared().presentError)
+        FWTCaptureServices::shared().presentError(error, captureDelegate() ? captureDelegate()->window() : nullptr);
+    if (!m_selected)
+        return;
+    const QString deviceName = m_selected->name;
+    postSelectedDeviceWillChangeNotification();
+    closeCaptureSession();
+    m_erroredDeviceNames.insert(deviceName);
+    announce(QStringLiteral("selectedDeviceName"));
+    postSelectedDeviceDidChangeNotification();
+    // The menu falls back to its first item.
+    if (auto* controller = dynamic_cast<FWTCaptureSourceController*>(captureDelegate())) {
+        controller->updateDeviceMenu();
+        if (!controller->deviceMenuEntries().empty())
+            controller->selectDeviceFromMenuEntry(controller->deviceMenuEntries().front());
+    }
+}
