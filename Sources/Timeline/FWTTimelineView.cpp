@@ -368,8 +368,15 @@ void FWTTimelineView::scrollToX(double x)
 
 QRectF FWTTimelineView::visibleRect() const
 {
-    const QRectF bounds(QPointF(0, 0), m_contentSize);
-    return bounds.intersected(QRectF(scrollX(), 0, viewport()->width(), m_contentSize.height()));
+    const QRectF bounds(QPointF(0, 0), contentSize());
+    return bounds.intersected(QRectF(scrollX(), 0, viewport()->width(), frameHeight()));
+}
+
+double FWTTimelineView::frameHeight() const
+{
+    if (m_paintHeightOverride)
+        return *m_paintHeightOverride;
+    return std::max(m_contentSize.height(), double(viewport()->height()));
 }
 
 // --- slots ---
@@ -453,7 +460,7 @@ void FWTTimelineView::updateView()
     const double withScroller = needed + allowance;
     if (m_adjustHeight && std::abs(height() - withScroller) > 0.5)
         m_adjustHeight(withScroller);
-    m_contentSize.setHeight(std::max(needed, double(viewport()->height())));
+    m_contentSize.setHeight(needed);
     updateScrollBar();
     m_isUpdatingView = false;
     setNeedsDisplay();
@@ -573,7 +580,7 @@ void FWTTimelineView::setNeedsDisplayInRect(const QRectF& rect)
 
 void FWTTimelineView::setNeedsDisplay()
 {
-    const QRectF all(QPointF(0, 0), m_contentSize);
+    const QRectF all(QPointF(0, 0), contentSize());
     emit displayRequested(all);
     viewport()->update();
 }

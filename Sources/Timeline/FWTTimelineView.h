@@ -117,8 +117,10 @@ public:
     FWTMovieTrack* backgroundTrack() const;
     bool minimizeTimelineHeight() const;
 
-    // The content's size (the scroll area shows part of its width) and the part that shows.
-    QSizeF contentSize() const { return m_contentSize; }
+    // The content's size (the scroll area shows part of its width; it is at least as high as
+    // the viewport, whose height changes when the scroll bar comes or goes) and the part
+    // that shows.
+    QSizeF contentSize() const { return QSizeF(m_contentSize.width(), frameHeight()); }
     QRectF visibleRect() const;
     // The horizontal scroll position (content x at the viewport's left edge).
     double scrollX() const;
@@ -282,6 +284,10 @@ public:
     void cueVideoTrackEdited(QObject* track);
     void markersDidChange();
 
+    // The window gives the timeline the height it asks for, also when the timeline sits in
+    // a resizing container: no minimum of its own.
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+
 signals:
     void isTimeUnitFramesChanged(bool frames);
     void soundtrackPlaybackEnabledChanged(bool enabled);
@@ -331,7 +337,7 @@ private:
     double bandWidthForRedraw() const;
     void redrawBandAround(double centreX, double width);
     void redrawBandBetween(double x0, double x1);
-    double frameHeight() const { return m_contentSize.height(); }
+    double frameHeight() const;
     QRectF toViewport(const QRectF& rect) const;
 
     // Painting (FWTTimelineViewPainting.cpp and FWTTimelineTrackBands.cpp).
@@ -362,7 +368,10 @@ private:
     std::function<bool()> m_isClosing;
     FWTTimelinePalette m_palette;
     FWTTimelineSlots m_slots;
+    // Width, and the height the bands need.
     QSizeF m_contentSize;
+    // Painting into a picture of its own (the drag image) uses that picture's height.
+    std::optional<double> m_paintHeightOverride;
 
     bool m_isTimeUnitFrames = false;
     bool m_soundtrackPlaybackEnabled = false;

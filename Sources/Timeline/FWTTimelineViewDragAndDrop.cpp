@@ -98,7 +98,8 @@ QImage FWTTimelineView::framesDragImage() const
     auto* self = const_cast<FWTTimelineView*>(this);
     const QSizeF savedSize = self->m_contentSize;
     const double savedScroll = scrollX();
-    self->m_contentSize = QSizeF(std::max(savedSize.width(), size.width()), size.height());
+    self->m_contentSize.setWidth(std::max(savedSize.width(), size.width()));
+    self->m_paintHeightOverride = size.height();
     QPainter p(&image);
     p.translate(savedScroll, 0);
     std::vector<QPointF> origins{{0, 0}};
@@ -110,6 +111,7 @@ QImage FWTTimelineView::framesDragImage() const
         self->drawFrameWithNumber(p, label, QRectF(o, QSizeF(36, 48)), thumbnail, false, true, false, true);
     p.translate(-savedScroll, 0);
     self->m_contentSize = savedSize;
+    self->m_paintHeightOverride.reset();
     if (n >= 2 && !badge.isNull()) {
         // Centred on the front cell's top right corner, at half its size.
         const QRectF box(36 - bw / 4, 0, bw / 2, bh / 2);

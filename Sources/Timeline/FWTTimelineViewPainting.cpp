@@ -72,7 +72,7 @@ void FWTTimelineView::drawRect(QPainter& p, const QRectF& dirtyRect)
 {
     m_markerToolTips.clear();
     const QRectF visible = visibleRect();
-    const QRectF dirty = dirtyRect.intersected(QRectF(QPointF(0, 0), m_contentSize));
+    const QRectF dirty = dirtyRect.intersected(QRectF(QPointF(0, 0), contentSize()));
     p.save();
     p.setClipRect(toViewport(dirtyRect));
     if (dirtyRect.height() >= visible.height() || !m_movie)

@@ -2,6 +2,8 @@
 // frame and onion-skin columns, ruler lines and labels, markers, and the playhead.
 #include "FWTTimelineViewTestSupport.h"
 
+#include <QScrollArea>
+
 #include <QScrollBar>
 
 using namespace fwtimelinetest;
@@ -252,4 +254,61 @@ TEST_F(TimelinePainting, MediaPicturesFadeTowardsTheMagnifiedZoneFromBothSides)
     EXPECT_LT(left.pixelColor(29, 15).alpha(), 15);
     EXPECT_LT(right.pixelColor(0, 15).alpha(), 15);
     EXPECT_GT(right.pixelColor(29, 15).alpha(), 240);
+}
+
+TEST_F(TimelinePainting, TheStripFollowsTheViewportWhenTheWindowGivesItsHeight)
+{
+    // The window gives the timeline the height it asks for (its bands plus the scroll bar
+    // once the movie is wider than the view); the viewport shrinks after the content was
+    // laid out at the old height, and the strip must move down with it.
+    view.setAdjustHeightHandler([this](double h) { view.resize(view.width(), int(std::ceil(h))); });
+    view.resize(600, 140);
+    doc.capture(300);
+    connect();
+    doc.movie.deselect();
+    platform::testing::spinOnce();
+    ASSERT_TRUE(view.horizontalScrollBar()->isVisible());
+    const double needed = FWTTimelineGeometry::topOf(view.rectForForegroundTrack()) + 5;
+    EXPECT_EQ(view.viewport()->height(), int(needed));
+    EXPECT_EQ(view.contentSize().height(), view.viewport()->height());
+    view.scrollToX(0);
+    const Picture picture(view);
+    picture.save(QStringLiteral("with-scroll-bar"));
+    // The cells are painted inside the viewport, in the normal frame colour.
+    const QPointF cell = cellMiddle(3);
+    const QColor normal = imageMiddle(view.palette().frameBackgroundImage);
+    expectNear(picture.at(cell.x(), cell.y()), normal, 6, "cell");
+}
+
+TEST_F(TimelinePainting, InAResizingContainerTheStripTakesExactlyTheHeightGiven)
+{
+    // As the document window holds it: in a scroll area that sizes its widget, at the height
+    // the timeline asked for. The strip must not be taller than the area (its bottom rows,
+    // where the frames are, would then lie below what shows).
+    doc.capture(20);
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.setFrameShape(QFrame::NoFrame);
+    auto* timeline = new FWTTimelineView;
+    area.setWidget(timeline);
+    timeline->setKeyWindowOverride(true);
+    timeline->setAdjustHeightHandler([&](double h) { area.setFixedHeight(int(std::ceil(h))); });
+    area.resize(900, 200);
+    area.setAttribute(Qt::WA_DontShowOnScreen);
+    area.show();
+    timeline->setStopMotionMovie(&doc.movie);
+    platform::testing::spinOnce();
+    const int needed = int(FWTTimelineGeometry::topOf(timeline->rectForForegroundTrack()) + 5);
+    EXPECT_EQ(area.height(), needed);
+    EXPECT_EQ(timeline->height(), needed);
+    // A frame cell in the picture of the area: frame 3's middle, in the normal frame colour.
+    const QRectF s = timeline->frameSlots().rect(2);
+    const int x = int(s.center().x());
+    const int y = int(needed - (timeline->rectForCaptureTrack().y() + 2 + s.height() / 2));
+    const QColor normal = imageMiddle(timeline->palette().frameBackgroundImage);
+    doc.movie.deselect();
+    const QImage shot = area.grab().toImage();
+    expectNear(shot.pixelColor(x, y), normal, 6, "cell");
+    timeline->setStopMotionMovie(nullptr);
 }
