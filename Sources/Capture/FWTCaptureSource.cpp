@@ -220,6 +220,12 @@ platform::DispatchQueue& FWTCaptureSource::livePreviewQueue()
     return *m_livePreviewQueue;
 }
 
+void FWTCaptureSource::finishLivePreviewRequests()
+{
+    if (m_livePreviewQueue && !m_livePreviewQueue->isCurrent())
+        m_livePreviewQueue->waitUntilIdle();
+}
+
 void FWTCaptureSource::setLivePreviewState(int state)
 {
     if (platform::isMainThread()) {

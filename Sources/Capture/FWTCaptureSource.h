@@ -213,6 +213,10 @@ public:
     void setLivePreviewError(const platform::Error& error);
     // The serial queue of live-preview requests (made on first use).
     platform::DispatchQueue& livePreviewQueue();
+    // Waits until the requests queued so far have run. Sources whose hooks start threads call
+    // it before they stop them for good (destruction, clean-up), so that no request queued
+    // earlier starts a thread again afterwards.
+    void finishLivePreviewRequests();
 
     // --- still preview ---
     virtual QString capturePreviewBeginSound() const { return QStringLiteral("CaptureStillImage"); }

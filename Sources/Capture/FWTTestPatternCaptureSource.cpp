@@ -17,6 +17,7 @@ FWTTestPatternCaptureSource::FWTTestPatternCaptureSource(Settings settings, QObj
 
 FWTTestPatternCaptureSource::~FWTTestPatternCaptureSource()
 {
+    finishLivePreviewRequests(); // a queued enable must not start the thread again
     stopThread();
 }
 
@@ -88,6 +89,7 @@ bool FWTTestPatternCaptureSource::stopLivePreviewForPause(bool forPause, platfor
 
 void FWTTestPatternCaptureSource::prepareCleanup()
 {
+    finishLivePreviewRequests();
     stopThread();
 }
 
