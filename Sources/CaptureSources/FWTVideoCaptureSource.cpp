@@ -4,7 +4,7 @@
 #include "FWTCaptureSourceController.h"
 #include "FWTCaptureSourceDelegate.h"
 #include "FWTCaptureSourceError.h"
-#include "FWTCaptureSourceRegistry.h"
+#include "FWTSourceRegistration.h"
 #include "FWTMovie.h"
 
 #include "Bundle.h"
@@ -46,13 +46,7 @@ FWTVideoCaptureSource::~FWTVideoCaptureSource()
 
 void FWTVideoCaptureSource::registerSourceClass(FWTCaptureSourceRegistry& registry)
 {
-    registry.registerSourceClassWithName(QStringLiteral("FWTVideoCaptureSource"), [](FWTCaptureSourceDelegate* delegate) {
-        std::vector<std::unique_ptr<FWTCaptureSource>> sources;
-        auto source = std::make_unique<FWTVideoCaptureSource>();
-        source->setCaptureDelegate(delegate);
-        sources.push_back(std::move(source));
-        return sources;
-    });
+    FWTRegisterSingleSource<FWTVideoCaptureSource>(registry, QStringLiteral("FWTVideoCaptureSource"));
 }
 
 QIcon FWTVideoCaptureSource::icon() const

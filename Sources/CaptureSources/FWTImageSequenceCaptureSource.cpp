@@ -1,0 +1,19 @@
+#include "FWTImageSequenceCaptureSource.h"
+
+#include "FWTSourceRegistration.h"
+#include "FWTImageFileChooser.h"
+
+void FWTImageSequenceCaptureSource::registerSourceClass(FWTCaptureSourceRegistry& registry)
+{
+    FWTRegisterSingleSource<FWTImageSequenceCaptureSource>(registry, QStringLiteral("FWTImageSequenceCaptureSource"));
+}
+
+bool FWTImageSequenceCaptureSource::importFile()
+{
+    const QStringList chosen = FWTImageFileChooser::choose(chooserTitle(), chooserButtonTitle(), true);
+    if (chosen.isEmpty())
+        return false;
+    loadPicture(chosen.first());
+    m_images = chosen;
+    return true;
+}
