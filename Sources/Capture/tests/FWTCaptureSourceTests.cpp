@@ -12,6 +12,8 @@
 #include "DispatchQueue.h"
 #include "NotificationCenter.h"
 
+#include <thread>
+
 
 namespace {
 
@@ -134,6 +136,19 @@ TEST(FWTCaptureSource, StateChangesFromTheQueueReachObserversOnTheMainThread)
     ASSERT_FALSE(onMain.empty());
     for (bool main : onMain)
         EXPECT_TRUE(main);
+}
+
+TEST(FWTCaptureSource, NotificationsPostedOnAFrameThreadReachObserversOnTheMainThread)
+{
+    HookSource source;
+    std::vector<bool> onMain;
+    auto watch = platform::NotificationCenter::defaultCenter().addObserverForName(
+        FWTCaptureSourceDevicesDidChangeNotification, &source,
+        [&](const platform::Notification&) { onMain.push_back(platform::isMainThread()); });
+    std::thread([&] { source.postDevicesDidChangeNotification(); }).join();
+    EXPECT_TRUE(onMain.empty()); // not on the posting thread
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !onMain.empty(); }));
+    EXPECT_EQ(onMain, std::vector<bool>{true});
 }
 
 TEST(FWTCaptureSource, TransitionTable)
