@@ -27,7 +27,10 @@ FWTDocSettingsController::~FWTDocSettingsController() {
     if (m_views) {
         m_views->cleanup();
     }
-    delete m_window.data();
+    // The sheet is the document window's child; one made without a window goes on its own.
+    if (m_window && !m_window->parent()) {
+        m_window->deleteLater();
+    }
 }
 
 void FWTDocSettingsController::makeWindow() {

@@ -48,7 +48,7 @@ void FWTPlaceholderTimelineView::updateView() {
 
 FWTPlaceholderPlayHeadController::~FWTPlaceholderPlayHeadController() {
     if (m_view && !m_view->parent()) {
-        delete m_view.data();
+        m_view->deleteLater();
     }
 }
 

@@ -235,19 +235,18 @@ QScrollArea* FWTSidebarController::scrollView(int index) const {
 void FWTSidebarController::bindValues() {
     FWTViewController::bindValues();
     if (!m_observingSidebar && m_sidebarSubview) {
-        m_sidebarSubview->installEventFilter(new VisibilityWatcher(this, [this] { sidebarVisibilityChanged(); }));
+        m_visibilityWatcher = std::make_unique<VisibilityWatcher>(nullptr, [this] { sidebarVisibilityChanged(); });
+        m_sidebarSubview->installEventFilter(m_visibilityWatcher.get());
         m_observingSidebar = true;
     }
 }
 
 void FWTSidebarController::unbindValues() {
     if (m_observingSidebar) {
-        for (VisibilityWatcher* watcher : findChildren<VisibilityWatcher*>(Qt::FindDirectChildrenOnly)) {
-            if (m_sidebarSubview) {
-                m_sidebarSubview->removeEventFilter(watcher);
-            }
-            delete watcher;
+        if (m_sidebarSubview) {
+            m_sidebarSubview->removeEventFilter(m_visibilityWatcher.get());
         }
+        m_visibilityWatcher.reset();
         m_observingSidebar = false;
     }
     FWTViewController::unbindValues();

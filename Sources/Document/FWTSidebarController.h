@@ -15,6 +15,8 @@
 #include <QSplitter>
 #include <QString>
 
+#include <memory>
+
 
 class FWTSidebarController : public FWTViewController {
     Q_OBJECT
@@ -82,5 +84,6 @@ private:
     QPointer<QAbstractButton> m_buttons[3];
     QPointer<QScrollArea> m_scrollViews[3];
     QPointer<DXDisclosureContainerView> m_containers[3];
+    std::unique_ptr<QObject> m_visibilityWatcher;
     bool m_observingSidebar = false;
 };

@@ -45,7 +45,7 @@ FWTSidebarOptionsController::~FWTSidebarOptionsController() {
     for (FWTSidebarSection* section : {m_zoomOptionsView.data(), m_gridOptionsView.data(), m_overlaysOptionsView.data(),
                                        m_previewOptionsView.data(), m_onionSkinningOptionsView.data()}) {
         if (section && !section->parent()) {
-            delete section;
+            section->deleteLater();
         }
     }
 }

@@ -38,7 +38,7 @@ FWTSidebarRecordingController::~FWTSidebarRecordingController() {
     for (FWTSidebarSection* section : {m_sourceOptionsView.data(), m_timeLapseOptionsView.data(),
                                        m_continuousRecordingView.data()}) {
         if (section && !section->parent()) {
-            delete section;
+            section->deleteLater();
         }
     }
 }

@@ -28,7 +28,7 @@ FWTViewController::~FWTViewController() {
     }
     // A view no container took is still the panel's own.
     if (m_view && !m_view->parent()) {
-        delete m_view.data();
+        m_view->deleteLater();
     }
 }
 
