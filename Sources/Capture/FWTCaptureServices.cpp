@@ -40,7 +40,10 @@ FWTCaptureServices FWTCaptureServices::defaults()
 {
     FWTCaptureServices s;
     s.playSound = playNamedSound;
-    s.beep = [] { QApplication::beep(); };
+    s.beep = [] {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())) // a program without a GUI stays silent
+            QApplication::beep();
+    };
     s.presentError = [](const platform::Error& error, QWidget* window) { platform::Alert::presentError(error, window); };
     s.pauseListening = [] {};
     s.resumeListening = [] {};
