@@ -1,11 +1,13 @@
-// Framewright's entry point: the application object, the start-up registrations, the main
-// menu and an untitled document. (The application delegate takes over the launch sequence
-// as it lands.)
+// Framewright's entry point: logging, the application object and its delegate, the main
+// menu, and the event loop, inside which the delegate finishes launching.
+#include "Alert.h"
 #include "Application.h"
 #include "Bundle.h"
-#include "DXAppleEventManager.h"
+#include "DXLog.h"
 #include "DocumentController.h"
+#include "FWTAppDelegate.h"
 #include "FWTApplication.h"
+#include "FWTApplicationMenuWindow.h"
 #include "FWTCaptureServices.h"
 #include "FWTCaptureSourcesInstaller.h"
 #include "FWTCompositorInstaller.h"
@@ -16,68 +18,157 @@
 #include "FWTMovieDocument.h"
 #include "FWTSpeechRecognition.h"
 #include "FWTTimelineParts.h"
-#include "FWTUserDefaultsController.h"
-#include "FWTValueTransformerRegestry.h"
+#include "FWTWindowCaptureSourceController.h"
 #include "Menu.h"
 #include "MenuLoader.h"
+#include "OCPDeviceManager.h"
 #include "ScriptingService.h"
-#include "ShortcutPresets.h"
+#include "StandardPaths.h"
+#include "ToolboxVersion.h"
+#include "UserDefaults.h"
 
 #include <QDBusConnection>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QWidget>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 
+namespace {
+
+// The application's log domains, by the user-default key that sets each one's level.
+const char* const LogDomainKeys[] = {"FWTLogDomainSources", "FWTLogDomainLoading",  "FWTLogDomainSaving",
+                                     "FWTLogDomainCapturing", "FWTLogDomainUndo",   "FWTLogDomainPasteboard",
+                                     "FWTLogDomainExport",  "FWTLogDomainMovie"};
+
+void setupLogging() {
+    platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
+    for (unsigned long domain = 0; domain < std::size(LogDomainKeys); ++domain) {
+        const QVariant level = defaults.objectForKey(QString::fromLatin1(LogDomainKeys[domain]));
+        DXLogSetDomainLevel(domain, level.isValid() ? long(level.toLongLong()) : 1);
+    }
+    DXLogSetDomainLevel(127, 1);
+    DXLogSetDefaultDestination();
+    DXLogOpen(platform::StandardPaths::applicationSupportDirectory() + QStringLiteral("/Draxo/Framewright/Logs/Framewright.log"));
+}
+
+// The program's own calls of the areas above the shell.
+void addProgramServices(FWTAppDelegateServices& services) {
+    // The controls' transformers join the shell's.
+    services.registerValueTransformers = [shell = services.registerValueTransformers] {
+        FWTControlsValueTransformers::registerTransformers();
+        shell();
+    };
+    services.enterMovies = [] { moviekit::registerToolboxVersion(); };
+    services.startRemoteCameraDiscovery = [] {
+        OCPDeviceManager* manager = OCPDeviceManager::sharedManager();
+        if (!manager->isRunning()) {
+            manager->start();
+        }
+    };
+    services.openUntitledDocument = [] {
+        platform::Error error;
+        if (!platform::DocumentController::sharedDocumentController().openUntitledDocumentAndDisplay(true, &error)) {
+            qWarning("No document window: %s", qPrintable(error.localizedDescription()));
+            return false;
+        }
+        return true;
+    };
+    services.openDocumentFile = [](const QString& path) {
+        platform::Error error;
+        const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+        if (!platform::DocumentController::sharedDocumentController().openDocumentWithContentsOfUrl(url, true, &error)) {
+            platform::Alert::presentError(error, nullptr);
+            return false;
+        }
+        return true;
+    };
+    services.requestTermination = [](QObject* sender) {
+        platform::Application::sendAction(QStringLiteral("terminate:"), qApp, QVariant::fromValue(sender));
+    };
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet("NSZombieEnabled")) {
+        DXLog(QStringLiteral("*** NSZombieEnabled enabled! ***"));
+    }
     FWTCompositorInstaller::install();
     FWTPlaybackInstaller::install();
     FWTWindowCaptureSourceController::install();
     FWTApplication app(argc, argv);
     FWTApplication::setOrganizationName("Draxo");
     FWTApplication::setApplicationName("Framewright");
+    setupLogging();
+    // A time lapse keeps the session awake through logind on the system bus.
+    if (!QDBusConnection::systemBus().isConnected()) {
+        DXLog(QStringLiteral("%s - Power management registration failed."), "main");
+    }
 
-    // Requests that arrive while launching wait until the application is ready for them.
-    DXAppleEventManager::sharedAppleEventManager().suspend();
-    FWTUserDefaultsController::registerPreferenceDefaults();
-    ShortcutPresets::registerDefaultShortcuts();
-    FWTControlsValueTransformers::registerTransformers();
-    FWTValueTransformerRegestry::FWTRegsiterValueTransformer();
-    FWTUserDefaultsController::cleanupExchangeFolder();
-    // Spoken commands listen from the start when the user turned them on.
-    FWTSpeechRecognition::setupSpeechRecognition();
+    FWTAppDelegateServices services = FWTAppDelegateServices::standard();
+    addProgramServices(services);
+    FWTAppDelegate::initializeClass(services);
+
+    platform::Error error;
+    std::unique_ptr<platform::Menu> mainMenu = platform::MenuLoader::menuFromFile(
+        platform::Bundle::mainBundle()->pathForResource(QStringLiteral("MainMenu"), QStringLiteral("plist")), &error);
+    if (mainMenu) {
+        platform::Application::setMainMenu(mainMenu.get());
+    } else {
+        qWarning("No main menu: %s", qPrintable(error.localizedDescription()));
+    }
+
+    FWTAppDelegate delegate(FWTAppDelegate::builtEdition(), services);
+    platform::Application::setDelegate(&delegate);
+    QStringList files = app.arguments();
+    files.removeFirst();
+    delegate.setFilesToOpen(files);
+
+    if (!platform::ScriptingService::shared().registerOnBus(QDBusConnection::sessionBus(), &error)) {
+        qInfo("Scripting is not offered: %s", qPrintable(error.localizedDescription()));
+    }
     // A capture session stops listening while it runs.
     FWTCaptureServices::shared().pauseListening = &FWTSpeechRecognition::pauseListening;
     FWTCaptureServices::shared().resumeListening = &FWTSpeechRecognition::resumeListening;
     // Frames handed to the graphics application go to the user's exchange folder.
     FWTMovieDocument::installExchangeFolder();
     FWTCaptureSourcesInstaller::install();
-
-    platform::Error error;
-    if (!platform::ScriptingService::shared().registerOnBus(QDBusConnection::sessionBus(), &error)) {
-        qInfo("Scripting is not offered: %s", qPrintable(error.localizedDescription()));
-    }
-
-    std::unique_ptr<platform::Menu> mainMenu = platform::MenuLoader::menuFromFile(
-        platform::Bundle::mainBundle()->pathForResource(QStringLiteral("MainMenu"), QStringLiteral("plist")), &error);
-    if (mainMenu) {
-        platform::Application::setMainMenu(mainMenu.get());
-        ShortcutPresets::installMenuKeyEquivalents();
-    }
-
-    // Projects are movie documents; the program starts with a new one.
     FWTTimelineParts::installIntoDocumentWindow();
     FWTExchangeInstaller::install();
     FWTMovieDocument::registerDocumentType();
-    if (!platform::DocumentController::sharedDocumentController().openUntitledDocumentAndDisplay(true, &error)) {
-        qWarning("No document window: %s", qPrintable(error.localizedDescription()));
-    }
-    DXAppleEventManager::sharedAppleEventManager().resume();
 
-    // FW_QUIT_AFTER_MS lets scripts and smoke tests start the program and see it close cleanly.
+    FWTApplicationMenuWindow menuWindow;
+    delegate.applicationWillFinishLaunching();
+    QTimer::singleShot(0, &delegate, [&delegate, &menuWindow] {
+        delegate.applicationDidFinishLaunching();
+        menuWindow.update();
+    });
+    // A session manager ending the session asks like the Quit command does.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&app] { app.terminate(QVariant()); });
+
+    // FW_QUIT_AFTER_MS lets scripts and smoke tests start the program and see it quit through
+    // the quit steps.
     bool ok = false;
     const int quitAfter = qEnvironmentVariableIntValue("FW_QUIT_AFTER_MS", &ok);
     if (ok) {
-        QTimer::singleShot(quitAfter, &app, &QApplication::quit);
+        QTimer::singleShot(quitAfter, &app, [&app] {
+            // FW_SCREENSHOT: the document window as it looks now, menus included.
+            const QString screenshot = qEnvironmentVariable("FW_SCREENSHOT");
+            if (!screenshot.isEmpty()) {
+                for (QWidget* window : QApplication::topLevelWidgets()) {
+                    if (window->inherits("FWTDocumentWindow") && window->isVisible()) {
+                        window->grab().save(screenshot);
+                        break;
+                    }
+                }
+            }
+            app.terminate(QVariant());
+        });
     }
-    return app.exec();
+    const int result = app.exec();
+    DXLogClose();
+    return result;
 }

@@ -1,6 +1,9 @@
 #include "FWTApplication.h"
 
+#include "Application.h"
 #include "Bundle.h"
+#include "DocumentController.h"
+#include "FWTAppDelegate.h"
 #include "DXLog.h"
 #include "DXStringFormat.h"
 #include "DXTracker.h"
@@ -23,6 +26,8 @@ constexpr int LoadingLogDomain = 1;
 } // namespace
 
 FWTApplication::FWTApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Closing the last document window does not end the program; quitting is a command.
+    setQuitOnLastWindowClosed(false);
     initializeClass();
     KeyEquivalentDispatcher::install(&FWTApplication::handleKeyEquivalent);
     registerScriptingCommands();
@@ -76,4 +81,26 @@ void FWTApplication::showHelp(const QVariant&) {
     }
     // Refused without effect while tracking is off; the answer does not matter here.
     DXTracker::sharedTracker().trackPageview(QStringLiteral("Help"));
+}
+
+void FWTApplication::terminate(const QVariant&) {
+    if (m_reviewing || m_terminating) {
+        return;
+    }
+    auto* delegate = qobject_cast<FWTAppDelegate*>(Application::delegate());
+    if (delegate && delegate->applicationShouldTerminate() == FWTAppDelegate::TerminateCancel) {
+        return;
+    }
+    m_reviewing = true;
+    DocumentController::sharedDocumentController().reviewUnsavedDocuments([this, delegate](bool mayQuit) {
+        m_reviewing = false;
+        if (!mayQuit) {
+            return;
+        }
+        m_terminating = true;
+        if (delegate) {
+            delegate->applicationWillTerminate();
+        }
+        QCoreApplication::quit();
+    });
 }

@@ -38,7 +38,19 @@ public:
     // Declares the command with the scripting service (the service offers it on the bus).
     static void registerScriptingCommands();
 
+    // Whether a termination was accepted and the program is on its way out.
+    bool isTerminating() const { return m_terminating; }
+
 public slots:
     // Opens the application's help, then records the "Help" page view.
     void showHelp(const QVariant& sender);
+    // A quit request (the Quit command, a retry of the delegate, a window manager's request
+    // to end the session): the delegate decides first (it may cancel, or ask for a retry
+    // later), then the documents with unsaved changes are reviewed; when both agree the
+    // delegate's last steps run and the event loop ends.
+    void terminate(const QVariant& sender);
+
+private:
+    bool m_reviewing = false;
+    bool m_terminating = false;
 };
