@@ -18,7 +18,6 @@
 #include "FWTMovieDocument.h"
 #include "FWTSpeechRecognition.h"
 #include "FWTTimelineParts.h"
-#include "FWTWindowCaptureSourceController.h"
 #include "Menu.h"
 #include "MenuLoader.h"
 #include "OCPDeviceManager.h"
