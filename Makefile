@@ -39,9 +39,11 @@ test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFW_BUILD_BENCH=OFF \
 	  -DCMAKE_C_FLAGS="$(TSAN_FLAGS)" -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(TSAN_FLAGS)"
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target FWThumbnailTests
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target FWThumbnailTests FWPreviewRenderTests
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(THUMBNAIL_TSAN_SUPPRESSIONS)" \
 	  $(TSAN_DIR)/Sources/Model/Movie/FWThumbnailTests
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(THUMBNAIL_TSAN_SUPPRESSIONS)" \
+	  $(TSAN_DIR)/Sources/Playback/FWPreviewRenderTests
 
 # Every fuzz target under libFuzzer for FUZZ_SECONDS each, in a clang build of its own (the
 # normal build replays each target's seed corpus as a unit test). FUZZERS=<names> picks some.

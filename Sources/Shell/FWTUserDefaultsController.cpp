@@ -1,5 +1,12 @@
 #include "FWTUserDefaultsController.h"
 
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <limits>
+
+#include <signal.h>
+
 #include "Bundle.h"
 #include "DXLog.h"
 #include "PropertyList.h"
@@ -68,6 +75,21 @@ QString FWTUserDefaultsController::exchangeFolder(Error* error) {
     return {};
 }
 
+bool FWTUserDefaultsController::isLiveProcessFile(const QString& name) {
+    // ".fwtPreview_<pid>_<n>.mov.noindex": the renderer puts its process id into the name.
+    static const QRegularExpression pattern(QStringLiteral("^\\.(?:fwtPreview|fwtPrevRender)_(\\d+)_\\d+\\."));
+    const QRegularExpressionMatch match = pattern.match(name);
+    if (!match.hasMatch()) {
+        return false;
+    }
+    bool ok = false;
+    const qint64 pid = match.captured(1).toLongLong(&ok);
+    if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max()) {
+        return false;
+    }
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
 int FWTUserDefaultsController::cleanupExchangeFolder() {
     const QString folder = exchangeFolder();
     if (folder.isEmpty()) {
@@ -78,6 +100,10 @@ int FWTUserDefaultsController::cleanupExchangeFolder() {
         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
+        if (isLiveProcessFile(name)) {
+            // Another running instance is using it.
+            continue;
+        }
         if (name.startsWith(FWTPreviewMovieFilePrefix)) {
             DXLog(QStringLiteral("Old preview movie found at '%@', removing."), folder);
         } else if (name.startsWith(FWTRenderMovieFilePrefix)) {

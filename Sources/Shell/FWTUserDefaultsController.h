@@ -26,7 +26,11 @@ public:
     // an empty path before they write into it.
     static QString exchangeFolder(platform::Error* error = nullptr);
 
-    // Removes old preview and render movies from the exchange folder; other entries stay.
+    // Whether a preview or render movie's name carries the process id of a running process.
+    static bool isLiveProcessFile(const QString& name);
+
+    // Removes old preview and render movies from the exchange folder, except those of
+    // processes still running (another instance's live files); other entries stay.
     // Returns how many entries were removed.
     static int cleanupExchangeFolder();
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -85,12 +86,22 @@ TEST_F(ExchangeFolder, CleanUpRemovesPreviewAndRenderMoviesOnly) {
         {"frame.tiff", false},
         {"my.fwtPreview.mov", false},             // the words later in the name do not count
         {"fwtPreview.mov", false},
+        {".fwtPreview_2000000000_1000001.mov.noindex", true},     // its process is gone
+        {".fwtPrevRender_2000000000_1000002.mov.noindex", true},
     };
+    // Another running instance's files stay (this test's own process stands in for it).
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString livePreview = QStringLiteral(".fwtPreview_%1_1000001.mov.noindex").arg(pid);
+    const QString liveRender = QStringLiteral(".fwtPrevRender_%1_1000002.mov.noindex").arg(pid);
+    touch(livePreview);
+    touch(liveRender);
     for (const auto& row : rows) {
         touch(QString::fromLatin1(row.name));
     }
     ASSERT_TRUE(QDir().mkpath(QDir(folder()).filePath(QStringLiteral(".fwtPreview_dir/inner"))));
-    EXPECT_EQ(FWTUserDefaultsController::cleanupExchangeFolder(), 4);
+    EXPECT_EQ(FWTUserDefaultsController::cleanupExchangeFolder(), 6);
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder()).filePath(livePreview)));
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder()).filePath(liveRender)));
     for (const auto& row : rows) {
         EXPECT_EQ(!QFileInfo::exists(QDir(folder()).filePath(QString::fromLatin1(row.name))), row.removed) << row.name;
     }
