@@ -42,7 +42,7 @@ test-tsan: deps
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target FWThumbnailTests FWPreviewRenderTests
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(THUMBNAIL_TSAN_SUPPRESSIONS)" \
 	  $(TSAN_DIR)/Sources/Model/Movie/FWThumbnailTests
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(THUMBNAIL_TSAN_SUPPRESSIONS)" \
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$(CURDIR)/Sources/Playback/tests/render/tsan.supp" \
 	  $(TSAN_DIR)/Sources/Playback/FWPreviewRenderTests
 
 # Every fuzz target under libFuzzer for FUZZ_SECONDS each, in a clang build of its own (the

@@ -1,6 +1,7 @@
 #include "FWTPlaybackInstaller.h"
 
 #include "DXPreviewMovie.h"
+#include "FWTSoundtrackController.h"
 
 #include "FWTDocumentWindowParts.h"
 #include "FWTTimelapseController.h"
@@ -13,6 +14,9 @@ void install()
     FWTDocumentWindowParts& parts = FWTDocumentWindowParts::shared();
     parts.previewMovie = [](FWTMovieDocumentWindowController*) -> std::unique_ptr<FWTPreviewMovieControllerInterface> {
         return std::make_unique<DXPreviewMovie>();
+    };
+    parts.soundtrackController = [](FWTMovieDocumentWindowController* windowController, QWidget* view) {
+        return FWTViewController::makeViewController<FWTSoundtrackController>(windowController, view);
     };
 }
 
