@@ -29,9 +29,66 @@ struct VideoDevice::State {
     FailureHandler failures;
     imaging::BitmapPool pool{std::size_t(64) << 20};
 
+    // Continuous recording: asked for under the mutex, run by the device's thread.
+    struct Recording {
+        QString path;
+        RecordingLimits limits;
+        RecordingHandler ended;
+        std::unique_ptr<VideoRecorder> recorder;
+    };
+    std::unique_ptr<Recording> recording;
+    std::atomic<bool> stopRecordingRequested{false};
+    std::atomic<bool> recordingActive{false};
+
+    // The device's thread: writes the picture when a recording runs, and ends it when it
+    // reached its end or was asked to stop.
+    void record(const AVFrame* picture, AVRational timeBase)
+    {
+        std::unique_lock lock(mutex);
+        if (!recording)
+            return;
+        if (stopRecordingRequested) {
+            lock.unlock();
+            endRecording(RecordingEnd::Stopped, {});
+            return;
+        }
+        if (!recording->recorder)
+            recording->recorder = std::make_unique<VideoRecorder>(recording->path, recording->limits);
+        VideoRecorder& recorder = *recording->recorder;
+        lock.unlock();
+        if (!recorder.write(picture, timeBase))
+            endRecording(recorder.end(), recorder.error());
+    }
+    void endRecording(RecordingEnd end, const VideoDeviceError& error)
+    {
+        std::unique_ptr<Recording> finished;
+        {
+            std::lock_guard lock(mutex);
+            finished = std::move(recording);
+            stopRecordingRequested = false;
+        }
+        if (!finished)
+            return;
+        RecordingResult result;
+        result.end = end;
+        result.error = error;
+        if (finished->recorder) {
+            finished->recorder->finish();
+            result.frames = finished->recorder->writtenFrames();
+            if (finished->recorder->end() == RecordingEnd::Failed && end != RecordingEnd::Failed) {
+                result.end = RecordingEnd::Failed;
+                result.error = finished->recorder->error();
+            }
+        }
+        recordingActive = false;
+        if (finished->ended)
+            finished->ended(result);
+    }
+
     void run(const VideoDeviceInfo& info);
     void fail(const VideoDeviceError& error)
     {
+        endRecording(RecordingEnd::Failed, error);
         if (failures)
             failures(error);
     }
@@ -39,7 +96,16 @@ struct VideoDevice::State {
     void idle()
     {
         std::unique_lock lock(mutex);
-        wake.wait(lock, [this] { return stop.load(); });
+        for (;;) {
+            wake.wait(lock, [this] { return stop.load() || stopRecordingRequested.load(); });
+            if (stop)
+                break;
+            lock.unlock();
+            endRecording(RecordingEnd::Stopped, {});
+            lock.lock();
+        }
+        lock.unlock();
+        endRecording(RecordingEnd::Stopped, {});
     }
 };
 
@@ -91,6 +157,7 @@ void VideoDevice::stop()
     }
     m_state->wake.notify_all();
     m_state->thread.join();
+    m_state->endRecording(RecordingEnd::Stopped, {});
     m_state->frames = nullptr;
     m_state->failures = nullptr;
 }
@@ -108,6 +175,44 @@ void VideoDevice::setPaused(bool paused)
 bool VideoDevice::isPaused() const
 {
     return m_state->paused;
+}
+
+bool VideoDevice::startRecording(const QString& path, RecordingLimits limits, RecordingHandler ended)
+{
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->recording)
+        return false;
+    m_state->recording = std::make_unique<State::Recording>();
+    m_state->recording->path = path;
+    m_state->recording->limits = limits;
+    m_state->recording->ended = std::move(ended);
+    m_state->stopRecordingRequested = false;
+    m_state->recordingActive = true;
+    return true;
+}
+
+void VideoDevice::stopRecording()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (!m_state->recording)
+            return;
+        m_state->stopRecordingRequested = true;
+    }
+    m_state->wake.notify_all();
+}
+
+void VideoDevice::cancelRecording()
+{
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->recording)
+        m_state->recording->ended = nullptr;
+    m_state->stopRecordingRequested = true;
+}
+
+bool VideoDevice::isRecording() const
+{
+    return m_state->recordingActive;
 }
 
 QSize VideoDevice::pictureSize() const
@@ -230,6 +335,9 @@ void VideoDevice::State::run(const VideoDeviceInfo& info)
         if (ret == AVERROR(EAGAIN)) {
             std::unique_lock lock(mutex);
             wake.wait_for(lock, std::chrono::milliseconds(5), [this] { return stop.load(); });
+            lock.unlock();
+            if (stopRecordingRequested)
+                endRecording(RecordingEnd::Stopped, {});
             continue;
         }
         if (ret == AVERROR_EXIT || stop)
@@ -254,6 +362,7 @@ void VideoDevice::State::run(const VideoDeviceInfo& info)
             continue;
         }
         while (!stop && avcodec_receive_frame(decoder.get(), decoded.get()) >= 0) {
+            record(decoded.get(), stream->time_base);
             const bool ok = deliver(decoded.get());
             av_frame_unref(decoded.get());
             if (!ok) {

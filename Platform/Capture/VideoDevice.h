@@ -9,6 +9,7 @@
 // does; the end of a real device's stream means it is gone.
 #include "VideoDeviceError.h"
 #include "VideoDeviceInfo.h"
+#include "VideoRecorder.h"
 
 #include "Bitmap.h"
 
@@ -45,6 +46,23 @@ public:
     // While paused, pictures are read and dropped (the device keeps streaming).
     void setPaused(bool paused);
     bool isPaused() const;
+
+    // Continuous recording: the device's pictures from the next one on go into a movie file
+    // at `path` until a limit, stopRecording() or the device's end; then `ended` is called
+    // once, on the device's thread, with how it ended (the file is complete in every case
+    // but Failed). Nothing happens when a recording runs already.
+    struct RecordingResult {
+        RecordingEnd end = RecordingEnd::Stopped;
+        VideoDeviceError error;
+        int64_t frames = 0;
+    };
+    using RecordingHandler = std::function<void(const RecordingResult& result)>;
+    bool startRecording(const QString& path, RecordingLimits limits, RecordingHandler ended);
+    // Ends the recording at the next picture (reported as Stopped).
+    void stopRecording();
+    // Ends it without a report (the file is still finished).
+    void cancelRecording();
+    bool isRecording() const;
 
     // The picture size once the device is open ((0, 0) before).
     QSize pictureSize() const;

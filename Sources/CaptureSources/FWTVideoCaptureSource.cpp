@@ -5,15 +5,21 @@
 #include "FWTCaptureSourceDelegate.h"
 #include "FWTCaptureSourceError.h"
 #include "FWTSourceRegistration.h"
+#include "FWTCaptureTrack.h"
 #include "FWTMovie.h"
 
 #include "Bundle.h"
 #include "DXLog.h"
+#include "DXPathUtils.h"
 #include "Dispatch.h"
 #include "NotificationCenter.h"
+#include "UserDefaults.h"
 #include "VideoDeviceCatalog.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTimer>
 
 using platform::capture::VideoDeviceCatalog;
@@ -23,7 +29,18 @@ using platform::capture::VideoDeviceInfo;
 
 namespace {
 constexpr double kStreamCheckSeconds = 10.0;
+const QString StopRecordingRemainingMegaBytesKey = QStringLiteral("Stop Recording Remaining Mega Bytes");
+const QString DebugContinuousRecordingFileKey = QStringLiteral("DebugContinuousRecordingFile");
+
+FWTVideoCaptureSource::FreeSpaceFunction& freeSpaceFunction()
+{
+    static FWTVideoCaptureSource::FreeSpaceFunction function;
+    return function;
 }
+
+std::atomic<int> sRecordingFileCounter{0};
+std::atomic<int> sDebugCopyCounter{0};
+} // namespace
 
 FWTVideoCaptureSource::FWTVideoCaptureSource(VideoDeviceCatalog* catalog, QObject* parent)
     : FWTCIImageStreamCaptureSource(parent), m_catalog(catalog ? catalog : &VideoDeviceCatalog::shared())
@@ -41,6 +58,7 @@ FWTVideoCaptureSource::FWTVideoCaptureSource(VideoDeviceCatalog* catalog, QObjec
 FWTVideoCaptureSource::~FWTVideoCaptureSource()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    finishLivePreviewRequests();
     closeCaptureSession();
 }
 
@@ -58,7 +76,9 @@ QIcon FWTVideoCaptureSource::icon() const
 void FWTVideoCaptureSource::prepareCleanup()
 {
     // The device thread takes the source lock for every picture: it ends before the
-    // controller takes that lock for the clean-up.
+    // controller takes that lock for the clean-up; queued pause and resume requests run
+    // first.
+    finishLivePreviewRequests();
     if (m_device)
         m_device->stop();
 }
@@ -121,7 +141,10 @@ void FWTVideoCaptureSource::selectDevice(const VideoDeviceInfo& device)
     setCanCapturePreview(false);
     closeCaptureSession();
     previewTexture(); // made here, on the main thread, before pictures arrive
-    m_device = std::make_unique<platform::capture::VideoDevice>(device);
+    {
+        std::lock_guard lock(m_deviceMutex);
+        m_device = std::make_unique<platform::capture::VideoDevice>(device);
+    }
     m_selected = device;
     {
         std::lock_guard lock(sourceLock());
@@ -158,7 +181,10 @@ void FWTVideoCaptureSource::closeCaptureSession()
     if (!m_device)
         return;
     m_device->stop();
-    m_device.reset();
+    {
+        std::lock_guard lock(m_deviceMutex);
+        m_device.reset();
+    }
     setLivePreviewState(FWTLivePreviewStateOff);
     invalidateErrorTimer();
     m_selected.reset();
@@ -197,6 +223,7 @@ void FWTVideoCaptureSource::deviceListChanged()
 
 int64_t FWTVideoCaptureSource::deliveredFrameCount() const
 {
+    std::lock_guard lock(m_deviceMutex);
     return m_device ? m_device->deliveredFrameCount() : 0;
 }
 
@@ -243,6 +270,8 @@ bool FWTVideoCaptureSource::canPauseLivePreview() const
 
 bool FWTVideoCaptureSource::startLivePreviewFromPause(bool, platform::Error* error)
 {
+    // On the live-preview queue: the main thread may be replacing the device.
+    std::lock_guard lock(m_deviceMutex);
     if (!m_device) {
         const platform::Error failure = FWTCaptureSourceError::captureErrorWithCode(8012);
         setLivePreviewState(FWTLivePreviewStateError);
@@ -259,6 +288,7 @@ bool FWTVideoCaptureSource::startLivePreviewFromPause(bool, platform::Error* err
 
 bool FWTVideoCaptureSource::stopLivePreviewForPause(bool forPause, platform::Error* error)
 {
+    std::lock_guard lock(m_deviceMutex);
     if (!m_device) {
         const platform::Error failure = FWTCaptureSourceError::captureErrorWithCode(8012);
         setLivePreviewState(FWTLivePreviewStateError);
@@ -389,4 +419,112 @@ void FWTVideoCaptureSource::sessionDidEncounterError(const platform::Error& erro
         if (!controller->deviceMenuEntries().empty())
             controller->selectDeviceFromMenuEntry(controller->deviceMenuEntries().front());
     }
+}
+
+// --- continuous recording ----------------------------------------------------------------
+
+void FWTVideoCaptureSource::setFreeSpaceFunction(FreeSpaceFunction function)
+{
+    freeSpaceFunction() = std::move(function);
+}
+
+bool FWTVideoCaptureSource::prepareForRecordingWithError(platform::Error* error)
+{
+    // The recording itself is made by the device's thread when a session asks for it.
+    return unprepareForRecordingWithError(error);
+}
+
+bool FWTVideoCaptureSource::unprepareForRecordingWithError(platform::Error*)
+{
+    std::lock_guard lock(m_deviceMutex);
+    if (m_device && m_device->isRecording())
+        m_device->cancelRecording();
+    return true;
+}
+
+QUrl FWTVideoCaptureSource::continuousRecordingFileURL()
+{
+    if (m_continuousRecordingFilePath.isEmpty()) {
+        const QString folder = FWTCaptureTrack::exchangeFolder();
+        if (folder.isEmpty())
+            return {};
+        QDir().mkpath(folder);
+        m_continuousRecordingFilePath =
+            folder + QStringLiteral("/.fwtContinuousRecording%1.mov.noindex").arg(++sRecordingFileCounter);
+    }
+    return QUrl::fromLocalFile(m_continuousRecordingFilePath);
+}
+
+bool FWTVideoCaptureSource::recordForObject(QObject* requester, double timeLimit, platform::Error* error)
+{
+    if (isLiveRecording())
+        return platform::setError(error, FWTCaptureSourceError::captureErrorWithCode(8005));
+    if (isCapturing())
+        return platform::setError(error, FWTCaptureSourceError::captureErrorWithCode(8004));
+    if (!m_device)
+        return platform::setError(error, FWTCaptureSourceError::captureErrorWithCode(1004));
+    const QUrl url = continuousRecordingFileURL();
+    if (url.isEmpty())
+        return false;
+    const QString folder = QFileInfo(url.toLocalFile()).absolutePath();
+    const std::optional<qint64> freeBytes =
+        freeSpaceFunction() ? freeSpaceFunction()(folder) : DXPathUtils::freeDiskSpaceInBytes(folder);
+    const qint64 freeKB = freeBytes.value_or(0) / 1024;
+    const qint64 minimumKB =
+        qint64(platform::UserDefaults::standardUserDefaults().integerForKey(StopRecordingRemainingMegaBytesKey)) * 1024;
+    if (sDomainLevel[3] >= 3)
+        DXLog("current diskspace remaining %ld kBytes (min=%ld)", long(freeKB), long(minimumKB));
+    if (freeKB < minimumKB) {
+        if (sDomainLevel[3] >= 3)
+            DXLog("DISK SPACE TO LOW!");
+        return platform::setError(error, FWTCaptureSourceError::captureErrorWithCode(8003));
+    }
+    if (auto* delegate = dynamic_cast<FWTCaptureSourceDelegate*>(requester))
+        setCaptureDelegate(delegate);
+    platform::capture::RecordingLimits limits;
+    limits.maxSeconds = timeLimit;
+    limits.maxBytes = (freeKB - minimumKB) * 1024;
+    QPointer<FWTVideoCaptureSource> self(this);
+    const bool started = m_device->startRecording(
+        url.toLocalFile(), limits, [self](const platform::capture::VideoDevice::RecordingResult& result) {
+            platform::Error ended;
+            if (result.end == platform::capture::RecordingEnd::SizeLimit)
+                ended = FWTCaptureSourceError::captureErrorWithCode(8003);
+            else if (result.end == platform::capture::RecordingEnd::Failed)
+                ended = FWTCaptureSourceError::captureErrorWithCode(
+                    8010, platform::Error(QStringLiteral("FFmpegError"), result.error.code,
+                                          {{platform::LocalizedDescriptionKey, result.error.message}}));
+            // Handed to the main thread without waiting for it: the device's thread goes on
+            // with the live picture while the recording is inserted.
+            platform::dispatchMain(self, [self, ended] {
+                if (!self)
+                    return;
+                self->recordDidEndWithError(ended);
+                self->setIsLiveRecording(false);
+            });
+        });
+    if (!started)
+        return platform::setError(error, FWTCaptureSourceError::captureErrorWithCode(8005));
+    setIsLiveRecording(true);
+    return true;
+}
+
+bool FWTVideoCaptureSource::stopRecordingForObject(QObject*, platform::Error*)
+{
+    std::lock_guard lock(m_deviceMutex);
+    if (m_device)
+        m_device->stopRecording();
+    return true;
+}
+
+void FWTVideoCaptureSource::recordDidEndWithError(const platform::Error& error)
+{
+    if (captureDelegate() && !m_continuousRecordingFilePath.isEmpty())
+        captureDelegate()->recordingToURL(QUrl::fromLocalFile(m_continuousRecordingFilePath), error);
+    if (!platform::UserDefaults::standardUserDefaults().boolForKey(DebugContinuousRecordingFileKey))
+        return;
+    const QString destination = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) +
+                                QStringLiteral("/fwtDebugLiveRecording%1.mov").arg(sDebugCopyCounter++);
+    if (!QFile::rename(m_continuousRecordingFilePath, destination))
+        DXLog("Tryed to move file at path: %@. File was busy!", destination);
 }

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace platform::capture {
 class VideoDeviceCatalog;
@@ -52,6 +53,21 @@ public:
     bool captureForObject(QObject* requester, platform::Error* error) override;
     void captureDidEndWithError(const platform::Error& error) override;
 
+    // --- continuous recording: a Motion JPEG movie in the exchange folder, limited in
+    // time by the session and in size by the free space above "Stop Recording Remaining
+    // Mega Bytes"; its end reaches the delegate on the main thread without holding the
+    // device's thread ---
+    bool canLiveRecording() const override { return true; }
+    bool prepareForRecordingWithError(platform::Error* error) override;
+    QUrl continuousRecordingFileURL();
+    bool recordForObject(QObject* requester, double timeLimit, platform::Error* error) override;
+    void recordDidEndWithError(const platform::Error& error) override;
+    bool unprepareForRecordingWithError(platform::Error* error) override;
+    bool stopRecordingForObject(QObject* requester, platform::Error* error) override;
+    // The free bytes of the volume of a folder (tests set their own; null restores).
+    using FreeSpaceFunction = std::function<std::optional<qint64>(const QString& folder)>;
+    static void setFreeSpaceFunction(FreeSpaceFunction function);
+
     // --- the stream check: pictures must arrive within 10 s of starting a device ---
     void startErrorTimer();
     void invalidateErrorTimer();
@@ -77,6 +93,8 @@ private:
 
     platform::capture::VideoDeviceCatalog* m_catalog;
     QList<platform::capture::VideoDeviceInfo> m_devices; // the list as last announced
+    // Replaced on the main thread, paused and resumed on the live-preview queue.
+    mutable std::mutex m_deviceMutex;
     std::unique_ptr<platform::capture::VideoDevice> m_device;
     std::optional<platform::capture::VideoDeviceInfo> m_selected;
     QSet<QString> m_erroredDeviceNames;
@@ -87,4 +105,5 @@ private:
     // The newest picture, exchanged under the source lock.
     std::shared_ptr<const imaging::Bitmap> m_actualVideoFrame;
     double m_actualPixelAspectRatio = 1.0;
+    QString m_continuousRecordingFilePath;
 };

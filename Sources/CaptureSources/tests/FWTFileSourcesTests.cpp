@@ -25,7 +25,7 @@ struct FileSources : ::testing::Test {
         });
         movie.setUndoManager(&undo);
         undo.setGroupsByEvent(false);
-        path = artifacts() + "/file-sources.mov";
+        path = artifacts() + "/file-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".mov";
         QFile::remove(path);
         EXPECT_EQ(movie.createQTMovieWithSettings(preset(64, 48, 12), path, false), 0);
         host.movie = &movie;

@@ -2,6 +2,7 @@
 // manual clock: the live picture flows and a capture inserts the newest one; a capture
 // before the first picture, a device that sends nothing, a busy device and a device that
 // goes away each end with their error, and the "Source" menu falls back.
+#include "FFprobe.h"
 #include "FWTCaptureTestSupport.h"
 #include "FWTVideoCaptureSource.h"
 
@@ -44,7 +45,9 @@ struct VideoWindow : ::testing::Test {
         });
         undo.setGroupsByEvent(false);
         movie.setUndoManager(&undo);
-        path = artifacts() + "/video-source.mov";
+        // Tests run side by side: each has its own project file and exchange folder.
+        path = artifacts() + "/video-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".mov";
+        FWTCaptureTrack::setExchangeFolderFunction([this] { return exchange.path(); });
         QFile::remove(path);
         EXPECT_EQ(movie.createQTMovieWithSettings(preset(160, 120, 12), path, false), 0);
         host.movie = &movie;
@@ -57,6 +60,7 @@ struct VideoWindow : ::testing::Test {
         controller->cleanup();
         controller.reset();
         movie.closeDocument();
+        FWTCaptureTrack::setExchangeFolderFunction({});
     }
     void select(const QString& device) { controller->selectDeviceWithName(device, video); }
     bool waitForFrames(int64_t count)
@@ -68,6 +72,7 @@ struct VideoWindow : ::testing::Test {
     bool fellBack() const { return controller->selectedSource() && controller->selectedSource()->sortOrder() == 0; }
 
     QTemporaryDir emptyRoot;
+    QTemporaryDir exchange;
     VideoDeviceCatalog catalog{emptyRoot.filePath(QStringLiteral("dev")), emptyRoot.filePath(QStringLiteral("sys"))};
     ServiceRecorder services;
     FWTCaptureSourceRegistry registry;
@@ -173,6 +178,80 @@ TEST_F(VideoWindow, BusyAndVanishedDevicesGiveTheirErrorAndTheMenuFallsBack)
     EXPECT_NE(controller->selectedDeviceName(), QStringLiteral("Moving Picture"));
     EXPECT_TRUE(video->selectedDeviceName().isEmpty() || video->livePreviewState() == FWTLivePreviewStateOn);
     EXPECT_EQ(video->deliveredFrameCount(), 0);
+}
+
+namespace {
+
+// Pictures as fast as they can be made: a recording's time is the pictures' own time, so
+// two seconds of them need not take two seconds.
+struct Recording : VideoWindow {
+    Recording()
+    {
+        catalog.addTestDevice(lavfi(QStringLiteral("Fast Picture"), QStringLiteral("testsrc2=size=160x120:rate=30")));
+        select(QStringLiteral("Fast Picture"));
+        controller->setIsLiveRecordingMode(true);
+    }
+    ~Recording() override { FWTVideoCaptureSource::setFreeSpaceFunction({}); }
+    QString recordingPath() { return video->continuousRecordingFileURL().toLocalFile(); }
+};
+
+} // namespace
+
+TEST_F(Recording, TwoSecondsAtThirtyBecomeTwentyFourFramesAtTwelve)
+{
+    controller->setMaxRecordingTime(2.0);
+    controller->captureButtonPressed(nullptr);
+    EXPECT_TRUE(video->isLiveRecording());
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !video->isLiveRecording(); }, std::chrono::seconds(20)));
+    Window::settle();
+    // The time limit ends the recording without an error.
+    EXPECT_TRUE(services.errors.empty());
+    EXPECT_EQ(movie.frameCount(), 24u);
+    EXPECT_TRUE(QFileInfo(recordingPath()).fileName().startsWith(QStringLiteral(".fwtContinuousRecording")));
+    const capturetest::Probe recorded = capturetest::probe(recordingPath());
+    EXPECT_EQ(recorded.frames, 60);
+    EXPECT_NEAR(recorded.duration, 2.0, 1e-3);
+    ASSERT_EQ(movie.updateMovieStorage(), 0);
+    EXPECT_EQ(capturetest::probe(path).frames, 24);
+}
+
+TEST_F(Recording, TheSizeCapAndTooLittleSpaceAre8003)
+{
+    // 500 MiB must stay free; 40 KiB above that is all the recording may take.
+    platform::UserDefaults::standardUserDefaults().setInteger(500, QStringLiteral("Stop Recording Remaining Mega Bytes"));
+    FWTVideoCaptureSource::setFreeSpaceFunction([](const QString&) { return std::optional<qint64>((500LL << 20) + (40 << 10)); });
+    controller->setMaxRecordingTime(10.0);
+    controller->captureButtonPressed(nullptr);
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !video->isLiveRecording(); }, std::chrono::seconds(20)));
+    Window::settle();
+    ASSERT_EQ(services.errors.size(), 1u);
+    EXPECT_EQ(services.errors[0].code(), 8003);
+    EXPECT_LT(QFileInfo(recordingPath()).size(), (40 << 10) + 8192);
+
+    FWTVideoCaptureSource::setFreeSpaceFunction([](const QString&) { return std::optional<qint64>(100LL << 20); });
+    controller->captureButtonPressed(nullptr);
+    Window::settle();
+    ASSERT_EQ(services.errors.size(), 2u);
+    EXPECT_EQ(services.errors[1].code(), 8003);
+    EXPECT_FALSE(video->isLiveRecording());
+}
+
+TEST_F(Recording, TheEndOfARecordingDoesNotHoldTheDevicesThread)
+{
+    controller->setMaxRecordingTime(0.1);
+    controller->captureButtonPressed(nullptr);
+    const int64_t before = video->deliveredFrameCount();
+    // The main thread does not run here: a device thread that waited for it to take the
+    // recording's end would deliver no further pictures.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (video->deliveredFrameCount() < before + 200 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    EXPECT_GE(video->deliveredFrameCount(), before + 200);
+    EXPECT_TRUE(video->isLiveRecording()); // its end waits for the main thread
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return !video->isLiveRecording(); }));
+    Window::settle();
+    EXPECT_EQ(movie.frameCount(), 2u); // 0.1 s at 12 frames per second
+    EXPECT_TRUE(services.errors.empty());
 }
 
 TEST(FWTVideoCaptureSourceErrors, DeviceFailuresBecomeCaptureErrors)
