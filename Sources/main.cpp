@@ -18,6 +18,7 @@
 #include "FWTMovieDocument.h"
 #include "FWTSpeechRecognition.h"
 #include "FWTTimelineParts.h"
+#include "FWTViewPanelsInstaller.h"
 #include "Menu.h"
 #include "MenuLoader.h"
 #include "OCPDeviceManager.h"
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
     }
     FWTCompositorInstaller::install();
     FWTPlaybackInstaller::install();
+    FWTViewPanelsInstaller::install();
     FWTWindowCaptureSourceController::install();
     FWTApplication app(argc, argv);
     FWTApplication::setOrganizationName("Draxo");
