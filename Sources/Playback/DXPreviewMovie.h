@@ -160,7 +160,7 @@ public:
     // --- playback (DXPreviewMoviePlayback.cpp) ---
     bool isPreviewMovieRunning() const override { return m_isPreviewMovieRunning; }
     void setIsPreviewMovieRunning(bool running);
-    void startStopPreviewMovie();
+    Q_INVOKABLE void startStopPreviewMovie();
     void startPreviewMovie();
     void continueStartPreviewMovie();
     void stopPreviewMovie();

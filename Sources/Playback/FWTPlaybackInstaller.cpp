@@ -1,6 +1,7 @@
 #include "FWTPlaybackInstaller.h"
 
 #include "DXPreviewMovie.h"
+#include "FWTPlayHeadController.h"
 #include "FWTSoundtrackController.h"
 
 #include "FWTDocumentWindowParts.h"
@@ -15,6 +16,8 @@ void install()
     parts.previewMovie = [](FWTMovieDocumentWindowController*) -> std::unique_ptr<FWTPreviewMovieControllerInterface> {
         return std::make_unique<DXPreviewMovie>();
     };
+    parts.playHeadController = [](FWTMovieDocumentWindowController* windowController)
+        -> std::unique_ptr<FWTPlayHeadControllerInterface> { return std::make_unique<FWTPlayHeadController>(windowController); };
     parts.soundtrackController = [](FWTMovieDocumentWindowController* windowController, QWidget* view) {
         return FWTViewController::makeViewController<FWTSoundtrackController>(windowController, view);
     };

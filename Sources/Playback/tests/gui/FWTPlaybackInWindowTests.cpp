@@ -3,8 +3,11 @@
 // soundtrack panel. Screenshots go to build/test-artifacts/Playback/.
 #include "DocumentTestSupport.h"
 
+#include "FWTDocumentWindowPlaceholders.h"
+
 #include "DXPreviewMovie.h"
 #include "FWTPlaybackInstaller.h"
+#include "FWTPlayHeadController.h"
 #include "FWTSoundtrackController.h"
 
 #include "FWTCompositorInstaller.h"
@@ -197,4 +200,136 @@ TEST_F(PlaybackInWindow, SoundtrackPanelLoadsReplacesAndRemovesTheSoundtrack)
     panel->cleanup();
 }
 
+// A capture-source controller that counts what the transport bar forwards.
+class CountingCaptureSourceController : public FWTPlaceholderCaptureSourceController {
+    Q_OBJECT
+public:
+    using FWTPlaceholderCaptureSourceController::FWTPlaceholderCaptureSourceController;
+    int captures = 0;
+    int stills = 0;
+public slots:
+    void captureButtonPressed(QObject*) { ++captures; }
+    void capturePreviewButtonPressed(QObject*) { ++stills; }
+};
+
+TEST(FWTPlayHeadControllerImages, CaptureButtonLayers)
+{
+    using State = FWTPlayHeadController::CaptureImageState;
+    struct Case {
+        const char* name;
+        State state;
+        QStringList layers;
+    };
+    const Case cases[] = {
+        {"idle, no source", State{}, {"capture-normal-empty"}},
+        {"pressed", State{true, false, true, true, 0, false, false}, {"capture-pressed-empty"}},
+        {"time lapse running and enabled", State{false, true, true, true, 0, false, true},
+         {"capture-active-empty", "indicator-timelapse"}},
+        {"still camera", State{false, false, true, false, 2, true, false}, {"capture-normal-empty", "indicator-insert"}},
+        {"live source, noise and live recording", State{false, false, true, true, 2, true, true},
+         {"capture-normal-empty", "indicator-noise", "indicator-liverecording", "indicator-timelapse"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FWTPlayHeadController::captureButtonLayers(c.state), c.layers) << c.name;
+    EXPECT_EQ(FWTPlayHeadController::playbackButtonLayers(QStringLiteral("play-normal"), true, true),
+              (QStringList{"play-normal", "indicator-loop", "indicator-selection"}));
+    EXPECT_FALSE(FWTPlayHeadController::doesCaptureSourcePlayingLivePreview(9));
+    EXPECT_TRUE(FWTPlayHeadController::doesCaptureSourcePlayingLivePreview(10));
+    EXPECT_TRUE(FWTPlayHeadController::doesCaptureSourcePlayingLivePreview(20));
+    EXPECT_FALSE(FWTPlayHeadController::doesCaptureSourcePlayingLivePreview(21));
+}
+
+TEST_F(PlaybackInWindow, TransportBarInsertsTheStillPreviewCellAndForwardsItsActions)
+{
+    FWTDocumentWindowParts::shared().captureSourceController = [](FWTMovieDocumentWindowController*) {
+        return std::unique_ptr<FWTCaptureSourceControllerInterface>(std::make_unique<CountingCaptureSourceController>());
+    };
+    FWTMovieDocument* document = newProject(folder + "/Transport.mov", 64, 48);
+    ASSERT_NE(document, nullptr);
+    FWTMovieDocumentWindowController* wc = document->windowController();
+    auto* bar = dynamic_cast<FWTPlayHeadController*>(wc->playHeadController());
+    ASSERT_NE(bar, nullptr);
+    auto* capture = dynamic_cast<CountingCaptureSourceController*>(wc->captureSourceController());
+    ASSERT_NE(capture, nullptr);
+    FWTMovie* movie = document->theStopMotionMovie();
+    wc->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wc->window()));
+    bar->bindValues();
+
+    // The menu on an empty movie: nothing to play, at the start and at the end.
+    platform::MenuItem play(QStringLiteral("Play"), QStringLiteral("startStopMovie:"));
+    play.setTag(FWTPlayHeadController::PlayStopMenuTag);
+    platform::MenuItem back(QStringLiteral("Back"), QStringLiteral("previousFrame:"));
+    back.setTag(4031);
+    platform::MenuItem forward(QStringLiteral("Forward"), QStringLiteral("nextFrame:"));
+    forward.setTag(4033);
+    EXPECT_FALSE(bar->validateMenuItem(&play));
+    EXPECT_FALSE(bar->validateMenuItem(&back));
+
+    addFrames(movie, 6);
+    movie->setFrameView(3);
+    EXPECT_TRUE(bar->validateMenuItem(&play));
+    EXPECT_EQ(play.title(), QStringLiteral("Play"));
+    EXPECT_TRUE(bar->validateMenuItem(&back));
+    EXPECT_TRUE(bar->validateMenuItem(&forward));
+
+    // Stepping: one frame, Option one second, Shift extends the selection.
+    bar->setModifiersFunction([] { return Qt::KeyboardModifiers(); });
+    bar->nextFrame(nullptr);
+    EXPECT_EQ(movie->frameView(), 4);
+    bar->gotoBeginning(nullptr);
+    EXPECT_EQ(movie->frameView(), 0);
+    EXPECT_FALSE(bar->validateMenuItem(&back));
+    bar->gotoEnd(nullptr);
+    EXPECT_EQ(movie->frameView(), 6);
+    EXPECT_FALSE(bar->validateMenuItem(&forward));
+
+    // A still camera without live picture: the still-preview cell comes, 36 points wider.
+    const int width = bar->view()->width();
+    bar->setHasCaptureSource(true);
+    bar->setIsCaptureDeviceAuthorized(true);
+    bar->setCanCapturePreview(true);
+    bar->setLivePreviewState(0);
+    ASSERT_NE(bar->previewButton(), nullptr);
+    EXPECT_EQ(bar->view()->width(), width + FWTPlayHeadController::CellWidth);
+    EXPECT_EQ(bar->captureButton()->toolTip(), QStringLiteral("Insert preview image into movie"));
+    bar->view()->grab().save(artifacts() + QStringLiteral("/transport-bar-still-camera.png"));
+    bar->previewButton()->click();
+    EXPECT_EQ(capture->stills, 1);
+    bar->captureButton()->click();
+    EXPECT_EQ(capture->captures, 1);
+
+    // A video source: the cell goes again.
+    bar->setLivePreviewState(15);
+    flush();
+    EXPECT_EQ(bar->previewButton(), nullptr);
+    EXPECT_EQ(bar->view()->width(), width);
+    EXPECT_EQ(bar->captureButton()->toolTip(), QStringLiteral("Capture frame"));
+
+    // Playing: capture does nothing, the live-preview state leaves the cells alone, and the
+    // play item says Stop.
+    movie->setFrameView(1);
+    bar->startStopMovie(nullptr);
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return wc->isPreviewMovieRunning(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(bar->isPlaybackRunning());
+    bar->captureButton()->click();
+    bar->captureButtonPressed(nullptr);
+    EXPECT_EQ(capture->captures, 1);
+    bar->setLivePreviewState(0);
+    EXPECT_EQ(bar->previewButton(), nullptr);
+    EXPECT_TRUE(bar->validateMenuItem(&play));
+    EXPECT_EQ(play.title(), QStringLiteral("Stop"));
+    bar->view()->grab().save(artifacts() + QStringLiteral("/transport-bar-playing.png"));
+    bar->startStopMovie(nullptr);
+    EXPECT_FALSE(wc->isPreviewMovieRunning());
+
+    // A running time lapse disables playback.
+    bar->setIsTimeLapseRunning(true);
+    EXPECT_FALSE(bar->playbackButtonEnabled());
+    EXPECT_FALSE(bar->playBackButton()->isEnabled());
+    EXPECT_FALSE(bar->validateMenuItem(&play));
+}
+
 } // namespace
+
+#include "FWTPlaybackInWindowTests.moc"
