@@ -119,6 +119,9 @@ public:
     static std::pair<int, int> limitGifRange(int from, int to);
     // The Final Cut XML path for a project file name in a folder.
     static QString fcpFileNameForMovieFile(const QString& fileName, const QString& folder);
+    // Where the Final Cut XML of a project is written before it is opened: a folder of the
+    // user's cache that only the user can enter; empty when it cannot be made so.
+    static QString fcpInterchangeFolder();
 
     void exportControllerDidFinishExportToFile(FWTExportControllerInterface* controller, const QString& path) override;
     void exportControllerExportToPathDidFail(FWTExportControllerInterface* controller, const QString& path,

@@ -11,6 +11,7 @@
 #include "FWTMovie.h"
 #include "FWTMoviePreset.h"
 #include "LocalizedString.h"
+#include "StandardPaths.h"
 #include "Workspace.h"
 
 #include <QDir>
@@ -96,6 +97,18 @@ QString FWTMovieDocument::fcpFileNameForMovieFile(const QString& fileName, const
     return QDir(folder).filePath(QFileInfo(fileName).completeBaseName() + QStringLiteral(".fcpxml"));
 }
 
+QString FWTMovieDocument::fcpInterchangeFolder() {
+    // The user's own cache, readable by nobody else: in the shared temporary folder another user
+    // could read the project's description or put a file of that name there first.
+    const QString folder =
+        QDir(platform::StandardPaths::cachesDirectory()).filePath(QStringLiteral("Framewright/Final Cut XML"));
+    if (!QDir().mkpath(folder) ||
+        !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        return {};
+    }
+    return folder;
+}
+
 void FWTMovieDocument::shareWithFCP(QObject*) {
     platform::Error error;
     if (!save(&error)) {
@@ -107,7 +120,14 @@ void FWTMovieDocument::shareWithFCP(QObject*) {
         return;
     }
     const QString fileName = QFileInfo(fileUrl().toLocalFile()).fileName();
-    const QString output = fcpFileNameForMovieFile(fileName, QDir::tempPath());
+    const QString folder = fcpInterchangeFolder();
+    if (folder.isEmpty()) {
+        if (sDomainLevel[ExportLogDomain] >= 1) {
+            DXLog(QStringLiteral("%s - no private folder for the Final Cut XML"), __func__);
+        }
+        return;
+    }
+    const QString output = fcpFileNameForMovieFile(fileName, folder);
     writer->setMovieName(QFileInfo(fileName).completeBaseName());
     writer->setMovieURL(fileUrl());
     const auto preset = documentSettings();

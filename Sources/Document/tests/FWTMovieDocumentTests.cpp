@@ -7,6 +7,7 @@
 #include "FWTMovieConstants.h"
 #include "Movie.h"
 #include "PropertyList.h"
+#include "StandardPaths.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -242,6 +243,21 @@ TEST(MovieDocumentGif, RangesFollowTheMovieAndTheSelectionAndStopAt200Frames) {
     EXPECT_EQ(FWTMovieDocument::gifRangeForSelection(0, 0, 7), std::make_pair(7, 7));
     EXPECT_EQ(FWTMovieDocument::fcpFileNameForMovieFile(QStringLiteral("My Clip.mov"), QStringLiteral("/tmp/x")),
               QStringLiteral("/tmp/x/My Clip.fcpxml"));
+}
+
+TEST(MovieDocumentFinalCut, TheXmlGoesIntoAFolderOnlyTheUserCanEnter) {
+    const QString folder = FWTMovieDocument::fcpInterchangeFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    // In the user's cache (the tests point it at a private folder), never the shared temporary one.
+    EXPECT_TRUE(folder.startsWith(platform::StandardPaths::cachesDirectory() + QLatin1Char('/')));
+    EXPECT_NE(QFileInfo(folder).absolutePath(), QDir::tempPath());
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeGroup |
+                                                  QFileDevice::ExeOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    // A folder left open by someone is closed again.
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
+    EXPECT_EQ(FWTMovieDocument::fcpInterchangeFolder(), folder);
+    EXPECT_FALSE(QFileInfo(folder).permissions() & QFileDevice::ReadOther);
 }
 
 } // namespace
