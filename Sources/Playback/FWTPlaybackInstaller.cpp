@@ -1,6 +1,7 @@
 #include "FWTPlaybackInstaller.h"
 
 #include "DXPreviewMovie.h"
+#include "FWTCueVideoWindowController.h"
 #include "FWTPlayHeadController.h"
 #include "FWTSoundtrackController.h"
 
@@ -18,6 +19,8 @@ void install()
     };
     parts.playHeadController = [](FWTMovieDocumentWindowController* windowController)
         -> std::unique_ptr<FWTPlayHeadControllerInterface> { return std::make_unique<FWTPlayHeadController>(windowController); };
+    parts.cueVideoWindowController = [](FWTMovieDocumentWindowController*)
+        -> std::unique_ptr<FWTCueVideoWindowControllerInterface> { return std::make_unique<FWTCueVideoWindowController>(); };
     parts.soundtrackController = [](FWTMovieDocumentWindowController* windowController, QWidget* view) {
         return FWTViewController::makeViewController<FWTSoundtrackController>(windowController, view);
     };

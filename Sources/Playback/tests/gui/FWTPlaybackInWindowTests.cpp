@@ -7,6 +7,7 @@
 
 #include "DXPreviewMovie.h"
 #include "FWTPlaybackInstaller.h"
+#include "FWTCueVideoWindowController.h"
 #include "FWTPlayHeadController.h"
 #include "FWTSoundtrackController.h"
 
@@ -16,6 +17,7 @@
 #include "EventLoopSpin.h"
 #include "SurfaceFormat.h"
 #include "MenuItem.h"
+#include "NotificationCenter.h"
 #include "NullAudioOutput.h"
 #include "TestEnvironment.h"
 #include "UndoManager.h"
@@ -328,6 +330,87 @@ TEST_F(PlaybackInWindow, TransportBarInsertsTheStillPreviewCellAndForwardsItsAct
     EXPECT_FALSE(bar->playbackButtonEnabled());
     EXPECT_FALSE(bar->playBackButton()->isEnabled());
     EXPECT_FALSE(bar->validateMenuItem(&play));
+}
+
+TEST_F(PlaybackInWindow, CueVideoWindowShowsAndPlaysTheCueVideo)
+{
+    FWTMovieDocument* document = newProject(folder + "/Cue.mov", 64, 48);
+    ASSERT_NE(document, nullptr);
+    FWTMovieDocumentWindowController* wc = document->windowController();
+    FWTMovie* movie = document->theStopMotionMovie();
+    addFrames(movie, 4);
+    auto* cue = dynamic_cast<FWTCueVideoWindowController*>(wc->cueVideoWindowController());
+    ASSERT_NE(cue, nullptr);
+    int64_t now = 0;
+    cue->setPlaybackClock([&] { return now; });
+    cue->setAudioOutputFactory([&] { return std::make_unique<platform::NullAudioOutput>([&] { return now; }); });
+
+    // Without a cue video the transport does nothing.
+    cue->startStopCueVideoMovie(nullptr);
+    EXPECT_FALSE(cue->isCueVideoMovieRunning());
+
+    const QString clip = folder + QStringLiteral("/reference.mov");
+    QProcess ffmpeg;
+    ffmpeg.start(platform::testing::findTool(QStringLiteral("ffmpeg")),
+                 {QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                  QStringLiteral("-i"), QStringLiteral("testsrc=size=64x48:rate=10:duration=1"), QStringLiteral("-pix_fmt"),
+                  QStringLiteral("yuv420p"), clip});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    ASSERT_EQ(movie->importMediaFromFilePath(clip, 4, 0, false, true), 0);
+    flush();
+
+    QStringList closings;
+    auto closed = platform::NotificationCenter::defaultCenter().addObserverForName(
+        FWTCueVideoWindowWillCloseNotification, nullptr, [&](const platform::Notification& n) {
+            closings << n.name;
+            EXPECT_EQ(n.object, cue);
+        });
+    cue->openCueVideoWindow(nullptr);
+    ASSERT_NE(cue->window(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(cue->window()));
+    EXPECT_EQ(cue->window()->windowTitle(), QStringLiteral("Rotoscope/Lip-Sync (reference.mov)"));
+    ASSERT_NE(cue->cueVideoMovie(), nullptr);
+    // Opening it again changes nothing.
+    cue->window()->setWindowTitle(QStringLiteral("kept"));
+    cue->openCueVideoWindow(nullptr);
+    EXPECT_EQ(cue->window()->windowTitle(), QStringLiteral("kept"));
+
+    // At the end, play starts again from the beginning, and stops by itself at the end.
+    moviekit::Movie* clipMovie = cue->cueVideoMovie();
+    cue->gotoEnd(nullptr);
+    EXPECT_EQ(clipMovie->currentTime(), clipMovie->duration());
+    cue->startStopCueVideoMovie(nullptr);
+    EXPECT_TRUE(cue->isCueVideoMovieRunning());
+    EXPECT_EQ(clipMovie->currentTime(), 0);
+    now += 500'000'000;
+    cue->cueVideoMovieTasking();
+    EXPECT_NEAR(double(clipMovie->currentTime()) / clipMovie->timeScale(), 0.5, 0.02);
+    QTest::qWait(100);
+    cue->window()->grab().save(artifacts() + QStringLiteral("/cue-video-window.png"));
+    now += 600'000'000;
+    cue->cueVideoMovieTasking();
+    EXPECT_FALSE(cue->isCueVideoMovieRunning());
+    EXPECT_EQ(cue->movieTaskTimer(), nullptr);
+
+    // Frame steps.
+    cue->gotoBeginning(nullptr);
+    cue->nextFrame(nullptr);
+    EXPECT_GT(clipMovie->currentTime(), 0);
+    cue->previousFrame(nullptr);
+    EXPECT_EQ(clipMovie->currentTime(), 0);
+
+    // Removing the cue video while it plays stops it and empties the view.
+    cue->startStopCueVideoMovie(nullptr);
+    ASSERT_TRUE(cue->isCueVideoMovieRunning());
+    movie->firstTrackForRole(4)->removeTrackWithNewUndo(true, true);
+    flush();
+    EXPECT_FALSE(cue->isCueVideoMovieRunning());
+    EXPECT_EQ(cue->cueVideoMovie(), nullptr);
+
+    // Closing the window (as the user does) posts its notification.
+    cue->window()->close();
+    EXPECT_FALSE(cue->isWindowVisible());
+    EXPECT_EQ(closings, QStringList{FWTCueVideoWindowWillCloseNotification});
 }
 
 } // namespace
