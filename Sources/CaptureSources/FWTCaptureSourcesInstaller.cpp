@@ -1,7 +1,9 @@
 #include "FWTCaptureSourcesInstaller.h"
 
 #include "FWTCaptureSourceRegistry.h"
+#include "FWTCaptureSourceSettingsWindowController.h"
 #include "FWTDocumentWindowParts.h"
+#include "FWTSourceOptionsViewController.h"
 #include "FWTSidebarContinuousRecordingController.h"
 #include "FWTVideoCaptureSource.h"
 
@@ -12,6 +14,11 @@ void FWTCaptureSourcesInstaller::install()
 {
     FWTCaptureSourceRegistry& registry = FWTCaptureSourceRegistry::shared();
     FWTVideoCaptureSource::registerSourceClass(registry);
+    FWTCaptureSource::setPanelFactories(
+        [](FWTCaptureSource* source) -> std::unique_ptr<FWTCaptureSourcePanel> {
+            return FWTCaptureSourceSettingsWindowController::create(source);
+        },
+        &FWTDefaultSourceOptionsViewController::create);
     FWTDocumentWindowParts::shared().continuousRecordingController = [](FWTMovieDocumentWindowController* windowController,
                                                                          QWidget* view) {
         return std::unique_ptr<FWTSidebarContinuousRecordingControllerInterface>(
