@@ -2,6 +2,10 @@
 
 #include "FWTMovie.h"
 #include "FWTMovieDocumentWindowController.h"
+#include "FWTCaptureSession.h"
+
+#include "DXProgressController.h"
+#include "PulsatingProgress.h"
 
 #include "KeyPathObserver.h"
 #include "LocalizedString.h"
@@ -304,9 +308,69 @@ void FWTPlayHeadController::setIsCaptureDeviceAuthorized(bool authorized)
 void FWTPlayHeadController::setIsCaptureSessionRunning(bool running)
 {
     m_isCaptureSessionRunning = running;
-    updateImages();
-    if (!running)
+    hideCancelingDialog();
+    QToolButton* progressCell = m_previewButton ? m_previewButton : m_captureButton;
+    QToolButton* otherCell = m_previewButton ? m_captureButton : nullptr;
+    if (!running) {
+        PulsatingProgress::removeCancelableProgress(m_matrix);
+        m_isShowingStopProgress = false;
+        updateImages();
         updateCaptureButtonState();
+        return;
+    }
+    updateImages();
+    const QIcon cancelImage = imageWithLayers({QStringLiteral("stop-pressed-empty")});
+    const bool withStillIndicator = m_previewButton != nullptr;
+    // A session that ends within half a second never shows the overlay.
+    PulsatingProgress::displayCancelablePulsatingProgressForCell(
+        m_matrix, progressCell, 0.5,
+        [this, progressCell, otherCell, cancelImage, withStillIndicator] {
+            m_isShowingStopProgress = true;
+            if (progressCell)
+                progressCell->setIcon(cancelImage);
+            if (otherCell)
+                otherCell->setEnabled(false);
+            QStringList overlay{QStringLiteral("stop-progress-overlay")};
+            if (withStillIndicator)
+                overlay << QStringLiteral("indicator-stillpreview");
+            return imageWithLayers(overlay).pixmap(QSize(ButtonSize, ButtonSize)).toImage();
+        },
+        [this, progressCell, otherCell, cancelImage] {
+            m_isShowingStopProgress = false;
+            if (progressCell)
+                progressCell->setIcon(cancelImage);
+            if (otherCell)
+                otherCell->setEnabled(true);
+            showCancelingDialog();
+            if (m_cancelSession) {
+                m_cancelSession();
+            } else if (m_windowController) {
+                QObject* controller = m_windowController->captureSourceController();
+                QObject* session = controller ? controller->property("runningSession").value<QObject*>() : nullptr;
+                if (auto* running = qobject_cast<FWTCaptureSession*>(session))
+                    running->cancelSession();
+            }
+        });
+}
+
+void FWTPlayHeadController::showCancelingDialog()
+{
+    if (m_isShowingCancelProgress)
+        return;
+    m_isShowingCancelProgress = true;
+    const QString table = QStringLiteral("FWTSource");
+    DXProgressController::sharedController()->beginProgressSheet(
+        platform::localizedString(table, QStringLiteral("Canceling…")),
+        platform::localizedString(table, QStringLiteral("Please wait…")), -1.0f,
+        m_windowController ? m_windowController->window() : nullptr, nullptr);
+}
+
+void FWTPlayHeadController::hideCancelingDialog()
+{
+    if (!m_isShowingCancelProgress)
+        return;
+    m_isShowingCancelProgress = false;
+    DXProgressController::sharedController()->endProgressSheet();
 }
 
 void FWTPlayHeadController::setNoiseReductionLevel(int level)

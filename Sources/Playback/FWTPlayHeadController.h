@@ -89,6 +89,12 @@ public:
     void removeCaptureButtonForStillCam();
 
     bool validateMenuItem(platform::MenuItem* item) override;
+    bool isShowingStopProgress() const { return m_isShowingStopProgress; }
+    bool isShowingCancelProgress() const { return m_isShowingCancelProgress; }
+    void showCancelingDialog();
+    void hideCancelingDialog();
+    // Cancels the capture-source controller's running session (tests replace it).
+    void setSessionCanceller(std::function<void()> cancel) { m_cancelSession = std::move(cancel); }
     // Modifier state of the current event (tests set one).
     void setModifiersFunction(std::function<Qt::KeyboardModifiers()> modifiers) { m_modifiers = std::move(modifiers); }
 
@@ -134,4 +140,7 @@ private:
     bool m_isPlaybackSelection = false;
     bool m_bindingsInstalled = false;
     bool m_preserveUserInterfaceState = false;
+    bool m_isShowingStopProgress = false;
+    bool m_isShowingCancelProgress = false;
+    std::function<void()> m_cancelSession;
 };

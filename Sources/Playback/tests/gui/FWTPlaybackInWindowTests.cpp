@@ -17,6 +17,7 @@
 #include "EventLoopSpin.h"
 #include "SurfaceFormat.h"
 #include "MenuItem.h"
+#include "PulsatingProgress.h"
 #include "NotificationCenter.h"
 #include "NullAudioOutput.h"
 #include "TestEnvironment.h"
@@ -301,6 +302,27 @@ TEST_F(PlaybackInWindow, TransportBarInsertsTheStillPreviewCellAndForwardsItsAct
     bar->captureButton()->click();
     EXPECT_EQ(capture->captures, 1);
 
+    // A capture session: the progress over the capture cell is only pending at first; a
+    // session that ends at once never shows it.
+    int cancels = 0;
+    bar->setSessionCanceller([&] { ++cancels; });
+    bar->setIsCaptureSessionRunning(true);
+    EXPECT_EQ(PulsatingProgress::progressCell(bar->view()), bar->previewButton());
+    bar->setIsCaptureSessionRunning(false);
+    EXPECT_EQ(PulsatingProgress::progressCell(bar->view()), nullptr);
+    EXPECT_FALSE(bar->isShowingStopProgress());
+    // A longer one shows it; cancelling from it shows the sheet until the session ends.
+    bar->setIsCaptureSessionRunning(true);
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return bar->isShowingStopProgress(); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(bar->captureButton()->isEnabled());
+    PulsatingProgress::progressIndicatorDidClicked(bar->view(), nullptr);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_TRUE(bar->isShowingCancelProgress());
+    EXPECT_TRUE(bar->captureButton()->isEnabled());
+    bar->setIsCaptureSessionRunning(false);
+    EXPECT_FALSE(bar->isShowingCancelProgress());
+    EXPECT_EQ(PulsatingProgress::progressCell(bar->view()), nullptr);
+
     // A video source: the cell goes again.
     bar->setLivePreviewState(15);
     flush();
@@ -398,6 +420,26 @@ TEST_F(PlaybackInWindow, CueVideoWindowShowsAndPlaysTheCueVideo)
     EXPECT_GT(clipMovie->currentTime(), 0);
     cue->previousFrame(nullptr);
     EXPECT_EQ(clipMovie->currentTime(), 0);
+
+    // Preview playback moves the document's current frame, and the cue video follows it.
+    auto* preview = dynamic_cast<DXPreviewMovie*>(wc->previewController());
+    ASSERT_NE(preview, nullptr);
+    preview->setPlaybackClock([&] { return now; });
+    preview->setAudioOutputFactory([&] { return std::make_unique<platform::NullAudioOutput>([&] { return now; }); });
+    movie->setPlayBackLoopMode(false);
+    movie->setPlayBackSelectionOnly(false);
+    movie->setPlayBackSpeed(1.0f);
+    movie->setFrameView(1);
+    const moviekit::TimeValue cueAtStart = clipMovie->currentTime();
+    preview->startPreviewMovie();
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return preview->isPreviewMovieRunning(); }, std::chrono::seconds(30)));
+    const int frameBefore = movie->frameView();
+    now += 2 * 1'000'000'000LL / 12 + 1'000'000;
+    preview->previewMovieTasking();
+    const int framesMoved = movie->frameView() - frameBefore;
+    EXPECT_EQ(framesMoved, 2);
+    EXPECT_NEAR(double(clipMovie->currentTime() - cueAtStart) / clipMovie->timeScale(), framesMoved / 12.0, 0.01);
+    preview->stopPreviewMovie();
 
     // Removing the cue video while it plays stops it and empties the view.
     cue->startStopCueVideoMovie(nullptr);
