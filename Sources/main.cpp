@@ -12,6 +12,7 @@
 #include "FWTCaptureSourcesInstaller.h"
 #include "FWTCompositorInstaller.h"
 #include "FWTControlsValueTransformers.h"
+#include "FWTEffectsInstaller.h"
 #include "FWTExchangeInstaller.h"
 #include "FWTPlaybackInstaller.h"
 #include "FWTWindowCaptureSourceController.h"
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
         DXLog(QStringLiteral("*** NSZombieEnabled enabled! ***"));
     }
     FWTCompositorInstaller::install();
+    FWTEffectsInstaller::install();
     FWTPlaybackInstaller::install();
     FWTViewPanelsInstaller::install();
     FWTWindowCaptureSourceController::install();

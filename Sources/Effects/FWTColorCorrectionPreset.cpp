@@ -1,0 +1,7 @@
+#include "FWTColorCorrectionPreset.h"
+
+QStringList FWTColorCorrectionPreset::valueKeys() const
+{
+    return { FWTColorCorrectionRedKey, FWTColorCorrectionGreenKey, FWTColorCorrectionBlueKey,
+        FWTColorCorrectionSaturationKey, FWTColorCorrectionGammaKey };
+}
