@@ -3,5 +3,5 @@
 # while it decodes every picture it shows.
 if(TARGET FWPlayback)
   fw_add_bench(NAME PlaybackBench SOURCES ${CMAKE_CURRENT_LIST_DIR}/playback/PlaybackBench.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/QtBenchMain.cpp LIBS FWPlayback FWDocument)
+    ${CMAKE_CURRENT_LIST_DIR}/QtBenchMain.cpp LIBS FWPlayback FWCapture FWDocument)
 endif()
