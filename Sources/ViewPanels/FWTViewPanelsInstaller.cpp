@@ -2,6 +2,7 @@
 
 #include "FWTBlinkingController.h"
 #include "FWTOnionSkinsController.h"
+#include "FWTSidebarCompositingController.h"
 
 #include "FWTDocumentWindowParts.h"
 
@@ -15,6 +16,12 @@ void install()
     };
     parts.onionSkinsController = [](FWTMovieDocumentWindowController* windowController, QWidget* view) {
         return FWTViewController::makeViewController<FWTOnionSkinsController>(windowController, view);
+    };
+    parts.compositingController = [](FWTMovieDocumentWindowController* windowController, QWidget* container) {
+        auto panel = std::make_unique<FWTSidebarCompositingController>();
+        panel->initWithWindowController(windowController, nullptr);
+        panel->awakeFromNib(container);
+        return panel;
     };
 }
 
