@@ -369,6 +369,9 @@ void DXPreviewMovie::renderControl()
     }
     if (state != StateIdle || (command != CommandBackground && command != CommandOnDemand))
         return;
+    // A render that has just gone idle may still be leaving its thread: the next tick starts.
+    if (m_renderRunning)
+        return;
     joinFinishedRenderThread();
     const int16_t result = prepareRenderingStep();
     if (result == 0) {
@@ -388,6 +391,8 @@ void DXPreviewMovie::renderControl()
 
 void DXPreviewMovie::startRenderThread()
 {
+    if (m_renderThread.joinable())
+        m_renderThread.join();
     m_renderRunning = true;
     m_renderThread = std::thread([this] { renderStep(); });
 }
@@ -418,6 +423,8 @@ void DXPreviewMovie::finishRender(int16_t code)
 
 void DXPreviewMovie::forceRendering()
 {
+    // A render that is ending first ends, so that the one asked for here can start.
+    waitUntilRenderingFinished();
     if (m_state == StateIdle && previewIsDirty()) {
         m_command = CommandBackground;
         renderControl();

@@ -180,7 +180,8 @@ void DXPreviewMovie::startWaitTimer(const QByteArray& continuation)
 
 void DXPreviewMovie::waitForFinishRendering()
 {
-    if (!m_waitForFinishRenderingTimer || m_renderRunning)
+    // Waits while the render runs or has yet to start.
+    if (!m_waitForFinishRenderingTimer || m_renderRunning || m_command == CommandOnDemand)
         return;
     joinFinishedRenderThread();
     closeProgressSheet();
