@@ -15,6 +15,7 @@
 #include "FWTEffectsInstaller.h"
 #include "FWTExchangeInstaller.h"
 #include "FWTPlaybackInstaller.h"
+#include "FWTPreferences.h"
 #include "FWTWindowCaptureSourceController.h"
 #include "FWTMovieDocument.h"
 #include "FWTSpeechRecognition.h"
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
 
     FWTAppDelegateServices services = FWTAppDelegateServices::standard();
     addProgramServices(services);
+    FWTPreferences::install(services, FWTAppDelegate::builtEdition());
     FWTAppDelegate::initializeClass(services);
 
     platform::Error error;

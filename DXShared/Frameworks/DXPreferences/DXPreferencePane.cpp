@@ -1,0 +1,3 @@
+#include "DXPreferencePane.h"
+
+DXPreferencePane::~DXPreferencePane() = default;

@@ -1,0 +1,15 @@
+#include "FWTUserDebugPrefs.h"
+
+class FWTUserDebugPlugin : public QObject, public DXPreferencePaneProvider {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID DXPreferencePaneProvider_iid FILE "FWTUserDebug.json")
+    Q_INTERFACES(DXPreferencePaneProvider)
+public:
+    std::vector<std::unique_ptr<DXPreferencePane>> preferencePanes() override {
+        std::vector<std::unique_ptr<DXPreferencePane>> panes;
+        panes.push_back(std::make_unique<FWTUserDebugPrefs>());
+        return panes;
+    }
+};
+
+#include "FWTUserDebugPlugin.moc"
