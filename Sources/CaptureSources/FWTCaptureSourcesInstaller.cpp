@@ -3,6 +3,7 @@
 #include "FWTCaptureSourceRegistry.h"
 #include "FWTCaptureSourceSettingsWindowController.h"
 #include "FWTDocumentWindowParts.h"
+#include "FWTScreenCaptureSource.h"
 #include "FWTSourceOptionsViewController.h"
 #include "FWTSidebarContinuousRecordingController.h"
 #include "FWTVideoCaptureSource.h"
@@ -14,6 +15,7 @@ void FWTCaptureSourcesInstaller::install()
 {
     FWTCaptureSourceRegistry& registry = FWTCaptureSourceRegistry::shared();
     FWTVideoCaptureSource::registerSourceClass(registry);
+    FWTScreenCaptureSource::registerSourceClass(registry);
     FWTCaptureSource::setPanelFactories(
         [](FWTCaptureSource* source) -> std::unique_ptr<FWTCaptureSourcePanel> {
             return FWTCaptureSourceSettingsWindowController::create(source);
