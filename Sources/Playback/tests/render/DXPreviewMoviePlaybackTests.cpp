@@ -207,7 +207,12 @@ TEST(DXPreviewMoviePlaybackTest, NoPreviewMovieMeansNothingPlays)
                                                   false),
               0);
     ASSERT_EQ(doc.capture(1), 0);
-    DXPreviewMovie preview;
+    struct RecordingPreview : DXPreviewMovie {
+        std::vector<int32_t> errors;
+        void presentError(int32_t code) override { errors.push_back(code); }
+        void openProgressSheet() override {}
+        void closeProgressSheet() override {}
+    } preview;
     preview.setStopMotionMovie(&doc.movie);
     // Rendering cannot produce a file without a temporary folder.
     DXPreviewMovie::setTemporaryFolder(QStringLiteral("/nonexistent/folder"));
@@ -216,6 +221,7 @@ TEST(DXPreviewMoviePlaybackTest, NoPreviewMovieMeansNothingPlays)
     DXPreviewMovie::setTemporaryFolder({});
     EXPECT_FALSE(preview.isPreviewMovieRunning());
     EXPECT_EQ(preview.playBackMovie(), nullptr);
+    EXPECT_EQ(preview.errors, std::vector<int32_t>{1001});
     preview.cleanup();
 }
 

@@ -6,6 +6,8 @@
 #include "FWTMovieTestSupport.h"
 
 #include "Dispatch.h"
+#include "FWTMovieTrack.h"
+#include "NotificationCenter.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
@@ -307,6 +309,38 @@ TEST_F(RenderControlTest, OnDemandWithoutDirtyRangeAsksNothing)
     EXPECT_EQ(preview.sheets, 0);
     preview.forceRendering();
     EXPECT_EQ(preview.prepares, 0);
+}
+
+// The preview setting and the visual tracks of any document: everything is rendered anew.
+TEST(DXPreviewMovieNotificationTest, PreviewSettingAndVisualTrackChangesDirtyEverything)
+{
+    fwtest::NumberedProject project(5);
+    ASSERT_TRUE(project.ok);
+    DXPreviewMovie preview;
+    preview.setStopMotionMovie(&project.movie());
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+
+    preview.setPreviewDirtyState(false);
+    center.postNotification({QStringLiteral("MoviePreviewSettingDidChange"), nullptr, {}});
+    EXPECT_FALSE(preview.previewIsDirty()) << "a change without a sender names no setting";
+    QObject sender;
+    center.postNotification({QStringLiteral("MoviePreviewSettingDidChange"), &sender, {}});
+    EXPECT_TRUE(preview.previewIsDirty());
+    EXPECT_EQ(preview.previewDirtyEnd(), 5);
+
+    // The capture track shows pictures; a sound track does not.
+    FWTMovieTrack* sound = project.movie().createTrackForRole(5, moviekit::MediaType::Sound, false);
+    ASSERT_NE(sound, nullptr);
+    preview.setPreviewDirtyState(false);
+    center.postNotification({QStringLiteral("Track disabled"), sound, {}});
+    EXPECT_FALSE(preview.previewIsDirty());
+    for (const char* name : {"Track imported", "Track removed", "Track enabled", "Track disabled"}) {
+        preview.setPreviewDirtyState(false);
+        center.postNotification({QString::fromLatin1(name), project.movie().theCaptureTrack(), {}});
+        EXPECT_TRUE(preview.previewIsDirty()) << name;
+        EXPECT_EQ(preview.previewDirtyStart(), 0) << name;
+        EXPECT_EQ(preview.previewDirtyEnd(), 5) << name;
+    }
 }
 
 TEST(DXPreviewMovieTempFileTest, NamesCarryTheProcessAndAFreshNumber)
