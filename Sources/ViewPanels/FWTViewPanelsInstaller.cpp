@@ -2,6 +2,7 @@
 
 #include "FWTBlinkingController.h"
 #include "FWTOnionSkinsController.h"
+#include "FWTRotoscopeController.h"
 #include "FWTSidebarCompositingController.h"
 
 #include "FWTDocumentWindowParts.h"
@@ -16,6 +17,9 @@ void install()
     };
     parts.onionSkinsController = [](FWTMovieDocumentWindowController* windowController, QWidget* view) {
         return FWTViewController::makeViewController<FWTOnionSkinsController>(windowController, view);
+    };
+    parts.rotoscopeController = [](FWTMovieDocumentWindowController* windowController, QWidget* view) {
+        return FWTViewController::makeViewController<FWTRotoscopeController>(windowController, view);
     };
     parts.compositingController = [](FWTMovieDocumentWindowController* windowController, QWidget* container) {
         auto panel = std::make_unique<FWTSidebarCompositingController>();
