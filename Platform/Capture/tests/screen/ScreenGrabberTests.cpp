@@ -29,7 +29,10 @@ struct PrivateXvfb {
         // -displayfd 1: the server picks a free display and writes its number on stdout.
         server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                              QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-fbdir"), folder.path(),
-                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                             QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                             // Without it the server resets when the last client leaves, and
+                             // the next connection may come while it does.
+                             QStringLiteral("-noreset")});
         server.start();
         if (!server.waitForStarted(10000))
             return;

@@ -172,7 +172,8 @@ TEST_F(ScreenWindow, TheFrameMovesOnTheGuiThreadWhenTheLinkNoticesANewMovieSize)
     EXPECT_EQ(frame->screenCaptureSourceRect(), area);
     EXPECT_TRUE(frame->window()->titleField()->text().startsWith(QStringLiteral("Screen @ 100%")));
 
-    // A capture takes the current area's picture.
+    // A capture takes the current area's picture (once the link has read one).
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return screen->actualVideoFrameImage().extent().width() == 480; }));
     controller->captureButtonPressed(nullptr);
     ASSERT_TRUE(platform::testing::spinUntil([&] { return movie.frameCount() == 1; }));
     EXPECT_EQ(screen->unprocessedCaptureFrame().extent().width(), 480);
