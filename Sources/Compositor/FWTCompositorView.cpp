@@ -3,6 +3,7 @@
 #include "DXCVTexture.h"
 #include "DXTexture.h"
 #include "FWTCompositorZoom.h"
+#include "FWTQuartzCompositionTextureGenerator.h"
 
 #include "FWTCaptureTrack.h"
 #include "FWTMovie.h"
@@ -450,7 +451,25 @@ FWTCompositorLayers FWTCompositorView::currentLayers()
         layers.movieOpaqueCopy = capture->isOnionSkinning() && capture->onionSkinningGraphicsMode() != 260;
     layers.movieSize = m_movie->movieSize();
     layers.movieViewSize = m_movie->movieViewSize();
+    layers.tiltShiftGenerator = m_tiltShiftGenerator;
+    layers.remoteCamGenerator = m_remoteCamGenerator;
     return layers;
+}
+
+void FWTCompositorView::setSettingsOverlayGenerators(FWTQuartzCompositionTextureGenerator* tiltShift,
+                                                     FWTQuartzCompositionTextureGenerator* remoteCam)
+{
+    m_tiltShiftGenerator = tiltShift;
+    m_remoteCamGenerator = remoteCam;
+    m_overlayMouseTarget = nullptr;
+    update();
+}
+
+void FWTCompositorView::setDrawSettingsOverlays(bool tiltShift, bool remoteCam)
+{
+    m_state.drawTiltShiftSettingsOverlay = tiltShift;
+    m_state.drawRemoteCamSettingsOverlay = remoteCam;
+    update();
 }
 
 void FWTCompositorView::initializeGL()
@@ -498,6 +517,19 @@ void FWTCompositorView::mousePressEvent(QMouseEvent* event)
     const QPointF q = event->position() + m_visibleOrigin;
     m_mouseIsDown = true;
     m_mouseDownLocation = event->globalPosition().toPoint();
+    // A drawn settings overlay takes the press when it lands on one of its points.
+    for (auto [generator, drawn] : {std::pair{m_tiltShiftGenerator, m_state.drawTiltShiftSettingsOverlay},
+                                    std::pair{m_remoteCamGenerator, m_state.drawRemoteCamSettingsOverlay}}) {
+        if (!generator || !drawn)
+            continue;
+        generator->mouseDownWithEvent(event, q, QRectF(QPointF(0, 0), m_frameSize), m_movieDrawRect);
+        if (generator->isDraggingAPoint()) {
+            m_overlayMouseTarget = generator;
+            update();
+            event->accept();
+            return;
+        }
+    }
     bool picked = false;
     if (m_state.isSelectingChromaKeyColorMode) {
         DXCVTexture* preview = previewTexture();
@@ -530,6 +562,13 @@ void FWTCompositorView::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_mouseIsDown)
         return;
+    if (m_overlayMouseTarget) {
+        if (m_overlayMouseTarget->mouseDraggedWithEvent(event, event->position() + m_visibleOrigin,
+                                                        QRectF(QPointF(0, 0), m_frameSize), m_movieDrawRect))
+            update();
+        event->accept();
+        return;
+    }
     const QPoint w = event->globalPosition().toPoint();
     if (m_state.mouseOperation == 2)
         m_state.mouseOperation = 3;
@@ -548,6 +587,10 @@ void FWTCompositorView::mouseMoveEvent(QMouseEvent* event)
 
 void FWTCompositorView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (m_overlayMouseTarget) {
+        m_overlayMouseTarget->mouseUpWithEvent(event);
+        m_overlayMouseTarget = nullptr;
+    }
     m_mouseIsDown = false;
     m_state.mouseOperation = 0;
     updateCursor();

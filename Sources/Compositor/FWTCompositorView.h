@@ -96,6 +96,13 @@ public:
     bool isInterpolationLinear() const { return m_state.isInterpolationLinear; }
     int mouseOperation() const { return m_state.mouseOperation; }
 
+    // --- settings overlays (the tilt-shift handles, the remote camera's markers) ---
+    // The generators are owned by whoever sets them, who clears them before they go. While
+    // one is drawn, a mouse press on one of its points is its drag.
+    void setSettingsOverlayGenerators(FWTQuartzCompositionTextureGenerator* tiltShift,
+                                      FWTQuartzCompositionTextureGenerator* remoteCam);
+    void setDrawSettingsOverlays(bool tiltShift, bool remoteCam);
+
     // --- drawing ---
     // The layers the last paint drew (tests).
     const std::vector<FWTCompositorRenderer::Layer>& lastDrawnLayers() const { return m_lastLayers; }
@@ -147,6 +154,10 @@ private:
     QPointF m_visibleOrigin;
     bool m_mouseIsDown = false;
     QPoint m_mouseDownLocation;
+
+    FWTQuartzCompositionTextureGenerator* m_tiltShiftGenerator = nullptr;
+    FWTQuartzCompositionTextureGenerator* m_remoteCamGenerator = nullptr;
+    FWTQuartzCompositionTextureGenerator* m_overlayMouseTarget = nullptr;
 
     std::unique_ptr<FWTOpenGLContext> m_context;
     std::unique_ptr<FWTCompositorRenderer> m_renderer;

@@ -72,6 +72,8 @@ public:
     }
     virtual bool mouseDraggedWithEvent(QMouseEvent*, QPointF, const QRectF&, const QRectF&) { return false; }
     virtual void mouseUpWithEvent(QMouseEvent*) {}
+    // True between a mouse down on one of the overlay's points and the mouse up.
+    virtual bool isDraggingAPoint() const { return false; }
 
 protected:
     // Paints the overlay into a transparent picture of the render size.

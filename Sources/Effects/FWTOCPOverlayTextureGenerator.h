@@ -72,6 +72,7 @@ public:
     bool mouseDraggedWithEvent(QMouseEvent* event, QPointF position, const QRectF& bounds,
         const QRectF& movieRect) override;
     void mouseUpWithEvent(QMouseEvent* event) override;
+    bool isDraggingAPoint() const override { return m_dragFocus || m_dragExposure; }
 
     // Ends flashes older than half a second, then paints when needed.
     bool renderForMovieRect(const QRectF& r);

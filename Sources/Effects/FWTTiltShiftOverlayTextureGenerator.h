@@ -69,6 +69,7 @@ public:
     bool mouseDraggedWithEvent(QMouseEvent* event, QPointF position, const QRectF& bounds,
         const QRectF& movieRect) override;
     void mouseUpWithEvent(QMouseEvent* event) override;
+    bool isDraggingAPoint() const override { return m_drag[0] || m_drag[1] || m_drag[2] || m_drag[3]; }
 
 protected:
     void paintOverlay(QPainter& painter, QSizeF renderSize) override;
