@@ -5,6 +5,7 @@
 #include "DXPreferencesWindowController.h"
 #include "FWTAppDelegateServices.h"
 #include "FWTPreferences.h"
+#include "ShortcutPresets.h"
 #include "TestEnvironment.h"
 #include "UserDefaults.h"
 
@@ -47,7 +48,8 @@ TEST_F(FWTPreferencesTest, PaneOrderFollowsEditionAndAltKey) {
 TEST_F(FWTPreferencesTest, TheWindowIsRebuiltAtEveryOpeningWithTheBuiltPanes) {
     FWTPreferences::openPreferenceWindow(Edition::Download, true);
     // The panes built into the program's pane folder, in the command's order.
-    const QStringList expected = {FWTPreferences::GeneralPaneID, FWTPreferences::HelpersPaneID, FWTPreferences::UserDebugPaneID};
+    const QStringList expected = {FWTPreferences::GeneralPaneID, FWTPreferences::ShortcutsPaneID, FWTPreferences::HelpersPaneID,
+                                  FWTPreferences::UserDebugPaneID};
     EXPECT_EQ(shownPanes(), expected);
     EXPECT_TRUE(FWTPreferences::windowController().toolbar()->isVisible());
     EXPECT_EQ(shownPanes().last(), FWTPreferences::UserDebugPaneID);
@@ -77,6 +79,8 @@ TEST_F(FWTPreferencesTest, TheDelegateCommandsOpenTheWindowAndTheHelpersPane) {
 }
 
 TEST_F(FWTPreferencesTest, ScreenshotsOfEveryPane) {
+    // What the application registers at start.
+    ShortcutPresets::registerDefaultShortcuts();
     FWTPreferences::registerApplicationClasses();
     DXPreferencesWindowController& controller = FWTPreferences::windowController();
     controller.destroyWindow();
@@ -86,7 +90,7 @@ TEST_F(FWTPreferencesTest, ScreenshotsOfEveryPane) {
     controller.showWindow();
     const QString folder = platform::testing::artifactsDir(QStringLiteral("preferences"));
     const QList<QAction*> buttons = controller.toolbar()->actions();
-    ASSERT_EQ(buttons.size(), 4);
+    ASSERT_EQ(buttons.size(), 5);
     for (int i = 0; i < buttons.size(); ++i) {
         buttons[i]->trigger();
         QApplication::processEvents();
