@@ -2,6 +2,7 @@
 
 #include "DXAssistantBundle.h"
 #include "DXAssistantURLOpener.h"
+#include "DXFeedbackSession.h"
 #include "DXHTTPFormPost.h"
 #include "DXLog.h"
 #include "DXMailtoURL.h"
@@ -96,6 +97,33 @@ QVariant DXAssistantSession::onlineValue(const QString& key) {
     }
     if (provider) return provider(key);
     return DXOnlineDefaults::sharedOnlineDefaults().objectForKey(key);
+}
+
+namespace {
+
+std::mutex gClassLock;
+
+QMap<QString, DXAssistantSession::Factory>& sessionClasses() {
+    static QMap<QString, DXAssistantSession::Factory> classes{
+        {QStringLiteral("DXAssistantSession"), [] { return std::make_shared<DXAssistantSession>(); }},
+        {QStringLiteral("DXFeedbackSession"), [] { return std::make_shared<DXFeedbackSession>(); }}};
+    return classes;
+}
+
+} // namespace
+
+void DXAssistantSession::registerSessionClass(const QString& className, Factory factory) {
+    std::lock_guard guard(gClassLock);
+    sessionClasses().insert(className, std::move(factory));
+}
+
+std::shared_ptr<DXAssistantSession> DXAssistantSession::createSession(const QString& className) {
+    Factory factory;
+    {
+        std::lock_guard guard(gClassLock);
+        factory = sessionClasses().value(className);
+    }
+    return factory ? factory() : nullptr;
 }
 
 QUrl DXAssistantSession::formURL() const {

@@ -20,6 +20,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 
 class DXAssistantSession : public platform::Object {
     Q_OBJECT
@@ -116,6 +117,12 @@ public:
     using OnlineValueProvider = std::function<QVariant(const QString& key)>;
     static void setOnlineValueProvider(OnlineValueProvider provider);
     static QVariant onlineValue(const QString& key);
+
+    // Sessions made by class name ("DXAssistantSession", "DXFeedbackSession" and what
+    // plug-ins register); null for an unknown name.
+    using Factory = std::function<std::shared_ptr<DXAssistantSession>()>;
+    static void registerSessionClass(const QString& className, Factory factory);
+    static std::shared_ptr<DXAssistantSession> createSession(const QString& className);
 
 protected:
     // One post of `fields` to `url`. Only https is posted to. Returns false for a transport
