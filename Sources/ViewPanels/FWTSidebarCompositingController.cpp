@@ -7,10 +7,13 @@
 #include "DXDisclosureContainerView.h"
 #include "DXImageBrowserView.h"
 #include "FWTCaptureParts.h"
+#include "DXOpenGLTextureView.h"
+#include "DXTexture.h"
 #include "FWTEditingErrors.h"
 #include "FWTMovie.h"
 #include "FWTMovieDocumentWindowController.h"
 #include "FWTMovieTrack.h"
+#include "FWTTextureViewColorPicker.h"
 #include "KeyPathObserver.h"
 #include "NotificationCenter.h"
 #include "SegmentedControl.h"
@@ -250,8 +253,20 @@ void FWTSidebarCompositingController::userDidPickedColor(const imaging::Color& c
         texture->setChromaKeyColor(color);
 }
 
+void FWTSidebarCompositingController::updatePreviewTextures()
+{
+    FWTMovieDocumentWindowController* wc = windowController();
+    FWTCaptureSourceControllerInterface* sources = wc ? wc->captureSourceController() : nullptr;
+    DXTexture* texture = sources ? dynamic_cast<DXTexture*>(sources->previewTexture()) : nullptr;
+    if (m_solidPreview)
+        m_solidPreview->setTexture(texture);
+    if (m_alphaPreview)
+        m_alphaPreview->setTexture(texture);
+}
+
 void FWTSidebarCompositingController::updateColorPicker()
 {
+    updatePreviewTextures();
     FWTMovie* movie = theStopMotionMovie();
     if (FWTChromaKeyTexture* texture = keyTexture())
         texture->setDoChromaKeying(movie && movie->hasBackgroundTracks());
@@ -288,12 +303,17 @@ void FWTSidebarCompositingController::bindValues()
         selectedTrackChanged(true);
         selectedTrackChanged(false);
     }
+    updatePreviewTextures();
     FWTSidebarCompositingControllerInterface::bindValues();
 }
 
 void FWTSidebarCompositingController::unbindValues()
 {
     m_observations.clear();
+    if (m_solidPreview)
+        m_solidPreview->setTexture(static_cast<DXTexture*>(nullptr));
+    if (m_alphaPreview)
+        m_alphaPreview->setTexture(static_cast<DXTexture*>(nullptr));
     FWTSidebarCompositingControllerInterface::unbindValues();
 }
 
@@ -398,6 +418,20 @@ QWidget* FWTSidebarCompositingController::makeChromaKeyPage(QWidget* parent)
     layout->addWidget(new QLabel(FWTPanelText("The key colour becomes transparent in the live picture while a background is set."), page));
     layout->itemAt(0)->widget()->setProperty("wordWrap", true);
     layout->addWidget(detect);
+    // The live picture opaque with an eyedropper, and over a checkerboard to show the key.
+    m_solidPreview = new FWTTextureViewColorPicker(page);
+    m_solidPreview->setObjectName(QStringLiteral("solidPreview"));
+    m_solidPreview->setShowOpaqueTexture(true);
+    m_solidPreview->setOverrideTextureVisibility(true);
+    m_solidPreview->setColorPickerDelegate([this](const imaging::Color& color) { userDidPickedColor(color); });
+    m_solidPreview->setMinimumHeight(120);
+    m_alphaPreview = new DXOpenGLTextureView(page);
+    m_alphaPreview->setObjectName(QStringLiteral("alphaPreview"));
+    m_alphaPreview->setShowCheckerboard(true);
+    m_alphaPreview->setMinimumHeight(120);
+    layout->addWidget(new QLabel(FWTPanelText("Click the colour to key out:"), page));
+    layout->addWidget(m_solidPreview);
+    layout->addWidget(m_alphaPreview);
     layout->addStretch(1);
     return page;
 }

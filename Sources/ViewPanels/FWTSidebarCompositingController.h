@@ -17,7 +17,9 @@
 #include <functional>
 #include <memory>
 
+class DXOpenGLTextureView;
 class FWTMovieTrack;
+class FWTTextureViewColorPicker;
 class QPushButton;
 
 inline const QString FWTAutodetectChromakeyColorOnceKey = QStringLiteral("Autodetect Chromakey Color Once");
@@ -83,6 +85,8 @@ protected:
 
 private:
     void selectedTrackChanged(bool foreground);
+    // Both previews show the selected source's live picture (none without a window).
+    void updatePreviewTextures();
     void checkMediaSource(FWTMediaSource* source, const QString& oldPath, FWTMovieTrack* newTrack);
     QWidget* makeMediaPage(FWTMediaSource* source, bool foreground, QWidget* parent);
     QWidget* makeChromaKeyPage(QWidget* parent);
@@ -98,6 +102,8 @@ private:
     FWTChromaKeyTexture* m_givenKeyTexture = nullptr;
     mutable std::unique_ptr<FWTChromaKeyTexture> m_windowKeyTexture;
     QPointer<QWidget> m_compositingView;
+    QPointer<FWTTextureViewColorPicker> m_solidPreview;
+    QPointer<DXOpenGLTextureView> m_alphaPreview;
     class QStackedWidget* m_pages = nullptr;
     std::vector<platform::Observation> m_observations;
     platform::Observation m_deviceObservation;

@@ -95,4 +95,13 @@ TEST_F(ViewPanelPictures, ViewAndCompositingTabsWithThePanelsOpen)
     FWTMediaSourceItem::thumbnailLoadingQueue()->waitForDone();
     flush();
     save(wc->window(), "compositing-tab.png");
+
+    // The chroma-key page through the panel's tab, with both previews.
+    auto* compositing = dynamic_cast<FWTSidebarCompositingController*>(wc->sidebarCompositingController());
+    ASSERT_NE(compositing, nullptr);
+    compositing->setSelectedTab(2);
+    flush();
+    EXPECT_NE(wc->window()->findChild<QWidget*>("solidPreview"), nullptr);
+    EXPECT_NE(wc->window()->findChild<QWidget*>("alphaPreview"), nullptr);
+    save(wc->window(), "compositing-chroma-key.png");
 }
