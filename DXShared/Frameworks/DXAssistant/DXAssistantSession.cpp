@@ -15,6 +15,7 @@
 #include "URLReachability.h"
 
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QStringDecoder>
 
 #include <mutex>
@@ -130,6 +131,18 @@ QUrl DXAssistantSession::formURL() const {
     const QUrl online(onlineValue(DXFeedbackAssistantFormURL).toString());
     if (online.isValid() && !online.isRelative()) return online;
     return QUrl(QStringLiteral("https://" FW_FEEDBACK_FORM_HOST "/feedback_assistent.lasso"));
+}
+
+void DXAssistantSession::sendFormAsync(std::shared_ptr<DXAssistantSession> session, const QObject* context,
+                                       std::function<void(bool, const platform::Error&)> done, bool forced) {
+    QPointer<const QObject> receiver(context);
+    platform::dispatchGlobal([session = std::move(session), receiver, done = std::move(done), forced] {
+        platform::Error error;
+        const bool sent = session->sendFormWithError(&error, forced);
+        platform::dispatchMain([receiver, done, sent, error] {
+            if (receiver && done) done(sent, error);
+        });
+    });
 }
 
 QVariantMap DXAssistantSession::generateFormDataDictionary() {

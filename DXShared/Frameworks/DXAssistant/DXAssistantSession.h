@@ -67,6 +67,11 @@ public:
     virtual QUrl formURL() const;
     bool sendFormWithError(platform::Error* error) { return sendFormWithError(error, false); }
     virtual bool sendFormWithError(platform::Error* error, bool forced);
+    // Sends on a worker thread (which holds the session until it is done) and returns at
+    // once, so no window waits on the server; `done` runs on the main thread with the
+    // outcome, unless `context` is gone by then.
+    static void sendFormAsync(std::shared_ptr<DXAssistantSession> session, const QObject* context,
+                              std::function<void(bool sent, const platform::Error& error)> done, bool forced = false);
     virtual QVariantMap generateFormDataDictionary();
     // Runs before the post on the sending thread: adds the maker's card when asked to.
     virtual void prepareData();

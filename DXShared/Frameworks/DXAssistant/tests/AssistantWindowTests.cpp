@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using namespace assistanttest;
 
@@ -198,4 +200,65 @@ TEST(AssistantChooser, ShowsWhatItsDelegateChoosesAndRunsTheCompletionOnce) {
     chooser.setCompletionBlock([&] { ++completions; });
     EXPECT_TRUE(chooser.showAssistantWithIdentifier(QStringLiteral("com.draxo.test.Feedback")));
     EXPECT_EQ(completions, 1);
+}
+
+namespace {
+
+class FormPane : public DXAssistantPane {
+public:
+    FormPane() : DXAssistantPane(nullptr) {}
+    QLineEdit* field = nullptr;
+    QLineEdit* other = nullptr;
+
+protected:
+    std::unique_ptr<QWidget> makePaneView() override {
+        auto view = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(view.get());
+        field = new QLineEdit;
+        other = new QLineEdit;
+        layout->addWidget(field);
+        layout->addWidget(other);
+        view->resize(300, 120);
+        return view;
+    }
+};
+
+} // namespace
+
+TEST(AssistantPaneErrors, TheNoteGoesWhenTheFieldIsEditedOrTheWindowMoves) {
+    FormPane pane;
+    QWidget* view = pane.paneView();
+    ASSERT_TRUE(view);
+    view->show();
+    platform::Error error(DXFeedbackFormBadDataErrorDomain, 1001,
+                          {{platform::LocalizedFailureReasonErrorKey, QStringLiteral("You need to enter your first name.")}});
+    pane.displayError(error, pane.field);
+    ASSERT_TRUE(pane.errorPopover());
+    EXPECT_TRUE(pane.errorPopover()->isVisible());
+    EXPECT_EQ(static_cast<QLabel*>(pane.errorPopover())->text(), QStringLiteral("You need to enter your first name."));
+
+    // A second note replaces the first.
+    QPointer<QWidget> first = pane.errorPopover();
+    pane.displayError(error, pane.other);
+    EXPECT_NE(pane.errorPopover(), first.data());
+    EXPECT_TRUE(!first || !first->isVisible());
+
+    // Typing in the field it points at dismisses it; typing elsewhere does not.
+    pane.field->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(pane.field, &press);
+    EXPECT_TRUE(pane.errorPopover());
+    QApplication::sendEvent(pane.other, &press);
+    EXPECT_FALSE(pane.errorPopover());
+
+    pane.displayError(error, pane.field);
+    ASSERT_TRUE(pane.errorPopover());
+    view->move(view->pos() + QPoint(30, 30));
+    QApplication::processEvents();
+    EXPECT_FALSE(pane.errorPopover());
+
+    // Hiding the pane dismisses it too.
+    pane.displayError(error, pane.field);
+    pane.willHideAssistantPane(nullptr);
+    EXPECT_FALSE(pane.errorPopover());
 }

@@ -6,7 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 #include <memory>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -138,4 +146,31 @@ TEST_F(SubmissionTest, NeverPostsInClearTextNorToAnUntrustedServer) {
     EXPECT_FALSE(untrusted.sendFormWithError(&error));
     EXPECT_EQ(error.domain(), DXFeedbackFormNoConnectionErrorDomain);
     EXPECT_EQ(server->requestCount(), 0);
+}
+
+TEST_F(SubmissionTest, AsynchronousSendLeavesTheMainThreadFree) {
+    // The server answers only once the main thread has shown it is free.
+    std::atomic<bool> mainThreadRan{false};
+    server->setHandler([&](const nettest::Request&) {
+        for (int i = 0; i < 500 && !mainThreadRan; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return nettest::Reply{200, "text/plain", "FEEDBACK_SUCCESSFUL"};
+    });
+    auto session = std::make_shared<LoopbackFeedbackSession>(server->url(QStringLiteral("/newsletter")));
+    fill(*session);
+    QObject context;
+    std::optional<bool> outcome;
+    bool onMainThread = false;
+    DXAssistantSession::sendFormAsync(session, &context, [&](bool sent, const platform::Error&) {
+        outcome = sent;
+        onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    });
+    EXPECT_FALSE(outcome.has_value()); // returned before the reply
+    QTimer::singleShot(0, [&] { mainThreadRan = true; });
+    QElapsedTimer timer;
+    timer.start();
+    while (!outcome && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_TRUE(*outcome);
+    EXPECT_TRUE(mainThreadRan);
+    EXPECT_TRUE(onMainThread);
 }
