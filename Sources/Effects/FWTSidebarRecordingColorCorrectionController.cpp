@@ -7,6 +7,7 @@
 #include "FWTEffectPanelSupport.h"
 #include "FWTGammaSliderTransformer.h"
 #include "FWTPresetController.h"
+#include "FWTSidebarSection.h"
 #include "FWTSlider.h"
 
 #include "DXPreviewTexture.h"
@@ -300,17 +301,20 @@ void FWTSidebarRecordingColorCorrectionController::syncControls()
 
 std::unique_ptr<QWidget> FWTSidebarRecordingColorCorrectionController::makeView()
 {
-    auto view = std::make_unique<QWidget>();
-    view->setObjectName(QStringLiteral("SidebarRecordingColorCorrection"));
-    auto* layout = new QVBoxLayout(view.get());
+    // A section of the sidebar, opened and closed with the stored "View Expanded".
+    auto section = std::make_unique<FWTSidebarSection>(text("Color Correction"));
+    section->setObjectName(QStringLiteral("SidebarRecordingColorCorrection"));
+    m_expandedWatch = section->followExpandedKey(this, QStringLiteral("containerViewExpanded"));
+    QWidget* content = section->contentView();
+    auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(8, 4, 8, 4);
     auto* top = new QHBoxLayout;
-    m_enableBox = new QCheckBox(text("Color Correction"), view.get());
+    m_enableBox = new QCheckBox(text("Enable"), content);
     connect(m_enableBox, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_syncing)
             setEnableColorCorrection(on);
     });
-    auto* actions = new QToolButton(view.get());
+    auto* actions = new QToolButton(content);
     actions->setText(QStringLiteral("⚙"));
     actions->setPopupMode(QToolButton::InstantPopup);
     actions->setMenu(m_actionMenu.get());
@@ -320,13 +324,13 @@ std::unique_ptr<QWidget> FWTSidebarRecordingColorCorrectionController::makeView(
     layout->addLayout(top);
 
     auto* form = new QFormLayout;
-    m_colorButton = new QPushButton(view.get());
+    m_colorButton = new QPushButton(content);
     m_colorButton->setObjectName(QStringLiteral("buttonColorCorrection"));
     connect(m_colorButton, &QPushButton::clicked, this, [this] { openColorWheelPopUp(m_colorButton); });
     form->addRow(text("Tint"), m_colorButton);
 
     auto makeSlider = [&](double low, double high, const char* resetAction) {
-        auto* slider = new FWTSlider(view.get());
+        auto* slider = new FWTSlider(content);
         slider->setMinValue(low);
         slider->setMaxValue(high);
         slider->setMenuItemTitle(text("Reset"), this, QString::fromLatin1(resetAction));
@@ -347,5 +351,6 @@ std::unique_ptr<QWidget> FWTSidebarRecordingColorCorrectionController::makeView(
     form->addRow(text("Gamma"), m_gammaSlider);
     layout->addLayout(form);
     syncControls();
-    return view;
+    section->updateHeight();
+    return section;
 }

@@ -7,6 +7,8 @@
 #include "FWTCompositorParts.h"
 #include "FWTPresets.h"
 
+#include "Observation.h"
+
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
@@ -109,6 +111,7 @@ private:
     QPointer<QAction> m_selectedPresetItem;
     std::function<DXPreviewTexture*()> m_previewProvider;
     QMetaObject::Connection m_sourceWatch;
+    platform::Observation m_expandedWatch;
     bool m_syncing = false;
     QPointer<QCheckBox> m_enableBox;
     QPointer<QPushButton> m_colorButton;

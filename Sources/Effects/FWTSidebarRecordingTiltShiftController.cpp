@@ -2,6 +2,7 @@
 
 #include "FWTEffectPanelSupport.h"
 #include "FWTPresetController.h"
+#include "FWTSidebarSection.h"
 #include "FWTSlider.h"
 #include "FWTTiltShiftPreset.h"
 
@@ -439,23 +440,28 @@ void FWTSidebarRecordingTiltShiftController::updateUserInterfaceSettings()
         m_enableBox->setVisible(m_validHardware);
     if (m_information)
         m_information->setVisible(!m_validHardware);
+    if (auto* section = qobject_cast<FWTSidebarSection*>(view()))
+        section->updateHeight();
     if (m_validHardware)
         postNotification(FWTSidebarRecordingTiltShiftControllerSettingsDidLoad);
 }
 
 std::unique_ptr<QWidget> FWTSidebarRecordingTiltShiftController::makeView()
 {
-    auto view = std::make_unique<QWidget>();
-    view->setObjectName(QStringLiteral("SidebarRecordingTiltShift"));
-    auto* layout = new QVBoxLayout(view.get());
+    // A section of the sidebar, opened and closed with the stored "View Expanded".
+    auto section = std::make_unique<FWTSidebarSection>(text("Tilt-Shift"));
+    section->setObjectName(QStringLiteral("SidebarRecordingTiltShift"));
+    m_expandedWatch = section->followExpandedKey(this, QStringLiteral("containerViewExpanded"));
+    QWidget* content = section->contentView();
+    auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(8, 4, 8, 4);
     auto* top = new QHBoxLayout;
-    m_enableBox = new QCheckBox(text("Tilt-Shift"), view.get());
+    m_enableBox = new QCheckBox(text("Enable"), content);
     connect(m_enableBox, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_syncing)
             setTiltShiftEnabled(on);
     });
-    auto* actions = new QToolButton(view.get());
+    auto* actions = new QToolButton(content);
     actions->setText(QStringLiteral("⚙"));
     actions->setPopupMode(QToolButton::InstantPopup);
     actions->setMenu(m_actionMenu.get());
@@ -464,7 +470,7 @@ std::unique_ptr<QWidget> FWTSidebarRecordingTiltShiftController::makeView()
     top->addWidget(actions);
     layout->addLayout(top);
 
-    m_controls = new QWidget(view.get());
+    m_controls = new QWidget(content);
     auto* form = new QFormLayout(m_controls);
     form->setContentsMargins(0, 0, 0, 0);
     m_setupBox = new QCheckBox(text("Show Handles"), m_controls);
@@ -496,12 +502,13 @@ std::unique_ptr<QWidget> FWTSidebarRecordingTiltShiftController::makeView()
         form->addRow(text(rows[i].title), slider);
     }
     layout->addWidget(m_controls);
-    m_information = new QLabel(text("The tilt-shift effect needs graphics hardware this computer lacks."), view.get());
+    m_information = new QLabel(text("The tilt-shift effect needs graphics hardware this computer lacks."), content);
     m_information->setWordWrap(true);
     layout->addWidget(m_information);
     m_information->setVisible(!m_validHardware);
     m_controls->setVisible(m_validHardware);
     m_enableBox->setVisible(m_validHardware);
     syncControls();
-    return view;
+    section->updateHeight();
+    return section;
 }

@@ -12,6 +12,8 @@
 #include "FWTCompositorParts.h"
 #include "FWTPresets.h"
 
+#include "Observation.h"
+
 #include "TiltShiftRecipe.h"
 
 #include <QMetaObject>
@@ -151,6 +153,7 @@ private:
     QPointer<QAction> m_selectedPresetItem;
     std::function<DXPreviewTexture*()> m_previewProvider;
     QMetaObject::Connection m_sourceWatch;
+    platform::Observation m_expandedWatch;
     QTimer m_coalesced;
     QPointer<QCheckBox> m_enableBox;
     QPointer<QCheckBox> m_setupBox;
