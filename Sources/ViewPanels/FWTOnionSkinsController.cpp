@@ -48,11 +48,16 @@ void FWTOnionSkinsController::setTheCaptureTrack(FWTCaptureTrack* track)
 
 void FWTOnionSkinsController::setSkinCount(int count)
 {
-    if (count == m_skinCount)
+    // The track's answer to our own write (it keeps at most five) does not overwrite the
+    // panel's value: a stored count stays what it was.
+    if (count == m_skinCount || m_writingSkinCount)
         return;
     setKeyValue(SkinCountKey, m_skinCount, count);
-    if (m_captureTrack)
+    if (m_captureTrack) {
+        m_writingSkinCount = true;
         m_captureTrack->setSkinCount(count);
+        m_writingSkinCount = false;
+    }
     if (m_isOnionSkinning)
         FWTPanelUsage::trackEvent(QStringLiteral("OnionSkinning"), QString::number(count));
 }

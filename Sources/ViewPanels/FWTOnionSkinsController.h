@@ -64,6 +64,7 @@ private:
     bool m_isOnionSkinning = false;
     int m_graphicsMode = 260;
     bool m_hasStopMotionMovieFrames = false;
+    bool m_writingSkinCount = false;
     QPointer<FWTCaptureTrack> m_captureTrack;
     platform::Observation m_framesBinding;
     platform::Observation m_trackObservation;

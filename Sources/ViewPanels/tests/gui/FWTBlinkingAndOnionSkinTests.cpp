@@ -234,6 +234,14 @@ TEST_F(ViewPanels, OnionSkinMenuNeedsFramesAndRestoredStateReachesTheTrack)
     FWTCaptureTrack* track = doc.movie.theCaptureTrack();
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(track->skinCount(), 4);
+
+    // A count above five stays in the panel; the track keeps five.
+    panel.setSkinCount(7);
+    EXPECT_EQ(track->skinCount(), 5);
+    EXPECT_EQ(panel.skinCount(), 7);
+    // The track's own changes still reach the panel.
+    track->setSkinCount(2);
+    EXPECT_EQ(panel.skinCount(), 2);
     EXPECT_TRUE(track->isOnionSkinning());
     EXPECT_EQ(track->onionSkinningGraphicsMode(), 37);
 }
