@@ -262,3 +262,13 @@ TEST(AssistantPaneErrors, TheNoteGoesWhenTheFieldIsEditedOrTheWindowMoves) {
     pane.willHideAssistantPane(nullptr);
     EXPECT_FALSE(pane.errorPopover());
 }
+
+TEST(AssistantList, HoldsTheAssistantsTheApplicationAsksFor) {
+    DXAssistantController controller; // the application's own resources
+    EXPECT_EQ(controller.allAssistantIDs(),
+              (QStringList{QStringLiteral("com.draxo.FWTAppStoreWelcomeAssistant"), QStringLiteral("com.draxo.FWTAppStoreGetInTouchAssistant"),
+                           QStringLiteral("com.draxo.FWTGettingStartedMovieAssistant"), QStringLiteral("com.draxo.fwtFeedbackAssistant")}));
+    ASSERT_TRUE(controller.loadAssistantWithID(QStringLiteral("com.draxo.fwtFeedbackAssistant")));
+    EXPECT_EQ(controller.assistantPaneIDForAssistantPaneAtIndex(0), QStringLiteral("com.draxo.DXFeedbackAssistant.question"));
+    EXPECT_EQ(controller.assistantPaneIDForAssistantPaneAtIndex(1), QStringLiteral("com.draxo.DXFeedbackAssistant.contact"));
+}
