@@ -6,8 +6,10 @@
 #include "DXPreferencesWindowController.h"
 #include "DXQuartzExtreme.h"
 #include "FWTAppDelegateServices.h"
+#include "FWTMoviePresetsViews.h"
 #include "FWTSpeechRecognition.h"
 #include "ShortcutPresets.h"
+#include "Workspace.h"
 
 #include <memory>
 
@@ -49,6 +51,11 @@ void FWTPreferences::registerApplicationClasses() {
                                            });
     DXPreferencesHost::registerClassMethod(QStringLiteral("FWTAppDelegate"), QStringLiteral("hasQuartzExtremeSupport"),
                                            [](const QVariantList&) { return QVariant(DXQuartzExtreme::isQuartzExtremeSupported()); });
+    DXPreferencesHost::registerClassMethod(QStringLiteral("FWTMoviePresetsViews"), QStringLiteral("helpButtonPushed"),
+                                           [](const QVariantList&) {
+                                               platform::Workspace::openUrl(FWTMoviePresetsViews::helpAnchorURL());
+                                               return QVariant();
+                                           });
     // The hot-key editor of a shortcut table: it asks the table's owner (the pane) for the
     // controller of the selected record.
     DXPreferencesHost::registerFactory(QStringLiteral("DXHotkeyCell"), [](QObject* parent) {

@@ -48,8 +48,8 @@ TEST_F(FWTPreferencesTest, PaneOrderFollowsEditionAndAltKey) {
 TEST_F(FWTPreferencesTest, TheWindowIsRebuiltAtEveryOpeningWithTheBuiltPanes) {
     FWTPreferences::openPreferenceWindow(Edition::Download, true);
     // The panes built into the program's pane folder, in the command's order.
-    const QStringList expected = {FWTPreferences::GeneralPaneID, FWTPreferences::ShortcutsPaneID, FWTPreferences::HelpersPaneID,
-                                  FWTPreferences::UserDebugPaneID};
+    const QStringList expected = {FWTPreferences::GeneralPaneID, FWTPreferences::PresetsPaneID, FWTPreferences::ShortcutsPaneID,
+                                  FWTPreferences::HelpersPaneID, FWTPreferences::UserDebugPaneID};
     EXPECT_EQ(shownPanes(), expected);
     EXPECT_TRUE(FWTPreferences::windowController().toolbar()->isVisible());
     EXPECT_EQ(shownPanes().last(), FWTPreferences::UserDebugPaneID);
@@ -90,7 +90,7 @@ TEST_F(FWTPreferencesTest, ScreenshotsOfEveryPane) {
     controller.showWindow();
     const QString folder = platform::testing::artifactsDir(QStringLiteral("preferences"));
     const QList<QAction*> buttons = controller.toolbar()->actions();
-    ASSERT_EQ(buttons.size(), 5);
+    ASSERT_EQ(buttons.size(), 6);
     for (int i = 0; i < buttons.size(); ++i) {
         buttons[i]->trigger();
         QApplication::processEvents();
