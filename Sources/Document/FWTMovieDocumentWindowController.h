@@ -12,11 +12,13 @@
 //
 // Main thread only.
 #include "FWTDocumentWindowParts.h"
+#include "FWTMovieDocumentWindowControllerActions.h"
 #include "FWTMovieWindowDelegate.h"
 
 #include "Error.h"
 #include "Observation.h"
 #include "Document.h"
+#include "ActionChain.h"
 #include "WindowController.h"
 
 #include "DXEmbossedTextField.h"
@@ -59,7 +61,9 @@ struct FWTWindowFitInput {
     qreal devicePixelRatio = 1.0;
 };
 
-class FWTMovieDocumentWindowController : public platform::WindowController, public FWTMovieWindowDelegate {
+class FWTMovieDocumentWindowController : public platform::WindowController,
+                                         public FWTMovieWindowDelegate,
+                                         public platform::MenuItemValidator {
     Q_OBJECT
     Q_PROPERTY(bool isPreviewMovieRunning READ isPreviewMovieRunning)
     Q_PROPERTY(bool hasSoundTrack READ hasSoundTrack WRITE setHasSoundTrack)
@@ -109,6 +113,64 @@ public:
     void disconnectDocument();
     // The capture command: to the transport bar, which passes it on unless the movie plays.
     Q_INVOKABLE void captureButtonPressed(QObject* sender);
+
+    // --- the window's commands, each forwarded to the feature's owner, and their validation
+    // by menu-item tag (FWTMovieDocumentWindowControllerActions.cpp) ---
+    Q_INVOKABLE void showDocumentSettings(QObject* sender);
+    Q_INVOKABLE void exportTheMovie(QObject* sender);
+    Q_INVOKABLE void exportFramesToImages(QObject* sender);
+    Q_INVOKABLE void exportFramesToMovie(QObject* sender);
+    Q_INVOKABLE void sendToFinalCutPro(QObject* sender);
+    Q_INVOKABLE void sendToIMovie(QObject* sender);
+    Q_INVOKABLE void loadSyncVideoTrack(QObject* sender);
+    Q_INVOKABLE void replaceRotoscopeTrack(QObject* sender);
+    Q_INVOKABLE void removeSyncVideoTrack(QObject* sender);
+    Q_INVOKABLE void removeRotoscopeTrack(QObject* sender);
+    Q_INVOKABLE void loadSoundTrack(QObject* sender);
+    Q_INVOKABLE void replaceSoundtrack(QObject* sender);
+    Q_INVOKABLE void removeSoundTrack(QObject* sender);
+    Q_INVOKABLE void removeSoundtrack(QObject* sender);
+    Q_INVOKABLE void cut(QObject* sender);
+    Q_INVOKABLE void copy(QObject* sender);
+    Q_INVOKABLE void paste(QObject* sender);
+    Q_INVOKABLE void replace(QObject* sender);
+    // The Delete command ("delete" cannot name a method).
+    Q_INVOKABLE void deleteSelection(QObject* sender);
+    Q_INVOKABLE void reverseSelection(QObject* sender);
+    Q_INVOKABLE void selectAll(QObject* sender);
+    Q_INVOKABLE void deselect(QObject* sender);
+    Q_INVOKABLE void captureStillImage(QObject* sender);
+    Q_INVOKABLE void startStopMovie(QObject* sender);
+    Q_INVOKABLE void previousFrame(QObject* sender);
+    Q_INVOKABLE void nextFrame(QObject* sender);
+    Q_INVOKABLE void gotoBeginning(QObject* sender);
+    Q_INVOKABLE void gotoEnd(QObject* sender);
+    Q_INVOKABLE void startStopTimeLapse(QObject* sender);
+    Q_INVOKABLE void playBackLoopModeChanged(QObject* sender);
+    Q_INVOKABLE void playBackSelectionOnlyChanged(QObject* sender);
+    Q_INVOKABLE void presentMovieOnScreen(QObject* sender);
+    Q_INVOKABLE void presentMovieStop(QObject* sender);
+    Q_INVOKABLE void changeNoiseReductionLevel(QObject* sender);
+    Q_INVOKABLE void changeDeviceOrientation(QObject* sender);
+    Q_INVOKABLE void showDeviceSettings(QObject* sender);
+    Q_INVOKABLE void toggleLiveRecording(QObject* sender);
+    Q_INVOKABLE void addMarker(QObject* sender);
+    Q_INVOKABLE void editMarker(QObject* sender);
+    Q_INVOKABLE void removeMarker(QObject* sender);
+    Q_INVOKABLE void doMenuPreviewOverlay(QObject* sender);
+    Q_INVOKABLE void doMenuBlinking(QObject* sender);
+    Q_INVOKABLE void doMenuBlinkingMark(QObject* sender);
+    Q_INVOKABLE void doMenuOnionSkinning(QObject* sender);
+    Q_INVOKABLE void doMenuOnionSkinningGraphicsMode(QObject* sender);
+    Q_INVOKABLE void zoomIncrease(QObject* sender);
+    Q_INVOKABLE void zoomDecrease(QObject* sender);
+    Q_INVOKABLE void zoomByMenuTag(QObject* sender);
+    Q_INVOKABLE void zoomFitToWindow(QObject* sender);
+    Q_INVOKABLE void switchSidebarPanel(QObject* sender);
+    Q_INVOKABLE void removeForegroundTrack(QObject* sender);
+    Q_INVOKABLE void removeBackgroundTrack(QObject* sender);
+    Q_INVOKABLE void dummyAction(QObject*) {}
+    bool validateMenuItem(platform::MenuItem* item) override;
 
     // --- layout ---
     void hideCueVideoTextureView();
