@@ -10,6 +10,7 @@
 #include "FWTSlider.h"
 #include "FWTSwitch.h"
 #include "MenuItem.h"
+#include "UserDefaults.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -102,6 +103,15 @@ FWTStateArchiving::KeyTable FWTBlinkingController::documentStateKeysDict() const
             {QStringLiteral("Blinking Mark Preview when blinking"), QStringLiteral("markPreviewWhenBlinking")},
             {QStringLiteral("Blinking Value"), QStringLiteral("blinkingValue")},
             {QStringLiteral("View Expanded"), QStringLiteral("containerViewExpanded")}};
+}
+
+void FWTBlinkingController::restoreFromDict(const platform::UserDefaults& source)
+{
+    KeyTable kept = documentStateKeysDict();
+    kept.removeIf([](const std::pair<QString, QString>& entry) {
+        return entry.second == QLatin1String("isBlinking") || entry.second == QLatin1String("blinkingValue");
+    });
+    restoreStateEntry(this, kept, source.objectForKey(stateStorageKey()).toMap());
 }
 
 void FWTBlinkingController::setNilValueForKey(const QString& key)

@@ -34,6 +34,10 @@ public:
 
     bool validateMenuItem(platform::MenuItem* item) override;
     KeyTable documentStateKeysDict() const override;
+    // A new window never starts blinking: after the user defaults' values, blinking is off at
+    // speed 1 until the document's own state says otherwise.
+    using FWTBlinkingControllerInterface::restoreFromDict;
+    void restoreFromDict(const platform::UserDefaults& source) override;
     void setNilValueForKey(const QString& key) override;
     void bindValues() override;
     void unbindValues() override;

@@ -10,6 +10,7 @@
 
 #include "FWTControlsValueTransformers.h"
 #include "MenuItem.h"
+#include "UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,21 @@ TEST_F(ViewPanels, BlinkingStateKeys)
     EXPECT_EQ(entry.value("Blinking Enabled").toBool(), true);
     EXPECT_EQ(entry.value("Blinking Value").toDouble(), 8.0);
     EXPECT_TRUE(entry.contains("View Expanded"));
+}
+
+TEST_F(ViewPanels, ANewWindowDoesNotBlinkFromTheUserDefaults)
+{
+    platform::UserDefaults::standardUserDefaults().setObject(
+        QVariantMap{{"Blinking Enabled", true}, {"Blinking Value", 8.0}, {"Blinking Mark Preview when blinking", true}},
+        "Controller Status FWTBlinkingController");
+    FWTBlinkingController panel;
+    panel.setCompositor(&compositor);
+    panel.initWithWindowController(nullptr, nullptr);
+    EXPECT_FALSE(panel.isBlinking());
+    EXPECT_EQ(panel.blinkingValue(), 1.0f);
+    EXPECT_TRUE(panel.markPreviewWhenBlinking());
+    EXPECT_TRUE(compositor.running.empty());
+    platform::UserDefaults::standardUserDefaults().removeObjectForKey("Controller Status FWTBlinkingController");
 }
 
 TEST_F(ViewPanels, OnionSkinsFollowTheCaptureTrackBothWays)
