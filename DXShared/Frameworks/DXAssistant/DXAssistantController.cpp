@@ -176,12 +176,23 @@ void DXAssistantController::refuse(const QString& line) {
     qWarning().noquote() << line;
 }
 
+QStringList DXAssistantController::paneFolders() const {
+    QStringList folders;
+    if (m_mainBundle && !m_mainBundle->resourcePath().isEmpty()) folders << m_mainBundle->resourcePath();
+    // The application's own plug-ins are built beside the program (the resource tree holds
+    // only data); never the current folder or a folder named by the environment.
+    if (m_mainBundle == platform::Bundle::mainBundle() && QCoreApplication::instance()) {
+        folders << QCoreApplication::applicationDirPath() + QStringLiteral("/AssistantPanes");
+    }
+    return folders;
+}
+
 void DXAssistantController::loadAssistentPanes() {
-    const QString resources = m_mainBundle ? m_mainBundle->resourcePath() : QString();
-    if (resources.isEmpty()) return;
-    const QDir dir(resources);
-    for (const QString& name : dir.entryList({QStringLiteral("*.assistantPane")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        loadAssistantPaneWithPath(dir.filePath(name));
+    for (const QString& folder : paneFolders()) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList({QStringLiteral("*.assistantPane")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            loadAssistantPaneWithPath(dir.filePath(name));
+        }
     }
 }
 

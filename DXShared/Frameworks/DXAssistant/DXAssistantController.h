@@ -52,6 +52,9 @@ public:
     ~DXAssistantController() override;
 
     // --- panes and assistants ---
+    // Where plug-ins are looked for: the main bundle's resources and, for the application's
+    // own bundle, "AssistantPanes" beside the program.
+    QStringList paneFolders() const;
     void loadAssistentPanes();
     void loadAssistantPaneWithPath(const QString& path);
     void loadAssistants();

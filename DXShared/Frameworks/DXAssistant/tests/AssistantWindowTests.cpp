@@ -265,6 +265,8 @@ TEST(AssistantPaneErrors, TheNoteGoesWhenTheFieldIsEditedOrTheWindowMoves) {
 
 TEST(AssistantList, HoldsTheAssistantsTheApplicationAsksFor) {
     DXAssistantController controller; // the application's own resources
+    EXPECT_EQ(controller.paneFolders(), (QStringList{platform::Bundle::mainBundle()->resourcePath(),
+                                                     QCoreApplication::applicationDirPath() + QStringLiteral("/AssistantPanes")}));
     EXPECT_EQ(controller.allAssistantIDs(),
               (QStringList{QStringLiteral("com.draxo.FWTAppStoreWelcomeAssistant"), QStringLiteral("com.draxo.FWTAppStoreGetInTouchAssistant"),
                            QStringLiteral("com.draxo.FWTGettingStartedMovieAssistant"), QStringLiteral("com.draxo.fwtFeedbackAssistant")}));
