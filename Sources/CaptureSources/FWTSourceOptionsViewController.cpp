@@ -36,6 +36,9 @@ FWTSourceOptionsViewController::FWTSourceOptionsViewController(FWTCaptureSource*
 FWTSourceOptionsViewController::~FWTSourceOptionsViewController()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    // A view that a window adopted belongs to that window (and may be gone with it).
+    if (!m_viewGuard || m_viewGuard->parent())
+        static_cast<void>(m_view.release());
 }
 
 void FWTSourceOptionsViewController::registerForNotifications()
@@ -74,7 +77,7 @@ FWTMovie* FWTSourceOptionsViewController::windowMovie() const
 
 bool FWTSourceOptionsViewController::isVisible() const
 {
-    return m_view && m_view->isVisible();
+    return m_viewGuard && m_viewGuard->isVisible();
 }
 
 void FWTSourceOptionsViewController::openSettingsAction(QObject* sender)
@@ -146,7 +149,7 @@ void FWTSourceOptionsViewController::displayResolutionAlert(QObject*)
     if (!explanation)
         return;
     QMessageBox alert(QMessageBox::Warning, QString(), explanation->message, QMessageBox::NoButton,
-                      m_view ? m_view->window() : nullptr);
+                      m_viewGuard ? m_viewGuard->window() : nullptr);
     alert.setInformativeText(explanation->details);
     alert.addButton(documentText("OK"), QMessageBox::AcceptRole);
     alert.exec();
@@ -154,18 +157,23 @@ void FWTSourceOptionsViewController::displayResolutionAlert(QObject*)
 
 QWidget* FWTSourceOptionsViewController::view()
 {
-    if (m_view)
-        return m_view.get();
+    if (m_viewGuard)
+        return m_viewGuard.data();
+    static_cast<void>(m_view.release()); // deleted by the window that had adopted it
     m_view = std::make_unique<QWidget>();
+    m_viewGuard = m_view.get();
     m_view->setObjectName(nibName());
     auto* layout = new QHBoxLayout(m_view.get());
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(6, 2, 6, 2);
     m_badge = new QToolButton(m_view.get());
     m_badge->setAutoRaise(true);
     m_badge->setIconSize(QSize(16, 16));
     connect(m_badge, &QToolButton::clicked, this, [this] { displayResolutionAlert(m_badge); });
     layout->addWidget(m_badge);
     buildControls(m_view.get(), layout);
+    // The sidebar gives the panel the height it has: one row of controls.
+    m_view->setFixedHeight(m_view->sizeHint().height());
+    m_view->resize(m_view->sizeHint());
     evaluateCaptureSourceWarnings();
     return m_view.get();
 }

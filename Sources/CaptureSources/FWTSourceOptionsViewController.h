@@ -68,7 +68,10 @@ private:
     void updateBadge();
 
     QPointer<FWTCaptureSource> m_source;
+    // The sidebar adopts the view into the document window, which may delete it first: the
+    // guard tells whether the panel still owns a living view.
     std::unique_ptr<QWidget> m_view;
+    QPointer<QWidget> m_viewGuard;
     QPointer<QToolButton> m_badge;
     QString m_warningImageName;
     QString m_warningTooltip;
