@@ -244,6 +244,8 @@ TEST(MediaSourceFolders, MenuHoldsFoldersFavouritesAndCommands)
     source.setImageSource(favourites.filePath("gone"), FWTMediaSource::FavoriteFolderSource);
     EXPECT_TRUE(source.imageItems().empty());
     qunsetenv("XDG_DATA_DIRS");
+    for (const char* folder : {"/Backgrounds", "/Foregrounds"})
+        QDir(FWTMediaSource::userAppSupportPath() + folder).removeRecursively();
 }
 
 TEST_F(MediaFolder, ButtonTitleFollowsSelectionAndUse)

@@ -12,7 +12,9 @@
 #include "MenuItem.h"
 #include "NotificationCenter.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -163,4 +165,25 @@ TEST_F(RotoscopePanel, AFileThatDoesNotLoadLeavesNoTrack)
     EXPECT_EQ(panel.loadButtonTitle(), "Load…");
     EXPECT_FALSE(viewOpen);
     EXPECT_TRUE(events.isEmpty());
+}
+
+TEST_F(RotoscopePanel, SettingsPopoverOpensAndClosesFromItsButton)
+{
+    QWidget* view = panel.view();
+    ASSERT_NE(view, nullptr);
+    view->show();
+    auto* button = view->findChild<QPushButton*>("rotoscopeSettingsButton");
+    ASSERT_NE(button, nullptr);
+    panel.viewSettingsButtonPressed(button);
+    ASSERT_NE(panel.rotoscopePopOver(), nullptr);
+    ASSERT_NE(panel.rotoscopePopOver()->popover(), nullptr);
+    EXPECT_TRUE(panel.rotoscopePopOver()->popover()->isVisible());
+    panel.viewSettingsButtonPressed(button); // a second press dismisses it
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panel.rotoscopePopOver(), nullptr);
+    // It opens again with the same content.
+    panel.viewSettingsButtonPressed(button);
+    ASSERT_NE(panel.rotoscopePopOver(), nullptr);
+    EXPECT_TRUE(panel.rotoscopePopOver()->popover()->isVisible());
+    panel.rotoscopePopOver()->dismiss();
 }

@@ -42,6 +42,7 @@ TEST_F(ViewPanelPictures, ViewAndCompositingTabsWithThePanelsOpen)
     FWTControlsValueTransformers::registerTransformers();
     FWTViewPanelsInstaller::install();
     const QString backgrounds = FWTMediaSource::userAppSupportPath() + "/Backgrounds";
+    QDir(backgrounds).removeRecursively();
     QDir().mkpath(backgrounds);
     const std::vector<std::pair<const char*, QColor>> pictures{
         {"Sky.png", QColor(90, 160, 230)}, {"Meadow.png", QColor(80, 170, 70)}, {"Sunset.png", QColor(240, 130, 60)}};
