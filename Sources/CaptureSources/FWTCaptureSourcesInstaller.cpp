@@ -26,7 +26,23 @@ void FWTCaptureSourcesInstaller::install()
         return std::unique_ptr<FWTSidebarContinuousRecordingControllerInterface>(
             FWTViewController::makeViewController<FWTSidebarContinuousRecordingController>(windowController, view));
     };
-    if (platform::UserDefaults::standardUserDefaults().boolForKey(FWTDebugTestVideoDeviceKey))
+    if (offersTestVideoDevice())
         platform::capture::VideoDeviceCatalog::shared().addTestDevice(
             platform::capture::VideoDeviceCatalog::standardTestDevice());
+}
+
+bool FWTCaptureSourcesInstaller::offersTestVideoDevice()
+{
+    return platform::UserDefaults::standardUserDefaults().boolForKey(FWTDebugTestVideoDeviceKey);
+}
+
+void FWTCaptureSourcesInstaller::setOffersTestVideoDevice(bool offer)
+{
+    platform::UserDefaults::standardUserDefaults().setBool(offer, FWTDebugTestVideoDeviceKey);
+    auto& catalog = platform::capture::VideoDeviceCatalog::shared();
+    const platform::capture::VideoDeviceInfo device = platform::capture::VideoDeviceCatalog::standardTestDevice();
+    if (offer)
+        catalog.addTestDevice(device);
+    else
+        catalog.removeTestDevice(device.name);
 }

@@ -9,4 +9,7 @@ inline const QString FWTDebugTestVideoDeviceKey = QStringLiteral("DebugTestVideo
 class FWTCaptureSourcesInstaller {
 public:
     static void install();
+    // The debug setting: offers (or withdraws) the test device at once and remembers it.
+    static void setOffersTestVideoDevice(bool offer);
+    static bool offersTestVideoDevice();
 };

@@ -4,6 +4,7 @@
 // goes away each end with their error, and the "Source" menu falls back.
 #include "FFprobe.h"
 #include "FWTCaptureTestSupport.h"
+#include "FWTCaptureSourcesInstaller.h"
 #include "FWTVideoCaptureSource.h"
 
 #include "VideoDeviceCatalog.h"
@@ -272,4 +273,17 @@ TEST(FWTVideoCaptureSourceErrors, DeviceFailuresBecomeCaptureErrors)
         // FFmpeg's own text travels along.
         EXPECT_TRUE(error.userInfo().contains(platform::UnderlyingErrorKey));
     }
+}
+
+TEST(FWTCaptureSourcesInstaller, TheDebugSettingOffersTheTestDeviceAtOnce)
+{
+    auto& catalog = VideoDeviceCatalog::shared();
+    const QString name = VideoDeviceCatalog::standardTestDevice().name;
+    FWTCaptureSourcesInstaller::setOffersTestVideoDevice(true);
+    EXPECT_TRUE(FWTCaptureSourcesInstaller::offersTestVideoDevice());
+    ASSERT_TRUE(catalog.deviceWithName(name).has_value());
+    EXPECT_EQ(catalog.deviceWithName(name)->url, QStringLiteral("testsrc2=size=1280x720:rate=30,realtime"));
+    FWTCaptureSourcesInstaller::setOffersTestVideoDevice(false);
+    EXPECT_FALSE(catalog.deviceWithName(name).has_value());
+    EXPECT_FALSE(FWTCaptureSourcesInstaller::offersTestVideoDevice());
 }
