@@ -8,6 +8,7 @@
 
 #include "FWTMovieTestSupport.h"
 
+#include "FWTCompositorView.h"
 #include "FWTControlsValueTransformers.h"
 #include "MenuItem.h"
 #include "UserDefaults.h"
@@ -260,4 +261,24 @@ TEST_F(ViewPanels, OnionSkinMenuNeedsFramesAndRestoredStateReachesTheTrack)
     EXPECT_EQ(panel.skinCount(), 2);
     EXPECT_TRUE(track->isOnionSkinning());
     EXPECT_EQ(track->onionSkinningGraphicsMode(), 37);
+}
+
+TEST(BlinkingOnTheCompositorView, ThePanelDrivesTheRealView)
+{
+    FWTCompositorView view;
+    auto compositor = FWTPanelCompositor::forView(&view);
+    ASSERT_NE(compositor, nullptr);
+    FWTBlinkingController panel;
+    panel.setCompositor(compositor.get());
+    panel.setBlinkingValue(5);
+    EXPECT_NEAR(view.blinkingInterval(), 0.4254, 0.00005);
+    panel.setIsBlinking(true);
+    EXPECT_TRUE(view.isBlinkingRunning());
+    ASSERT_NE(view.blinkingTimer(), nullptr);
+    EXPECT_EQ(view.blinkingTimer()->interval(), 425);
+    panel.setBlinkingValue(0);
+    EXPECT_FALSE(view.isBlinkingRunning());
+    EXPECT_FALSE(compositor->isCueVideoTrackVisible());
+    EXPECT_EQ(FWTPanelCompositor::forView(nullptr), nullptr);
+    EXPECT_EQ(FWTPanelCompositor::forWindow(nullptr), nullptr);
 }
