@@ -110,7 +110,7 @@ std::unique_ptr<QWidget> FWTDebugPrefs::loadNib(const QString& nibName) {
         layout->addRow(texts().domainTitles.value(domain), popup);
         m_popups.append(popup);
     }
-    page->setFixedSize(480, page->sizeHint().height());
+    page->setMinimumSize(480, page->sizeHint().height());
     return page;
 }
 

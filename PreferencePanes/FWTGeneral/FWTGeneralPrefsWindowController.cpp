@@ -76,6 +76,6 @@ std::unique_ptr<QWidget> FWTGeneralPrefsWindowController::loadNib(const QString&
     layout->addWidget(magnification);
     layout->addWidget(note);
     layout->addStretch();
-    page->setFixedSize(480, 140);
+    page->setMinimumSize(480, 140);
     return page;
 }

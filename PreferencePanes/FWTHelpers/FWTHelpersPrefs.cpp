@@ -156,7 +156,7 @@ std::unique_ptr<QWidget> FWTHelpersPrefs::loadNib(const QString& nibName) {
     layout->addWidget(choose, 1, 2);
     layout->setColumnStretch(1, 1);
     layout->setRowStretch(2, 1);
-    page->setFixedSize(480, 140);
+    page->setMinimumSize(480, 140);
     showGraphicsApplication();
     return page;
 }

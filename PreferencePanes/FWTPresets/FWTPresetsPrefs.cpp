@@ -470,7 +470,7 @@ std::unique_ptr<QWidget> FWTPresetsPrefs::loadNib(const QString& nibName) {
     layout->addLayout(buttons);
     m_editSheet = makeEditSheet(page.get());
     m_infoSheet = makeInfoSheet(page.get());
-    page->setFixedSize(640, 380);
+    page->setMinimumSize(640, 380);
     return page;
 }
 

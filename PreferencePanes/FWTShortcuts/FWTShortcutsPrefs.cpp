@@ -137,7 +137,7 @@ std::unique_ptr<QWidget> FWTShortcutsPrefs::loadNib(const QString& nibName) {
     bottom->addStretch();
     bottom->addWidget(reset);
     layout->addLayout(bottom);
-    page->setFixedSize(640, 420);
+    page->setMinimumSize(640, 420);
     return page;
 }
 

@@ -57,7 +57,7 @@ std::unique_ptr<QWidget> FWTUserDebugPrefs::loadNib(const QString& nibName) {
     layout->addWidget(m_debugMenuEnabledButton);
     layout->addWidget(m_ignoreDigitalStillCameraWhilelistButton);
     layout->addStretch();
-    page->setFixedSize(480, 110);
+    page->setMinimumSize(480, 110);
     return page;
 }
 

@@ -9,6 +9,7 @@
 #include "FWTMoviePresetsViews.h"
 #include "FWTSpeechRecognition.h"
 #include "ShortcutPresets.h"
+#include "UDUpdater.h"
 #include "Workspace.h"
 
 #include <memory>
@@ -56,6 +57,8 @@ void FWTPreferences::registerApplicationClasses() {
                                                platform::Workspace::openUrl(FWTMoviePresetsViews::helpAnchorURL());
                                                return QVariant();
                                            });
+    // The update check of the software-update pane.
+    DXPreferencesHost::registerFactory(QStringLiteral("UDUpdater"), [](QObject* parent) { return new UDUpdater(parent); });
     // The hot-key editor of a shortcut table: it asks the table's owner (the pane) for the
     // controller of the selected record.
     DXPreferencesHost::registerFactory(QStringLiteral("DXHotkeyCell"), [](QObject* parent) {
@@ -71,6 +74,12 @@ void FWTPreferences::install(FWTAppDelegateServices& services, FWTAppDelegate::E
     registerApplicationClasses();
     services.openPreferenceWindow = [edition](const QVariant&) { openPreferenceWindow(edition, DXEvent::isOptionKeyDown()); };
     services.openPreferencePane = [](const QVariant&, const QString& paneName) { openPreferencePane(paneName); };
+    // The Check for Updates… command asks the same feed as the pane.
+    services.loadSoftwareUpdater = [](QString*) { return true; };
+    services.checkForSoftwareUpdates = [](const QVariant&) {
+        static UDUpdater updater;
+        updater.checkForUpdates(nullptr);
+    };
 }
 
 DXPreferencesWindowController& FWTPreferences::windowController() {

@@ -138,7 +138,11 @@ void DXPreferencesWindowController::selectPane(int index) {
     // The window takes the size of the page shown, not of its largest page.
     QWidget* page = m_pages->widget(index);
     page->adjustSize();
-    m_pages->setFixedSize(page->minimumSize().isEmpty() ? page->sizeHint() : page->minimumSize());
+    QSize size = page->minimumSize().isEmpty() ? page->sizeHint() : page->minimumSize();
+    // Never narrower than the toolbar: every pane's button stays in view.
+    size.setWidth(std::max(size.width(), m_toolbar->sizeHint().width()));
+    m_pages->setFixedSize(size);
+    page->resize(size);
     m_pages->setCurrentIndex(index);
     m_window->setWindowTitle(m_panes[index]->paneName());
     m_window->adjustSize();
@@ -155,6 +159,10 @@ void DXPreferencesWindowController::showWindow() {
         }
     }
     m_window->show();
+    // Once shown the toolbar knows its real width: size the page again.
+    if (m_selected >= 0) {
+        selectPane(m_selected);
+    }
     m_window->raise();
     m_window->activateWindow();
 }

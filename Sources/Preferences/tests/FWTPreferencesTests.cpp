@@ -47,10 +47,8 @@ TEST_F(FWTPreferencesTest, PaneOrderFollowsEditionAndAltKey) {
 
 TEST_F(FWTPreferencesTest, TheWindowIsRebuiltAtEveryOpeningWithTheBuiltPanes) {
     FWTPreferences::openPreferenceWindow(Edition::Download, true);
-    // The panes built into the program's pane folder, in the command's order.
-    const QStringList expected = {FWTPreferences::GeneralPaneID, FWTPreferences::PresetsPaneID, FWTPreferences::ShortcutsPaneID,
-                                  FWTPreferences::HelpersPaneID, FWTPreferences::UserDebugPaneID};
-    EXPECT_EQ(shownPanes(), expected);
+    // Every pane the order names is built into the program's pane folder.
+    EXPECT_EQ(shownPanes(), FWTPreferences::paneOrder(Edition::Download, true));
     EXPECT_TRUE(FWTPreferences::windowController().toolbar()->isVisible());
     EXPECT_EQ(shownPanes().last(), FWTPreferences::UserDebugPaneID);
 
@@ -74,8 +72,14 @@ TEST_F(FWTPreferencesTest, TheDelegateCommandsOpenTheWindowAndTheHelpersPane) {
     EXPECT_TRUE(DXPreferencesHost::respondsTo(QStringLiteral("ShortcutPresets"), QStringLiteral("installMenuKeyEquivalents")));
     EXPECT_TRUE(DXPreferencesHost::respondsTo(QStringLiteral("FWTSpeechRecognition"), QStringLiteral("setupSpeechRecognition")));
     EXPECT_TRUE(DXPreferencesHost::respondsTo(QStringLiteral("FWTAppDelegate"), QStringLiteral("hasQuartzExtremeSupport")));
+    EXPECT_TRUE(DXPreferencesHost::respondsTo(QStringLiteral("FWTMoviePresetsViews"), QStringLiteral("helpButtonPushed")));
+    EXPECT_TRUE(services.loadSoftwareUpdater(nullptr));
     QObject owner;
     EXPECT_NE(DXPreferencesHost::makeObject(QStringLiteral("DXHotkeyCell"), &owner), nullptr);
+    QObject* updater = DXPreferencesHost::makeObject(QStringLiteral("UDUpdater"), &owner);
+    ASSERT_NE(updater, nullptr);
+    EXPECT_GE(updater->metaObject()->indexOfMethod("checkForUpdates(QObject*)"), 0);
+    EXPECT_GE(updater->metaObject()->indexOfMethod("profileData()"), 0);
 }
 
 TEST_F(FWTPreferencesTest, ScreenshotsOfEveryPane) {
@@ -90,7 +94,7 @@ TEST_F(FWTPreferencesTest, ScreenshotsOfEveryPane) {
     controller.showWindow();
     const QString folder = platform::testing::artifactsDir(QStringLiteral("preferences"));
     const QList<QAction*> buttons = controller.toolbar()->actions();
-    ASSERT_EQ(buttons.size(), 6);
+    ASSERT_EQ(buttons.size(), order.size());
     for (int i = 0; i < buttons.size(); ++i) {
         buttons[i]->trigger();
         QApplication::processEvents();

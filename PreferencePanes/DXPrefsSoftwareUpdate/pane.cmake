@@ -1,0 +1,1 @@
+fw_add_preference_pane(NAME DXPrefsSoftwareUpdate LIBS DXNetworking DXFoundation)
