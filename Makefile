@@ -12,8 +12,12 @@ all: build
 deps:
 	scripts/install-deps
 
+# FAST=1 (what CI uses): lighter debug information and shared precompiled headers.
+FAST ?=
+CMAKE_ARGS ?= $(if $(FAST),-DFW_FAST_BUILD=ON)
+
 $(BUILD_DIR)/build.ninja:
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
 
 configure: deps $(BUILD_DIR)/build.ninja
 
@@ -36,7 +40,7 @@ TSAN_DIR ?= build-tsan
 TSAN_FLAGS = -fsanitize=thread
 THUMBNAIL_TSAN_SUPPRESSIONS = $(CURDIR)/Sources/Model/Movie/tests/thumbnails/tsan.supp
 test-tsan: deps
-	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFW_BUILD_BENCH=OFF \
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFW_BUILD_BENCH=OFF $(CMAKE_ARGS) \
 	  -DCMAKE_C_FLAGS="$(TSAN_FLAGS)" -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(TSAN_FLAGS)"
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target FWThumbnailTests FWPreviewRenderTests

@@ -5,6 +5,53 @@ function(fw_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
+# Build speed for CI (`make test FAST=1`, which .ci/run uses): line tables only (-g1) keep
+# backtraces but make objects and links far lighter, and the Qt Core and standard headers
+# nearly every file includes are precompiled once per kind of target (libraries are -fPIC,
+# programs -fPIE) and reused by every target the helpers below make. GCC only: a precompiled
+# header whose flags do not match is skipped for the plain headers, where clang would stop.
+# A target whose files include GLib before Qt (GLib names fields "signals", a Qt macro) sets
+# DISABLE_PRECOMPILE_HEADERS. ccache caches such compiles only with the sloppiness set below.
+option(FW_FAST_BUILD "Lighter debug information and shared precompiled headers (CI)" OFF)
+set(FW_PRECOMPILED_HEADERS
+  <QByteArray> <QDebug> <QHash> <QList> <QMap> <QObject> <QSet> <QString> <QStringList>
+  <QVariant> <QVariantMap>
+  <algorithm> <functional> <map> <memory> <optional> <string> <utility> <vector>)
+if(FW_FAST_BUILD)
+  string(REGEX REPLACE "(^| )-g[0-9]*( |$)" " " CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWITHDEBINFO}")
+  string(REGEX REPLACE "(^| )-g[0-9]*( |$)" " " CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+  string(APPEND CMAKE_C_FLAGS_RELWITHDEBINFO " -g1")
+  string(APPEND CMAKE_CXX_FLAGS_RELWITHDEBINFO " -g1")
+  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    set(pch_sloppiness CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime)
+    set(CMAKE_C_COMPILER_LAUNCHER env ${pch_sloppiness} ${CMAKE_C_COMPILER_LAUNCHER})
+    set(CMAKE_CXX_COMPILER_LAUNCHER env ${pch_sloppiness} ${CMAKE_CXX_COMPILER_LAUNCHER})
+  endif()
+endif()
+
+function(fw_build_speedups target)
+  if(NOT FW_FAST_BUILD OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set(base FWPrecompiledForPrograms)
+  else()
+    set(base FWPrecompiledForLibraries)
+  endif()
+  if(NOT TARGET ${base})
+    add_library(${base} OBJECT ${CMAKE_SOURCE_DIR}/cmake/Precompiled.cpp)
+    target_link_libraries(${base} PRIVATE Qt6::Core)
+    target_precompile_headers(${base} PRIVATE ${FW_PRECOMPILED_HEADERS})
+    fw_warnings(${base})
+    if(type STREQUAL "EXECUTABLE")
+      set_target_properties(${base} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+      target_compile_options(${base} PRIVATE -fPIE)
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${base})
+endfunction()
+
 # fw_add_library(NAME <target> TYPE <SHARED|STATIC> [SOURCES ...] [GLOB]
 #                [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # With GLOB the library takes every *.cpp/*.h of the calling folder (not tests/ or fuzz/),
@@ -25,6 +72,7 @@ function(fw_add_library)
   target_include_directories(${A_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${A_NAME} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   fw_warnings(${A_NAME})
+  fw_build_speedups(${A_NAME})
 endfunction()
 
 # fw_add_test(NAME <binary> LABEL <unit|gui|net> [GUI] SOURCES ... LIBS ... [TIMEOUT s])
@@ -49,6 +97,7 @@ function(fw_add_test)
   endif()
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} ${main} GTest::gtest GTest::gmock)
   fw_warnings(${A_NAME})
+  fw_build_speedups(${A_NAME})
   gtest_discover_tests(${A_NAME}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT})
@@ -118,4 +167,5 @@ function(fw_add_bench)
   target_compile_definitions(${A_NAME} PRIVATE
     FW_RESOURCES_DIR="${FW_RESOURCES_DIR}" FW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   fw_warnings(${A_NAME})
+  fw_build_speedups(${A_NAME})
 endfunction()

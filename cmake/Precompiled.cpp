@@ -1,0 +1,1 @@
+// The translation unit that precompiles the headers shared by every target (FW_FAST_BUILD).
