@@ -19,6 +19,8 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include <memory>
+
 using namespace platform;
 
 namespace {
@@ -106,11 +108,15 @@ TEST(DXKeyTexts, KeyNamesAndModifierTexts) {
 
 TEST(DXDisclosure, ContainerStacksChildrenInCallOrder) {
     DXDisclosureContainerView container;
-    auto* first = new DXDisclosureView;
+    // The container lets go of its children when they are removed; the test owns them.
+    const auto firstView = std::make_unique<DXDisclosureView>();
+    const auto secondView = std::make_unique<DXDisclosureView>();
+    const auto thirdLabel = std::make_unique<QLabel>(QStringLiteral("plain"));
+    DXDisclosureView* first = firstView.get();
+    DXDisclosureView* second = secondView.get();
+    QLabel* third = thirdLabel.get();
     first->setMaxHeight(120);
-    auto* second = new DXDisclosureView;
     second->setMaxHeight(80);
-    auto* third = new QLabel(QStringLiteral("plain"));
     container.addChildView(first);
     container.addChildView(second);
     container.addChildView(third);
@@ -132,9 +138,6 @@ TEST(DXDisclosure, ContainerStacksChildrenInCallOrder) {
     container.removeAllChildViews();
     EXPECT_TRUE(container.childViews().isEmpty());
     EXPECT_EQ(container.minimumHeight(), 0);
-    delete first;
-    delete second;
-    delete third;
 }
 
 TEST(DXGradientView, FirstStopAtTheBottomLastAtTheTop) {
