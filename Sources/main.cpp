@@ -8,6 +8,7 @@
 #include "FWTAppDelegate.h"
 #include "FWTApplication.h"
 #include "FWTApplicationMenuWindow.h"
+#include "FWTAssistantWiring.h"
 #include "FWTCaptureServices.h"
 #include "FWTCaptureSourcesInstaller.h"
 #include "FWTCompositorInstaller.h"
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
 
     FWTAppDelegateServices services = FWTAppDelegateServices::standard();
     addProgramServices(services);
+    FWTAssistantWiring::install(services);
     FWTPreferences::install(services, FWTAppDelegate::builtEdition());
     FWTAppDelegate::initializeClass(services);
 
