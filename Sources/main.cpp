@@ -17,6 +17,7 @@
 #include "FWTExchangeInstaller.h"
 #include "FWTPlaybackInstaller.h"
 #include "FWTPreferences.h"
+#include "FWTRemoteCameraSourceInstaller.h"
 #include "FWTWindowCaptureSourceController.h"
 #include "FWTMovieDocument.h"
 #include "FWTSpeechRecognition.h"
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
     // Frames handed to the graphics application go to the user's exchange folder.
     FWTMovieDocument::installExchangeFolder();
     FWTCaptureSourcesInstaller::install();
+    FWTRemoteCameraSourceInstaller::install();
     FWTTimelineParts::installIntoDocumentWindow();
     FWTExchangeInstaller::install();
     FWTMovieDocument::registerDocumentType();

@@ -13,12 +13,17 @@ void FWTCIImageStreamCaptureSource::setUnprocessedCaptureFrame(const imaging::Im
 
 double FWTCIImageStreamCaptureSource::minTimeLapseInterval() const
 {
-    FWTCaptureSourceDelegate* delegate = captureDelegate();
+    return minTimeLapseIntervalFor(*this);
+}
+
+double FWTCIImageStreamCaptureSource::minTimeLapseIntervalFor(const FWTCaptureSource& source)
+{
+    FWTCaptureSourceDelegate* delegate = source.captureDelegate();
     double v = 0;
     if (delegate && delegate->isLiveRecordingMode()) {
         v = 3 * delegate->maxRecordingTime();
     } else {
-        v = 1.2 * averageCaptureTime();
+        v = 1.2 * source.averageCaptureTime();
         if (v < 0)
             v = platform::UserDefaults::standardUserDefaults().doubleForKey(FWTTimelapseMinimumIntervalKey);
     }

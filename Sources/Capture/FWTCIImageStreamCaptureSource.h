@@ -21,5 +21,7 @@ public:
     QString timeLapseSound() const override { return QStringLiteral("CaptureBeep"); }
     QString timeLapseFailedSound() const override { return QStringLiteral("CaptureZonk"); }
     double minTimeLapseInterval() const override;
+    // The interval above for any source that measures its captures (the remote camera too).
+    static double minTimeLapseIntervalFor(const FWTCaptureSource& source);
     bool isDeviceOrientationSupported() const override { return true; }
 };

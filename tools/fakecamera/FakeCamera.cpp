@@ -235,19 +235,25 @@ struct FakeCamera::Impl : std::enable_shared_from_this<FakeCamera::Impl> {
             return;
         }
         s.authorised = true;
-        send(s, {{kOCPBodyContentType, OCPContentTypeInterfaceStatus},
-                 {kOCPBodyInfoDictionary,
-                  QVariantMap {{kOCPInterfaceStatusFocusSupported, true},
-                               {kOCPInterfaceStatusExposureSupported, true},
-                               {kOCPInterfaceStatusWhiteBalanceSupported, false},
-                               {kOCPInterfaceStatusFocusMode, 2},
-                               {kOCPInterfaceStatusExposureMode, 2},
-                               {kOCPInterfaceStatusWhiteBalanceMode, 0},
-                               {kOCPInterfaceStatusBatteryLevel, 0.75},
-                               {kOCPInterfaceStatusBatteryState, 1},
-                               {kOCPInterfaceStatusDeviceOrientation, 1},
-                               {kOCPInterfaceStatusInterfaceOrientation, 1}}}},
-             {}, OCPPacketTypeForced);
+        sendInterfaceStatus(s, {});
+    }
+
+    void sendInterfaceStatus(Session& s, const QVariantMap& changes) {
+        QVariantMap status {{kOCPInterfaceStatusFocusSupported, true},
+                            {kOCPInterfaceStatusExposureSupported, true},
+                            {kOCPInterfaceStatusWhiteBalanceSupported, false},
+                            {kOCPInterfaceStatusFocusMode, 2},
+                            {kOCPInterfaceStatusExposureMode, 2},
+                            {kOCPInterfaceStatusWhiteBalanceMode, 0},
+                            {kOCPInterfaceStatusBatteryLevel, 0.75},
+                            {kOCPInterfaceStatusBatteryState, 1},
+                            {kOCPInterfaceStatusDeviceOrientation, 1},
+                            {kOCPInterfaceStatusInterfaceOrientation, 1}};
+        for (auto it = changes.begin(); it != changes.end(); ++it) {
+            status.insert(it.key(), it.value());
+        }
+        send(s, {{kOCPBodyContentType, OCPContentTypeInterfaceStatus}, {kOCPBodyInfoDictionary, status}}, {},
+             OCPPacketTypeForced);
     }
 
     void misbehave(Session& s) {
@@ -466,6 +472,28 @@ void FakeCamera::closeConnections() {
     m_queue->async([impl] {
         for (const auto& s : std::as_const(impl->sessions)) {
             impl->closeGracefully(*s);
+        }
+    });
+}
+
+void FakeCamera::triggerCapture(int number) {
+    auto impl = d;
+    m_queue->async([impl, number] {
+        for (const auto& s : std::as_const(impl->sessions)) {
+            if (s->authorised && !s->silent) {
+                impl->sendCapture(*s, QString(), s->options.previewSize, number);
+            }
+        }
+    });
+}
+
+void FakeCamera::sendInterfaceStatus(const QVariantMap& changes) {
+    auto impl = d;
+    m_queue->async([impl, changes] {
+        for (const auto& s : std::as_const(impl->sessions)) {
+            if (s->authorised && !s->silent) {
+                impl->sendInterfaceStatus(*s, changes);
+            }
         }
     });
 }

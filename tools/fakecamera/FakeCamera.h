@@ -82,6 +82,12 @@ public:
 
     // Closes every client connection between two packets.
     void closeConnections();
+    // Sends every authorised client a picture taken on the camera itself (no request), with
+    // this frame number.
+    void triggerCapture(int number = 77);
+    // Sends every authorised client an interface status: the camera's usual one with these
+    // entries over it (the user changed a setting on the camera).
+    void sendInterfaceStatus(const QVariantMap& changes);
 
     Statistics statistics() const;
 
