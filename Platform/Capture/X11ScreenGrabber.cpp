@@ -1,6 +1,8 @@
 #include "ScreenGrabber.h"
 
 #include "BitmapPool.h"
+#include "DesktopSession.h"
+#include "PortalScreenGrabber.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -181,12 +183,15 @@ std::unique_ptr<ScreenGrabber> createX11ScreenGrabber(const QString& displayName
 
 std::unique_ptr<ScreenGrabber> ScreenGrabber::createDefault(QString* error)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        if (error)
-            *error = QStringLiteral("This desktop offers no X display to read.");
-        return nullptr;
+    const GrabberChoice choice = chooseScreenGrabber(DesktopEnvironment::fromProcess());
+    switch (choice.kind) {
+    case ScreenGrabberKind::X11: return createX11ScreenGrabber(QString(), error);
+    case ScreenGrabberKind::Portal: return createPortalScreenGrabber(error);
+    case ScreenGrabberKind::Unavailable: break;
     }
-    return createX11ScreenGrabber(QString(), error);
+    if (error)
+        *error = choice.error;
+    return nullptr;
 }
 
 } // namespace platform::capture
