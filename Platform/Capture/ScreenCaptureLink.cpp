@@ -42,10 +42,20 @@ void ScreenCaptureLink::setRefreshRate(double refreshRate)
     m_refreshRate = refreshRate > 0 ? refreshRate : 60;
 }
 
+QString ScreenCaptureLink::grabberError() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_grabberError;
+}
+
 void ScreenCaptureLink::run()
 {
     QString error;
     std::unique_ptr<ScreenGrabber> grabber = m_factory ? m_factory(&error) : nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        m_grabberError = grabber ? QString() : error;
+    }
     auto next = std::chrono::steady_clock::now();
     for (;;) {
         {

@@ -26,6 +26,8 @@ public:
     void setRefreshRate(double refreshRate);
     double refreshRate() const { return m_refreshRate.load(); }
     int64_t tickCount() const { return m_ticks.load(); }
+    // Why the running (or last) link has no grabber, for the user; empty when it has one.
+    QString grabberError() const;
 
 private:
     void run();
@@ -38,6 +40,7 @@ private:
     bool m_stop = false;
     std::atomic<double> m_refreshRate{60};
     std::atomic<int64_t> m_ticks{0};
+    QString m_grabberError;
 };
 
 } // namespace platform::capture

@@ -326,7 +326,13 @@ bool FWTScreenCaptureSource::captureForObject(QObject* requester, platform::Erro
     setCapturing(true);
     if (actualVideoFrameImage().isNull()) {
         setCapturing(false);
-        return platform::setError(error, FWTCaptureSourceError::captureErrorWithCode(1002));
+        // Without a grabber (no X display, no screen-cast portal, the user refused) the
+        // reason travels with the error rather than leaving a black or empty picture.
+        const QString why = m_link.grabberError();
+        return platform::setError(
+            error, FWTCaptureSourceError::captureErrorWithCode(
+                       1002, why.isEmpty() ? platform::Error()
+                                           : platform::Error::withDescription(QStringLiteral("FWTScreenCapture"), 1, why)));
     }
     if (auto* delegate = dynamic_cast<FWTCaptureSourceDelegate*>(requester))
         setCaptureDelegate(delegate);

@@ -2,9 +2,12 @@
 // variables, and the crop of the shared monitor's picture that the portal grabber serves.
 #include "DesktopSession.h"
 #include "PortalScreenGrabber.h"
+#include "ScreenCaptureLink.h"
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
 #include <vector>
 
 using namespace platform::capture;
@@ -188,4 +191,24 @@ TEST(PortalScreenGrabber, GrabsFromTheLatestPictureAndSaysWhenThereIsNone)
     error.clear();
     EXPECT_TRUE(grabber.grab({100, 100, 4, 4}, &error).isNull());
     EXPECT_TRUE(error.contains(QLatin1String("outside")));
+}
+
+TEST(ScreenCaptureLink, KeepsWhyItHasNoGrabberForTheSource)
+{
+    for (const bool made : {false, true}) {
+        ScreenCaptureLink link([&](QString* error) -> std::unique_ptr<ScreenGrabber> {
+            if (made) {
+                auto frames = std::make_unique<TestFrames>();
+                return std::make_unique<PortalScreenGrabber>(nullptr, QRect(0, 0, 8, 8), std::move(frames));
+            }
+            *error = QStringLiteral("no screen-cast portal");
+            return nullptr;
+        });
+        std::promise<void> ticked;
+        std::once_flag once;
+        link.start(500, [&](ScreenGrabber*) { std::call_once(once, [&] { ticked.set_value(); }); });
+        ticked.get_future().wait();
+        EXPECT_EQ(link.grabberError(), made ? QString() : QStringLiteral("no screen-cast portal"));
+        link.stop();
+    }
 }

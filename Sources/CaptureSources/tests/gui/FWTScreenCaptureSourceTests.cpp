@@ -142,6 +142,26 @@ TEST_F(ScreenWindow, TheAreaFollowsTheMovieAndFitsTheDisplay)
     EXPECT_EQ(screen->inputRect().x(), before.x());
 }
 
+TEST_F(ScreenWindow, WithoutAGrabberACaptureSaysWhy)
+{
+    const QString why = QStringLiteral("Screen capture cannot work on this Wayland desktop: it offers no screen-cast portal.");
+    FWTScreenCaptureSource::setGrabberFactory([why](QString* error) -> std::unique_ptr<platform::capture::ScreenGrabber> {
+        *error = why;
+        return nullptr;
+    });
+    controller->selectDeviceWithName(QStringLiteral("Screen"), screen);
+    platform::Error error;
+    const bool said = platform::testing::spinUntil([&] {
+        error = {};
+        EXPECT_FALSE(screen->captureForObject(nullptr, &error));
+        return error.userInfo().contains(platform::UnderlyingErrorKey);
+    });
+    FWTScreenCaptureSource::setGrabberFactory({});
+    ASSERT_TRUE(said);
+    EXPECT_EQ(error.code(), 1002);
+    EXPECT_EQ(error.userInfo().value(platform::UnderlyingErrorKey).value<platform::Error>().localizedDescription(), why);
+}
+
 TEST_F(ScreenWindow, TheFrameMovesOnTheGuiThreadWhenTheLinkNoticesANewMovieSize)
 {
     controller->selectDeviceWithName(QStringLiteral("Screen"), screen);
