@@ -3,6 +3,8 @@
 // camera that vanishes mid-capture and returns, and pictures taken on the camera.
 #include "FWTOCPCaptureSourceTestSupport.h"
 
+#include "Dispatch.h"
+
 using namespace ocpsourcetest;
 
 TEST(FWTOCPCaptureSource, SelectWaitAuthoriseCaptureAndInsert)
@@ -235,4 +237,55 @@ TEST(FWTOCPCaptureSource, ACameraThatRefusesThisComputerGivesTheWindowBackItsFor
     ASSERT_TRUE(waitUntil([&] { return window.controller->selectedSource() == none; }));
     EXPECT_FALSE(window.source()->canCapture());
     EXPECT_FALSE(window.source()->selectedDevice()) << "the camera is let go";
+}
+
+TEST(FWTOCPCaptureSource, TheCameraPointsAndSettingsReachTheWindowOnTheMainThreadAndBack)
+{
+    RemoteWindow window;
+    RemoteCamera camera(streaming());
+    camera.announce(*window.manager);
+    FWTOCPCaptureSource* source = window.source();
+    window.controller->selectDeviceWithName(camera.menuName(), source);
+    ASSERT_TRUE(waitUntil([&] {
+        return source->canCapture() && source->selectedDevice()->hasReceivedInterfaceStatus() &&
+               source->selectedDevice()->hasSentInterfaceStatus();
+    }));
+    QList<platform::Notification> seen;
+    bool offMainThread = false;
+    std::vector<platform::Observation> observations;
+    for (const QString& name : {FWTOCPCaptureSourcePointsOfInterestDidUpdateRemotelyNotificationName,
+                                FWTOCPCaptureSourceFocusSettingDidChangeNotificationName,
+                                FWTOCPCaptureSourceExposureSettingDidChangeNotificationName}) {
+        observations.push_back(platform::NotificationCenter::defaultCenter().addObserverForName(
+            name, source, [&](const platform::Notification& n) {
+                offMainThread |= !platform::isMainThread();
+                seen.append(n);
+            }));
+    }
+    auto count = [&](const QString& name) {
+        return std::count_if(seen.begin(), seen.end(), [&](const platform::Notification& n) { return n.name == name; });
+    };
+
+    camera.fake.sendInterfaceStatus({{kOCPInterfaceStatusFocusPIODictionary, QVariantMap{{"X", 0.25}, {"Y", 0.75}}},
+                                     {kOCPInterfaceStatusExposureMode, 0}});
+    ASSERT_TRUE(waitUntil([&] {
+        return count(FWTOCPCaptureSourcePointsOfInterestDidUpdateRemotelyNotificationName) >= 1 &&
+               count(FWTOCPCaptureSourceExposureSettingDidChangeNotificationName) >= 1;
+    }));
+    EXPECT_FALSE(offMainThread);
+    for (const platform::Notification& n : seen) {
+        if (n.name == FWTOCPCaptureSourcePointsOfInterestDidUpdateRemotelyNotificationName) {
+            EXPECT_EQ(n.userInfo.value("focusPointValue").toPointF(), QPointF(0.25, 0.75));
+            EXPECT_EQ(n.userInfo.value("exposurePointValue").toPointF(), QPointF(0.5, 0.5));
+        }
+    }
+    EXPECT_EQ(source->focusPoint(), QPointF(0.25, 0.75));
+
+    // The window's own point goes to the camera with the next interface status.
+    source->setFocusPoint(QPointF(0.1, 0.2));
+    ASSERT_TRUE(waitUntil([&] {
+        const QVariantMap poi =
+            camera.fake.statistics().lastInterfaceStatus.value(kOCPInterfaceStatusFocusPIODictionary).toMap();
+        return poi.value("X").toDouble() == 0.1 && poi.value("Y").toDouble() == 0.2;
+    }));
 }
