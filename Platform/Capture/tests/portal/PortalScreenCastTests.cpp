@@ -6,6 +6,7 @@
 #include "EventLoopSpin.h"
 #include "PortalScreenGrabber.h"
 #include "PrivateSessionBus.h"
+#include "ScreenCaptureLink.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <unistd.h>
 #include <vector>
@@ -335,4 +337,37 @@ TEST_F(PortalOnPrivateBus, APortalThatLeavesBeforeAnsweringEndsTheWait)
     PortalScreenCast cast(clientBus);
     EXPECT_FALSE(cast.start(&error));
     EXPECT_TRUE(error.contains(QLatin1String("went away"))) << error.toStdString();
+}
+
+TEST_F(PortalOnPrivateBus, TheConversationRunsOnTheCaptureLinksOwnThread)
+{
+    offerPortal();
+    struct Blank : MonitorFrameSource {
+        std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(std::size_t(1280) * 1024 * 4, 0x80);
+        bool readLatest(const std::function<void(const MonitorFrame&)>& reader, QString*) override
+        {
+            reader({pixels.data(), 1280, 1024, 1280 * 4, MonitorPixelFormat::BGRx});
+            return true;
+        }
+    };
+    // The grabber is made where the link ticks, as the screen source's link does.
+    ScreenCaptureLink link([bus = clientBus](QString* error) -> std::unique_ptr<ScreenGrabber> {
+        auto cast = std::make_unique<PortalScreenCast>(bus);
+        const std::optional<PortalStream> stream = cast->start(error);
+        if (!stream)
+            return nullptr;
+        return std::make_unique<PortalScreenGrabber>(std::move(cast), stream->geometry, std::make_unique<Blank>());
+    });
+    std::atomic<bool> grabbed{false};
+    std::atomic<bool> ticked{false};
+    link.start(500, [&](ScreenGrabber* grabber) {
+        if (grabber && !grabber->grab(QRect(1920, 0, 16, 16), nullptr).isNull())
+            grabbed = true;
+        ticked = true;
+    });
+    // The fake portal answers on this thread's events.
+    EXPECT_TRUE(spinUntil([&] { return ticked.load(); }, std::chrono::seconds(20)));
+    link.stop();
+    EXPECT_TRUE(grabbed.load()) << link.grabberError().toStdString();
+    EXPECT_TRUE(portal->members().contains(QStringLiteral("OpenPipeWireRemote")));
 }
