@@ -2,6 +2,7 @@
 
 #include "CrashMarker.h"
 #include "DXAppleEventManager.h"
+#include "FWTAboutBoxController.h"
 #include "DXOnlineDefaults.h"
 #include "DXPathUtils.h"
 #include "DXQuartzExtreme.h"
@@ -88,6 +89,7 @@ FWTAppDelegateServices FWTAppDelegateServices::standard() {
     };
     s.exitProcess = [](int status) { std::exit(status); };
 
+    s.openAboutBox = [](const QVariant& sender) { FWTAboutBoxController::sharedController().openAboutBox(sender); };
     s.openUrl = [](const QUrl& url) { return platform::Workspace::openUrl(url); };
     s.revealInFileManager = [](const QStringList& paths) { return platform::Workspace::revealInFileManager(paths); };
     s.relaunch = [] { return platform::Workspace::relaunchApplication(); };
