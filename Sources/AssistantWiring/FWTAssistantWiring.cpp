@@ -86,6 +86,9 @@ QString lastCrashReportText() {
 }
 
 void install(FWTAppDelegateServices& services) {
+    // Qt Multimedia decodes through FFmpeg like the rest of the program, unless the user chose
+    // otherwise: the other back end lacks elements here and crashes on playing.
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     services.makeAssistantController = [] { return makeAssistantController(std::make_unique<DXAssistantController>()); };
     services.makeFeedbackController = [] { return makeFeedbackController(std::make_unique<DXAppStoreFeedbackController>()); };
     services.launchCounter = []() -> FWTLaunchCounterInterface* {
