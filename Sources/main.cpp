@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "Bundle.h"
 #include "DXLog.h"
+#include "DesktopSession.h"
 #include "DocumentController.h"
 #include "FWTAppDelegate.h"
 #include "FWTApplication.h"
@@ -97,6 +98,11 @@ void addProgramServices(FWTAppDelegateServices& services) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // X11 (through XWayland on a Wayland desktop) so that the windows can be placed; without any
+    // desktop the program says why and ends.
+    if (!platform::capture::applyPlatformChoice()) {
+        return 1;
+    }
     if (qEnvironmentVariableIsSet("NSZombieEnabled")) {
         DXLog(QStringLiteral("*** NSZombieEnabled enabled! ***"));
     }
