@@ -597,7 +597,7 @@ void FWTTimelineView::rightMouseDownAt(QPointF p, Qt::KeyboardModifiers modifier
             menu->addItem(tr("Cut"), QStringLiteral("cut:"));
             menu->addItem(tr("Copy"), QStringLiteral("copy:"));
             menu->addItem(tr("Paste"), QStringLiteral("paste:"));
-            menu->addItem(tr("Delete"), QStringLiteral("delete:"));
+            menu->addItem(tr("Delete"), QStringLiteral("deleteSelection:"));
             menu->addItem(tr("Reverse Selection"), QStringLiteral("reverseSelection:"));
             menu->addItem(tr("Open in Graphics Application"), QStringLiteral("openFrameWithGraphicsApp:"));
             popUpMenu(menu, p);

@@ -194,7 +194,7 @@ TEST_F(TimelineInteraction, ContextMenusEnableTheMarkerItemsByWhatIsUnderThePoin
     // Control-click acts as a right click; on a frame it opens the frame menu.
     view.mouseDownAt(frameCell(3), Qt::ControlModifier, 1);
     ASSERT_EQ(menus, 3);
-    EXPECT_TRUE(menuStates.count(QStringLiteral("delete:")));
+    EXPECT_TRUE(menuStates.count(QStringLiteral("deleteSelection:")));
     EXPECT_EQ(doc.movie.frameView(), 3);
 }
 
