@@ -2,6 +2,7 @@
 
 #include "Alert.h"
 #include "DocumentController.h"
+#include "MenuItem.h"
 #include "UndoManager.h"
 #include "WindowController.h"
 #include "DesktopText.h"
@@ -179,6 +180,45 @@ QWidget* Document::windowForSheet() const {
 
 void Document::presentError(const Error& error) {
     Alert::presentError(error, windowForSheet());
+}
+
+void Document::saveDocument(const QVariant&) {
+    Error error;
+    bool saved = false;
+    if (m_fileUrl.isEmpty()) {
+        const QUrl url = DocumentController::sharedDocumentController().runSavePanel(this);
+        if (url.isEmpty()) {
+            return; // the user cancelled the save panel
+        }
+        saved = saveAs(url, &error);
+    } else {
+        saved = save(&error);
+    }
+    if (!saved) {
+        presentError(error);
+    }
+}
+
+void Document::undo(const QVariant&) {
+    if (m_undoManager->canUndo()) {
+        m_undoManager->undo();
+    }
+}
+
+void Document::redo(const QVariant&) {
+    if (m_undoManager->canRedo()) {
+        m_undoManager->redo();
+    }
+}
+
+bool Document::validateMenuItem(MenuItem* item) {
+    const QString& action = item->actionName();
+    if (action == QLatin1String("undo:") || action == QLatin1String("redo:")) {
+        const bool undo = action == QLatin1String("undo:");
+        item->setTitle(undo ? m_undoManager->undoMenuItemTitle() : m_undoManager->redoMenuItemTitle());
+        return undo ? m_undoManager->canUndo() : m_undoManager->canRedo();
+    }
+    return true;
 }
 
 void Document::canClose(std::function<void(bool)> done) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ActionChain.h"
 #include "Error.h"
 #include "Object.h"
 #include "Observation.h"
@@ -25,7 +26,7 @@ class WindowController;
 // operations below decide where and whether the document adopts the written file.
 //
 // Observable keys: "fileURL", "fileType", "displayName", "documentEdited".
-class Document : public Object {
+class Document : public Object, public MenuItemValidator {
     Q_OBJECT
     Q_PROPERTY(QUrl fileURL READ fileUrl WRITE setFileUrl NOTIFY fileUrlChanged)
     Q_PROPERTY(QString fileType READ fileType WRITE setFileType)
@@ -86,6 +87,15 @@ public:
     void updateChangeCount(ChangeType change);
     bool isDocumentEdited() const { return m_changeCount != 0; }
     int changeCount() const { return m_changeCount; }
+
+    // --- Commands along the action chain (window, window controller, document) ---------------
+    // File ▸ Save: to the own file, or to one the save panel asks for; failures are shown.
+    Q_INVOKABLE void saveDocument(const QVariant& sender);
+    // Edit ▸ Undo and Redo, by the document's undo manager.
+    Q_INVOKABLE void undo(const QVariant& sender);
+    Q_INVOKABLE void redo(const QVariant& sender);
+    // Undo and Redo are enabled when there is something to undo or redo, and carry its name.
+    bool validateMenuItem(MenuItem* item) override;
 
     // --- Windows -------------------------------------------------------------------------------
     // Subclasses make their window controllers here (called once, by the document controller

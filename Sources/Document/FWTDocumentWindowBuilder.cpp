@@ -176,7 +176,7 @@ std::unique_ptr<FWTDocumentWindow> FWTDocumentWindowBuilder::build() {
     wc->m_previewController = parts.previewMovie(wc);
     // The preview movie reports playback to this window controller.
     wc->m_previewController->setWindowController(wc);
-    wc->m_markerController = std::make_unique<FWTMarkerController>(wc->theStopMotionMovie());
+    wc->makeMarkerController(wc->theStopMotionMovie(), window.get());
     wc->m_newDocumentPanelController = std::make_unique<FWTNewDocumentPanelController>(wc);
     wc->m_documentSettingsController = std::make_unique<FWTDocSettingsController>(wc);
     wc->m_cueVideoWindowController = parts.cueVideoWindowController(wc);

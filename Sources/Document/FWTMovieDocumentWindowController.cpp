@@ -20,6 +20,7 @@
 #include "FWTDocumentWindow.h"
 #include "FWTEditingErrors.h"
 #include "FWTMarkerController.h"
+#include "FWTMarkerPanel.h"
 #include "FWTMovie.h"
 #include "KeyPathObserver.h"
 #include "LocalizedString.h"
@@ -258,6 +259,18 @@ void FWTMovieDocumentWindowController::newMovieSheetDidClose() {
 
 // --- connecting the document ------------------------------------------------------------------
 
+void FWTMovieDocumentWindowController::makeMarkerController(FWTMovie* movie, QWidget* window) {
+    m_markerController = std::make_unique<FWTMarkerController>(movie);
+    // Without a sheet, Add Marker and Edit Marker would open nothing.
+    if (!window) {
+        window = this->window();
+    }
+    if (!m_markerPanel && window) {
+        m_markerPanel = new FWTMarkerPanel(window);
+    }
+    m_markerController->setSheet(m_markerPanel);
+}
+
 void FWTMovieDocumentWindowController::setupDocument() {
     FWTMovie* movie = theStopMotionMovie();
     FWTMovieDocument* doc = movieDocument();
@@ -267,7 +280,7 @@ void FWTMovieDocumentWindowController::setupDocument() {
     movie->setWindowController(this);
     movie->setUndoManager(doc->undoManager());
     if (!m_markerController || m_markerController->movie() != movie) {
-        m_markerController = std::make_unique<FWTMarkerController>(movie);
+        makeMarkerController(movie);
     }
     movie->setMarkerController(m_markerController.get());
     doc->setupFreeDiskSpaceTimer();

@@ -14,6 +14,7 @@
 #include "FWTDocumentWindowParts.h"
 #include "FWTMovieDocumentWindowControllerActions.h"
 #include "FWTMovieWindowDelegate.h"
+#include "FWTMarkerPanel.h"
 
 #include "Error.h"
 #include "Observation.h"
@@ -237,6 +238,8 @@ public:
     FWTDocSettingsController* documentSettingsController() const { return m_documentSettingsController.get(); }
     FWTNewDocumentPanelController* newDocumentPanelController() const { return m_newDocumentPanelController.get(); }
     FWTMarkerController* markerController() const { return m_markerController.get(); }
+    // The marker sheet the marker controller opens over this window (made with the controller).
+    FWTMarkerPanel* markerPanel() const { return m_markerPanel; }
     FWTSidebarController* sidebarController() const { return m_sidebarController.get(); }
 
     // Handed over by the sidebar and its tabs; the window controller owns them.
@@ -338,6 +341,9 @@ private:
     std::unique_ptr<FWTDocSettingsController> m_documentSettingsController;
     std::unique_ptr<FWTNewDocumentPanelController> m_newDocumentPanelController;
     std::unique_ptr<FWTMarkerController> m_markerController;
+    QPointer<FWTMarkerPanel> m_markerPanel;
+    // Makes the marker controller of `movie` with its sheet over `window` (this one's if null).
+    void makeMarkerController(FWTMovie* movie, QWidget* window = nullptr);
     std::unique_ptr<FWTStillCameraImportWindowControllerInterface> m_stillCameraImportWindowController;
 
     std::unique_ptr<FWTSidebarController> m_sidebarController;

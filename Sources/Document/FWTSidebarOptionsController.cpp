@@ -209,17 +209,20 @@ void FWTSidebarOptionsController::setZoomContainerViewExpanded(bool expanded) {
     setKeyValue(QStringLiteral("zoomContainerViewExpanded"), m_zoomExpanded, expanded);
 }
 
+// The items' tags name menu entries, not graphics modes: the onion panel maps one to the other.
 void FWTSidebarOptionsController::graphicsModeAction(QObject* sender) {
     auto* item = qobject_cast<platform::MenuItem*>(sender);
     FWTMovieDocumentWindowController* wc = windowController();
     if (item && wc && wc->onionSkinsController()) {
-        wc->onionSkinsController()->setOnionSkinningGraphicsMode(item->tag());
+        wc->onionSkinsController()->doMenuOnionSkinningGraphicsMode(item);
     }
 }
 
 bool FWTSidebarOptionsController::validateMenuItem(platform::MenuItem* item) {
     FWTMovieDocumentWindowController* wc = windowController();
-    const int mode = wc && wc->onionSkinsController() ? wc->onionSkinsController()->onionSkinningGraphicsMode() : -1;
-    item->setState(item->tag() == mode ? platform::MenuItem::State::On : platform::MenuItem::State::Off);
-    return true;
+    if (!wc || !wc->onionSkinsController()) {
+        item->setState(platform::MenuItem::State::Off);
+        return false;
+    }
+    return wc->onionSkinsController()->validateMenuItem(item);
 }

@@ -51,7 +51,7 @@ public:
     bool zoomContainerViewExpanded() const { return m_zoomExpanded; }
     void setZoomContainerViewExpanded(bool expanded);
 
-    // The onion-skin graphics-mode menu: the item's tag becomes the mode.
+    // The onion-skin graphics-mode menu, chosen and validated by the onion panel.
     Q_INVOKABLE void graphicsModeAction(QObject* sender);
     bool validateMenuItem(platform::MenuItem* item) override;
 

@@ -1,6 +1,8 @@
 #include "Alert.h"
 #include "Document.h"
+#include "ActionChain.h"
 #include "DocumentController.h"
+#include "MenuItem.h"
 #include "OffscreenPlatform.h"
 #include "TestEnvironment.h"
 #include "UndoManager.h"
@@ -181,6 +183,66 @@ TEST_F(DocumentTest, SaveOperationsRouteToTheRightFile) {
     QFile saved(first.toLocalFile());
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray("changed"));
+}
+
+// File ▸ Save and Edit ▸ Undo / Redo reach the document along the action chain of its
+// window: Undo and Redo are enabled only with something to undo or redo, and named after it;
+// Save asks for a file when there is none, and shows a failed write.
+TEST_F(DocumentTest, MenuCommandsSaveUndoAndRedo) {
+    TextDocument* document = untitled();
+    document->showWindows();
+    QWidget* window = document->windowForSheet();
+    ASSERT_TRUE(window);
+    MenuItem undo(QStringLiteral("Undo"), QStringLiteral("undo:"));
+    MenuItem redo(QStringLiteral("Redo"), QStringLiteral("redo:"));
+    MenuItem save(QStringLiteral("Save"), QStringLiteral("saveDocument:"));
+    // The window's chain leads to the document (window → window controller → document).
+    EXPECT_EQ(ActionChain::nextResponder(ActionChain::nextResponder(window)), document);
+    for (MenuItem* item : {&undo, &redo, &save}) {
+        item->setTarget(document);
+    }
+    EXPECT_FALSE(ActionChain::validateMenuItem(&undo));
+    EXPECT_FALSE(ActionChain::validateMenuItem(&redo));
+
+    document->undoManager()->setGroupsByEvent(false);
+    document->undoManager()->beginUndoGrouping();
+    document->setText(QStringLiteral("one"));
+    document->undoManager()->setActionName(QStringLiteral("Typing"));
+    document->undoManager()->endUndoGrouping();
+    EXPECT_TRUE(ActionChain::validateMenuItem(&undo));
+    EXPECT_EQ(undo.title(), QStringLiteral("Undo Typing"));
+    ASSERT_TRUE(ActionChain::invoke(document, undo.actionName(), QVariant::fromValue<QObject*>(&undo)));
+    EXPECT_EQ(document->text, QString());
+    EXPECT_FALSE(ActionChain::validateMenuItem(&undo));
+    EXPECT_TRUE(ActionChain::validateMenuItem(&redo));
+    EXPECT_EQ(redo.title(), QStringLiteral("Redo Typing"));
+    ASSERT_TRUE(ActionChain::invoke(document, redo.actionName(), QVariant::fromValue<QObject*>(&redo)));
+    EXPECT_EQ(document->text, QStringLiteral("one"));
+    EXPECT_TRUE(document->isDocumentEdited());
+
+    // Untitled: the save panel asks; cancelled, nothing is written.
+    EXPECT_TRUE(ActionChain::validateMenuItem(&save));
+    ASSERT_TRUE(ActionChain::invoke(document, save.actionName(), QVariant()));
+    EXPECT_EQ(savePanelRuns, 1);
+    EXPECT_EQ(document->writes, 0);
+    savePanelAnswer = QUrl::fromLocalFile(dir.filePath(QStringLiteral("saved.txt")));
+    ASSERT_TRUE(ActionChain::invoke(document, save.actionName(), QVariant()));
+    EXPECT_EQ(document->fileUrl(), savePanelAnswer);
+    EXPECT_FALSE(document->isDocumentEdited());
+    // With a file, Save writes it without asking; a failed write is shown, the changes kept.
+    document->setText(QStringLiteral("two"));
+    document->updateChangeCount(Document::ChangeType::Done);
+    document->failWrites = true;
+    ASSERT_TRUE(ActionChain::invoke(document, save.actionName(), QVariant()));
+    EXPECT_EQ(savePanelRuns, 2);
+    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alerts.size() == 1; }, 2000)) << "the failure is shown";
+    document->failWrites = false;
+    ASSERT_TRUE(ActionChain::invoke(document, save.actionName(), QVariant()));
+    EXPECT_FALSE(document->isDocumentEdited());
+    QFile saved(savePanelAnswer.toLocalFile());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("two"));
 }
 
 TEST_F(DocumentTest, RevertDropsChangesAndUndo) {
