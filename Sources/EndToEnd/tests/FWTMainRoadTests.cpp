@@ -46,6 +46,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 using namespace std::chrono_literals;
@@ -152,6 +153,9 @@ protected:
     // manager groups changes by event). False when there is none or it is disabled.
     bool choose(const QString& action, int tag = 0)
     {
+        // The menu bar acts on the key window's chain.
+        if (!keyWindow || !makeKeyWindow(keyWindow))
+            return false;
         for (platform::MenuItem* item : mainMenu->allItems()) {
             if (item->actionName() != action || (tag && item->tag() != tag))
                 continue;
@@ -171,6 +175,7 @@ protected:
     }
 
     std::unique_ptr<platform::Menu> mainMenu;
+    QPointer<QWidget> keyWindow; // the project window the user works in
     QStringList errors;
     QString artifacts;
 };
@@ -185,6 +190,7 @@ TEST_F(MainRoad, CaptureEditPlaySaveReopenAndExport)
     window->resize(1100, 760);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    keyWindow = window;
     FWTMovie* movie = wc->theStopMotionMovie();
     ASSERT_NE(movie, nullptr);
 
@@ -265,7 +271,6 @@ TEST_F(MainRoad, CaptureEditPlaySaveReopenAndExport)
 
     // The preview plays and moves the play head, then stops.
     movie->setFrameView(1);
-    ASSERT_TRUE(makeKeyWindow(window));
     ASSERT_TRUE(choose("startStopMovie:", 4002));
     ASSERT_TRUE(platform::testing::spinUntil([&] { return wc->previewController()->isPreviewMovieRunning(); }));
     ASSERT_TRUE(platform::testing::spinUntil([&] { return movie->frameView() > 2; }, 10s)) << movie->frameView();
@@ -288,13 +293,13 @@ TEST_F(MainRoad, CaptureEditPlaySaveReopenAndExport)
     window->resize(1100, 760);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    keyWindow = window;
     movie = wc->theStopMotionMovie();
     EXPECT_EQ(hashes(*movie), expected);
     EXPECT_EQ(movie->markersArray().size(), 1);
     picture(window, "07-reopened");
 
     // Export Movie… with the H.264 setting chosen in the panel.
-    ASSERT_TRUE(makeKeyWindow(window));
     ASSERT_TRUE(choose("exportTheMovie:", 2019));
     QFileDialog* panel = nullptr;
     ASSERT_TRUE(platform::testing::spinUntil(
