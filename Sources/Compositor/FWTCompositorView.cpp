@@ -430,6 +430,7 @@ void FWTCompositorView::resizeEvent(QResizeEvent* event)
 {
     QOpenGLWidget::resizeEvent(event);
     updateFrame(true);
+    emit resized();
 }
 
 // --- drawing ---

@@ -115,6 +115,7 @@ public slots:
 signals:
     void zoomChanged();
     void frameChanged(); // frame size or visible origin
+    void resized();      // after the view took its new size
 
 protected:
     void initializeGL() override;

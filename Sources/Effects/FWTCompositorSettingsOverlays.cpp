@@ -20,6 +20,15 @@ FWTCompositorSettingsOverlays::FWTCompositorSettingsOverlays(FWTCompositorView* 
                            || key == QLatin1String("vectorTwo")))
             m_panel->setValue(key, m_tiltShift.value(key));
     });
+    // The markers' points go to the selected remote camera: the dragged one is edited there.
+    connect(&m_remoteCam, &platform::Object::keyChanged, this, [this](const QString& key) {
+        if (key == QLatin1String("focusPointOfInterest"))
+            sendPointOfInterestToCamera(true);
+        else if (key == QLatin1String("exposurePointOfInterest"))
+            sendPointOfInterestToCamera(false);
+    });
+    if (m_view)
+        connect(m_view, &FWTCompositorView::resized, this, &FWTCompositorSettingsOverlays::viewDidResize);
     if (m_panel) {
         connect(m_panel, &platform::Object::keyChanged, this, [this](const QString& key) {
             if (key == QLatin1String("setupModeEnabled")) {
@@ -42,15 +51,19 @@ FWTCompositorSettingsOverlays::FWTCompositorSettingsOverlays(FWTCompositorView* 
     };
     center.addObserver(this, FWTOCPCaptureSourceShouldShowSettingsOverlay, nullptr,
         [this, fromSelectedSource](const platform::Notification& n) {
-            if (fromSelectedSource(n))
+            if (fromSelectedSource(n)) {
+                updateFocusSupport();
                 setRemoteCamSettingsEnabled(true);
+            }
         });
     center.addObserver(this, FWTOCPCaptureSourceShouldHideSettingsOverlay, nullptr,
         [this](const platform::Notification&) { setRemoteCamSettingsEnabled(false); });
     center.addObserver(this, FWTOCPCaptureSourcePointsOfInterestDidUpdateRemotelyNotification, nullptr,
         [this, fromSelectedSource](const platform::Notification& n) {
-            if (fromSelectedSource(n))
+            if (fromSelectedSource(n)) {
+                updateFocusSupport();
                 remotePointsDidUpdate(n.userInfo);
+            }
         });
     center.addObserver(this, FWTOCPCaptureSourceFocusSettingDidChangeNotification, nullptr,
         [this, fromSelectedSource](const platform::Notification& n) {
@@ -94,6 +107,57 @@ void FWTCompositorSettingsOverlays::updateTextureWithForTiltShiftController(QObj
     updateOverlaysAndZoom();
 }
 
+void FWTCompositorSettingsOverlays::sendPointOfInterestToCamera(bool focus)
+{
+    auto* source = m_host.selectedSource ? qobject_cast<FWTOCPCaptureSource*>(m_host.selectedSource()) : nullptr;
+    if (!source)
+        return;
+    source->setEditingFocus(focus);
+    source->setEditingExposure(!focus);
+    source->setEditingWhiteBalance(false);
+    if (focus)
+        source->setFocusPoint(m_remoteCam.focusPointOfInterest());
+    else
+        source->setExposurePoint(m_remoteCam.exposurePointOfInterest());
+}
+
+void FWTCompositorSettingsOverlays::updateFocusSupport()
+{
+    // The camera's reports (and its selection) come with these notifications, so its focus
+    // support is read again with each.
+    if (auto* source = m_host.selectedSource ? qobject_cast<FWTOCPCaptureSource*>(m_host.selectedSource()) : nullptr) {
+        m_remoteCam.setFocusSupported(source->hasFocus());
+        if (m_view)
+            m_view->update();
+    }
+}
+
+void FWTCompositorSettingsOverlays::viewDidResize()
+{
+    // The handles and markers are placed for the view's scale and the movie's size, which may
+    // have changed meanwhile.
+    updateTextureWithForTiltShiftController(m_panel);
+    updateOCPOverlay();
+}
+
+void FWTCompositorSettingsOverlays::updateOCPOverlay()
+{
+    if (!m_host.movieSize)
+        return;
+    const QSizeF size = m_host.movieSize();
+    if (!(size.width() > 0 && size.height() > 0))
+        return;
+    m_remoteCam.setMovieSize(size);
+    m_remoteCam.setViewScaleFactor(m_host.viewScaleFactor ? m_host.viewScaleFactor() : 1.0f);
+    // The markers keep their places in the picture: movie pixels follow the points of interest.
+    m_remoteCam.setFocusPoint(m_remoteCam.pointForPointOfInterest(m_remoteCam.focusPointOfInterest()));
+    m_remoteCam.setExposurePoint(m_remoteCam.pointForPointOfInterest(m_remoteCam.exposurePointOfInterest()));
+    m_remoteCam.setTextureDirty(true);
+    m_remoteCam.readjustPointsOfInterestIfNecessary();
+    if (m_view)
+        m_view->update();
+}
+
 void FWTCompositorSettingsOverlays::remotePointsDidUpdate(const QVariantMap& userInfo)
 {
     if (!m_host.movieSize)
@@ -132,10 +196,8 @@ void FWTCompositorSettingsOverlays::updateOverlaysAndZoom()
     }
     m_drawRemoteCam = r;
     m_drawTiltShift = t;
-    if (m_drawRemoteCam && m_host.movieSize) {
-        m_remoteCam.setMovieSize(m_host.movieSize());
-        m_remoteCam.readjustPointsOfInterestIfNecessary();
-    }
+    if (m_drawRemoteCam)
+        updateOCPOverlay();
     if (m_view)
         m_view->setDrawSettingsOverlays(m_drawTiltShift, m_drawRemoteCam);
 }

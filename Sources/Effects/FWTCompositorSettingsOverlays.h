@@ -5,7 +5,9 @@
 // earlier blend back afterwards if nobody changed it meanwhile) and the zoom is locked to
 // fit. The user's drags of the handles go to the tilt-shift panel; the panel's loaded
 // settings and presets move the handles. The remote camera's overlay follows the
-// remote-camera source's notifications (show, hide, points reported, settings changed).
+// remote-camera source's notifications (show, hide, points reported, settings changed), and
+// the user's drags of the markers go to that source, which passes them to the camera.
+#include "FWTOCPCaptureSource.h"
 #include "FWTOCPOverlayTextureGenerator.h"
 #include "FWTTiltShiftOverlayTextureGenerator.h"
 
@@ -17,17 +19,6 @@
 
 class FWTCompositorView;
 class FWTSidebarRecordingTiltShiftController;
-
-inline const QString FWTOCPCaptureSourceShouldShowSettingsOverlay
-    = QStringLiteral("FWTOCPCaptureSourceShouldShowSettingsOverlay");
-inline const QString FWTOCPCaptureSourceShouldHideSettingsOverlay
-    = QStringLiteral("FWTOCPCaptureSourceShouldHideSettingsOverlay");
-inline const QString FWTOCPCaptureSourcePointsOfInterestDidUpdateRemotelyNotification
-    = QStringLiteral("FWTOCPCaptureSourcePointsOfInterestDidUpdateRemotelyNotification");
-inline const QString FWTOCPCaptureSourceFocusSettingDidChangeNotification
-    = QStringLiteral("FWTOCPCaptureSourceFocusSettingDidChangeNotification");
-inline const QString FWTOCPCaptureSourceExposureSettingDidChangeNotification
-    = QStringLiteral("FWTOCPCaptureSourceExposureSettingDidChangeNotification");
 
 class FWTCompositorSettingsOverlays : public QObject {
     Q_OBJECT
@@ -55,7 +46,13 @@ public:
     void updateTextureWithForTiltShiftController(QObject* panel);
     void setRemoteCamSettingsEnabled(bool enabled);
 
+    // Gives the markers the movie size and view scale, splitting coinciding ones.
+    void updateOCPOverlay();
+
 private:
+    void viewDidResize();
+    void sendPointOfInterestToCamera(bool focus);
+    void updateFocusSupport();
     void remotePointsDidUpdate(const QVariantMap& userInfo);
 
     QPointer<FWTCompositorView> m_view;

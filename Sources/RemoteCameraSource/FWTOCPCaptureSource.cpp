@@ -126,11 +126,11 @@ void FWTOCPCaptureSource::registerForNotifications()
     });
     onMain(OCPDeviceFocusSettingDidChangeNotification, [this](const std::shared_ptr<OCPDevice>&) {
         platform::NotificationCenter::defaultCenter().postNotificationName(
-            FWTOCPCaptureSourceFocusSettingDidChangeNotificationName, this);
+            FWTOCPCaptureSourceFocusSettingDidChangeNotification, this);
     });
     onMain(OCPDeviceExposureSettingDidChangeNotification, [this](const std::shared_ptr<OCPDevice>&) {
         platform::NotificationCenter::defaultCenter().postNotificationName(
-            FWTOCPCaptureSourceExposureSettingDidChangeNotificationName, this);
+            FWTOCPCaptureSourceExposureSettingDidChangeNotification, this);
     });
 }
 
@@ -568,7 +568,7 @@ void FWTOCPCaptureSource::openSettingsPanel(QObject*)
     m_settingsPanelVisible = true;
     if (m_selectedDevice)
         m_selectedDevice->setSettingsModeEnabled(true);
-    platform::NotificationCenter::defaultCenter().postNotificationName(FWTOCPCaptureSourceShouldShowSettingsOverlayName, this);
+    platform::NotificationCenter::defaultCenter().postNotificationName(FWTOCPCaptureSourceShouldShowSettingsOverlay, this);
 }
 
 void FWTOCPCaptureSource::closeSettingsPanel(QObject* sender)
@@ -578,7 +578,7 @@ void FWTOCPCaptureSource::closeSettingsPanel(QObject* sender)
         m_selectedDevice->setSettingsModeEnabled(false);
     if (sender != this)
         m_wasSettingsPanelVisible = false;
-    platform::NotificationCenter::defaultCenter().postNotificationName(FWTOCPCaptureSourceShouldHideSettingsOverlayName, this);
+    platform::NotificationCenter::defaultCenter().postNotificationName(FWTOCPCaptureSourceShouldHideSettingsOverlay, this);
 }
 
 void FWTOCPCaptureSource::hideSettingsPanel(QObject*)
@@ -611,7 +611,7 @@ void FWTOCPCaptureSource::postPIODidUpdateRemotelyNotificationForDevice(const st
                            {QStringLiteral("exposurePointValue"), device->exposurePoint()}};
     platform::dispatchMain(this, [this, info] {
         platform::NotificationCenter::defaultCenter().postNotificationName(
-            FWTOCPCaptureSourcePointsOfInterestDidUpdateRemotelyNotificationName, this, info);
+            FWTOCPCaptureSourcePointsOfInterestDidUpdateRemotelyNotification, this, info);
     });
 }
 

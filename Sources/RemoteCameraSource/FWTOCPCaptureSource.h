@@ -29,15 +29,15 @@ class FWTCaptureSourceRegistry;
 class OCPDeviceManager;
 
 // Posted with the source as object.
-inline const QString FWTOCPCaptureSourcePointsOfInterestDidUpdateRemotelyNotificationName =
+inline const QString FWTOCPCaptureSourcePointsOfInterestDidUpdateRemotelyNotification =
     QStringLiteral("FWTOCPCaptureSourcePointsOfInterestDidUpdateRemotelyNotification");
-inline const QString FWTOCPCaptureSourceShouldShowSettingsOverlayName =
+inline const QString FWTOCPCaptureSourceShouldShowSettingsOverlay =
     QStringLiteral("FWTOCPCaptureSourceShouldShowSettingsOverlay");
-inline const QString FWTOCPCaptureSourceShouldHideSettingsOverlayName =
+inline const QString FWTOCPCaptureSourceShouldHideSettingsOverlay =
     QStringLiteral("FWTOCPCaptureSourceShouldHideSettingsOverlay");
-inline const QString FWTOCPCaptureSourceFocusSettingDidChangeNotificationName =
+inline const QString FWTOCPCaptureSourceFocusSettingDidChangeNotification =
     QStringLiteral("FWTOCPCaptureSourceFocusSettingDidChangeNotification");
-inline const QString FWTOCPCaptureSourceExposureSettingDidChangeNotificationName =
+inline const QString FWTOCPCaptureSourceExposureSettingDidChangeNotification =
     QStringLiteral("FWTOCPCaptureSourceExposureSettingDidChangeNotification");
 
 // User defaults read by the source.

@@ -185,16 +185,16 @@ TEST(FWTOCPCaptureSource, TheCameraSettingsModeOpensAndClosesTheOverlay)
     FWTOCPCaptureSource* source = window.source();
     window.controller->selectDeviceWithName(camera.menuName(), source);
     ASSERT_TRUE(waitUntil([&] { return source->canCapture(); }));
-    ocptest::NotificationRecorder notes({FWTOCPCaptureSourceShouldShowSettingsOverlayName,
-                                         FWTOCPCaptureSourceShouldHideSettingsOverlayName});
+    ocptest::NotificationRecorder notes({FWTOCPCaptureSourceShouldShowSettingsOverlay,
+                                         FWTOCPCaptureSourceShouldHideSettingsOverlay});
 
     camera.fake.sendInterfaceStatus({{kOCPInterfaceStatusSettingsModeEnabled, true}});
     ASSERT_TRUE(waitUntil([&] { return source->isSettingsPanelVisible(); }));
-    EXPECT_EQ(notes.count(FWTOCPCaptureSourceShouldShowSettingsOverlayName), 1);
+    EXPECT_EQ(notes.count(FWTOCPCaptureSourceShouldShowSettingsOverlay), 1);
     // Capturing closes the settings mode first, and the camera hears of it.
     window.controller->captureButtonPressed(nullptr);
     EXPECT_FALSE(source->isSettingsPanelVisible());
-    EXPECT_EQ(notes.count(FWTOCPCaptureSourceShouldHideSettingsOverlayName), 1);
+    EXPECT_EQ(notes.count(FWTOCPCaptureSourceShouldHideSettingsOverlay), 1);
     ASSERT_TRUE(waitUntil([&] { return window.movie.frameCount() == 1u; }));
     ASSERT_TRUE(waitUntil([&] {
         const QVariantMap status = camera.fake.statistics().lastInterfaceStatus;
@@ -253,9 +253,9 @@ TEST(FWTOCPCaptureSource, TheCameraPointsAndSettingsReachTheWindowOnTheMainThrea
     QList<platform::Notification> seen;
     bool offMainThread = false;
     std::vector<platform::Observation> observations;
-    for (const QString& name : {FWTOCPCaptureSourcePointsOfInterestDidUpdateRemotelyNotificationName,
-                                FWTOCPCaptureSourceFocusSettingDidChangeNotificationName,
-                                FWTOCPCaptureSourceExposureSettingDidChangeNotificationName}) {
+    for (const QString& name : {FWTOCPCaptureSourcePointsOfInterestDidUpdateRemotelyNotification,
+                                FWTOCPCaptureSourceFocusSettingDidChangeNotification,
+                                FWTOCPCaptureSourceExposureSettingDidChangeNotification}) {
         observations.push_back(platform::NotificationCenter::defaultCenter().addObserverForName(
             name, source, [&](const platform::Notification& n) {
                 offMainThread |= !platform::isMainThread();
@@ -269,12 +269,12 @@ TEST(FWTOCPCaptureSource, TheCameraPointsAndSettingsReachTheWindowOnTheMainThrea
     camera.fake.sendInterfaceStatus({{kOCPInterfaceStatusFocusPIODictionary, QVariantMap{{"X", 0.25}, {"Y", 0.75}}},
                                      {kOCPInterfaceStatusExposureMode, 0}});
     ASSERT_TRUE(waitUntil([&] {
-        return count(FWTOCPCaptureSourcePointsOfInterestDidUpdateRemotelyNotificationName) >= 1 &&
-               count(FWTOCPCaptureSourceExposureSettingDidChangeNotificationName) >= 1;
+        return count(FWTOCPCaptureSourcePointsOfInterestDidUpdateRemotelyNotification) >= 1 &&
+               count(FWTOCPCaptureSourceExposureSettingDidChangeNotification) >= 1;
     }));
     EXPECT_FALSE(offMainThread);
     for (const platform::Notification& n : seen) {
-        if (n.name == FWTOCPCaptureSourcePointsOfInterestDidUpdateRemotelyNotificationName) {
+        if (n.name == FWTOCPCaptureSourcePointsOfInterestDidUpdateRemotelyNotification) {
             EXPECT_EQ(n.userInfo.value("focusPointValue").toPointF(), QPointF(0.25, 0.75));
             EXPECT_EQ(n.userInfo.value("exposurePointValue").toPointF(), QPointF(0.5, 0.5));
         }

@@ -17,13 +17,14 @@ protected:
     void SetUp() override
     {
         FWTCompositorSettingsOverlays::Host host;
-        host.movieSize = [] { return QSizeF(1000, 600); };
+        host.movieSize = [this] { return movieSize; };
         host.viewScaleFactor = [] { return 1.0f; };
         host.lockAutoZoom = [this](bool locked) { zoomLocked = locked; };
         host.selectedSource = [this] { return &selectedSource; };
         overlays = std::make_unique<FWTCompositorSettingsOverlays>(&view, &panel, std::move(host));
         panel.setTiltShiftEnabled(true);
     }
+    QSizeF movieSize { 1000, 600 };
     FWTCompositorView view;
     FWTSidebarRecordingTiltShiftController panel { true };
     QObject selectedSource;
@@ -107,6 +108,33 @@ TEST_F(SettingsOverlaysTest, RemoteReportsComeFromTheSelectedSourceOnly)
     EXPECT_TRUE(zoomLocked);
     center.postNotificationName(FWTOCPCaptureSourceShouldHideSettingsOverlay, &selectedSource);
     EXPECT_FALSE(overlays->drawsRemoteCamSettingsOverlay());
+}
+
+TEST_F(SettingsOverlaysTest, AResizedViewPlacesTheHandlesAndMarkersAgain)
+{
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(400, 300);
+    view.show();
+    panel.setVectorOne(QPointF(0.25, 0.5));
+    panel.setVectorTwo(QPointF(0.75, 0.5));
+    panel.setSetupModeEnabled(true);
+    platform::NotificationCenter::defaultCenter().postNotificationName(
+        FWTOCPCaptureSourcePointsOfInterestDidUpdateRemotelyNotification, &selectedSource,
+        { { QStringLiteral("exposurePointValue"), QPointF(0.1, 0.2) } });
+    FWTTiltShiftOverlayTextureGenerator& handles = overlays->tiltShiftGenerator();
+    FWTOCPOverlayTextureGenerator& markers = overlays->remoteCamGenerator();
+    ASSERT_EQ(handles.pointOne(), QPointF(250, 300));
+    ASSERT_EQ(markers.exposurePoint(), QPointF(100, 120));
+
+    // The movie changed size; the next resize of the view places both overlays for it.
+    movieSize = QSizeF(2000, 1000);
+    view.resize(640, 480);
+    EXPECT_EQ(handles.movieSize(), movieSize);
+    EXPECT_EQ(handles.pointOne(), QPointF(500, 500));
+    EXPECT_EQ(handles.pointTwo(), QPointF(1500, 500));
+    EXPECT_EQ(markers.movieSize(), movieSize);
+    EXPECT_EQ(markers.exposurePoint(), QPointF(200, 200));
+    EXPECT_EQ(markers.exposurePointOfInterest(), QPointF(0.1, 0.2));
 }
 
 } // namespace
