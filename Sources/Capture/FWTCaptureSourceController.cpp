@@ -381,9 +381,13 @@ void FWTCaptureSourceController::showRemoteCameraHelp(QObject*)
 
 void FWTCaptureSourceController::devicesDidChange(QObject*)
 {
-    if (m_selectedSource && m_selectedSource->selectedDeviceName().isEmpty())
-        restoreDeviceSelectionWithSourceName(m_selectedSource->name(), QString());
+    // The menu is rebuilt first: the fallback comes from it, and the old one may still list the
+    // device that went away.
     updateDeviceMenu();
+    if (m_selectedSource && m_selectedSource->selectedDeviceName().isEmpty()) {
+        restoreDeviceSelectionWithSourceName(m_selectedSource->name(), QString());
+        updateDeviceMenu();
+    }
 }
 
 void FWTCaptureSourceController::deviceSelectionDidChange(QObject* sender)

@@ -155,6 +155,20 @@ TEST_F(ControllerFixture, SelectionIsSavedAndRestored)
     EXPECT_EQ(gone.controller->selectedDeviceName(), "Camera A");
 }
 
+// The selected device goes away: the fallback is the first device that is still there.
+TEST_F(ControllerFixture, AVanishedDeviceFallsBackToOneThatIsStillThere)
+{
+    window->selectScripted("Camera A");
+    ASSERT_EQ(controller().selectedDeviceName(), "Camera A");
+    ScriptedSource* source = window->scripted();
+    source->devices = QStringList{"Camera B"};
+    source->selected = QString("");
+    source->postDevicesDidChangeNotification();
+    EXPECT_EQ(controller().selectedSource(), source);
+    EXPECT_EQ(controller().selectedDeviceName(), "Camera B");
+    EXPECT_EQ(titles(), (QStringList{"None", "Camera B [on]"}));
+}
+
 TEST_F(ControllerFixture, AccessDeniedGoesBackToThePreviousSource)
 {
     controller().selectDeviceWithName("None", controller().sourceForName("FWTNoneCaptureSource"));
