@@ -41,6 +41,8 @@ public:
     void showWindow();
     // Closes the window as the user would, asking about unsaved changes when needed.
     void close();
+    // File ▸ Close, along the action chain of the key window.
+    Q_INVOKABLE void performClose(const QVariant&) { close(); }
 
     // The window title from the document's display name, kept up to date while the document
     // changes its file.

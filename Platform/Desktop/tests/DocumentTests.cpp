@@ -367,9 +367,12 @@ TEST_F(DocumentTest, ClosingTheLastWindowOfAnEditedDocumentAsksFirst) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(controller().documents().contains(document));
 
+    // File ▸ Close reaches the window controller along the chain and closes the same way.
     alertAnswer = Alert::SecondButtonReturn; // Don't Save
-    window->close();
+    EXPECT_EQ(ActionChain::nextResponder(window), windowController);
+    ASSERT_TRUE(ActionChain::invoke(windowController, QStringLiteral("performClose:"), QVariant()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 2000));
+    EXPECT_EQ(alerts.size(), 2);
     EXPECT_TRUE(controller().documents().isEmpty());
 }
 

@@ -278,12 +278,14 @@ TEST_F(MainRoad, CaptureEditPlaySaveReopenAndExport)
     ASSERT_TRUE(choose("startStopMovie:", 4002));
     ASSERT_TRUE(platform::testing::spinUntil([&] { return !wc->previewController()->isPreviewMovieRunning(); }));
 
-    // Saved from the File menu, closed, opened again: the same frames.
+    // Saved and closed from the File menu, opened again: the same frames.
     ASSERT_TRUE(choose("saveDocument:"));
     ASSERT_TRUE(platform::testing::spinUntil([&] { return !document->isDocumentEdited(); }, 20s));
     EXPECT_EQ(fwdoc::ffprobeFrameCount(path), 9);
-    document->close();
-    flush();
+    ASSERT_TRUE(choose("performClose:"));
+    ASSERT_TRUE(platform::testing::spinUntil(
+        [&] { return platform::DocumentController::sharedDocumentController().documents().isEmpty(); }));
+    EXPECT_TRUE(alerts.isEmpty()) << "a saved project closes without asking";
     platform::Error error;
     auto* reopened = qobject_cast<FWTMovieDocument*>(platform::DocumentController::sharedDocumentController()
                                                          .openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), true, &error));
