@@ -7,11 +7,11 @@
 namespace platform {
 
 DispatchQueue::DispatchQueue(QString label) : m_label(std::move(label)) {
-    m_thread = new QThread;
+    m_thread = std::make_unique<QThread>();
     m_thread->setObjectName(m_label);
     m_worker = new QObject;
-    m_worker->moveToThread(m_thread);
-    QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_worker->moveToThread(m_thread.get());
+    QObject::connect(m_thread.get(), &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread->start();
 }
 
@@ -25,7 +25,7 @@ DispatchQueue::~DispatchQueue() {
         m_thread->quit();
     }, Qt::QueuedConnection);
     m_thread->wait();
-    delete m_thread;
+    m_thread.reset();
 }
 
 void DispatchQueue::async(std::function<void()> fn) {
@@ -74,7 +74,7 @@ void DispatchQueue::waitUntilIdle() {
 }
 
 bool DispatchQueue::isCurrent() const {
-    return QThread::currentThread() == m_thread;
+    return QThread::currentThread() == m_thread.get();
 }
 
 void DispatchQueue::wake() {

@@ -56,7 +56,7 @@ private:
     void wake();
 
     QString m_label;
-    QThread* m_thread = nullptr;   // owned: deleted after it is joined
+    std::unique_ptr<QThread> m_thread; // deleted after it is joined
     QObject* m_worker = nullptr;   // lives on m_thread, deleted there when it finishes
     mutable std::mutex m_mutex;
     std::condition_variable m_idle;

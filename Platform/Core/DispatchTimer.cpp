@@ -60,10 +60,10 @@ DispatchTimer::DispatchTimer(QObject* context, std::chrono::milliseconds interva
     m_state->repeating = repeat == Repeat::Repeating;
     m_state->intervalMs = interval.count();
 
-    m_timer = new QTimer;
+    m_timer = std::make_unique<QTimer>();
     m_timer->setTimerType(timerTypeFor(interval, leeway));
     m_timer->setSingleShot(!m_state->repeating);
-    QObject::connect(m_timer, &QTimer::timeout, m_timer, [state = m_state] {
+    QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(), [state = m_state] {
         if (!state->active.load() || state->armedGeneration.load() != state->generation.load()) {
             return;
         }
@@ -84,9 +84,9 @@ DispatchTimer::~DispatchTimer() {
     m_state->active = false;
     QThread* thread = m_timer->thread();
     if (thread == QThread::currentThread() || !thread || !thread->isRunning()) {
-        delete m_timer;
+        m_timer.reset();
     } else {
-        m_timer->deleteLater();
+        m_timer.release()->deleteLater();
     }
 }
 
@@ -94,7 +94,7 @@ void DispatchTimer::runOnTimerThread(std::function<void()> fn) {
     if (m_timer->thread() == QThread::currentThread()) {
         fn();
     } else {
-        QMetaObject::invokeMethod(m_timer, std::move(fn), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_timer.get(), std::move(fn), Qt::QueuedConnection);
     }
 }
 
@@ -103,7 +103,7 @@ void DispatchTimer::start() {
     m_state->active = true;
     m_state->scheduleNext();
     const int ms = int(m_state->intervalMs.load());
-    QTimer* timer = m_timer;
+    QTimer* timer = m_timer.get();
     runOnTimerThread([timer, ms, state = m_state, generation] {
         state->armedGeneration = generation;
         timer->start(ms);
@@ -113,7 +113,7 @@ void DispatchTimer::start() {
 void DispatchTimer::stop() {
     ++m_state->generation;
     m_state->active = false;
-    QTimer* timer = m_timer;
+    QTimer* timer = m_timer.get();
     runOnTimerThread([timer] { timer->stop(); });
 }
 

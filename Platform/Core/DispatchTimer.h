@@ -53,7 +53,8 @@ private:
     void runOnTimerThread(std::function<void()> fn);
 
     std::shared_ptr<State> m_state;
-    QTimer* m_timer = nullptr; // lives on the context's thread, deleted there
+    // Lives on the context's thread; handed to that thread's event loop when it still runs.
+    std::unique_ptr<QTimer> m_timer;
 };
 
 } // namespace platform

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 namespace platform {
 
 namespace {
@@ -34,7 +36,8 @@ QMessageBox::Icon iconForStyle(Alert::Style style) {
 Alert::Alert(QObject* parent) : QObject(parent) {}
 
 Alert::~Alert() {
-    delete m_box.data();
+    // A box still showing goes with its alert, even one a window parents.
+    const std::unique_ptr<QMessageBox> box(m_box.data());
 }
 
 Alert* Alert::alertWithError(const Error& error, QObject* parent) {
@@ -110,14 +113,13 @@ int Alert::runModal() {
     if (responderSlot()) {
         return responderSlot()(*this);
     }
-    QMessageBox* box = makeBox(nullptr);
-    m_box = box;
+    const std::unique_ptr<QMessageBox> box(makeBox(nullptr));
+    m_box = box.get();
     box->exec();
     const int code = codeForClickedButton();
     if (box->checkBox()) {
         m_suppressed = box->checkBox()->isChecked();
     }
-    delete box;
     return code;
 }
 

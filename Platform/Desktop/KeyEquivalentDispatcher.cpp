@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+#include <memory>
+
 namespace platform {
 
 namespace {
@@ -60,7 +62,8 @@ void KeyEquivalentDispatcher::uninstall() {
         if (QCoreApplication* app = QCoreApplication::instance()) {
             app->removeEventFilter(dispatcher);
         }
-        delete dispatcher;
+        // Taken back from the application, which parents it.
+        const std::unique_ptr<KeyEquivalentDispatcher> owned(dispatcher);
     }
     installed() = nullptr;
 }

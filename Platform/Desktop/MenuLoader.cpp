@@ -4,6 +4,8 @@
 #include "MenuItem.h"
 #include "PropertyList.h"
 
+#include <memory>
+
 namespace platform {
 
 namespace {
@@ -27,13 +29,12 @@ bool fill(Menu* menu, const QVariantList& items, int depth, Error* error) {
         if (description.value(QStringLiteral("Separator")).toBool()) {
             item = menu->addSeparatorItem();
         } else if (description.contains(QStringLiteral("Items"))) {
-            auto* submenu = new Menu(description.value(QStringLiteral("Title")).toString());
+            auto submenu = std::make_unique<Menu>(description.value(QStringLiteral("Title")).toString());
             submenu->setObjectName(identifier);
-            if (!fill(submenu, description.value(QStringLiteral("Items")).toList(), depth + 1, error)) {
-                delete submenu;
+            if (!fill(submenu.get(), description.value(QStringLiteral("Items")).toList(), depth + 1, error)) {
                 return false;
             }
-            item = menu->addSubmenu(submenu);
+            item = menu->addSubmenu(submenu.release());
         } else {
             item = menu->addItem(description.value(QStringLiteral("Title")).toString(),
                                  description.value(QStringLiteral("Action")).toString());

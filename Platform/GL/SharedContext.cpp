@@ -12,6 +12,7 @@
 #include <QtDebug>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 namespace platform::gl {
@@ -65,33 +66,30 @@ SharedContext* SharedContext::instance()
                  "OpenGL views will not share textures with the shared context");
     }
 
-    // Deliberately never freed: the context outlives every view and texture, and destroying
-    // it after the application object is gone would crash in the platform plug-in.
-    auto* context = new QOpenGLContext;
+    // Deliberately never freed once made: the context outlives every view and texture, and
+    // destroying it after the application object is gone would crash in the platform plug-in.
+    // Only a context (and surface) that failed is freed here.
+    auto context = std::make_unique<QOpenGLContext>();
     context->setFormat(basicSurfaceFormat());
     if (QOpenGLContext* global = QOpenGLContext::globalShareContext()) {
         context->setShareContext(global);
     }
     if (!context->create()) {
-        delete context;
         return fail(QStringLiteral("the platform refuses an OpenGL 3.3 core context"));
     }
     const QSurfaceFormat made = context->format();
     if (made.majorVersion() * 10 + made.minorVersion() < 33) {
-        delete context;
         return fail(QStringLiteral("the driver gives OpenGL %1.%2, below the 3.3 this program needs")
                         .arg(made.majorVersion())
                         .arg(made.minorVersion()));
     }
-    auto* surface = new QOffscreenSurface;
+    auto surface = std::make_unique<QOffscreenSurface>();
     surface->setFormat(made);
     surface->create();
-    if (!surface->isValid() || !context->makeCurrent(surface)) {
-        delete surface;
-        delete context;
+    if (!surface->isValid() || !context->makeCurrent(surface.get())) {
         return fail(QStringLiteral("the OpenGL context cannot be made current on an off-screen surface"));
     }
-    auto* shared = new SharedContext(context, surface);
+    auto* shared = new SharedContext(context.release(), surface.release());
     sharedInstance.store(shared, std::memory_order_release);
     return shared;
 }

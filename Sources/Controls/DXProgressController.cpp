@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -79,7 +80,8 @@ DXProgressController::DXProgressController() : m_dockProgress(std::make_unique<D
 
 DXProgressController::~DXProgressController() {
     m_cancelInvocation = nullptr;
-    delete m_window.data();
+    // The panel goes with its controller, even while a document window parents it as a sheet.
+    const std::unique_ptr<QDialog> panel(m_window.data());
 }
 
 void DXProgressController::loadWindow() {

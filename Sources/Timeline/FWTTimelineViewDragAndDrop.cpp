@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -131,7 +132,7 @@ void FWTTimelineView::runFrameDrag(QPointF p)
     m_gesture = Gesture::None;
     if (!m_movie)
         return;
-    auto* data = new QMimeData;
+    auto data = std::make_unique<QMimeData>();
     data->setData(FWTFrameSelectionMimeType, encodeFrameSelection(frameSelectionPropertyList()));
     const QImage image = framesDragImage();
     // The grabbed point keeps its place inside the 36 × 48 picture.
@@ -147,11 +148,10 @@ void FWTTimelineView::runFrameDrag(QPointF p)
         m_hooks.setPreviewHidden(true);
     Qt::DropAction action = Qt::IgnoreAction;
     if (m_hooks.runDrag) {
-        action = m_hooks.runDrag(data, image, hotSpot);
-        delete data;
+        action = m_hooks.runDrag(data.get(), image, hotSpot);
     } else {
         auto* drag = new QDrag(this);
-        drag->setMimeData(data);
+        drag->setMimeData(data.release());
         drag->setPixmap(QPixmap::fromImage(image));
         drag->setHotSpot(hotSpot);
         // There is no Trash to drop frames on here: frames are moved or copied.

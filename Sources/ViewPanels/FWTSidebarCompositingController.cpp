@@ -29,6 +29,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 // Layer types of imported media.
@@ -73,8 +75,10 @@ FWTSidebarCompositingController::FWTSidebarCompositingController()
 FWTSidebarCompositingController::~FWTSidebarCompositingController()
 {
     m_observations.clear();
-    if (m_compositingView && !m_compositingView->parent())
-        delete m_compositingView.data();
+    // A view another window adopted is that window's; one nobody parents is ours.
+    if (m_compositingView && !m_compositingView->parent()) {
+        const std::unique_ptr<QWidget> view(m_compositingView.data());
+    }
 }
 
 void FWTSidebarCompositingController::setSelectedTab(int tab)

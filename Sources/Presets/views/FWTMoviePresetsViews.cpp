@@ -20,6 +20,8 @@
 #include <QUrl>
 #include <QValidator>
 
+#include <memory>
+
 namespace {
 
 QString documentText(const char* key) {
@@ -116,7 +118,7 @@ FWTMoviePresetsViews::~FWTMoviePresetsViews() {
     }
     // The accessory is ours unless a sheet took it into its window.
     if (m_saveDialogView && !m_saveDialogView->parentWidget()) {
-        delete m_saveDialogView.data();
+        const std::unique_ptr<QWidget> accessory(m_saveDialogView.data());
     }
     m_pool.reset();
 }

@@ -258,7 +258,7 @@ TEST(FWTMoviePresetsViews, ASheetMayDeleteItsViewsBeforeOrAfterTheViewsObject) {
     auto views = std::make_unique<FWTMoviePresetsViews>(&model);
     views->setSelectedDocumentSetting(model.moviePresetForID("com.draxo.framewright.preset.pal.4x3").get());
     // The sheet deletes the summary view: the field views survive for the next sheet.
-    delete views->documentSettingsView();
+    std::unique_ptr<QWidget>(views->documentSettingsView()).reset();
     ASSERT_TRUE(views->presetAspectRatioView());
     ASSERT_TRUE(views->presetErrorView());
     std::unique_ptr<QWidget> again(views->documentSettingsView());
