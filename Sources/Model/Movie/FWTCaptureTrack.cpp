@@ -1,6 +1,7 @@
 #include "FWTCaptureTrack.h"
 
 #include "FWTMovie.h"
+#include "FWTMovieConstants.h"
 
 #include "DXLog.h"
 #include "DXUQuickTimeMovie.h"
@@ -61,13 +62,13 @@ int32_t FWTCaptureTrack::insertFrameAtCutPoint(const imaging::Image& picture, un
     moviekit::TimeValue sampleTime = 0;
     if (error == Result::NoError)
         error = media->addSample(reinterpret_cast<const char*>(m_downloadBuffer.data()),
-                                 int64_t(width) * height * 4, 100, 1, description.toSampleDescription(), 0,
+                                 int64_t(width) * height * 4, FWTFrameDuration, 1, description.toSampleDescription(), 0,
                                  &sampleTime);
     const int cut = movie->cutPoint();
     if (error == Result::NoError) {
-        const moviekit::TimeValue at = moviekit::TimeValue(cut) * 100;
+        const moviekit::TimeValue at = FWTFrameTime(cut);
         for (unsigned i = 0; i < count && error == Result::NoError; ++i)
-            error = track->insertMedia(at, sampleTime, 100, moviekit::FixedOne);
+            error = track->insertMedia(at, sampleTime, FWTFrameDuration, moviekit::FixedOne);
     }
     if (error == Result::NoError) {
         if (FWTPreviewMovieInterface* preview = movie->previewMovie())

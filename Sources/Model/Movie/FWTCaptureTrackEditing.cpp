@@ -3,6 +3,7 @@
 #include "FWTCaptureTrack.h"
 
 #include "FWTMovie.h"
+#include "FWTMovieConstants.h"
 
 #include "DXLog.h"
 
@@ -17,7 +18,6 @@ namespace Result = moviekit::Result;
 
 namespace {
 
-moviekit::TimeValue frameTime(int frame) { return moviekit::TimeValue(frame) * 100; }
 
 // Where frame f (from 1) ends up when frames first … last move to position point (the frames
 // stay in order; nothing is lost).
@@ -51,7 +51,7 @@ void FWTCaptureTrack::removePictureAtFrameView()
     const int f = movie->frameView();
     if (f <= 0)
         return;
-    const moviekit::ResultCode error = track->deleteSegment(frameTime(f - 1), 100);
+    const moviekit::ResultCode error = track->deleteSegment(FWTFrameTime(f - 1), FWTFrameDuration);
     if (error != Result::NoError) {
         DXLog(QStringLiteral("%s - Deleting frame %d failed: %d"), __func__, f, int(error));
         return;
@@ -73,7 +73,7 @@ void FWTCaptureTrack::removeSelectionAtFrame(int first, int frameDuration)
     if (!movie || !track || first < 1 || frameDuration < 1)
         return;
     movie->createNewUndoPoint();
-    const moviekit::ResultCode error = track->deleteSegment(frameTime(first - 1), frameTime(frameDuration));
+    const moviekit::ResultCode error = track->deleteSegment(FWTFrameTime(first - 1), FWTFrameTime(frameDuration));
     if (error != Result::NoError) {
         DXLog(QStringLiteral("%s - Deleting frames %d … %d failed: %d"), __func__, first, first + frameDuration - 1,
               int(error));
@@ -134,16 +134,16 @@ bool FWTCaptureTrack::moveFramesStarting(int first, int last, int point, bool du
         return false;
     movie->createNewUndoPoint();
     const int count = last - first + 1;
-    const moviekit::TimeValue start = frameTime(first - 1);
-    const moviekit::TimeValue length = frameTime(count);
-    moviekit::ResultCode error = track->insertSegment(*track, start, length, frameTime(point));
+    const moviekit::TimeValue start = FWTFrameTime(first - 1);
+    const moviekit::TimeValue length = FWTFrameTime(count);
+    moviekit::ResultCode error = track->insertSegment(*track, start, length, FWTFrameTime(point));
     if (error == Result::NoError && !duplicating) {
         // The insertion shifted the old frames when they lay behind the point.
-        const moviekit::TimeValue old = first > point ? frameTime(last) : start;
+        const moviekit::TimeValue old = first > point ? FWTFrameTime(last) : start;
         error = track->deleteSegment(old, length);
         if (error != Result::NoError) {
             // Without the deletion the frames would be doubled: take the inserted copy out.
-            track->deleteSegment(frameTime(point), length);
+            track->deleteSegment(FWTFrameTime(point), length);
         }
     }
     if (error != Result::NoError) {
@@ -181,7 +181,7 @@ bool FWTCaptureTrack::copyFramesFromTrack(FWTCaptureTrack* source, int first, in
     const bool otherTrack = from != track;
     if (otherTrack)
         track->media()->beginEdits();
-    const moviekit::ResultCode error = track->insertSegment(*from, frameTime(first - 1), frameTime(count), frameTime(point));
+    const moviekit::ResultCode error = track->insertSegment(*from, FWTFrameTime(first - 1), FWTFrameTime(count), FWTFrameTime(point));
     if (otherTrack)
         track->media()->endEdits();
     if (error != Result::NoError) {
@@ -213,18 +213,18 @@ int16_t FWTCaptureTrack::reverseFramesInSelection()
     moviekit::Movie* project = movie->theMovie();
     moviekit::Track* reversed = nullptr;
     if (movie->movieWidth() > 0 && movie->movieHeight() > 0 && movie->movieFrameRate() > 0)
-        reversed = addTrackOfType(moviekit::MediaType::Video, project, moviekit::TimeScale(movie->movieFrameRate()) * 100,
+        reversed = addTrackOfType(moviekit::MediaType::Video, project, moviekit::TimeScale(moviekit::TimeScale(movie->movieFrameRate()) * FWTFrameDuration),
                                   movie->movieSize(), 0, 0);
     moviekit::ResultCode error = reversed ? Result::NoError : Result::MemoryFull;
     if (reversed) {
         // Each frame goes in front of the ones before it. Both tracks keep their samples in
         // the project's own storage, so the frames move as references and no bytes are copied.
         for (int frame = s; frame <= e && error == Result::NoError; ++frame)
-            error = reversed->insertSegment(*track, frameTime(frame - 1), 100, 0);
+            error = reversed->insertSegment(*track, FWTFrameTime(frame - 1), FWTFrameDuration, 0);
         if (error == Result::NoError) {
-            error = track->insertSegment(*reversed, 0, frameTime(d), frameTime(e));
+            error = track->insertSegment(*reversed, 0, FWTFrameTime(d), FWTFrameTime(e));
             if (error == Result::NoError)
-                error = track->deleteSegment(frameTime(s - 1), frameTime(d));
+                error = track->deleteSegment(FWTFrameTime(s - 1), FWTFrameTime(d));
         }
         project->disposeTrack(reversed);
     }

@@ -5,6 +5,7 @@
 #include "FWTCaptureTrackExchange.h"
 #include "FWTFrameExchangeDialogs.h"
 #include "FWTMovie.h"
+#include "FWTMovieConstants.h"
 #include "FWTMovieWindowDelegate.h"
 
 #include "DXLog.h"
@@ -89,7 +90,7 @@ int64_t FWTCaptureTrack::sampleOfFrame(int frame) const
 {
     moviekit::Track* track = theTrack();
     moviekit::TimeValue mediaTime = 0;
-    if (!track || !track->media() || frame < 1 || !track->mediaTimeAt(moviekit::TimeValue(frame - 1) * 100, &mediaTime))
+    if (!track || !track->media() || frame < 1 || !track->mediaTimeAt(FWTFrameTime(frame - 1), &mediaTime))
         return -1;
     return track->media()->sampleIndexAtTime(mediaTime);
 }
@@ -122,7 +123,7 @@ QString FWTCaptureTrack::exportFrame(int frame, const QString& folder, const QSt
         frame > int(movie->frameCount()))
         return {};
     const moviekit::Movie* project = movie->theMovie();
-    const double seconds = double(moviekit::TimeValue(frame) * 100 - 100) / double(project->timeScale());
+    const double seconds = double(FWTFrameTime(moviekit::TimeValue(frame) - 1)) / double(project->timeScale());
     const auto image = DXUQuickTimeMovie::frameImageAtTime(seconds, track, project);
     QImage picture = image ? image->toQImage() : QImage();
     if (picture.isNull())

@@ -2,6 +2,7 @@
 #include "FWTCaptureTrack.h"
 
 #include "FWTMovie.h"
+#include "FWTMovieConstants.h"
 
 #include "DXLog.h"
 
@@ -84,7 +85,7 @@ void FWTCaptureTrack::makeOnionSkinning()
         const int skins = std::min(m_skinCount + 1, MaximumSkinCount);
         for (int i = 0; i < skins; ++i) {
             // Skin i shows at each time the frame shown i frames earlier.
-            const moviekit::TimeValue delay = moviekit::TimeValue(i) * 100;
+            const moviekit::TimeValue delay = FWTFrameTime(i);
             if (delay >= duration)
                 continue;
             moviekit::Track* skin =

@@ -4,6 +4,7 @@
 
 #include "FWTCaptureTrackExchange.h"
 #include "FWTMovie.h"
+#include "FWTMovieConstants.h"
 #include "FWTPasteboard.h"
 
 #include "DXLog.h"
@@ -33,7 +34,6 @@ constexpr int16_t kFrameNotRendered = 1008;
 constexpr int16_t kPasteboardRefused = 1009;
 constexpr int kPasteboardLogDomain = 5;
 
-moviekit::TimeValue frameTime(int frame) { return moviekit::TimeValue(frame) * 100; }
 
 // A new movie holding the movie's selection of every track, with the same time scale.
 std::unique_ptr<moviekit::Movie> copyMovieSelection(const moviekit::Movie& source, moviekit::ResultCode* error)
@@ -151,10 +151,10 @@ int16_t FWTCaptureTrack::copySelectionToPasteboard()
             movie->setFrameView(s);
         return copyPictToPasteboard();
     }
-    auto holder = moviekit::Movie::newMovie(moviekit::TimeScale(movie->movieFrameRate()) * 100);
+    auto holder = moviekit::Movie::newMovie(moviekit::TimeScale(moviekit::TimeScale(movie->movieFrameRate()) * FWTFrameDuration));
     if (!addShadowTrackToMovie(holder.get(), false, false, 0, false, true))
         return kPasteboardRefused;
-    holder->setSelection(frameTime(s - 1), frameTime(e - s + 1));
+    holder->setSelection(FWTFrameTime(s - 1), FWTFrameTime(e - s + 1));
     moviekit::ResultCode error = Result::NoError;
     const auto selection = copyMovieSelection(*holder, &error);
     const QByteArray bytes = error == Result::NoError ? flattenedBytes(*selection) : QByteArray();
@@ -241,7 +241,7 @@ int16_t FWTCaptureTrack::pasteMovie(moviekit::Movie* scrap, bool replace, int c,
     // A movie claiming more frames than a track can place (frame × 100 in 32 bits) is damaged;
     // like an empty one it holds nothing to paste.
     const double frames = rate * seconds;
-    if (!(frames >= 1) || frames > double(std::numeric_limits<int32_t>::max() / 100))
+    if (!(frames >= 1) || frames > double(std::numeric_limits<int32_t>::max() / FWTFrameDuration))
         return 0;
     const int count = int(frames);
 
@@ -249,7 +249,7 @@ int16_t FWTCaptureTrack::pasteMovie(moviekit::Movie* scrap, bool replace, int c,
     const bool replacing = replace && s >= 1 && e >= s;
     const int p = replacing ? s - 1 : c;
     if (replacing) {
-        const moviekit::ResultCode error = track->deleteSegment(frameTime(s - 1), frameTime(e - s + 1));
+        const moviekit::ResultCode error = track->deleteSegment(FWTFrameTime(s - 1), FWTFrameTime(e - s + 1));
         if (error != Result::NoError && sDomainLevel[7] >= 1)
             DXLog(QStringLiteral("%s - DeleteTrackSegment returned error %d"), __func__, int(error));
         const int removed = e - s + 1;
@@ -260,7 +260,7 @@ int16_t FWTCaptureTrack::pasteMovie(moviekit::Movie* scrap, bool replace, int c,
     }
     track->media()->beginEdits();
     const moviekit::TimeValue scrapLength = moviekit::TimeValue(scrap->timeScale()) * count / rate;
-    const moviekit::ResultCode result = track->insertSegment(*source, 0, scrapLength, frameTime(p));
+    const moviekit::ResultCode result = track->insertSegment(*source, 0, scrapLength, FWTFrameTime(p));
     track->media()->endEdits();
     if (result == Result::NoError) {
         if (FWTPreviewMovieInterface* preview = movie->previewMovie())

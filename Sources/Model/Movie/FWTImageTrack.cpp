@@ -1,6 +1,7 @@
 #include "FWTImageTrack.h"
 
 #include "FWTMovie.h"
+#include "FWTMovieConstants.h"
 
 #include "DXLog.h"
 
@@ -17,7 +18,7 @@ double FWTImageTrack::duration()
     FWTMovie* movie = theStopMotionMovie();
     if (!movie || movie->movieFrameRate() == 0)
         return 0;
-    return double(movie->qtDuration()) / 100.0 / movie->movieFrameRate();
+    return double(movie->qtDuration()) / double(FWTFrameDuration) / movie->movieFrameRate();
 }
 
 moviekit::Track* FWTImageTrack::addShadowTrackToMovie(moviekit::Movie* destination, bool, bool copyData,
@@ -33,7 +34,7 @@ moviekit::Track* FWTImageTrack::addShadowTrackToMovie(moviekit::Movie* destinati
     if (!shadow)
         return nullptr;
 
-    const moviekit::TimeValue target = moviekit::TimeValue(movie->qtDuration()) + 100;
+    const moviekit::TimeValue target = moviekit::TimeValue(movie->qtDuration()) + FWTFrameDuration;
     const moviekit::TimeValue length = picture->duration();
     if (copyData)
         shadow->media()->beginEdits();

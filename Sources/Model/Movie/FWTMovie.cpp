@@ -220,7 +220,7 @@ void FWTMovie::updateHasStopMotionMovieFrames()
 {
     if (!m_captureTrack)
         return;
-    const unsigned count = unsigned(qtDuration() / 100);
+    const unsigned count = unsigned(FWTFrameIndex(qtDuration()));
     if (count != m_frameCount)
         setFrameCount(count);
     if ((m_frameCount != 0) != m_hasStopMotionMovieFrames)
@@ -232,15 +232,15 @@ void FWTMovie::setHasStopMotionMovieFrames(bool has)
     setKeyValue(QStringLiteral("hasStopMotionMovieFrames"), m_hasStopMotionMovieFrames, has);
 }
 
-int FWTMovie::getTotalFrameCount() const { return m_theMovie ? int(m_theMovie->duration() / 100) : 0; }
+int FWTMovie::getTotalFrameCount() const { return m_theMovie ? int(FWTFrameIndex(m_theMovie->duration())) : 0; }
 
-int FWTMovie::movieFrame() const { return m_theMovie ? int(m_theMovie->currentTime() / 100) + 1 : 0; }
+int FWTMovie::movieFrame() const { return m_theMovie ? int(FWTFrameIndex(m_theMovie->currentTime())) + 1 : 0; }
 
 void FWTMovie::clampCutPointAndFrameView(int* cut, int* view) const
 {
     if (m_captureTrack && m_frameCount != 0) {
         const moviekit::Track* track = m_captureTrack->theTrack();
-        const int max = track ? int(track->duration() / 100) : 0;
+        const int max = track ? int(FWTFrameIndex(track->duration())) : 0;
         *cut = std::max(0, std::min(*cut, max));
         *view = std::clamp(*view, 0, std::max(0, max));
     } else {
@@ -298,7 +298,7 @@ void FWTMovie::gotoPreviousFrame(bool oneSecond, bool editSelection)
 void FWTMovie::gotoTimeOfMovie(const moviekit::Movie* movie)
 {
     if (movie)
-        setFrameView(int(movie->currentTime() / 100) + 1);
+        setFrameView(int(FWTFrameIndex(movie->currentTime())) + 1);
 }
 
 bool FWTMovie::isMovieAtStart() const { return m_frameCount == 0 || m_frameView == 0; }

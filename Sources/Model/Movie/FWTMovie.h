@@ -6,9 +6,9 @@
 // stores and the markers; it owns the tracks. It creates, opens and saves the project file,
 // takes part in snapshot undo, and is where a captured picture enters the movie.
 //
-// Time units: the project movie's time scale is frame rate × 100 and every frame lasts 100
-// units, so frame n (from 1) plays from (n − 1) × 100. Frame view and cut point run from 0
-// (before the first frame) to the frame count.
+// Time units: every frame lasts FWTFrameDuration (100) units and the project movie's time scale
+// is frame rate × 100, so frame n (from 1) plays from FWTFrameTime(n − 1) = (n − 1) × 100. Frame
+// view and cut point run from 0 (before the first frame) to the frame count.
 //
 // Main thread only. Observers learn of changes through the observable keys below and the
 // track notifications.

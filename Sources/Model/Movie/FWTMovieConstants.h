@@ -3,8 +3,16 @@
 // settings dictionary the project file stores, the markers dictionary and the undo keys.
 // The spellings are part of the file format and of what other parts observe.
 #include "FourCC.h"
+#include "MovieTypes.h"
 
 #include <QString>
+
+// Every frame of a project movie lasts FWTFrameDuration units; the movie's time scale is the
+// frame rate times as many. Frame index i (from 0) plays from FWTFrameTime(i).
+inline constexpr moviekit::TimeValue FWTFrameDuration = 100;
+constexpr moviekit::TimeValue FWTFrameTime(moviekit::TimeValue frameIndex) { return frameIndex * FWTFrameDuration; }
+// The index (from 0) of the frame playing at time.
+constexpr moviekit::TimeValue FWTFrameIndex(moviekit::TimeValue time) { return time / FWTFrameDuration; }
 
 // Notifications.
 inline const QString FWTMovieSettingsDidChangeNotification =

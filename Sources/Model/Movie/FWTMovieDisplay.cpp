@@ -8,6 +8,7 @@
 #include "FWTMovie.h"
 
 #include "FWTCaptureTrack.h"
+#include "FWTMovieConstants.h"
 #include "FWTMovieTexture.h"
 #include "FWTMovieTrack.h"
 
@@ -199,7 +200,7 @@ void FWTMovie::movieGotoFrame(int frame)
         if (m_theMovie) {
             // Frames last 100 units of the project movie, whose scale is the rate × 100.
             const moviekit::TimeValue start =
-                rate > 0 ? inMovieUnits(frame - 1, rate, *m_theMovie) : moviekit::TimeValue(frame - 1) * 100;
+                rate > 0 ? inMovieUnits(frame - 1, rate, *m_theMovie) : FWTFrameTime(frame - 1);
             m_theMovie->setCurrentTime(std::max<moviekit::TimeValue>(0, start));
         }
         // The composites lead by one frame.

@@ -152,7 +152,7 @@ int16_t FWTMovie::createQTMovieWithSettings(std::shared_ptr<FWTMoviePreset> pres
 
         updateTrackArray();
         FWTCaptureTrack* capture = theCaptureTrack();
-        const moviekit::TimeScale scale = moviekit::TimeScale(m_movieFrameRate * 100);
+        const moviekit::TimeScale scale = moviekit::TimeScale(m_movieFrameRate * FWTFrameDuration);
         moviekit::Track* track = FWTMovieTrack::addTrackOfType(
             moviekit::MediaType::Video, m_theMovie.get(), scale, movieSize(),
             FWTMovieTrack::qtLayerForTrackRole(FWTMovieTrack::CaptureRole, 0),
@@ -228,7 +228,7 @@ int16_t FWTMovie::openDocumentAtFilePath(const QString& path)
         endProgress(21);
         return error;
     }
-    m_theMovie->setTimeScale(moviekit::TimeScale(m_movieFrameRate * 100));
+    m_theMovie->setTimeScale(moviekit::TimeScale(m_movieFrameRate * FWTFrameDuration));
     m_theMovie->setActive(true);
     if (m_windowController)
         m_windowController->setProgress(100, 1, 21);

@@ -363,9 +363,9 @@ double FWTMovieTrack::duration()
     double longest = 0;
     if (rate > 0) {
         if (m_theTrack)
-            longest = std::max(longest, double(m_theTrack->duration()) / 100.0 / rate);
+            longest = std::max(longest, double(m_theTrack->duration()) / double(FWTFrameDuration) / rate);
         if (m_shadowTrack)
-            longest = std::max(longest, double(m_shadowTrack->duration()) / 100.0 / rate - m_shadowOffset);
+            longest = std::max(longest, double(m_shadowTrack->duration()) / double(FWTFrameDuration) / rate - m_shadowOffset);
     }
     if (m_childTrack)
         longest = std::max(longest, m_childTrack->duration());

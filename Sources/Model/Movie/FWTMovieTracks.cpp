@@ -285,7 +285,7 @@ std::unique_ptr<moviekit::Movie> FWTMovie::createNewTracksMovie(int order)
             movie->setActive(true);
             // The first track's type, at the project's size, drawing pre-multiplied black.
             placeholder = FWTMovieTrack::addTrackOfType(t->mediaType(), movie.get(),
-                                                        moviekit::TimeScale(m_movieFrameRate * 100), movieSize(), 0,
+                                                        moviekit::TimeScale(m_movieFrameRate * FWTFrameDuration), movieSize(), 0,
                                                         moviekit::GraphicsMode::PremulBlackAlpha);
         }
         t->addShadowTrackToMovie(movie.get(), false, false, 0, false, true);
@@ -296,7 +296,7 @@ std::unique_ptr<moviekit::Movie> FWTMovie::createNewTracksMovie(int order)
         movie->disposeTrack(placeholder);
     // One frame after the project's time, in the new movie's units.
     if (m_theMovie && m_theMovie->timeScale() > 0) {
-        const float seconds = float(m_theMovie->currentTime() + 100) / float(m_theMovie->timeScale());
+        const float seconds = float(m_theMovie->currentTime() + FWTFrameDuration) / float(m_theMovie->timeScale());
         movie->setCurrentTime(moviekit::TimeValue(float(movie->timeScale()) * seconds));
     }
     return movie;

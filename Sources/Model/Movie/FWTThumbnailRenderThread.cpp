@@ -3,6 +3,7 @@
 #include "DXImage.h"
 #include "DXLog.h"
 #include "DXUQuickTimeMovie.h"
+#include "FWTMovieConstants.h"
 
 #include "Movie.h"
 #include "Track.h"
@@ -295,7 +296,7 @@ FWTThumbnailTable::Image FWTThumbnailRenderThread::renderThumbnail(const movieki
     if (size.width() < 1 || size.height() < 1 || movie.timeScale() <= 0 || framerateFactor < 1)
         return nullptr;
     const double seconds =
-        double(moviekit::TimeValue(index) * 100 / framerateFactor) / double(movie.timeScale());
+        double(FWTFrameTime(index) / framerateFactor) / double(movie.timeScale());
     std::shared_ptr<DXImage> image = DXUQuickTimeMovie::frameImageAtTime(seconds, &track, &movie, true, size);
     if (!image)
         return nullptr;

@@ -1,6 +1,7 @@
 #include "FWTVideoTrack.h"
 
 #include "FWTMovie.h"
+#include "FWTMovieConstants.h"
 
 #include "DXImage.h"
 #include "DXRectFunctions.h"
@@ -65,7 +66,7 @@ int FWTVideoTrack::thumbnailCount() const
     const moviekit::Track* track = theTrack();
     if (!track)
         return 0;
-    return int(std::min<int64_t>(INT32_MAX, int64_t(thumbnailsFramerateFactor()) * (track->duration() / 100)));
+    return int(std::min<int64_t>(INT32_MAX, int64_t(thumbnailsFramerateFactor()) * FWTFrameIndex(track->duration())));
 }
 
 // --- thumbnails for the timeline ---
