@@ -38,6 +38,7 @@
 #include <memory>
 
 class DXDisclosureContainerView;
+class FWTCaptureFrameCountPanel;
 class FWTDocSettingsController;
 class FWTDocumentWindow;
 class FWTMarkerController;
@@ -171,6 +172,11 @@ public:
     Q_INVOKABLE void removeForegroundTrack(QObject* sender);
     Q_INVOKABLE void removeBackgroundTrack(QObject* sender);
     Q_INVOKABLE void dummyAction(QObject*) {}
+    // The window's small dialogs (FWTMovieDocumentWindowControllerDialogs.cpp).
+    Q_INVOKABLE void showCaptureFrameCountPanel(QObject* sender);
+    Q_INVOKABLE void captureFrameCountOKPressed(QObject* sender);
+    Q_INVOKABLE void captureFrameCountCancelPressed(QObject* sender);
+    FWTCaptureFrameCountPanel* captureFrameCountPanel() const;
     bool validateMenuItem(platform::MenuItem* item) override;
 
     // --- layout ---
@@ -326,6 +332,7 @@ private:
     QPointer<QLabel> m_speechRecognitionStatus;
     QPointer<DXPulsatingProgressIndicatorControl> m_speechListeningStatus;
     QPointer<QAbstractButton> m_sourcePopupButton;
+    QPointer<FWTCaptureFrameCountPanel> m_captureFrameCountPanel;
     QPointer<QWidget> m_optionsSplitSubviewContent;
     FWTCompositorViewInterface* m_compositor = nullptr;
     FWTTextureViewInterface* m_cueVideoTextureView = nullptr;
