@@ -173,6 +173,7 @@ public:
     Q_INVOKABLE void removeBackgroundTrack(QObject* sender);
     Q_INVOKABLE void dummyAction(QObject*) {}
     // The window's small dialogs (FWTMovieDocumentWindowControllerDialogs.cpp).
+    Q_INVOKABLE void openFrameWithGraphicsApp(QObject* sender);
     Q_INVOKABLE void showCaptureFrameCountPanel(QObject* sender);
     Q_INVOKABLE void captureFrameCountOKPressed(QObject* sender);
     Q_INVOKABLE void captureFrameCountCancelPressed(QObject* sender);

@@ -28,6 +28,12 @@ std::function<bool(const QString&)>& FWTDocumentWindowActions::applicationIsInst
     return lookup;
 }
 
+QString FWTDocumentWindowActions::graphicsApplicationDisplayName() {
+    const QString path = platform::UserDefaults::standardUserDefaults()
+                             .objectForKey(QStringLiteral("Graphics Application Path")).toString();
+    return path.isEmpty() || !QFile::exists(path) ? QString() : platform::Workspace::displayNameForApplication(path);
+}
+
 namespace {
 
 bool isInstalled(const QString& bundleIdentifier) {
@@ -409,10 +415,7 @@ bool FWTMovieDocumentWindowController::validateMenuItem(MenuItem* item) {
                && QFile::exists(QDir::home().filePath(FWTDocumentWindowActions::IAppsPreferencesPath))
                && isInstalled(FWTDocumentWindowActions::IMovieBundleIdentifier);
     case 3011: {
-        const QString path = platform::UserDefaults::standardUserDefaults()
-                                 .objectForKey(QStringLiteral("Graphics Application Path")).toString();
-        const QString name = path.isEmpty() || !QFile::exists(path) ? QString()
-                                                                    : platform::Workspace::displayNameForApplication(path);
+        const QString name = FWTDocumentWindowActions::graphicsApplicationDisplayName();
         if (name.isEmpty()) {
             item->setTitle(tr("Edit in Helper"));
             return false;

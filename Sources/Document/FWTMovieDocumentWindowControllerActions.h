@@ -15,4 +15,8 @@ inline const QString IAppsPreferencesPath = QStringLiteral("Library/Preferences/
 
 std::function<bool(const QString& bundleIdentifier)>& applicationIsInstalled();
 
+// The display name of the program at the user default "Graphics Application Path"; empty
+// when it is unset or names nothing.
+QString graphicsApplicationDisplayName();
+
 } // namespace FWTDocumentWindowActions

@@ -1,9 +1,62 @@
-// The document window's small dialogs: the frame-count panel (capture N frames at once).
-// They are not modal: each floats over its window and answers through the window
-// controller's actions, so the rest of the window stays usable while one is open.
+// The document window's small dialogs: the frame-count panel (capture N frames at once) and
+// the graphics-helper alert. None runs a nested event loop: panels float over their window
+// and answer through the window controller's actions, alerts are sheets on the window.
 #include "FWTMovieDocumentWindowController.h"
 
 #include "FWTCaptureFrameCountPanel.h"
+#include "FWTMovieDocumentWindowControllerActions.h"
+
+#include "ActionChain.h"
+#include "Alert.h"
+#include "FWTCaptureTrack.h"
+#include "FWTEditingErrors.h"
+#include "FWTMovie.h"
+
+// --- editing frames in the graphics helper -------------------------------------------------
+
+namespace {
+// The capture track's answer when no helper program is configured.
+constexpr int NoGraphicsApplicationConfigured = 1010;
+// Its answer when the user cancelled one of its questions.
+constexpr int UserCancelled = -1;
+} // namespace
+
+void FWTMovieDocumentWindowController::openFrameWithGraphicsApp(QObject*) {
+    FWTMovie* movie = theStopMotionMovie();
+    FWTCaptureTrack* track = movie ? movie->theCaptureTrack() : nullptr;
+    if (!track) {
+        return;
+    }
+    // Without a program to open them in, no frame is written out: the user is sent to the
+    // preferences instead (the shortcut table and spoken commands reach this past the menu's
+    // validation).
+    const int code = FWTDocumentWindowActions::graphicsApplicationDisplayName().isEmpty()
+                         ? NoGraphicsApplicationConfigured
+                         : int(int16_t(track->openFrameWithGraphicsApplication()));
+    if (code == 0 || code == UserCancelled) {
+        return; // a cancelled question is the user's choice, not an error
+    }
+    if (code != NoGraphicsApplicationConfigured) {
+        platform::Alert::presentError(FWTEditingErrors::editingErrorWithCode(code), window());
+        return;
+    }
+    auto* alert = new platform::Alert(this);
+    alert->setIdentifier(QStringLiteral("GraphicsHelperNotConfigured"));
+    alert->setMessageText(tr("Could not edit frame(s) in external graphic helper application."));
+    alert->setInformativeText(tr("The frame(s) cannot be opened in an external graphics helper application because "
+                                 "there is no application configured. Please specify a Helper Application in the "
+                                 "Preferences."));
+    alert->addButton(tr("Open Preferences…"));
+    alert->addButton(tr("Cancel"));
+    QPointer<FWTMovieDocumentWindowController> self(this);
+    alert->beginSheetModalForWindow(window(), [self, alert](int returnCode) {
+        alert->deleteLater();
+        if (self && returnCode == platform::Alert::FirstButtonReturn) {
+            platform::ActionChain::sendAction(QStringLiteral("openPreferenceWindowWithHelpersTab:"), nullptr,
+                                              QVariant::fromValue<QObject*>(self.data()));
+        }
+    });
+}
 
 // --- the frame-count panel -------------------------------------------------------------------
 

@@ -5,6 +5,12 @@
 
 #include "FWTCaptureFrameCountPanel.h"
 #include "FWTDocumentWindowPlaceholders.h"
+#include "FWTMovieDocumentWindowControllerActions.h"
+
+#include "ActionChain.h"
+#include "Application.h"
+
+#include <QImage>
 
 using namespace fwdoc;
 
@@ -130,3 +136,121 @@ TEST_F(WindowDialogs, FrameCountPanelCapturesOnlyAPositiveCount) {
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(sessions().size(), 2u);
 }
+
+namespace {
+
+// Stands in for the application delegate: records the preferences request.
+class PreferencesDelegate : public QObject {
+    Q_OBJECT
+public:
+    QObjectList helpersTabRequests;
+public slots:
+    void openPreferenceWindowWithHelpersTab(const QVariant& sender) { helpersTabRequests << sender.value<QObject*>(); }
+};
+
+// Installs `delegate` as the application delegate for one scope.
+struct DelegateScope {
+    explicit DelegateScope(QObject* delegate) : previous(platform::Application::delegate()) {
+        platform::Application::setDelegate(delegate);
+    }
+    ~DelegateScope() { platform::Application::setDelegate(previous); }
+    QObject* previous;
+};
+
+const QString GraphicsApplicationPathKey = QStringLiteral("Graphics Application Path");
+
+} // namespace
+
+TEST_F(WindowDialogs, GraphicsHelperAlertSendsToThePreferencesOnlyWhenAsked) {
+    FWTMovieDocumentWindowController* wc = openWindow(QStringLiteral("helper.mov"));
+    ASSERT_NE(wc, nullptr);
+    addFrames(wc->theStopMotionMovie(), 2);
+    PreferencesDelegate delegate;
+    DelegateScope scope(&delegate);
+    platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
+
+    // Unset, then a path naming nothing: the alert, whose first button opens the helpers tab
+    // with the window controller as sender and whose Cancel does nothing.
+    for (const QString& path : {QString(), QStringLiteral("/nonexistent/paint")}) {
+        if (path.isEmpty()) {
+            defaults.removeObjectForKey(GraphicsApplicationPathKey);
+        } else {
+            defaults.setObject(path, GraphicsApplicationPathKey);
+        }
+        for (int answer : {platform::Alert::SecondButtonReturn, platform::Alert::FirstButtonReturn}) {
+            alerts.clear();
+            alertTexts.clear();
+            delegate.helpersTabRequests.clear();
+            alertAnswer = answer;
+            ASSERT_TRUE(platform::ActionChain::invoke(wc, QStringLiteral("openFrameWithGraphicsApp:"), QVariant()));
+            flush();
+            EXPECT_EQ(alerts, QStringList{QStringLiteral("GraphicsHelperNotConfigured")}) << path.toStdString();
+            ASSERT_EQ(alertTexts.size(), 1);
+            EXPECT_TRUE(alertTexts[0].contains(QStringLiteral("there is no application configured")));
+            EXPECT_EQ(delegate.helpersTabRequests,
+                      answer == platform::Alert::FirstButtonReturn ? QObjectList{wc} : QObjectList{})
+                << path.toStdString() << " answer " << answer;
+        }
+    }
+    defaults.removeObjectForKey(GraphicsApplicationPathKey);
+}
+
+TEST_F(WindowDialogs, GraphicsHelperOpensFramesAndACancelIsNoError) {
+    FWTMovieDocumentWindowController* wc = openWindow(QStringLiteral("helper-open.mov"));
+    ASSERT_NE(wc, nullptr);
+    FWTMovie* movie = wc->theStopMotionMovie();
+    PreferencesDelegate delegate;
+    DelegateScope scope(&delegate);
+
+    // A helper that records the file it was asked to open.
+    const QString opened = folder + QStringLiteral("/opened.txt");
+    const QString helper = folder + QStringLiteral("/paint-helper");
+    {
+        QFile script(helper);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(opened).toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeUser);
+    }
+    platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setObject(helper, GraphicsApplicationPathKey);
+    ASSERT_FALSE(FWTDocumentWindowActions::graphicsApplicationDisplayName().isEmpty());
+
+    // One displayed frame: written out and handed over, no alert.
+    addFrames(movie, 12);
+    movie->deselect();
+    movie->setFrameView(3);
+    alerts.clear();
+    wc->openFrameWithGraphicsApp(nullptr);
+    flush();
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(delegate.helpersTabRequests.isEmpty());
+    // The helper runs detached: wait for its note, bounded by the process, not by a clock.
+    QProcess wait;
+    wait.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"),
+                                           QStringLiteral("for i in $(seq 200); do [ -s '%1' ] && exit 0; sleep 0.05; done; exit 1")
+                                               .arg(opened)});
+    ASSERT_TRUE(wait.waitForFinished(30000));
+    EXPECT_EQ(wait.exitCode(), 0) << "the helper was not started";
+    QFile note(opened);
+    ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+    const QString file = QString::fromUtf8(note.readAll()).trimmed();
+    EXPECT_TRUE(file.endsWith(QStringLiteral("_3.png"))) << file.toStdString();
+    EXPECT_TRUE(QImage(file).width() > 0) << file.toStdString();
+
+    // Eleven or more frames: the track asks first; declining is the user's choice, so no
+    // error follows it.
+    movie->setSelectionStart(1);
+    movie->setSelectionEnd(12);
+    alertAnswer = platform::Alert::SecondButtonReturn;
+    alerts.clear();
+    alertTexts.clear();
+    wc->openFrameWithGraphicsApp(nullptr);
+    flush();
+    for (const QString& text : alertTexts) {
+        EXPECT_FALSE(text.contains(QStringLiteral("unknown error"), Qt::CaseInsensitive)) << text.toStdString();
+    }
+    defaults.removeObjectForKey(GraphicsApplicationPathKey);
+}
+
+#include "FWTWindowDialogsTests.moc"
