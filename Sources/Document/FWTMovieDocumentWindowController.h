@@ -49,6 +49,7 @@ class FWTSidebarController;
 class FWTSidebarPanelController;
 class FWTSidebarRecordingSourceController;
 class FWTStatusLineController;
+class FWTTimeDisplayPanel;
 class QKeyEvent;
 
 // The inputs of the window-fits-the-movie computation (top-left screen coordinates, points).
@@ -174,6 +175,10 @@ public:
     Q_INVOKABLE void dummyAction(QObject*) {}
     // The window's small dialogs (FWTMovieDocumentWindowControllerDialogs.cpp).
     Q_INVOKABLE void openFrameWithGraphicsApp(QObject* sender);
+    Q_INVOKABLE void toggleTimeHUD(QObject* sender);
+    Q_INVOKABLE void updateTimeHUDTitle(QObject* sender);
+    FWTTimeDisplayPanel* timeHUD() const;
+    QString timeHUDTitle() const { return m_timeHUDTitle; }
     Q_INVOKABLE void showCaptureFrameCountPanel(QObject* sender);
     Q_INVOKABLE void captureFrameCountOKPressed(QObject* sender);
     Q_INVOKABLE void captureFrameCountCancelPressed(QObject* sender);
@@ -334,6 +339,8 @@ private:
     QPointer<DXPulsatingProgressIndicatorControl> m_speechListeningStatus;
     QPointer<QAbstractButton> m_sourcePopupButton;
     QPointer<FWTCaptureFrameCountPanel> m_captureFrameCountPanel;
+    QPointer<FWTTimeDisplayPanel> m_timeHUD;
+    QString m_timeHUDTitle;
     QPointer<QWidget> m_optionsSplitSubviewContent;
     FWTCompositorViewInterface* m_compositor = nullptr;
     FWTTextureViewInterface* m_cueVideoTextureView = nullptr;

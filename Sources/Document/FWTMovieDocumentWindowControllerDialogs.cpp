@@ -1,16 +1,21 @@
-// The document window's small dialogs: the frame-count panel (capture N frames at once) and
-// the graphics-helper alert. None runs a nested event loop: panels float over their window
+// The document window's small dialogs: the frame-count panel (capture N frames at once),
+// the graphics-helper alert and the time display. None runs a nested event loop: panels float over their window
 // and answer through the window controller's actions, alerts are sheets on the window.
 #include "FWTMovieDocumentWindowController.h"
 
 #include "FWTCaptureFrameCountPanel.h"
 #include "FWTMovieDocumentWindowControllerActions.h"
+#include "FWTTimeDisplayPanel.h"
 
 #include "ActionChain.h"
 #include "Alert.h"
 #include "FWTCaptureTrack.h"
 #include "FWTEditingErrors.h"
 #include "FWTMovie.h"
+#include "FWTMovieDocument.h"
+#include "FWTStatusLineController.h"
+
+#include <QFileInfo>
 
 // --- editing frames in the graphics helper -------------------------------------------------
 
@@ -99,5 +104,39 @@ void FWTMovieDocumentWindowController::captureFrameCountOKPressed(QObject*) {
 void FWTMovieDocumentWindowController::captureFrameCountCancelPressed(QObject*) {
     if (m_captureFrameCountPanel) {
         m_captureFrameCountPanel->hide();
+    }
+}
+
+// --- the time display ------------------------------------------------------------------------
+
+FWTTimeDisplayPanel* FWTMovieDocumentWindowController::timeHUD() const {
+    return m_timeHUD;
+}
+
+void FWTMovieDocumentWindowController::toggleTimeHUD(QObject*) {
+    if (m_timeHUD && m_timeHUD->isVisible()) {
+        m_timeHUD->hide();
+        return;
+    }
+    QWidget* window = this->window();
+    if (!window) {
+        return;
+    }
+    if (!m_timeHUD) {
+        m_timeHUD = new FWTTimeDisplayPanel(m_statusLineController.get(), window);
+    }
+    updateTimeHUDTitle(nullptr);
+    m_timeHUD->show();
+    m_timeHUD->raise();
+}
+
+void FWTMovieDocumentWindowController::updateTimeHUDTitle(QObject*) {
+    FWTMovie* movie = theStopMotionMovie();
+    FWTMovieDocument* document = movieDocument();
+    const QString unit = movie && movie->isTimeUnitFrames() ? tr("Frames") : tr("Time");
+    const QString file = document ? QFileInfo(document->fileUrl().path()).fileName() : QString();
+    m_timeHUDTitle = QStringLiteral("%1 (%2)").arg(unit, file);
+    if (m_timeHUD) {
+        m_timeHUD->setWindowTitle(m_timeHUDTitle);
     }
 }

@@ -5,6 +5,7 @@
 
 #include "FWTCaptureFrameCountPanel.h"
 #include "FWTDocumentWindowPlaceholders.h"
+#include "FWTTimeDisplayPanel.h"
 #include "FWTMovieDocumentWindowControllerActions.h"
 
 #include "ActionChain.h"
@@ -251,6 +252,43 @@ TEST_F(WindowDialogs, GraphicsHelperOpensFramesAndACancelIsNoError) {
         EXPECT_FALSE(text.contains(QStringLiteral("unknown error"), Qt::CaseInsensitive)) << text.toStdString();
     }
     defaults.removeObjectForKey(GraphicsApplicationPathKey);
+}
+
+TEST_F(WindowDialogs, TimeDisplayTogglesAndFollowsTheUnitAndTheFrame) {
+    FWTMovieDocumentWindowController* wc = openWindow(QStringLiteral("timehud.mov"));
+    ASSERT_NE(wc, nullptr);
+    FWTMovie* movie = wc->theStopMotionMovie();
+    addFrames(movie, 30);
+    movie->setIsTimeUnitFrames(false);
+    movie->setFrameView(1);
+
+    ASSERT_TRUE(platform::ActionChain::invoke(wc, QStringLiteral("toggleTimeHUD:"), QVariant()));
+    FWTTimeDisplayPanel* hud = wc->timeHUD();
+    ASSERT_NE(hud, nullptr);
+    EXPECT_TRUE(hud->isVisible());
+    EXPECT_EQ(wc->timeHUDTitle(), QStringLiteral("Time (timehud.mov)"));
+    EXPECT_EQ(hud->windowTitle(), wc->timeHUDTitle());
+    EXPECT_EQ(hud->timeLabel()->text(), wc->statusLineController()->displayTimeString());
+
+    // The time follows the displayed frame; the title follows the unit while the panel shows.
+    const QString before = hud->timeLabel()->text();
+    movie->setFrameView(25);
+    EXPECT_NE(hud->timeLabel()->text(), before);
+    EXPECT_EQ(hud->timeLabel()->text(), wc->statusLineController()->displayTimeString());
+    movie->setIsTimeUnitFrames(true);
+    EXPECT_EQ(wc->timeHUDTitle(), QStringLiteral("Frames (timehud.mov)"));
+    EXPECT_EQ(hud->windowTitle(), QStringLiteral("Frames (timehud.mov)"));
+    EXPECT_EQ(hud->timeLabel()->text(), wc->statusLineController()->displayTimeString());
+    QTest::qWait(0);
+    EXPECT_TRUE(hud->grab().save(platform::testing::artifactsDir(QStringLiteral("DocumentDialogs")) +
+                                 QStringLiteral("/time-display.png")));
+
+    // Toggled again it goes; a third time it is back, the same panel.
+    wc->toggleTimeHUD(nullptr);
+    EXPECT_FALSE(hud->isVisible());
+    wc->toggleTimeHUD(nullptr);
+    EXPECT_EQ(wc->timeHUD(), hud);
+    EXPECT_TRUE(hud->isVisible());
 }
 
 #include "FWTWindowDialogsTests.moc"
