@@ -179,11 +179,12 @@ TEST(FWTFlipBook, OptionsTabSwitchesUnitsAndShowsTheFirstPage)
     // The thumbnail: a white page whose first cells (top left) carry crossed boxes, and whose
     // lower half, beyond the four frames, stays empty.
     const QImage thumbnail = controller.previewView()->grab().toImage();
+    thumbnail.save(artifacts() + "/preview.png");
     auto darkPixels = [&](QRect area) {
         int dark = 0;
         for (int y = area.top(); y <= area.bottom(); ++y)
             for (int x = area.left(); x <= area.right(); ++x)
-                dark += thumbnail.pixelColor(x, y).lightness() < 128;
+                dark += thumbnail.pixelColor(x, y).lightness() < 200; // thin lines come out grey
         return dark;
     };
     EXPECT_GT(darkPixels(QRect(20, 5, 60, 30)), 20);
