@@ -16,14 +16,14 @@
 #include "FWTControlsValueTransformers.h"
 #include "FWTEffectsInstaller.h"
 #include "FWTExchangeInstaller.h"
+#include "FWTMovieDocument.h"
 #include "FWTPlaybackInstaller.h"
 #include "FWTPreferences.h"
 #include "FWTRemoteCameraSourceInstaller.h"
-#include "FWTWindowCaptureSourceController.h"
-#include "FWTMovieDocument.h"
 #include "FWTSpeechRecognition.h"
 #include "FWTTimelineParts.h"
 #include "FWTViewPanelsInstaller.h"
+#include "FWTWindowCaptureSourceController.h"
 #include "Menu.h"
 #include "MenuLoader.h"
 #include "OCPDeviceManager.h"
@@ -35,18 +35,18 @@
 #include <QDBusConnection>
 #include <QFileInfo>
 #include <QPixmap>
-#include <QWidget>
 #include <QTimer>
 #include <QUrl>
+#include <QWidget>
 
 #include <memory>
 
 namespace {
 
 // The application's log domains, by the user-default key that sets each one's level.
-const char* const LogDomainKeys[] = {"FWTLogDomainSources", "FWTLogDomainLoading",  "FWTLogDomainSaving",
-                                     "FWTLogDomainCapturing", "FWTLogDomainUndo",   "FWTLogDomainPasteboard",
-                                     "FWTLogDomainExport",  "FWTLogDomainMovie"};
+const char* const LogDomainKeys[] = {"FWTLogDomainSources",   "FWTLogDomainLoading", "FWTLogDomainSaving",
+                                     "FWTLogDomainCapturing", "FWTLogDomainUndo",    "FWTLogDomainPasteboard",
+                                     "FWTLogDomainExport",    "FWTLogDomainMovie"};
 
 void setupLogging() {
     platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
@@ -56,7 +56,8 @@ void setupLogging() {
     }
     DXLogSetDomainLevel(127, 1);
     DXLogSetDefaultDestination();
-    DXLogOpen(platform::StandardPaths::applicationSupportDirectory() + QStringLiteral("/Draxo/Framewright/Logs/Framewright.log"));
+    DXLogOpen(platform::StandardPaths::applicationSupportDirectory()
+              + QStringLiteral("/Draxo/Framewright/Logs/Framewright.log"));
 }
 
 // The program's own calls of the areas above the shell.
@@ -84,7 +85,8 @@ void addProgramServices(FWTAppDelegateServices& services) {
     services.openDocumentFile = [](const QString& path) {
         platform::Error error;
         const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-        if (!platform::DocumentController::sharedDocumentController().openDocumentWithContentsOfUrl(url, true, &error)) {
+        if (!platform::DocumentController::sharedDocumentController().openDocumentWithContentsOfUrl(url, true,
+                                                                                                    &error)) {
             platform::Alert::presentError(error, nullptr);
             return false;
         }

@@ -52,7 +52,8 @@ void BM_DisabledDomain(benchmark::State& state) {
     DXLogSetDomainLevel(3, 0);
     long frame = 0;
     for (auto _ : state) {
-        if (sDomainLevel[3] >= 3) DXLog("%s - frame %ld", "-[x y]", ++frame);
+        if (sDomainLevel[3] >= 3)
+            DXLog("%s - frame %ld", "-[x y]", ++frame);
         benchmark::DoNotOptimize(frame);
     }
 }

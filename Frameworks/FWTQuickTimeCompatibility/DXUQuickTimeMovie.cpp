@@ -29,16 +29,14 @@ namespace {
 
 constexpr FourCC kLoop = moviekit::fourCC("LOOP");
 
-QByteArray bigEndian32(std::uint32_t value)
-{
+QByteArray bigEndian32(std::uint32_t value) {
     QByteArray bytes(4, '\0');
     qToBigEndian(value, bytes.data());
     return bytes;
 }
 
 // Item 1 of the type, or nothing when there is none or it is shorter than `minimumSize`.
-std::optional<QByteArray> item1(const moviekit::Movie* movie, FourCC key, int minimumSize = 0)
-{
+std::optional<QByteArray> item1(const moviekit::Movie* movie, FourCC key, int minimumSize = 0) {
     if (!movie)
         return std::nullopt;
     QByteArray data;
@@ -47,29 +45,23 @@ std::optional<QByteArray> item1(const moviekit::Movie* movie, FourCC key, int mi
     return data;
 }
 
-ResultCode setItem1(moviekit::Movie* movie, FourCC key, const QByteArray& data)
-{
+ResultCode setItem1(moviekit::Movie* movie, FourCC key, const QByteArray& data) {
     if (!movie)
         return -1;
     return movie->userData().setItem(key, 1, data);
 }
 
-ResultCode setScalar(moviekit::Movie* movie, FourCC key, std::uint32_t bits)
-{
+ResultCode setScalar(moviekit::Movie* movie, FourCC key, std::uint32_t bits) {
     const ResultCode error = setItem1(movie, key, bigEndian32(bits));
     if (error != Result::NoError)
         std::fprintf(stderr, "Cant set Movies User Data: %d\n", int(error));
     return error;
 }
 
-QString twoDigits(int value)
-{
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-}
+QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
 
 // Movie times at which a sample of the track's media starts playing.
-void sampleStartTimes(const moviekit::Track& track, std::vector<moviekit::TimeValue>* out)
-{
+void sampleStartTimes(const moviekit::Track& track, std::vector<moviekit::TimeValue>* out) {
     const moviekit::Media* media = track.media();
     if (!media)
         return;
@@ -85,17 +77,16 @@ void sampleStartTimes(const moviekit::Track& track, std::vector<moviekit::TimeVa
                 if (!media->sampleInfo(i, &info) || info.mediaTime >= mediaEnd)
                     break;
                 if (info.mediaTime > edit.mediaTime)
-                    out->push_back(editStart
-                                   + moviekit::movieUnitsForMediaUnits(info.mediaTime - edit.mediaTime, edit.rate,
-                                                                       scales));
+                    out->push_back(
+                        editStart
+                        + moviekit::movieUnitsForMediaUnits(info.mediaTime - edit.mediaTime, edit.rate, scales));
             }
         }
         editStart += edit.duration;
     }
 }
 
-std::vector<moviekit::TimeValue> videoSampleTimes(const moviekit::Movie& movie)
-{
+std::vector<moviekit::TimeValue> videoSampleTimes(const moviekit::Movie& movie) {
     std::vector<moviekit::TimeValue> times;
     for (int i = 1; i <= movie.trackCount(); ++i) {
         const moviekit::Track* track = movie.track(i);
@@ -109,15 +100,11 @@ std::vector<moviekit::TimeValue> videoSampleTimes(const moviekit::Movie& movie)
 
 // --- movie files and copies ---
 
-bool DXUQuickTimeMovie::isMovieFile(const QString& path)
-{
-    return DXAdditions::isMovieFile(path);
-}
+bool DXUQuickTimeMovie::isMovieFile(const QString& path) { return DXAdditions::isMovieFile(path); }
 
 std::unique_ptr<moviekit::Movie> DXUQuickTimeMovie::createMovieFromPath(const QString& path, std::uint8_t permission,
                                                                         FSSpec* outFSSpec, short* outResRefNum,
-                                                                        ResultCode* outOSError)
-{
+                                                                        ResultCode* outOSError) {
     FSSpec spec;
     const ResultCode error = FilePathToFSSpec(path, &spec);
     if (error != Result::NoError) {
@@ -131,10 +118,10 @@ std::unique_ptr<moviekit::Movie> DXUQuickTimeMovie::createMovieFromPath(const QS
 }
 
 std::unique_ptr<moviekit::Movie> DXUQuickTimeMovie::createMovieFromFSSpec(const FSSpec& spec, std::uint8_t permission,
-                                                                          short* outResRefNum, ResultCode* outOSError)
-{
+                                                                          short* outResRefNum, ResultCode* outOSError) {
     ResultCode error = Result::NoError;
-    const auto mode = (permission & 0x2) ? moviekit::Movie::Permission::ReadWrite : moviekit::Movie::Permission::ReadOnly;
+    const auto mode =
+        (permission & 0x2) ? moviekit::Movie::Permission::ReadWrite : moviekit::Movie::Permission::ReadOnly;
     auto movie = spec.isNull() ? nullptr : moviekit::Movie::openFile(spec.path, mode, &error);
     if (!movie && error == Result::NoError)
         error = spec.isNull() ? Result::FileNotFound : Result::NoMovieFound;
@@ -146,8 +133,7 @@ std::unique_ptr<moviekit::Movie> DXUQuickTimeMovie::createMovieFromFSSpec(const 
     return movie;
 }
 
-std::unique_ptr<moviekit::Movie> DXUQuickTimeMovie::createCloneOfMovie(const moviekit::Movie* movie)
-{
+std::unique_ptr<moviekit::Movie> DXUQuickTimeMovie::createCloneOfMovie(const moviekit::Movie* movie) {
     if (!movie)
         return nullptr;
     auto copy = movie->clone();
@@ -156,39 +142,31 @@ std::unique_ptr<moviekit::Movie> DXUQuickTimeMovie::createCloneOfMovie(const mov
     return copy;
 }
 
-std::unique_ptr<moviekit::Movie> DXUQuickTimeMovie::movieWithPath(const QString& path, const QString& apertureMode)
-{
+std::unique_ptr<moviekit::Movie> DXUQuickTimeMovie::movieWithPath(const QString& path, const QString& apertureMode) {
     return DXAdditions::movieWithFile(path, apertureMode, nullptr);
 }
 
 // --- tracks ---
 
-long DXUQuickTimeMovie::getTrackCount(const moviekit::Movie* movie)
-{
-    return UQuickTimeMovie::GetTrackCount(movie);
-}
+long DXUQuickTimeMovie::getTrackCount(const moviekit::Movie* movie) { return UQuickTimeMovie::GetTrackCount(movie); }
 
-moviekit::Track* DXUQuickTimeMovie::getFirstTrackOfMovie(const moviekit::Movie* movie, FourCC mediaType)
-{
+moviekit::Track* DXUQuickTimeMovie::getFirstTrackOfMovie(const moviekit::Movie* movie, FourCC mediaType) {
     return UQuickTimeMovie::GetTrackForMediaTypeAtIndex(movie, mediaType, 1);
 }
 
 ResultCode DXUQuickTimeMovie::createNewAudioTrackInMovie(moviekit::Movie* movie, long timeScale,
-                                                         moviekit::Track** track, moviekit::Media** media)
-{
+                                                         moviekit::Track** track, moviekit::Media** media) {
     return UQuickTimeMovie::CreateNewAudioTrack(movie, moviekit::TimeScale(timeScale), track, media);
 }
 
 ResultCode DXUQuickTimeMovie::createNewTrackInMovie(moviekit::Movie* movie, FourCC mediaType, long width, long height,
                                                     short layer, long timeScale, moviekit::Track** track,
-                                                    moviekit::Media** media)
-{
+                                                    moviekit::Media** media) {
     return UQuickTimeMovie::CreateNewTrack(movie, mediaType, width, height, layer, moviekit::TimeScale(timeScale),
                                            track, media);
 }
 
-bool DXUQuickTimeMovie::disposeTracksOfMovie(moviekit::Movie* movie, FourCC mediaType)
-{
+bool DXUQuickTimeMovie::disposeTracksOfMovie(moviekit::Movie* movie, FourCC mediaType) {
     bool removed = false;
     for (int i = movie ? movie->trackCount() : 0; i >= 1; --i) {
         moviekit::Track* track = movie->track(i);
@@ -198,8 +176,7 @@ bool DXUQuickTimeMovie::disposeTracksOfMovie(moviekit::Movie* movie, FourCC medi
     return removed;
 }
 
-bool DXUQuickTimeMovie::disposeDisabledTracksOfMovie(moviekit::Movie* movie)
-{
+bool DXUQuickTimeMovie::disposeDisabledTracksOfMovie(moviekit::Movie* movie) {
     bool removed = false;
     for (int i = movie ? movie->trackCount() : 0; i >= 1; --i) {
         moviekit::Track* track = movie->track(i);
@@ -209,18 +186,16 @@ bool DXUQuickTimeMovie::disposeDisabledTracksOfMovie(moviekit::Movie* movie)
     return removed;
 }
 
-bool DXUQuickTimeMovie::isTrackThreadSafe(const moviekit::Track* track)
-{
+bool DXUQuickTimeMovie::isTrackThreadSafe(const moviekit::Track* track) {
     if (!track || !track->media())
         return false;
     moviekit::SampleDescription description;
     track->media()->description(1, &description);
     return DXComponentIsThreadSafe(moviekit::fourCC("mhlr"), track->mediaType())
-        && DXComponentIsThreadSafe(moviekit::fourCC("imdc"), description.format());
+           && DXComponentIsThreadSafe(moviekit::fourCC("imdc"), description.format());
 }
 
-bool DXUQuickTimeMovie::isMovieThreadSafe(const moviekit::Movie* movie)
-{
+bool DXUQuickTimeMovie::isMovieThreadSafe(const moviekit::Movie* movie) {
     if (!movie)
         return false;
     bool safe = true;
@@ -231,13 +206,11 @@ bool DXUQuickTimeMovie::isMovieThreadSafe(const moviekit::Movie* movie)
 
 // --- time codes ---
 
-long DXUQuickTimeMovie::timeCodeToFrame(TimeCodeTime t, long rate)
-{
+long DXUQuickTimeMovie::timeCodeToFrame(TimeCodeTime t, long rate) {
     return rate * (long(t.hours) * 3600 + long(t.minutes) * 60 + long(t.seconds)) + long(t.frames);
 }
 
-TimeCodeTime DXUQuickTimeMovie::frameToTimeCode(long frame, long rate)
-{
+TimeCodeTime DXUQuickTimeMovie::frameToTimeCode(long frame, long rate) {
     if (rate == 0)
         return {};
     const long s = frame / rate;
@@ -245,8 +218,7 @@ TimeCodeTime DXUQuickTimeMovie::frameToTimeCode(long frame, long rate)
     return {std::uint8_t(s / 3600), std::uint8_t((s / 60) % 60), std::uint8_t(s % 60), std::uint8_t(frames)};
 }
 
-std::optional<QString> DXUQuickTimeMovie::timeCodeStringForFrame(long frame, long rate, bool addFrame, bool addHour)
-{
+std::optional<QString> DXUQuickTimeMovie::timeCodeStringForFrame(long frame, long rate, bool addFrame, bool addHour) {
     if (rate == 0)
         return std::nullopt;
     const TimeCodeTime t = frameToTimeCode(frame < 0 ? -frame : frame, rate);
@@ -260,14 +232,12 @@ std::optional<QString> DXUQuickTimeMovie::timeCodeStringForFrame(long frame, lon
     return text;
 }
 
-QString DXUQuickTimeMovie::timeCodeStringForTimeCode(TimeCodeTime timeCode, long rate, bool addFrame, bool addHour)
-{
+QString DXUQuickTimeMovie::timeCodeStringForTimeCode(TimeCodeTime timeCode, long rate, bool addFrame, bool addHour) {
     return timeCodeStringForFrame(timeCodeToFrame(timeCode, rate), rate, addFrame, addHour).value_or(QString());
 }
 
 int DXUQuickTimeMovie::timeCodeStringToTCT(const QString& text, long rate, TimeCodeTime* resultTimeCode,
-                                           long* resultFrameNumber)
-{
+                                           long* resultFrameNumber) {
     if (text.isNull())
         return -1;
     // 32-bit fields that wrap like the stored integers do; a wrapped (negative) field clamps to 0.
@@ -302,8 +272,7 @@ int DXUQuickTimeMovie::timeCodeStringToTCT(const QString& text, long rate, TimeC
     return 0;
 }
 
-ResultCode DXUQuickTimeMovie::addTimeCode(TimeCodeTime start, moviekit::Movie* movie, long rate)
-{
+ResultCode DXUQuickTimeMovie::addTimeCode(TimeCodeTime start, moviekit::Movie* movie, long rate) {
     if (!movie || rate <= 0 || rate > 255)
         return Result::ParameterError;
     // The definition sets drop-frame counting only at the NTSC rates; whole rates count plainly.
@@ -319,61 +288,51 @@ ResultCode DXUQuickTimeMovie::addTimeCode(TimeCodeTime start, moviekit::Movie* m
     return error;
 }
 
-TimeCodeTime DXUQuickTimeMovie::getStartTimeCodeOfMovie(const moviekit::Movie* movie)
-{
+TimeCodeTime DXUQuickTimeMovie::getStartTimeCodeOfMovie(const moviekit::Movie* movie) {
     if (!movie || !moviekit::TimeCodeTrack::find(*movie))
         return {};
     const moviekit::TimeCodeRecord r = moviekit::TimeCodeTrack::startTimeCode(*movie);
     return {r.hours, r.minutes, r.seconds, r.frames};
 }
 
-moviekit::Media* DXUQuickTimeMovie::getTimeCodeMediaHandlerOfMovie(const moviekit::Movie* movie)
-{
+moviekit::Media* DXUQuickTimeMovie::getTimeCodeMediaHandlerOfMovie(const moviekit::Movie* movie) {
     moviekit::Track* track = movie ? moviekit::TimeCodeTrack::find(*movie) : nullptr;
     return track ? track->media() : nullptr;
 }
 
-bool DXUQuickTimeMovie::hasMovieTimeCodeTrack(const moviekit::Movie* movie)
-{
+bool DXUQuickTimeMovie::hasMovieTimeCodeTrack(const moviekit::Movie* movie) {
     return movie && moviekit::TimeCodeTrack::find(*movie);
 }
 
-bool DXUQuickTimeMovie::removeTimeCodeTrackOfMovie(moviekit::Movie* movie)
-{
+bool DXUQuickTimeMovie::removeTimeCodeTrackOfMovie(moviekit::Movie* movie) {
     moviekit::Track* track = movie ? moviekit::TimeCodeTrack::find(*movie) : nullptr;
     return track && movie->disposeTrack(track) == Result::NoError;
 }
 
 // --- user data ---
 
-bool DXUQuickTimeMovie::existsUserDataForKey(FourCC key, const moviekit::Movie* movie)
-{
+bool DXUQuickTimeMovie::existsUserDataForKey(FourCC key, const moviekit::Movie* movie) {
     return movie && movie->userData().contains(key);
 }
 
-bool DXUQuickTimeMovie::getUserDataBOOLForKey(FourCC key, const moviekit::Movie* movie)
-{
+bool DXUQuickTimeMovie::getUserDataBOOLForKey(FourCC key, const moviekit::Movie* movie) {
     return getUserDataIntForKey(key, movie) > 0;
 }
 
-ResultCode DXUQuickTimeMovie::setUserDataBOOL(bool value, FourCC key, moviekit::Movie* movie)
-{
+ResultCode DXUQuickTimeMovie::setUserDataBOOL(bool value, FourCC key, moviekit::Movie* movie) {
     return setUserDataInt(value ? 1 : 0, key, movie);
 }
 
-std::int32_t DXUQuickTimeMovie::getUserDataIntForKey(FourCC key, const moviekit::Movie* movie)
-{
+std::int32_t DXUQuickTimeMovie::getUserDataIntForKey(FourCC key, const moviekit::Movie* movie) {
     const auto data = item1(movie, key, 4);
     return data ? qFromBigEndian<std::int32_t>(data->constData()) : 0;
 }
 
-ResultCode DXUQuickTimeMovie::setUserDataInt(std::int32_t value, FourCC key, moviekit::Movie* movie)
-{
+ResultCode DXUQuickTimeMovie::setUserDataInt(std::int32_t value, FourCC key, moviekit::Movie* movie) {
     return setScalar(movie, key, std::uint32_t(value));
 }
 
-float DXUQuickTimeMovie::getUserDataFloatForKey(FourCC key, const moviekit::Movie* movie)
-{
+float DXUQuickTimeMovie::getUserDataFloatForKey(FourCC key, const moviekit::Movie* movie) {
     const auto data = item1(movie, key, 4);
     if (!data)
         return 0.0f;
@@ -383,15 +342,13 @@ float DXUQuickTimeMovie::getUserDataFloatForKey(FourCC key, const moviekit::Movi
     return value;
 }
 
-ResultCode DXUQuickTimeMovie::setUserDataFloat(float value, FourCC key, moviekit::Movie* movie)
-{
+ResultCode DXUQuickTimeMovie::setUserDataFloat(float value, FourCC key, moviekit::Movie* movie) {
     std::uint32_t bits;
     std::memcpy(&bits, &value, 4);
     return setScalar(movie, key, bits);
 }
 
-std::optional<QByteArray> DXUQuickTimeMovie::getMovieUserDataForKey(FourCC key, const moviekit::Movie* movie)
-{
+std::optional<QByteArray> DXUQuickTimeMovie::getMovieUserDataForKey(FourCC key, const moviekit::Movie* movie) {
     const std::int32_t length = getUserDataIntForKey(key + 1, movie);
     if (length <= 0)
         return std::nullopt;
@@ -403,8 +360,7 @@ std::optional<QByteArray> DXUQuickTimeMovie::getMovieUserDataForKey(FourCC key, 
     return data->left(length);
 }
 
-ResultCode DXUQuickTimeMovie::setMovieUserData(const QByteArray& data, FourCC key, moviekit::Movie* movie)
-{
+ResultCode DXUQuickTimeMovie::setMovieUserData(const QByteArray& data, FourCC key, moviekit::Movie* movie) {
     if (!movie) {
         std::fprintf(stderr, "Cant set Movies User Data: Error=%d\n", -1);
         return -1;
@@ -417,8 +373,7 @@ ResultCode DXUQuickTimeMovie::setMovieUserData(const QByteArray& data, FourCC ke
     return error;
 }
 
-std::optional<QVariantMap> DXUQuickTimeMovie::getMovieUserDictionaryForKey(FourCC key, const moviekit::Movie* movie)
-{
+std::optional<QVariantMap> DXUQuickTimeMovie::getMovieUserDictionaryForKey(FourCC key, const moviekit::Movie* movie) {
     const auto data = getMovieUserDataForKey(key, movie);
     if (!data)
         return std::nullopt;
@@ -429,8 +384,7 @@ std::optional<QVariantMap> DXUQuickTimeMovie::getMovieUserDictionaryForKey(FourC
 }
 
 ResultCode DXUQuickTimeMovie::setMovieUserDictionary(const QVariantMap& dictionary, FourCC key,
-                                                     moviekit::Movie* movie)
-{
+                                                     moviekit::Movie* movie) {
     if (!movie)
         return -1;
     const QByteArray archive = platform::KeyedArchive::archivedData(QVariant(dictionary));
@@ -439,8 +393,7 @@ ResultCode DXUQuickTimeMovie::setMovieUserDictionary(const QVariantMap& dictiona
     return setMovieUserData(archive, key, movie);
 }
 
-int DXUQuickTimeMovie::getLoopModeOfMovie(const moviekit::Movie* movie)
-{
+int DXUQuickTimeMovie::getLoopModeOfMovie(const moviekit::Movie* movie) {
     if (!movie || !movie->userData().contains(kLoop))
         return 0;
     const auto data = item1(movie, kLoop);
@@ -451,8 +404,7 @@ int DXUQuickTimeMovie::getLoopModeOfMovie(const moviekit::Movie* movie)
 
 // --- frame stepping and images ---
 
-void DXUQuickTimeMovie::gotoNextFrame(moviekit::Movie* movie)
-{
+void DXUQuickTimeMovie::gotoNextFrame(moviekit::Movie* movie) {
     if (!movie)
         return;
     const moviekit::TimeValue now = movie->currentTime();
@@ -464,8 +416,7 @@ void DXUQuickTimeMovie::gotoNextFrame(moviekit::Movie* movie)
         movie->setCurrentTime(best);
 }
 
-void DXUQuickTimeMovie::gotoPreviousFrame(moviekit::Movie* movie)
-{
+void DXUQuickTimeMovie::gotoPreviousFrame(moviekit::Movie* movie) {
     if (!movie)
         return;
     const moviekit::TimeValue now = movie->currentTime();
@@ -477,16 +428,15 @@ void DXUQuickTimeMovie::gotoPreviousFrame(moviekit::Movie* movie)
         movie->setCurrentTime(best);
 }
 
-double DXUQuickTimeMovie::getMoviePosterTimeInSeconds(const moviekit::Movie* movie)
-{
+double DXUQuickTimeMovie::getMoviePosterTimeInSeconds(const moviekit::Movie* movie) {
     if (!movie || movie->timeScale() <= 0)
         return 0.0;
     return double(movie->posterTime() / movie->timeScale());
 }
 
 std::shared_ptr<DXImage> DXUQuickTimeMovie::frameImageAtTime(double seconds, const moviekit::Track* track,
-                                                             const moviekit::Movie* movie, bool withAlpha, QSizeF size)
-{
+                                                             const moviekit::Movie* movie, bool withAlpha,
+                                                             QSizeF size) {
     static const char* const kName = "+[DXUQuickTimeMovie frameImageAtTime:ofTrack:ofMovie:withAlpha:withSize:]";
     QSize requested(int(size.width()), int(size.height()));
     if (track && !movie)
@@ -508,10 +458,10 @@ std::shared_ptr<DXImage> DXUQuickTimeMovie::frameImageAtTime(double seconds, con
     bool scale = false;
     if (track) {
         moviekit::SampleDescription sd;
-        moviekit::ResultCode read = track->media() ? track->media()->description(1, &sd) : moviekit::Result::InvalidMedia;
-        const auto description = read == moviekit::Result::NoError
-                                     ? moviekit::ImageDescription::fromSampleDescription(sd)
-                                     : std::nullopt;
+        moviekit::ResultCode read =
+            track->media() ? track->media()->description(1, &sd) : moviekit::Result::InvalidMedia;
+        const auto description =
+            read == moviekit::Result::NoError ? moviekit::ImageDescription::fromSampleDescription(sd) : std::nullopt;
         if (!description) {
             if (read == moviekit::Result::NoError)
                 read = moviekit::Result::InvalidMedia;
@@ -545,7 +495,8 @@ std::shared_ptr<DXImage> DXUQuickTimeMovie::frameImageAtTime(double seconds, con
     // Nothing enabled to draw leaves the zeroed (transparent) pixels, as an empty movie shows.
     std::uint8_t* pixels = rep->bitmapData();
     for (int y = 0; !picture.isNull() && y < renderSize.height(); ++y)
-        std::memcpy(pixels + std::ptrdiff_t(y) * rep->bytesPerRow(), picture.scanLine(y), std::size_t(renderSize.width()) * 4);
+        std::memcpy(pixels + std::ptrdiff_t(y) * rep->bytesPerRow(), picture.scanLine(y),
+                    std::size_t(renderSize.width()) * 4);
     if (!withAlpha) {
         // Areas no track covers (or covers partly) show over opaque white.
         for (int y = 0; y < renderSize.height(); ++y) {
@@ -565,24 +516,20 @@ std::shared_ptr<DXImage> DXUQuickTimeMovie::frameImageAtTime(double seconds, con
 }
 
 std::shared_ptr<DXImage> DXUQuickTimeMovie::frameImageAtTime(double seconds, const moviekit::Track* track,
-                                                             const moviekit::Movie* movie)
-{
+                                                             const moviekit::Movie* movie) {
     return frameImageAtTime(seconds, track, movie, true, QSizeF(0, 0));
 }
 
-std::shared_ptr<DXImage> DXUQuickTimeMovie::frameImageAtTime(double seconds, const moviekit::Movie* movie)
-{
+std::shared_ptr<DXImage> DXUQuickTimeMovie::frameImageAtTime(double seconds, const moviekit::Movie* movie) {
     return frameImageAtTime(seconds, nullptr, movie);
 }
 
-std::shared_ptr<DXImage> DXUQuickTimeMovie::frameImageAtTimeOfMovieAtPath(double seconds, const QString& path)
-{
+std::shared_ptr<DXImage> DXUQuickTimeMovie::frameImageAtTimeOfMovieAtPath(double seconds, const QString& path) {
     const auto movie = createMovieFromPath(path, 1, nullptr, nullptr, nullptr);
     return movie ? frameImageAtTime(seconds, movie.get()) : nullptr;
 }
 
-std::shared_ptr<DXImage> DXUQuickTimeMovie::posterImageOfMovieAtPath(const QString& path)
-{
+std::shared_ptr<DXImage> DXUQuickTimeMovie::posterImageOfMovieAtPath(const QString& path) {
     const auto movie = createMovieFromPath(path, 1, nullptr, nullptr, nullptr);
     if (!movie || movie->timeScale() <= 0)
         return nullptr;
@@ -594,19 +541,16 @@ std::shared_ptr<DXImage> DXUQuickTimeMovie::posterImageOfMovieAtPath(const QStri
     return frameImageAtTime(seconds, movie.get());
 }
 
-std::shared_ptr<DXImage> DXUQuickTimeMovie::imageFromPicHandle(const QByteArray& picture)
-{
+std::shared_ptr<DXImage> DXUQuickTimeMovie::imageFromPicHandle(const QByteArray& picture) {
     return DXImage::imageWithQImage(QImage::fromData(picture));
 }
 
-void DXUQuickTimeMovie::addPixelAspectRatio(double ratio, moviekit::ImageDescription* description)
-{
+void DXUQuickTimeMovie::addPixelAspectRatio(double ratio, moviekit::ImageDescription* description) {
     if (!description || ratio == 1.0 || !(ratio > 0.0) || ratio * 1000.0 > double(UINT32_MAX))
         return;
     description->setPixelAspectRatio(std::uint32_t(ratio * 1000.0), 1000);
 }
 
-double DXUQuickTimeMovie::getPixelAspectRatioOfImageDescription(const moviekit::ImageDescription* description)
-{
+double DXUQuickTimeMovie::getPixelAspectRatioOfImageDescription(const moviekit::ImageDescription* description) {
     return description ? description->pixelAspectRatio() : 1.0;
 }

@@ -27,7 +27,7 @@ struct ImageDescription;
 class Media;
 class Movie;
 class Track;
-}
+} // namespace moviekit
 
 class DXUQuickTimeMovie {
 public:
@@ -51,8 +51,8 @@ public:
     static moviekit::ResultCode createNewAudioTrackInMovie(moviekit::Movie* movie, long timeScale,
                                                            moviekit::Track** track, moviekit::Media** media);
     static moviekit::ResultCode createNewTrackInMovie(moviekit::Movie* movie, moviekit::FourCC mediaType, long width,
-                                                      long height, short layer, long timeScale,
-                                                      moviekit::Track** track, moviekit::Media** media);
+                                                      long height, short layer, long timeScale, moviekit::Track** track,
+                                                      moviekit::Media** media);
     static bool disposeTracksOfMovie(moviekit::Movie* movie, moviekit::FourCC mediaType);
     static bool disposeDisabledTracksOfMovie(moviekit::Movie* movie);
     static bool isTrackThreadSafe(const moviekit::Track* track);

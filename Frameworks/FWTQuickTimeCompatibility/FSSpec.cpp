@@ -2,8 +2,7 @@
 
 #include <QFileInfo>
 
-moviekit::ResultCode FilePathToFSSpec(const QString& path, FSSpec* spec)
-{
+moviekit::ResultCode FilePathToFSSpec(const QString& path, FSSpec* spec) {
     FSSpec resolved;
     const QFileInfo info(path);
     if (!path.isEmpty() && info.exists())
@@ -13,8 +12,7 @@ moviekit::ResultCode FilePathToFSSpec(const QString& path, FSSpec* spec)
     return resolved.isNull() ? moviekit::Result::FileNotFound : moviekit::Result::NoError;
 }
 
-moviekit::ResultCode FileURLToFSSpec(const QUrl& url, FSSpec* spec)
-{
+moviekit::ResultCode FileURLToFSSpec(const QUrl& url, FSSpec* spec) {
     if (!url.isLocalFile()) {
         if (spec)
             *spec = FSSpec();

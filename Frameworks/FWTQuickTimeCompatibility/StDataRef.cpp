@@ -4,8 +4,7 @@
 
 #include <QFileInfo>
 
-StDataRef::StDataRef(const QString& path)
-{
+StDataRef::StDataRef(const QString& path) {
     if (path.isNull())
         return;
     const QFileInfo info(path);

@@ -3,12 +3,6 @@
 #include "NamedLock.h"
 
 // The table's guard is held only while the lock is found; the lock itself is taken after.
-StNamedLock::StNamedLock(const QString& name) : m_lock(platform::NamedLock::mutex(name))
-{
-    m_lock.lock();
-}
+StNamedLock::StNamedLock(const QString& name) : m_lock(platform::NamedLock::mutex(name)) { m_lock.lock(); }
 
-StNamedLock::~StNamedLock()
-{
-    m_lock.unlock();
-}
+StNamedLock::~StNamedLock() { m_lock.unlock(); }

@@ -10,13 +10,11 @@ struct TimeCodeTime {
     std::uint8_t seconds = 0;
     std::uint8_t frames = 0;
 
-    std::uint32_t word() const
-    {
+    std::uint32_t word() const {
         return std::uint32_t(hours) | std::uint32_t(minutes) << 8 | std::uint32_t(seconds) << 16
-            | std::uint32_t(frames) << 24;
+               | std::uint32_t(frames) << 24;
     }
-    static TimeCodeTime fromWord(std::uint32_t w)
-    {
+    static TimeCodeTime fromWord(std::uint32_t w) {
         return {std::uint8_t(w), std::uint8_t(w >> 8), std::uint8_t(w >> 16), std::uint8_t(w >> 24)};
     }
     bool operator==(const TimeCodeTime&) const = default;

@@ -26,16 +26,14 @@ namespace {
 
 constexpr moviekit::FourCC kTween = moviekit::fourCC("twen");
 
-QByteArray bigEndian32(std::uint32_t value)
-{
+QByteArray bigEndian32(std::uint32_t value) {
     QByteArray bytes(4, '\0');
     qToBigEndian(value, bytes.data());
     return bytes;
 }
 
 // One tween sample: a 16-bit integer tween (type 1) from `from` to `to`.
-QByteArray tweenSample(std::int16_t from, std::int16_t to)
-{
+QByteArray tweenSample(std::int16_t from, std::int16_t to) {
     moviekit::AtomContainer container;
     const auto tween = container.insertChild(moviekit::AtomContainer::Root, kTween, 1);
     container.insertChild(tween, moviekit::fourCC("twnt"), 1, bigEndian32(1));
@@ -48,8 +46,7 @@ QByteArray tweenSample(std::int16_t from, std::int16_t to)
 
 } // namespace
 
-moviekit::ResultCode GetDuration(const QString& path, double* seconds)
-{
+moviekit::ResultCode GetDuration(const QString& path, double* seconds) {
     if (seconds)
         *seconds = 0;
     if (path.isEmpty()) {
@@ -73,8 +70,7 @@ moviekit::ResultCode GetDuration(const QString& path, double* seconds)
 
 moviekit::ResultCode RenderMovie(const QString& path, moviekit::TimeScale timeScale,
                                  const moviekit::ExportSetting* exportComponent, RenderMoviePropertyProc propertyProc,
-                                 RenderMovieDataProc dataProc, void* context)
-{
+                                 RenderMovieDataProc dataProc, void* context) {
     if (path.isEmpty() || !exportComponent || !propertyProc || !dataProc || !context || timeScale <= 0)
         return moviekit::Result::ParameterError;
     QVariant dimensions;
@@ -97,7 +93,8 @@ moviekit::ResultCode RenderMovie(const QString& path, moviekit::TimeScale timeSc
         != moviekit::Result::NoError)
         return error;
     const auto description =
-        moviekit::ImageDescription::rawARGB(std::uint16_t(size.width()), std::uint16_t(size.height())).toSampleDescription();
+        moviekit::ImageDescription::rawARGB(std::uint16_t(size.width()), std::uint16_t(size.height()))
+            .toSampleDescription();
     QByteArray bytes(qsizetype(size.width()) * size.height() * 4, Qt::Uninitialized);
     moviekit::TimeValue time = 0;
     for (;;) {
@@ -121,7 +118,8 @@ moviekit::ResultCode RenderMovie(const QString& path, moviekit::TimeScale timeSc
             argb = imaging::Bitmap::fromQImage(scaled, imaging::PixelLayout::ARGB);
         }
         for (int y = 0; y < size.height(); ++y)
-            std::memcpy(bytes.data() + qsizetype(y) * size.width() * 4, argb.scanLine(y), std::size_t(size.width()) * 4);
+            std::memcpy(bytes.data() + qsizetype(y) * size.width() * 4, argb.scanLine(y),
+                        std::size_t(size.width()) * 4);
         moviekit::TimeValue at = 0;
         if ((error = media->addSample(bytes, frame.duration, description, 0, &at)) != moviekit::Result::NoError
             || (error = track->insertMedia(-1, at, frame.duration)) != moviekit::Result::NoError) {
@@ -140,8 +138,7 @@ moviekit::ResultCode RenderMovie(const QString& path, moviekit::TimeScale timeSc
     return error;
 }
 
-moviekit::ResultCode FlattenMovieToFile(const moviekit::Movie* movie, const QString& path, moviekit::FourCC)
-{
+moviekit::ResultCode FlattenMovieToFile(const moviekit::Movie* movie, const QString& path, moviekit::FourCC) {
     if (!movie)
         return moviekit::Result::ParameterError;
     const moviekit::ResultCode error = movie->flattenToFile(path);
@@ -150,13 +147,9 @@ moviekit::ResultCode FlattenMovieToFile(const moviekit::Movie* movie, const QStr
     return error;
 }
 
-long GetTrackCount(const moviekit::Movie* movie)
-{
-    return movie ? movie->trackCount() : 0;
-}
+long GetTrackCount(const moviekit::Movie* movie) { return movie ? movie->trackCount() : 0; }
 
-long GetTrackCountForMediaType(const moviekit::Movie* movie, moviekit::FourCC mediaType)
-{
+long GetTrackCountForMediaType(const moviekit::Movie* movie, moviekit::FourCC mediaType) {
     long count = 0;
     for (long i = 1; i <= GetTrackCount(movie); ++i) {
         if (movie->track(int(i))->mediaType() == mediaType)
@@ -165,8 +158,7 @@ long GetTrackCountForMediaType(const moviekit::Movie* movie, moviekit::FourCC me
     return count;
 }
 
-moviekit::Track* GetTrackForMediaTypeAtIndex(const moviekit::Movie* movie, moviekit::FourCC mediaType, long index)
-{
+moviekit::Track* GetTrackForMediaTypeAtIndex(const moviekit::Movie* movie, moviekit::FourCC mediaType, long index) {
     long seen = 0;
     for (long i = 1; i <= GetTrackCount(movie); ++i) {
         moviekit::Track* track = movie->track(int(i));
@@ -178,8 +170,7 @@ moviekit::Track* GetTrackForMediaTypeAtIndex(const moviekit::Movie* movie, movie
 
 moviekit::ResultCode CreateNewTrack(moviekit::Movie* movie, moviekit::FourCC mediaType, long width, long height,
                                     short layer, moviekit::TimeScale timeScale, moviekit::Track** track,
-                                    moviekit::Media** media)
-{
+                                    moviekit::Media** media) {
     if (!movie) {
         DXLog("%s: Error - inMovie is NULL...", "CreateNewTrack");
         return moviekit::Result::ParameterError;
@@ -216,52 +207,41 @@ moviekit::ResultCode CreateNewTrack(moviekit::Movie* movie, moviekit::FourCC med
     return moviekit::Result::NoError;
 }
 
-long GetAudioTrackCount(const moviekit::Movie* movie)
-{
+long GetAudioTrackCount(const moviekit::Movie* movie) {
     return GetTrackCountForMediaType(movie, moviekit::MediaType::Sound);
 }
 
-moviekit::Track* GetAudioTrackAtIndex(const moviekit::Movie* movie, long index)
-{
+moviekit::Track* GetAudioTrackAtIndex(const moviekit::Movie* movie, long index) {
     return GetTrackForMediaTypeAtIndex(movie, moviekit::MediaType::Sound, index);
 }
 
-moviekit::ResultCode CreateNewAudioTrack(moviekit::Movie* movie, moviekit::TimeScale timeScale,
-                                         moviekit::Track** track, moviekit::Media** media)
-{
+moviekit::ResultCode CreateNewAudioTrack(moviekit::Movie* movie, moviekit::TimeScale timeScale, moviekit::Track** track,
+                                         moviekit::Media** media) {
     return CreateNewTrack(movie, moviekit::MediaType::Sound, 0, 0, 0, timeScale, track, media);
 }
 
-long GetVideoTrackCount(const moviekit::Movie* movie)
-{
+long GetVideoTrackCount(const moviekit::Movie* movie) {
     return GetTrackCountForMediaType(movie, moviekit::MediaType::Video);
 }
 
-moviekit::Track* GetVideoTrackAtIndex(const moviekit::Movie* movie, long index)
-{
+moviekit::Track* GetVideoTrackAtIndex(const moviekit::Movie* movie, long index) {
     return GetTrackForMediaTypeAtIndex(movie, moviekit::MediaType::Video, index);
 }
 
 moviekit::ResultCode CreateNewVideoTrack(moviekit::Movie* movie, long width, long height, short layer,
                                          moviekit::TimeScale timeScale, moviekit::Track** track,
-                                         moviekit::Media** media)
-{
+                                         moviekit::Media** media) {
     return CreateNewTrack(movie, moviekit::MediaType::Video, width, height, layer, timeScale, track, media);
 }
 
-long GetTweenTrackCount(const moviekit::Movie* movie)
-{
-    return GetTrackCountForMediaType(movie, kTween);
-}
+long GetTweenTrackCount(const moviekit::Movie* movie) { return GetTrackCountForMediaType(movie, kTween); }
 
-moviekit::Track* GetTweenTrackAtIndex(const moviekit::Movie* movie, long index)
-{
+moviekit::Track* GetTweenTrackAtIndex(const moviekit::Movie* movie, long index) {
     return GetTrackForMediaTypeAtIndex(movie, kTween, index);
 }
 
 moviekit::ResultCode CreateNewTweenTrackForAudioTrack(moviekit::Movie* movie, moviekit::Track* audioTrack,
-                                                      const double times[4], double volume)
-{
+                                                      const double times[4], double volume) {
     static const char* const kName = "CreateNewTweenTrackForAudioTrack";
     if (!movie) {
         DXLog("%s: Error - inMovie is NULL...", kName);

@@ -19,7 +19,7 @@ struct ExportSetting;
 class Media;
 class Movie;
 class Track;
-}
+} // namespace moviekit
 
 namespace UQuickTimeMovie {
 
@@ -63,8 +63,8 @@ moviekit::ResultCode CreateNewTrack(moviekit::Movie* movie, moviekit::FourCC med
 
 long GetAudioTrackCount(const moviekit::Movie* movie);
 moviekit::Track* GetAudioTrackAtIndex(const moviekit::Movie* movie, long index);
-moviekit::ResultCode CreateNewAudioTrack(moviekit::Movie* movie, moviekit::TimeScale timeScale,
-                                         moviekit::Track** track, moviekit::Media** media);
+moviekit::ResultCode CreateNewAudioTrack(moviekit::Movie* movie, moviekit::TimeScale timeScale, moviekit::Track** track,
+                                         moviekit::Media** media);
 long GetVideoTrackCount(const moviekit::Movie* movie);
 moviekit::Track* GetVideoTrackAtIndex(const moviekit::Movie* movie, long index);
 moviekit::ResultCode CreateNewVideoTrack(moviekit::Movie* movie, long width, long height, short layer,

@@ -2,8 +2,7 @@
 
 namespace platform {
 
-int AudioFormat::bytesPerSample() const
-{
+int AudioFormat::bytesPerSample() const {
     switch (sampleType) {
     case SampleType::UInt8:
         return 1;
@@ -18,8 +17,7 @@ int AudioFormat::bytesPerSample() const
     return 0;
 }
 
-bool AudioFormat::isValid(QString* why) const
-{
+bool AudioFormat::isValid(QString* why) const {
     QString reason;
     if (sampleRate < MinimumSampleRate || sampleRate > MaximumSampleRate)
         reason = QStringLiteral("The sample rate %1 Hz is outside %2 … %3 Hz.")

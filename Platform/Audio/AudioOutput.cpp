@@ -10,8 +10,7 @@ namespace platform {
 namespace {
 
 template <typename T>
-void put(QByteArray* out, qsizetype index, T value)
-{
+void put(QByteArray* out, qsizetype index, T value) {
     std::memcpy(out->data() + index * qsizetype(sizeof(T)), &value, sizeof(T));
 }
 
@@ -19,19 +18,16 @@ void put(QByteArray* out, qsizetype index, T value)
 
 AudioOutput::~AudioOutput() = default;
 
-int64_t AudioOutput::steadyNanoseconds()
-{
+int64_t AudioOutput::steadyNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-bool AudioOutput::fail(Error* error, ErrorCode code, const QString& description)
-{
+bool AudioOutput::fail(Error* error, ErrorCode code, const QString& description) {
     return setError(error, Error::withDescription(AudioOutputErrorDomain, code, description));
 }
 
-bool AudioOutput::open(const AudioFormat& format, Error* error)
-{
+bool AudioOutput::open(const AudioFormat& format, Error* error) {
     QString why;
     if (!format.isValid(&why))
         return fail(error, BadFormat, QStringLiteral("The audio format cannot be played: %1").arg(why));
@@ -48,8 +44,7 @@ bool AudioOutput::open(const AudioFormat& format, Error* error)
     return true;
 }
 
-bool AudioOutput::write(const QByteArray& pcm, Error* error)
-{
+bool AudioOutput::write(const QByteArray& pcm, Error* error) {
     if (!m_open)
         return fail(error, NotOpen, QStringLiteral("The audio output is not open."));
     const int frameBytes = m_format.bytesPerFrame();
@@ -64,8 +59,7 @@ bool AudioOutput::write(const QByteArray& pcm, Error* error)
     return true;
 }
 
-bool AudioOutput::writeFloat(const float* samples, int64_t frames, Error* error)
-{
+bool AudioOutput::writeFloat(const float* samples, int64_t frames, Error* error) {
     if (!m_open)
         return fail(error, NotOpen, QStringLiteral("The audio output is not open."));
     if (frames <= 0)
@@ -94,8 +88,7 @@ bool AudioOutput::writeFloat(const float* samples, int64_t frames, Error* error)
     return write(pcm, error);
 }
 
-bool AudioOutput::stop(Error* error)
-{
+bool AudioOutput::stop(Error* error) {
     if (!m_open)
         return true;
     m_open = false;

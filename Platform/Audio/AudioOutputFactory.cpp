@@ -8,8 +8,7 @@
 
 namespace platform {
 
-std::unique_ptr<AudioOutput> AudioOutputFactory::create(const QString& choice, AudioOutput::Clock clock)
-{
+std::unique_ptr<AudioOutput> AudioOutputFactory::create(const QString& choice, AudioOutput::Clock clock) {
     QString name = choice.trimmed();
     if (name.isEmpty())
         name = qEnvironmentVariable(EnvironmentVariable).trimmed();

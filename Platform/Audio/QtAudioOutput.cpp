@@ -12,8 +12,7 @@ namespace platform {
 
 namespace {
 
-QAudioFormat::SampleFormat qtSampleFormat(AudioFormat::SampleType type)
-{
+QAudioFormat::SampleFormat qtSampleFormat(AudioFormat::SampleType type) {
     switch (type) {
     case AudioFormat::SampleType::UInt8:
         return QAudioFormat::UInt8;
@@ -39,8 +38,7 @@ bool QtAudioOutput::isAvailable() { return !QMediaDevices::defaultAudioOutput().
 
 QString QtAudioOutput::description() const { return QStringLiteral("sound device %1").arg(m_deviceName); }
 
-bool QtAudioOutput::openOutput(Error* error)
-{
+bool QtAudioOutput::openOutput(Error* error) {
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull())
         return fail(error, DeviceUnavailable, QStringLiteral("There is no audio output device."));
@@ -70,8 +68,7 @@ bool QtAudioOutput::openOutput(Error* error)
     return true;
 }
 
-bool QtAudioOutput::writeOutput(const char* data, qint64 bytes, Error* error)
-{
+bool QtAudioOutput::writeOutput(const char* data, qint64 bytes, Error* error) {
     if (!m_sink || !m_device)
         return fail(error, NotOpen, QStringLiteral("The audio device is not started."));
     m_pending.append(data, bytes);
@@ -79,8 +76,7 @@ bool QtAudioOutput::writeOutput(const char* data, qint64 bytes, Error* error)
     return true;
 }
 
-void QtAudioOutput::pump()
-{
+void QtAudioOutput::pump() {
     if (!m_sink || !m_device)
         return;
     const int frameBytes = std::max(1, format().bytesPerFrame());
@@ -97,8 +93,7 @@ void QtAudioOutput::pump()
         m_pumpTimer->start();
 }
 
-int64_t QtAudioOutput::framesPlayed() const
-{
+int64_t QtAudioOutput::framesPlayed() const {
     if (!m_sink)
         return 0;
     const int64_t taken = int64_t(m_sink->processedUSecs()) * format().sampleRate / 1000000;
@@ -106,8 +101,7 @@ int64_t QtAudioOutput::framesPlayed() const
     return std::clamp<int64_t>(taken - buffered, 0, framesWritten());
 }
 
-bool QtAudioOutput::stopOutput(Error*)
-{
+bool QtAudioOutput::stopOutput(Error*) {
     if (m_pumpTimer)
         m_pumpTimer->stop();
     if (m_sink)

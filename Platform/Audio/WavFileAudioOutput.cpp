@@ -11,15 +11,13 @@ constexpr quint16 kFormatIEEEFloat = 3;
 // The RIFF sizes are 32-bit: the data must leave room for the header within 4 GiB.
 constexpr qint64 kMaximumDataBytes = 0xFFFFFFFFLL - 64;
 
-void appendLE16(QByteArray* out, quint16 v)
-{
+void appendLE16(QByteArray* out, quint16 v) {
     char b[2];
     qToLittleEndian(v, b);
     out->append(b, 2);
 }
 
-void appendLE32(QByteArray* out, quint32 v)
-{
+void appendLE32(QByteArray* out, quint32 v) {
     char b[4];
     qToLittleEndian(v, b);
     out->append(b, 4);
@@ -28,30 +26,25 @@ void appendLE32(QByteArray* out, quint32 v)
 } // namespace
 
 WavFileAudioOutput::WavFileAudioOutput(const QString& path, Clock clock)
-    : NullAudioOutput(std::move(clock))
-    , m_path(path)
-{
-}
+    : NullAudioOutput(std::move(clock)), m_path(path) {}
 
-WavFileAudioOutput::~WavFileAudioOutput()
-{
+WavFileAudioOutput::~WavFileAudioOutput() {
     // An output dropped without stop() completes its file, so a test or a user never finds
     // a header that does not match the data.
     stop();
 }
 
-bool WavFileAudioOutput::fileError(Error* error, const QString& what)
-{
+bool WavFileAudioOutput::fileError(Error* error, const QString& what) {
     const QString reason = m_file ? m_file->errorString() : QString();
     if (m_file)
         m_file->cancelWriting();
     m_file.reset();
     return fail(error, FileError,
-                QStringLiteral("The WAV file “%1” %2: %3").arg(m_path, what, reason.isEmpty() ? QStringLiteral("unknown error") : reason));
+                QStringLiteral("The WAV file “%1” %2: %3")
+                    .arg(m_path, what, reason.isEmpty() ? QStringLiteral("unknown error") : reason));
 }
 
-bool WavFileAudioOutput::openOutput(Error* error)
-{
+bool WavFileAudioOutput::openOutput(Error* error) {
     if (m_path.isEmpty())
         return fail(error, FileError, QStringLiteral("No path was given for the WAV file."));
     m_file = std::make_unique<QSaveFile>(m_path);
@@ -88,8 +81,7 @@ bool WavFileAudioOutput::openOutput(Error* error)
     return NullAudioOutput::openOutput(error);
 }
 
-bool WavFileAudioOutput::writeOutput(const char* data, qint64 bytes, Error* error)
-{
+bool WavFileAudioOutput::writeOutput(const char* data, qint64 bytes, Error* error) {
     if (!m_file)
         return fail(error, FileError, QStringLiteral("The WAV file “%1” failed earlier.").arg(m_path));
     if (m_dataBytes + bytes > kMaximumDataBytes)
@@ -100,11 +92,11 @@ bool WavFileAudioOutput::writeOutput(const char* data, qint64 bytes, Error* erro
     return NullAudioOutput::writeOutput(data, bytes, error);
 }
 
-bool WavFileAudioOutput::stopOutput(Error* error)
-{
+bool WavFileAudioOutput::stopOutput(Error* error) {
     NullAudioOutput::stopOutput(error);
     if (!m_file)
-        return fail(error, FileError, QStringLiteral("The WAV file “%1” failed earlier and was not written.").arg(m_path));
+        return fail(error, FileError,
+                    QStringLiteral("The WAV file “%1” failed earlier and was not written.").arg(m_path));
     // Odd-sized data gets a pad byte, as RIFF chunks are word aligned.
     if (m_dataBytes % 2 != 0 && m_file->write("\0", 1) != 1)
         return fileError(error, QStringLiteral("could not be written"));
@@ -125,7 +117,8 @@ bool WavFileAudioOutput::stopOutput(Error* error)
     const QString reason = m_file->errorString();
     m_file.reset();
     if (!committed)
-        return fail(error, FileError, QStringLiteral("The WAV file “%1” could not be put in place: %2").arg(m_path, reason));
+        return fail(error, FileError,
+                    QStringLiteral("The WAV file “%1” could not be put in place: %2").arg(m_path, reason));
     return true;
 }
 

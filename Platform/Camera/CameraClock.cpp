@@ -4,12 +4,10 @@ namespace platform {
 
 CameraClock::~CameraClock() = default;
 
-CameraClock::TimePoint CameraClock::now() const {
-    return std::chrono::steady_clock::now();
-}
+CameraClock::TimePoint CameraClock::now() const { return std::chrono::steady_clock::now(); }
 
-bool CameraClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                            TimePoint deadline, const std::function<bool()>& ready) {
+bool CameraClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, TimePoint deadline,
+                            const std::function<bool()>& ready) {
     return cv.wait_until(lock, deadline, ready);
 }
 

@@ -22,8 +22,8 @@ public:
 
     // Waits on `cv` (whose mutex `lock` holds) until `ready` answers true or `deadline` has
     // passed on this clock. Answers `ready()` as seen last, so true means "ready in time".
-    virtual bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                           TimePoint deadline, const std::function<bool()>& ready);
+    virtual bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, TimePoint deadline,
+                           const std::function<bool()>& ready);
 
     // The process-wide steady clock.
     static std::shared_ptr<CameraClock> system();

@@ -11,8 +11,8 @@ CameraClock::TimePoint ManualCameraClock::now() const {
     return m_now;
 }
 
-bool ManualCameraClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                                  TimePoint deadline, const std::function<bool()>& ready) {
+bool ManualCameraClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, TimePoint deadline,
+                                  const std::function<bool()>& ready) {
     // The caller holds `lock` from each check until cv.wait() releases it, and advance()
     // takes that same mutex before it notifies, so no wake-up falls between check and wait.
     {

@@ -15,8 +15,8 @@ public:
     ManualCameraClock();
 
     TimePoint now() const override;
-    bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                   TimePoint deadline, const std::function<bool()>& ready) override;
+    bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, TimePoint deadline,
+                   const std::function<bool()>& ready) override;
 
     // Moves the time forward and wakes every waiter.
     void advance(Duration step);

@@ -66,8 +66,7 @@ PtpDataWriter& PtpDataWriter::bytes(const QByteArray& raw) {
     return *this;
 }
 
-QByteArray PtpDataWriter::container(uint16_t type, uint16_t code, uint32_t transactionID,
-                                    const QByteArray& payload) {
+QByteArray PtpDataWriter::container(uint16_t type, uint16_t code, uint32_t transactionID, const QByteArray& payload) {
     PtpDataWriter w;
     w.u32(uint32_t(12 + payload.size())).u16(type).u16(code).u32(transactionID).bytes(payload);
     return w.data();

@@ -26,8 +26,7 @@ public:
     const QByteArray& data() const { return m_data; }
 
     // A whole container block: length, type, code, transaction id, then the payload.
-    static QByteArray container(uint16_t type, uint16_t code, uint32_t transactionID,
-                                const QByteArray& payload);
+    static QByteArray container(uint16_t type, uint16_t code, uint32_t transactionID, const QByteArray& payload);
     static QByteArray container(uint16_t type, uint16_t code, uint32_t transactionID,
                                 const QList<uint32_t>& parameters);
 

@@ -39,8 +39,7 @@ public:
     virtual ~PtpTransport();
 
     // Sends one command. `completion` is called exactly once, possibly before this returns.
-    virtual void sendCommand(const QByteArray& commandBlock, const QByteArray& dataOut,
-                             Completion completion) = 0;
+    virtual void sendCommand(const QByteArray& commandBlock, const QByteArray& dataOut, Completion completion) = 0;
 
     // The USB vendor id of the device (1193 and 1200 are the two makers the library serves).
     virtual uint16_t usbVendorID() const = 0;

@@ -18,13 +18,11 @@ constexpr uint16_t kDevicePropNotSupported = 0x200A;
 constexpr uint16_t kInvalidParameter = 0x201D;
 constexpr uint16_t kDeviceBusy = 0x2019;
 
-const QList<uint16_t> kStandardOperations = {0x1001, 0x1002, 0x1003, 0x1004, 0x1005, 0x1006,
-                                             0x1007, 0x1008, 0x1009, 0x100A, 0x100B, 0x100E,
-                                             0x1014, 0x1015, 0x1016};
-const QList<uint16_t> kCanonOperations = {0x9103, 0x9104, 0x9105, 0x9107, 0x9108, 0x910F,
-                                          0x9110, 0x9113, 0x9114, 0x9115, 0x9116, 0x9117,
-                                          0x9118, 0x911A, 0x911B, 0x911C, 0x911D, 0x9127,
-                                          0x9153, 0x9154};
+const QList<uint16_t> kStandardOperations = {0x1001, 0x1002, 0x1003, 0x1004, 0x1005, 0x1006, 0x1007, 0x1008,
+                                             0x1009, 0x100A, 0x100B, 0x100E, 0x1014, 0x1015, 0x1016};
+const QList<uint16_t> kCanonOperations = {0x9103, 0x9104, 0x9105, 0x9107, 0x9108, 0x910F, 0x9110,
+                                          0x9113, 0x9114, 0x9115, 0x9116, 0x9117, 0x9118, 0x911A,
+                                          0x911B, 0x911C, 0x911D, 0x9127, 0x9153, 0x9154};
 constexpr uint16_t kCanonRawFormat = 0xB103;
 constexpr uint16_t kNikonLiveViewNotActive = 0xA00B;
 constexpr uint16_t kCanonNotReady = 0xA102;
@@ -294,8 +292,7 @@ QString SimulatedPtpCamera::name() const {
     return QStringLiteral("%1 %2 (simulated)").arg(m_deviceInfo.manufacturer, m_deviceInfo.model);
 }
 
-void SimulatedPtpCamera::sendCommand(const QByteArray& commandBlock, const QByteArray& dataOut,
-                                     Completion completion) {
+void SimulatedPtpCamera::sendCommand(const QByteArray& commandBlock, const QByteArray& dataOut, Completion completion) {
     Task task;
     task.commandBlock = commandBlock;
     task.completion = std::move(completion);
@@ -391,10 +388,10 @@ void SimulatedPtpCamera::answer(Task& task, std::unique_lock<std::mutex>& lock) 
     result.error = reply.transportError;
     if (reply.transportError.isNull()) {
         result.dataIn = reply.dataIn;
-        result.responseBlock = reply.rawResponseBlock
-                                   ? *reply.rawResponseBlock
-                                   : PtpDataWriter::container(3, reply.responseCode, command.transactionID,
-                                                              reply.parameters);
+        result.responseBlock =
+            reply.rawResponseBlock
+                ? *reply.rawResponseBlock
+                : PtpDataWriter::container(3, reply.responseCode, command.transactionID, reply.parameters);
     }
     QList<QByteArray> events;
     events.swap(m_pendingEvents);
@@ -415,10 +412,9 @@ SimulatedPtpCamera::Answer SimulatedPtpCamera::builtInAnswer(const Command& comm
         return reply;
     }
     const uint32_t p1 = command.parameter(0);
-    auto storage = std::find_if(m_storages.begin(), m_storages.end(),
-                                [&](const Storage& s) { return s.storageID == p1; });
-    auto object = std::find_if(m_objects.begin(), m_objects.end(),
-                               [&](const Object& o) { return o.handle == p1; });
+    auto storage =
+        std::find_if(m_storages.begin(), m_storages.end(), [&](const Storage& s) { return s.storageID == p1; });
+    auto object = std::find_if(m_objects.begin(), m_objects.end(), [&](const Object& o) { return o.handle == p1; });
     auto objectsIn = [&](uint32_t storageID) {
         QList<uint32_t> handles;
         for (const Object& o : m_objects) {
@@ -484,7 +480,8 @@ SimulatedPtpCamera::Answer SimulatedPtpCamera::builtInAnswer(const Command& comm
             reply.responseCode = kInvalidObjectHandle;
         } else {
             const qsizetype offset = qsizetype(command.parameter(1));
-            reply.dataIn = offset >= object->data.size() ? QByteArray("") : object->data.mid(offset, qsizetype(command.parameter(2)));
+            reply.dataIn = offset >= object->data.size() ? QByteArray("")
+                                                         : object->data.mid(offset, qsizetype(command.parameter(2)));
         }
         break;
     }
@@ -589,8 +586,7 @@ SimulatedPtpCamera::Answer SimulatedPtpCamera::builtInAnswer(const Command& comm
         break;
     case 0x9110: { // Canon SetDevicePropValueEx: uint32 size, then (key, value) pairs
         const QByteArray& d = command.dataOut;
-        if (d.size() < 4 || qFromLittleEndian<quint32>(d.constData()) != quint32(d.size())
-            || (d.size() - 4) % 8 != 0) {
+        if (d.size() < 4 || qFromLittleEndian<quint32>(d.constData()) != quint32(d.size()) || (d.size() - 4) % 8 != 0) {
             reply.responseCode = kInvalidParameter;
             break;
         }

@@ -95,15 +95,14 @@ public:
 
     // How the next command of one operation is answered.
     struct Behaviour {
-        std::optional<Answer> answer;     // none: the camera's own answer
-        CameraClock::Duration delay{};    // measured on the camera clock from receipt
-        bool neverAnswer = false;         // kept until the camera is destroyed
+        std::optional<Answer> answer;  // none: the camera's own answer
+        CameraClock::Duration delay{}; // measured on the camera clock from receipt
+        bool neverAnswer = false;      // kept until the camera is destroyed
     };
 
     using Handler = std::function<Answer(const Command&)>;
 
-    explicit SimulatedPtpCamera(uint16_t usbVendorID,
-                                std::shared_ptr<CameraClock> clock = CameraClock::system());
+    explicit SimulatedPtpCamera(uint16_t usbVendorID, std::shared_ptr<CameraClock> clock = CameraClock::system());
     ~SimulatedPtpCamera() override;
 
     // A device info listing the standard operations and the vendor operations the library
@@ -190,8 +189,8 @@ private:
     const std::shared_ptr<CameraClock> m_clock;
 
     mutable std::mutex m_mutex;
-    mutable std::condition_variable m_cv;        // the worker's queue and its waits
-    mutable std::condition_variable m_progress;  // commands received and answered
+    mutable std::condition_variable m_cv;       // the worker's queue and its waits
+    mutable std::condition_variable m_progress; // commands received and answered
     bool m_stopping = false;
     std::deque<Task> m_queue;
     std::vector<Completion> m_unanswered;

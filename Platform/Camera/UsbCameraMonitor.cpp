@@ -12,9 +12,7 @@ constexpr uint8_t kPtpProtocol = 0x01;
 
 UsbCameraMonitor::UsbCameraMonitor(std::shared_ptr<UsbContext> context) : m_context(std::move(context)) {}
 
-UsbCameraMonitor::~UsbCameraMonitor() {
-    stopWatching();
-}
+UsbCameraMonitor::~UsbCameraMonitor() { stopWatching(); }
 
 std::optional<UsbCameraInfo> UsbCameraMonitor::stillImageInterface(libusb_device* device) {
     libusb_device_descriptor descriptor{};
@@ -104,7 +102,8 @@ int UsbCameraMonitor::hotplugCallback(libusb_context*, libusb_device* device, in
 bool UsbCameraMonitor::startWatching(Handler handler, Error* error) {
     stopWatching();
     if (!libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
-        setError(error, UsbContext::errorFromLibusb(LIBUSB_ERROR_NOT_SUPPORTED, QStringLiteral("Watching for cameras")));
+        setError(error,
+                 UsbContext::errorFromLibusb(LIBUSB_ERROR_NOT_SUPPORTED, QStringLiteral("Watching for cameras")));
         return false;
     }
     m_handler = std::move(handler);
@@ -114,9 +113,9 @@ bool UsbCameraMonitor::startWatching(Handler handler, Error* error) {
     libusb_hotplug_callback_fn callback = [](libusb_context* context, libusb_device* device, libusb_hotplug_event event,
                                              void* user) { return hotplugCallback(context, device, int(event), user); };
     const int result = libusb_hotplug_register_callback(
-        m_context->context(), LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT, LIBUSB_HOTPLUG_ENUMERATE,
-        LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, callback, this,
-        &m_callbackHandle);
+        m_context->context(), LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT,
+        LIBUSB_HOTPLUG_ENUMERATE, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
+        callback, this, &m_callbackHandle);
     if (result != LIBUSB_SUCCESS) {
         setError(error, UsbContext::errorFromLibusb(result, QStringLiteral("Watching for cameras")));
         return false;

@@ -14,9 +14,7 @@ std::shared_ptr<UsbContext> UsbContext::create(Error* error) {
     return std::shared_ptr<UsbContext>(new UsbContext(context));
 }
 
-UsbContext::~UsbContext() {
-    libusb_exit(m_context);
-}
+UsbContext::~UsbContext() { libusb_exit(m_context); }
 
 Error UsbContext::errorFromLibusb(int code, const QString& what) {
     QString text;

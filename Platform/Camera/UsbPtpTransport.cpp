@@ -46,7 +46,8 @@ unsigned timeoutFor(qsizetype bytes) {
 
 libusb_device* findDevice(libusb_device** list, ssize_t count, const UsbCameraInfo& camera) {
     for (ssize_t i = 0; i < count; ++i) {
-        if (libusb_get_bus_number(list[i]) == camera.busNumber && libusb_get_device_address(list[i]) == camera.deviceAddress) {
+        if (libusb_get_bus_number(list[i]) == camera.busNumber
+            && libusb_get_device_address(list[i]) == camera.deviceAddress) {
             return list[i];
         }
     }
@@ -88,9 +89,10 @@ std::unique_ptr<UsbPtpTransport> UsbPtpTransport::open(std::shared_ptr<UsbContex
     }
 
     std::unique_ptr<UsbPtpTransport> transport(new UsbPtpTransport(std::move(context), handle, camera));
-    const PtpAnswer session =
-        transport->transact(PtpDataWriter::container(kCommandBlock, kOpenSession, 0, QList<uint32_t>{kSessionID}), QByteArray());
-    const uint16_t code = session.responseBlock.size() >= 8 ? qFromLittleEndian<quint16>(session.responseBlock.constData() + 6) : 0;
+    const PtpAnswer session = transport->transact(
+        PtpDataWriter::container(kCommandBlock, kOpenSession, 0, QList<uint32_t>{kSessionID}), QByteArray());
+    const uint16_t code =
+        session.responseBlock.size() >= 8 ? qFromLittleEndian<quint16>(session.responseBlock.constData() + 6) : 0;
     if (!session.error.isNull() || (code != kResponseOK && code != kSessionAlreadyOpen)) {
         setError(error, session.error.isNull()
                             ? transportError(QStringLiteral("%1 refused to open a session (response 0x%2).")
@@ -106,7 +108,8 @@ std::unique_ptr<UsbPtpTransport> UsbPtpTransport::open(std::shared_ptr<UsbContex
     return transport;
 }
 
-UsbPtpTransport::UsbPtpTransport(std::shared_ptr<UsbContext> context, libusb_device_handle* handle, const UsbCameraInfo& camera)
+UsbPtpTransport::UsbPtpTransport(std::shared_ptr<UsbContext> context, libusb_device_handle* handle,
+                                 const UsbCameraInfo& camera)
     : m_context(std::move(context)), m_handle(handle), m_camera(camera) {}
 
 UsbPtpTransport::~UsbPtpTransport() {
@@ -197,7 +200,8 @@ PtpAnswer UsbPtpTransport::transact(const QByteArray& commandBlock, const QByteA
         ok = readContainer(&container, &failure);
     }
     if (ok && (container.size() < 12 || qFromLittleEndian<quint16>(container.constData() + 4) != kResponseBlock)) {
-        failure = transportError(QStringLiteral("%1 sent a block where its response was due.").arg(m_camera.description()));
+        failure =
+            transportError(QStringLiteral("%1 sent a block where its response was due.").arg(m_camera.description()));
         ok = false;
     }
     if (!ok) {
@@ -218,7 +222,8 @@ bool UsbPtpTransport::writeBulk(const QByteArray& bytes, Error* error) {
     const int result = libusb_bulk_transfer(m_handle, m_camera.bulkOut, reinterpret_cast<unsigned char*>(buffer.data()),
                                             int(buffer.size()), &written, timeoutFor(buffer.size()));
     if (result != LIBUSB_SUCCESS) {
-        setError(error, UsbContext::errorFromLibusb(result, QStringLiteral("Sending to %1").arg(m_camera.description())));
+        setError(error,
+                 UsbContext::errorFromLibusb(result, QStringLiteral("Sending to %1").arg(m_camera.description())));
         return false;
     }
     if (written != buffer.size()) {
@@ -234,15 +239,18 @@ bool UsbPtpTransport::readContainer(QByteArray* container, Error* error) {
     int received = 0;
     // Zero-length packets that end a previous container may come first.
     for (int attempt = 0; attempt < 4 && received == 0; ++attempt) {
-        const int result = libusb_bulk_transfer(m_handle, m_camera.bulkIn, reinterpret_cast<unsigned char*>(buffer.data()),
-                                                int(buffer.size()), &received, kTransferTimeoutMs);
+        const int result =
+            libusb_bulk_transfer(m_handle, m_camera.bulkIn, reinterpret_cast<unsigned char*>(buffer.data()),
+                                 int(buffer.size()), &received, kTransferTimeoutMs);
         if (result != LIBUSB_SUCCESS) {
-            setError(error, UsbContext::errorFromLibusb(result, QStringLiteral("Receiving from %1").arg(m_camera.description())));
+            setError(error, UsbContext::errorFromLibusb(
+                                result, QStringLiteral("Receiving from %1").arg(m_camera.description())));
             return false;
         }
     }
     if (received < 12) {
-        setError(error, transportError(QStringLiteral("%1 sent a block shorter than its header.").arg(m_camera.description())));
+        setError(error, transportError(
+                            QStringLiteral("%1 sent a block shorter than its header.").arg(m_camera.description())));
         return false;
     }
     const uint32_t length = qFromLittleEndian<quint32>(buffer.constData());
@@ -256,11 +264,12 @@ bool UsbPtpTransport::readContainer(QByteArray* container, Error* error) {
     while (uint32_t(received) < length) {
         int more = 0;
         const int want = int(length) - received;
-        const int result = libusb_bulk_transfer(m_handle, m_camera.bulkIn,
-                                                reinterpret_cast<unsigned char*>(buffer.data() + received), want, &more,
-                                                timeoutFor(want));
+        const int result =
+            libusb_bulk_transfer(m_handle, m_camera.bulkIn, reinterpret_cast<unsigned char*>(buffer.data() + received),
+                                 want, &more, timeoutFor(want));
         if (result != LIBUSB_SUCCESS) {
-            setError(error, UsbContext::errorFromLibusb(result, QStringLiteral("Receiving from %1").arg(m_camera.description())));
+            setError(error, UsbContext::errorFromLibusb(
+                                result, QStringLiteral("Receiving from %1").arg(m_camera.description())));
             return false;
         }
         if (more == 0) {
@@ -289,8 +298,9 @@ void UsbPtpTransport::runEvents() {
             }
         }
         int received = 0;
-        const int result = libusb_interrupt_transfer(m_handle, m_camera.interruptIn, reinterpret_cast<unsigned char*>(buffer.data()),
-                                                     int(buffer.size()), &received, kEventPollMs);
+        const int result =
+            libusb_interrupt_transfer(m_handle, m_camera.interruptIn, reinterpret_cast<unsigned char*>(buffer.data()),
+                                      int(buffer.size()), &received, kEventPollMs);
         if (result == LIBUSB_SUCCESS && received >= 12
             && qFromLittleEndian<quint16>(buffer.constData() + 4) == kEventBlock) {
             const int length = std::min<int>(received, int(qFromLittleEndian<quint32>(buffer.constData())));
@@ -310,20 +320,22 @@ bool UsbPtpTransport::cancelTransaction(uint32_t transactionID, Error* error) {
     unsigned char data[6];
     qToLittleEndian<quint16>(kCancellationCode, data);
     qToLittleEndian<quint32>(transactionID, data + 2);
-    const int result = libusb_control_transfer(m_handle, kClassOut,
-                                               kRequestCancel, 0, m_camera.interfaceNumber, data, sizeof data, kTransferTimeoutMs);
+    const int result = libusb_control_transfer(m_handle, kClassOut, kRequestCancel, 0, m_camera.interfaceNumber, data,
+                                               sizeof data, kTransferTimeoutMs);
     if (result < 0) {
-        setError(error, UsbContext::errorFromLibusb(result, QStringLiteral("Cancelling a transfer of %1").arg(m_camera.description())));
+        setError(error, UsbContext::errorFromLibusb(
+                            result, QStringLiteral("Cancelling a transfer of %1").arg(m_camera.description())));
         return false;
     }
     return true;
 }
 
 bool UsbPtpTransport::resetDevice(Error* error) {
-    const int result = libusb_control_transfer(m_handle, kClassOut,
-                                               kRequestDeviceReset, 0, m_camera.interfaceNumber, nullptr, 0, kTransferTimeoutMs);
+    const int result = libusb_control_transfer(m_handle, kClassOut, kRequestDeviceReset, 0, m_camera.interfaceNumber,
+                                               nullptr, 0, kTransferTimeoutMs);
     if (result < 0) {
-        setError(error, UsbContext::errorFromLibusb(result, QStringLiteral("Resetting %1").arg(m_camera.description())));
+        setError(error,
+                 UsbContext::errorFromLibusb(result, QStringLiteral("Resetting %1").arg(m_camera.description())));
         return false;
     }
     return true;
@@ -331,12 +343,13 @@ bool UsbPtpTransport::resetDevice(Error* error) {
 
 std::optional<uint16_t> UsbPtpTransport::deviceStatus(Error* error) {
     unsigned char data[64] = {};
-    const int result = libusb_control_transfer(m_handle, kClassIn,
-                                               kRequestGetDeviceStatus, 0, m_camera.interfaceNumber, data, sizeof data,
-                                               kTransferTimeoutMs);
+    const int result = libusb_control_transfer(m_handle, kClassIn, kRequestGetDeviceStatus, 0, m_camera.interfaceNumber,
+                                               data, sizeof data, kTransferTimeoutMs);
     if (result < 4) {
-        setError(error, result < 0 ? UsbContext::errorFromLibusb(result, QStringLiteral("Asking %1 for its status").arg(m_camera.description()))
-                                   : transportError(QStringLiteral("%1 sent a short status.").arg(m_camera.description())));
+        setError(error, result < 0
+                            ? UsbContext::errorFromLibusb(
+                                result, QStringLiteral("Asking %1 for its status").arg(m_camera.description()))
+                            : transportError(QStringLiteral("%1 sent a short status.").arg(m_camera.description())));
         return std::nullopt;
     }
     return qFromLittleEndian<quint16>(data + 2);

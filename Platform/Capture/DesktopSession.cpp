@@ -4,18 +4,15 @@
 
 namespace platform::capture {
 
-DesktopEnvironment DesktopEnvironment::fromProcess()
-{
+DesktopEnvironment DesktopEnvironment::fromProcess() {
     return {qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE")};
 }
 
-bool DesktopEnvironment::isWaylandSession() const
-{
+bool DesktopEnvironment::isWaylandSession() const {
     return !waylandDisplay.isEmpty() || sessionType.trimmed().toLower() == "wayland";
 }
 
-PlatformChoice choosePlatform(const DesktopEnvironment& environment)
-{
+PlatformChoice choosePlatform(const DesktopEnvironment& environment) {
     PlatformChoice choice;
     if (!environment.qpaPlatform.isEmpty())
         return choice;
@@ -33,14 +30,13 @@ PlatformChoice choosePlatform(const DesktopEnvironment& environment)
             "may open on another screen. Turn XWayland on to have them placed.");
         return choice;
     }
-    choice.error = QStringLiteral(
-        "Framewright needs a desktop to show its windows: neither an X display (DISPLAY) nor a Wayland "
-        "display (WAYLAND_DISPLAY) is set. Start it from a desktop session, or set QT_QPA_PLATFORM.");
+    choice.error =
+        QStringLiteral("Framewright needs a desktop to show its windows: neither an X display (DISPLAY) nor a Wayland "
+                       "display (WAYLAND_DISPLAY) is set. Start it from a desktop session, or set QT_QPA_PLATFORM.");
     return choice;
 }
 
-bool applyPlatformChoice()
-{
+bool applyPlatformChoice() {
     const PlatformChoice choice = choosePlatform(DesktopEnvironment::fromProcess());
     if (!choice.qpaPlatform.isEmpty())
         qputenv("QT_QPA_PLATFORM", choice.qpaPlatform);
@@ -50,8 +46,7 @@ bool applyPlatformChoice()
     return choice.error.isEmpty();
 }
 
-GrabberChoice chooseScreenGrabber(const DesktopEnvironment& environment)
-{
+GrabberChoice chooseScreenGrabber(const DesktopEnvironment& environment) {
     // On a Wayland session an X display is XWayland's, whose root window shows only the
     // windows of X programs: the picture would be mostly black.
     if (environment.isWaylandSession())

@@ -19,37 +19,32 @@ const char* const PortalScreenCast::Service = "org.freedesktop.portal.Desktop";
 const char* const PortalScreenCast::Path = "/org/freedesktop/portal/desktop";
 const char* const PortalScreenCast::Interface = "org.freedesktop.portal.ScreenCast";
 
-QDBusArgument& operator<<(QDBusArgument& argument, const PortalIntPair& pair)
-{
+QDBusArgument& operator<<(QDBusArgument& argument, const PortalIntPair& pair) {
     argument.beginStructure();
     argument << pair.first << pair.second;
     argument.endStructure();
     return argument;
 }
-const QDBusArgument& operator>>(const QDBusArgument& argument, PortalIntPair& pair)
-{
+const QDBusArgument& operator>>(const QDBusArgument& argument, PortalIntPair& pair) {
     argument.beginStructure();
     argument >> pair.first >> pair.second;
     argument.endStructure();
     return argument;
 }
-QDBusArgument& operator<<(QDBusArgument& argument, const PortalStreamEntry& entry)
-{
+QDBusArgument& operator<<(QDBusArgument& argument, const PortalStreamEntry& entry) {
     argument.beginStructure();
     argument << entry.node << entry.properties;
     argument.endStructure();
     return argument;
 }
-const QDBusArgument& operator>>(const QDBusArgument& argument, PortalStreamEntry& entry)
-{
+const QDBusArgument& operator>>(const QDBusArgument& argument, PortalStreamEntry& entry) {
     argument.beginStructure();
     argument >> entry.node >> entry.properties;
     argument.endStructure();
     return argument;
 }
 
-void registerPortalTypes()
-{
+void registerPortalTypes() {
     static const bool registered = [] {
         qDBusRegisterMetaType<PortalIntPair>();
         qDBusRegisterMetaType<PortalStreamEntry>();
@@ -65,8 +60,7 @@ const char* const RequestInterface = "org.freedesktop.portal.Request";
 const char* const SessionInterface = "org.freedesktop.portal.Session";
 const quint32 MonitorSource = 1;
 
-QString noPortalMessage(const QString& detail)
-{
+QString noPortalMessage(const QString& detail) {
     return QStringLiteral("Screen capture cannot work on this Wayland desktop: it offers no screen-cast portal "
                           "(org.freedesktop.portal.ScreenCast; install the desktop's xdg-desktop-portal back end). %1")
         .arg(detail)
@@ -74,8 +68,7 @@ QString noPortalMessage(const QString& detail)
 }
 
 // Waits for a pending call on the calling thread's events.
-QDBusMessage waitFor(const QDBusPendingCall& call)
-{
+QDBusMessage waitFor(const QDBusPendingCall& call) {
     QDBusPendingCallWatcher watcher(call);
     if (!watcher.isFinished()) {
         QEventLoop loop;
@@ -87,8 +80,7 @@ QDBusMessage waitFor(const QDBusPendingCall& call)
 
 // A value of the answer that may arrive as the custom type or still marshalled.
 template <typename T>
-std::optional<T> demarshalled(const QVariant& value)
-{
+std::optional<T> demarshalled(const QVariant& value) {
     if (value.canConvert<QDBusArgument>())
         return qdbus_cast<T>(value.value<QDBusArgument>());
     if (value.canConvert<T>())
@@ -110,27 +102,21 @@ public:
     QEventLoop loop;
 
 public slots:
-    void response(uint responseCode, const QVariantMap& responseResults)
-    {
+    void response(uint responseCode, const QVariantMap& responseResults) {
         answered = true;
         code = responseCode;
         results = responseResults;
         loop.quit();
     }
-    void gone()
-    {
+    void gone() {
         portalGone = true;
         loop.quit();
     }
 };
 
-PortalScreenCast::PortalScreenCast(const QDBusConnection& bus) : m_bus(bus)
-{
-    registerPortalTypes();
-}
+PortalScreenCast::PortalScreenCast(const QDBusConnection& bus) : m_bus(bus) { registerPortalTypes(); }
 
-PortalScreenCast::~PortalScreenCast()
-{
+PortalScreenCast::~PortalScreenCast() {
     if (m_session.isEmpty() || !m_bus.isConnected())
         return;
     m_bus.call(QDBusMessage::createMethodCall(QString::fromLatin1(Service), m_session,
@@ -138,16 +124,12 @@ PortalScreenCast::~PortalScreenCast()
                QDBus::NoBlock);
 }
 
-QString PortalScreenCast::nextToken()
-{
-    return QStringLiteral("framewright_%1_%2").arg(::getpid()).arg(++m_tokens);
-}
+QString PortalScreenCast::nextToken() { return QStringLiteral("framewright_%1_%2").arg(::getpid()).arg(++m_tokens); }
 
-bool PortalScreenCast::hasScreenCast(QString* error)
-{
-    QDBusMessage get = QDBusMessage::createMethodCall(QString::fromLatin1(Service), QString::fromLatin1(Path),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+bool PortalScreenCast::hasScreenCast(QString* error) {
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(QString::fromLatin1(Service), QString::fromLatin1(Path),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << QString::fromLatin1(Interface) << QStringLiteral("version");
     const QDBusMessage reply = waitFor(m_bus.asyncCall(get));
     if (reply.type() == QDBusMessage::ErrorMessage) {
@@ -159,8 +141,7 @@ bool PortalScreenCast::hasScreenCast(QString* error)
 }
 
 std::optional<QVariantMap> PortalScreenCast::request(const QString& method, QList<QVariant> arguments,
-                                                     QVariantMap options, QString* error)
-{
+                                                     QVariantMap options, QString* error) {
     const QString token = nextToken();
     options.insert(QStringLiteral("handle_token"), token);
     QString sender = m_bus.baseService().mid(1);
@@ -227,8 +208,7 @@ std::optional<QVariantMap> PortalScreenCast::request(const QString& method, QLis
     return response.results;
 }
 
-std::optional<PortalStream> PortalScreenCast::start(QString* error)
-{
+std::optional<PortalStream> PortalScreenCast::start(QString* error) {
     if (!m_bus.isConnected()) {
         if (error)
             *error = noPortalMessage(QStringLiteral("There is no session bus."));
@@ -237,8 +217,8 @@ std::optional<PortalStream> PortalScreenCast::start(QString* error)
     if (!hasScreenCast(error))
         return std::nullopt;
 
-    const std::optional<QVariantMap> created = request(
-        QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), nextToken()}}, error);
+    const std::optional<QVariantMap> created =
+        request(QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), nextToken()}}, error);
     if (!created)
         return std::nullopt;
     m_session = created->value(QStringLiteral("session_handle")).toString();
@@ -268,21 +248,23 @@ std::optional<PortalStream> PortalScreenCast::start(QString* error)
     PortalStream stream;
     stream.node = streams->first().node;
     const QVariantMap& properties = streams->first().properties;
-    const std::optional<PortalIntPair> position = demarshalled<PortalIntPair>(properties.value(QStringLiteral("position")));
+    const std::optional<PortalIntPair> position =
+        demarshalled<PortalIntPair>(properties.value(QStringLiteral("position")));
     const std::optional<PortalIntPair> size = demarshalled<PortalIntPair>(properties.value(QStringLiteral("size")));
     if (size && size->first > 0 && size->second > 0)
-        stream.geometry = QRect(position ? position->first : 0, position ? position->second : 0, size->first, size->second);
+        stream.geometry =
+            QRect(position ? position->first : 0, position ? position->second : 0, size->first, size->second);
 
-    QDBusMessage open = QDBusMessage::createMethodCall(QString::fromLatin1(Service), QString::fromLatin1(Path),
-                                                      QString::fromLatin1(Interface),
-                                                      QStringLiteral("OpenPipeWireRemote"));
+    QDBusMessage open =
+        QDBusMessage::createMethodCall(QString::fromLatin1(Service), QString::fromLatin1(Path),
+                                       QString::fromLatin1(Interface), QStringLiteral("OpenPipeWireRemote"));
     open << session << QVariantMap();
     const QDBusMessage remote = waitFor(m_bus.asyncCall(open));
     stream.pipeWireRemote = remote.arguments().value(0).value<QDBusUnixFileDescriptor>();
     if (remote.type() == QDBusMessage::ErrorMessage || !stream.pipeWireRemote.isValid()) {
         if (error)
-            *error = QStringLiteral("The screen-capture portal gave no PipeWire connection: %1")
-                         .arg(remote.errorMessage());
+            *error =
+                QStringLiteral("The screen-capture portal gave no PipeWire connection: %1").arg(remote.errorMessage());
         return std::nullopt;
     }
     return stream;

@@ -17,10 +17,8 @@ namespace platform::capture {
 MonitorFrameSource::~MonitorFrameSource() = default;
 
 imaging::Bitmap cropMonitorFrame(const MonitorFrame& frame, const QRect& monitor, const QRect& rectangle,
-                                 QString* error)
-{
-    if (!frame.data || frame.width <= 0 || frame.height <= 0 || frame.rowBytes < frame.width * 4 ||
-        monitor.isEmpty()) {
+                                 QString* error) {
+    if (!frame.data || frame.width <= 0 || frame.height <= 0 || frame.rowBytes < frame.width * 4 || monitor.isEmpty()) {
         if (error)
             *error = QStringLiteral("The shared monitor sent an empty picture.");
         return {};
@@ -58,8 +56,7 @@ namespace {
 
 class PipeWireMonitorStream : public MonitorFrameSource {
 public:
-    ~PipeWireMonitorStream() override
-    {
+    ~PipeWireMonitorStream() override {
         if (m_loop)
             pw_thread_loop_stop(m_loop);
         if (m_stream)
@@ -72,8 +69,7 @@ public:
             pw_thread_loop_destroy(m_loop);
     }
 
-    bool open(const PortalStream& portal, QString* error)
-    {
+    bool open(const PortalStream& portal, QString* error) {
         pw_init(nullptr, nullptr);
         m_loop = pw_thread_loop_new("fw-screen", nullptr);
         m_context = m_loop ? pw_context_new(pw_thread_loop_get_loop(m_loop), nullptr, 0) : nullptr;
@@ -122,12 +118,12 @@ public:
         return true;
     }
 
-    bool readLatest(const std::function<void(const MonitorFrame&)>& reader, QString* error) override
-    {
+    bool readLatest(const std::function<void(const MonitorFrame&)>& reader, QString* error) override {
         std::lock_guard lock(m_mutex);
         if (!m_failure.isEmpty() || m_pixels.empty()) {
             if (error)
-                *error = m_failure.isEmpty() ? QStringLiteral("The shared monitor has sent no picture yet.") : m_failure;
+                *error =
+                    m_failure.isEmpty() ? QStringLiteral("The shared monitor has sent no picture yet.") : m_failure;
             return false;
         }
         reader(MonitorFrame{m_pixels.data(), m_width, m_height, m_width * 4, m_format});
@@ -135,15 +131,13 @@ public:
     }
 
 private:
-    bool fail(const QString& message, QString* error)
-    {
+    bool fail(const QString& message, QString* error) {
         if (error)
             *error = message;
         return false;
     }
 
-    static void stateChanged(void* data, pw_stream_state, pw_stream_state state, const char* message)
-    {
+    static void stateChanged(void* data, pw_stream_state, pw_stream_state state, const char* message) {
         auto* self = static_cast<PipeWireMonitorStream*>(data);
         if (state != PW_STREAM_STATE_ERROR && state != PW_STREAM_STATE_UNCONNECTED)
             return;
@@ -152,8 +146,7 @@ private:
                               .arg(message ? QString::fromUtf8(message) : QStringLiteral("disconnected"));
     }
 
-    static void paramChanged(void* data, uint32_t id, const spa_pod* parameter)
-    {
+    static void paramChanged(void* data, uint32_t id, const spa_pod* parameter) {
         auto* self = static_cast<PipeWireMonitorStream*>(data);
         if (id != SPA_PARAM_Format || !parameter)
             return;
@@ -162,10 +155,18 @@ private:
             return;
         std::lock_guard lock(self->m_mutex);
         switch (info.format) {
-        case SPA_VIDEO_FORMAT_BGRA: self->m_format = MonitorPixelFormat::BGRA; break;
-        case SPA_VIDEO_FORMAT_RGBx: self->m_format = MonitorPixelFormat::RGBx; break;
-        case SPA_VIDEO_FORMAT_RGBA: self->m_format = MonitorPixelFormat::RGBA; break;
-        default: self->m_format = MonitorPixelFormat::BGRx; break;
+        case SPA_VIDEO_FORMAT_BGRA:
+            self->m_format = MonitorPixelFormat::BGRA;
+            break;
+        case SPA_VIDEO_FORMAT_RGBx:
+            self->m_format = MonitorPixelFormat::RGBx;
+            break;
+        case SPA_VIDEO_FORMAT_RGBA:
+            self->m_format = MonitorPixelFormat::RGBA;
+            break;
+        default:
+            self->m_format = MonitorPixelFormat::BGRx;
+            break;
         }
         self->m_width = int(info.size.width);
         self->m_height = int(info.size.height);
@@ -181,8 +182,7 @@ private:
         pw_stream_update_params(self->m_stream, parameters, 1);
     }
 
-    static void process(void* data)
-    {
+    static void process(void* data) {
         auto* self = static_cast<PipeWireMonitorStream*>(data);
         pw_buffer* buffer = pw_stream_dequeue_buffer(self->m_stream);
         if (!buffer)
@@ -219,8 +219,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<MonitorFrameSource> openPipeWireStream(const PortalStream& stream, QString* error)
-{
+std::unique_ptr<MonitorFrameSource> openPipeWireStream(const PortalStream& stream, QString* error) {
     auto source = std::make_unique<PipeWireMonitorStream>();
     if (!source->open(stream, error))
         return nullptr;
@@ -229,19 +228,15 @@ std::unique_ptr<MonitorFrameSource> openPipeWireStream(const PortalStream& strea
 
 PortalScreenGrabber::PortalScreenGrabber(std::unique_ptr<PortalScreenCast> session, QRect monitor,
                                          std::unique_ptr<MonitorFrameSource> frames)
-    : m_session(std::move(session)), m_monitor(monitor), m_frames(std::move(frames))
-{
-}
+    : m_session(std::move(session)), m_monitor(monitor), m_frames(std::move(frames)) {}
 
 // The stream goes before the session that shares it.
-PortalScreenGrabber::~PortalScreenGrabber()
-{
+PortalScreenGrabber::~PortalScreenGrabber() {
     m_frames.reset();
     m_session.reset();
 }
 
-imaging::Bitmap PortalScreenGrabber::grab(const QRect& rectangle, QString* error)
-{
+imaging::Bitmap PortalScreenGrabber::grab(const QRect& rectangle, QString* error) {
     imaging::Bitmap bitmap;
     QString cropError;
     const bool read = m_frames->readLatest(
@@ -257,8 +252,7 @@ imaging::Bitmap PortalScreenGrabber::grab(const QRect& rectangle, QString* error
     return bitmap;
 }
 
-std::unique_ptr<ScreenGrabber> createPortalScreenGrabber(QString* error)
-{
+std::unique_ptr<ScreenGrabber> createPortalScreenGrabber(QString* error) {
     auto session = std::make_unique<PortalScreenCast>(QDBusConnection::sessionBus());
     const std::optional<PortalStream> stream = session->start(error);
     if (!stream)

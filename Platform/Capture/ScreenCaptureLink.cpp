@@ -4,13 +4,9 @@ namespace platform::capture {
 
 ScreenCaptureLink::ScreenCaptureLink(ScreenGrabber::Factory factory) : m_factory(std::move(factory)) {}
 
-ScreenCaptureLink::~ScreenCaptureLink()
-{
-    stop();
-}
+ScreenCaptureLink::~ScreenCaptureLink() { stop(); }
 
-void ScreenCaptureLink::start(double refreshRate, Tick tick)
-{
+void ScreenCaptureLink::start(double refreshRate, Tick tick) {
     if (m_thread.joinable())
         return;
     setRefreshRate(refreshRate);
@@ -19,8 +15,7 @@ void ScreenCaptureLink::start(double refreshRate, Tick tick)
     m_thread = std::thread([this] { run(); });
 }
 
-void ScreenCaptureLink::stop()
-{
+void ScreenCaptureLink::stop() {
     if (!m_thread.joinable())
         return;
     {
@@ -32,24 +27,16 @@ void ScreenCaptureLink::stop()
     m_tick = nullptr;
 }
 
-bool ScreenCaptureLink::isRunning() const
-{
-    return m_thread.joinable();
-}
+bool ScreenCaptureLink::isRunning() const { return m_thread.joinable(); }
 
-void ScreenCaptureLink::setRefreshRate(double refreshRate)
-{
-    m_refreshRate = refreshRate > 0 ? refreshRate : 60;
-}
+void ScreenCaptureLink::setRefreshRate(double refreshRate) { m_refreshRate = refreshRate > 0 ? refreshRate : 60; }
 
-QString ScreenCaptureLink::grabberError() const
-{
+QString ScreenCaptureLink::grabberError() const {
     std::lock_guard lock(m_mutex);
     return m_grabberError;
 }
 
-void ScreenCaptureLink::run()
-{
+void ScreenCaptureLink::run() {
     QString error;
     std::unique_ptr<ScreenGrabber> grabber = m_factory ? m_factory(&error) : nullptr;
     {

@@ -42,8 +42,7 @@ struct VideoDevice::State {
 
     // The device's thread: writes the picture when a recording runs, and ends it when it
     // reached its end or was asked to stop.
-    void record(const AVFrame* picture, AVRational timeBase)
-    {
+    void record(const AVFrame* picture, AVRational timeBase) {
         std::unique_lock lock(mutex);
         if (!recording)
             return;
@@ -59,8 +58,7 @@ struct VideoDevice::State {
         if (!recorder.write(picture, timeBase))
             endRecording(recorder.end(), recorder.error());
     }
-    void endRecording(RecordingEnd end, const VideoDeviceError& error)
-    {
+    void endRecording(RecordingEnd end, const VideoDeviceError& error) {
         std::unique_ptr<Recording> finished;
         {
             std::lock_guard lock(mutex);
@@ -86,15 +84,13 @@ struct VideoDevice::State {
     }
 
     void run(const VideoDeviceInfo& info);
-    void fail(const VideoDeviceError& error)
-    {
+    void fail(const VideoDeviceError& error) {
         endRecording(RecordingEnd::Failed, error);
         if (failures)
             failures(error);
     }
     // Until stop() is asked for (a test stream that ran out).
-    void idle()
-    {
+    void idle() {
         std::unique_lock lock(mutex);
         for (;;) {
             wake.wait(lock, [this] { return stop.load() || stopRecordingRequested.load(); });
@@ -111,13 +107,9 @@ struct VideoDevice::State {
 
 namespace {
 
-int interruptCallback(void* opaque)
-{
-    return static_cast<std::atomic<bool>*>(opaque)->load() ? 1 : 0;
-}
+int interruptCallback(void* opaque) { return static_cast<std::atomic<bool>*>(opaque)->load() ? 1 : 0; }
 
-void registerDevicesOnce()
-{
+void registerDevicesOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
         avdevice_register_all();
@@ -129,13 +121,9 @@ void registerDevicesOnce()
 
 VideoDevice::VideoDevice(VideoDeviceInfo info) : m_info(std::move(info)), m_state(std::make_shared<State>()) {}
 
-VideoDevice::~VideoDevice()
-{
-    stop();
-}
+VideoDevice::~VideoDevice() { stop(); }
 
-void VideoDevice::start(FrameHandler frames, FailureHandler failures)
-{
+void VideoDevice::start(FrameHandler frames, FailureHandler failures) {
     if (m_state->thread.joinable())
         return;
     m_state->stop = false;
@@ -147,8 +135,7 @@ void VideoDevice::start(FrameHandler frames, FailureHandler failures)
     m_state->thread = std::thread([state, info] { state->run(info); });
 }
 
-void VideoDevice::stop()
-{
+void VideoDevice::stop() {
     if (!m_state->thread.joinable())
         return;
     {
@@ -162,23 +149,13 @@ void VideoDevice::stop()
     m_state->failures = nullptr;
 }
 
-bool VideoDevice::isRunning() const
-{
-    return m_state->thread.joinable();
-}
+bool VideoDevice::isRunning() const { return m_state->thread.joinable(); }
 
-void VideoDevice::setPaused(bool paused)
-{
-    m_state->paused = paused;
-}
+void VideoDevice::setPaused(bool paused) { m_state->paused = paused; }
 
-bool VideoDevice::isPaused() const
-{
-    return m_state->paused;
-}
+bool VideoDevice::isPaused() const { return m_state->paused; }
 
-bool VideoDevice::startRecording(const QString& path, RecordingLimits limits, RecordingHandler ended)
-{
+bool VideoDevice::startRecording(const QString& path, RecordingLimits limits, RecordingHandler ended) {
     std::lock_guard lock(m_state->mutex);
     if (m_state->recording)
         return false;
@@ -191,8 +168,7 @@ bool VideoDevice::startRecording(const QString& path, RecordingLimits limits, Re
     return true;
 }
 
-void VideoDevice::stopRecording()
-{
+void VideoDevice::stopRecording() {
     {
         std::lock_guard lock(m_state->mutex);
         if (!m_state->recording)
@@ -202,32 +178,23 @@ void VideoDevice::stopRecording()
     m_state->wake.notify_all();
 }
 
-void VideoDevice::cancelRecording()
-{
+void VideoDevice::cancelRecording() {
     std::lock_guard lock(m_state->mutex);
     if (m_state->recording)
         m_state->recording->ended = nullptr;
     m_state->stopRecordingRequested = true;
 }
 
-bool VideoDevice::isRecording() const
-{
-    return m_state->recordingActive;
-}
+bool VideoDevice::isRecording() const { return m_state->recordingActive; }
 
-QSize VideoDevice::pictureSize() const
-{
+QSize VideoDevice::pictureSize() const {
     std::lock_guard lock(m_state->mutex);
     return m_state->size;
 }
 
-int64_t VideoDevice::deliveredFrameCount() const
-{
-    return m_state->delivered;
-}
+int64_t VideoDevice::deliveredFrameCount() const { return m_state->delivered; }
 
-void VideoDevice::State::run(const VideoDeviceInfo& info)
-{
+void VideoDevice::State::run(const VideoDeviceInfo& info) {
     registerDevicesOnce();
     if (info.simulatedOpenError != 0) {
         fail(errorForCode(info.simulatedOpenError, QStringLiteral("Opening %1").arg(info.url)));
@@ -288,7 +255,8 @@ void VideoDevice::State::run(const VideoDeviceInfo& info)
     auto deliver = [&](AVFrame* picture) -> bool {
         if (paused)
             return true;
-        if (!scaler || scalerWidth != picture->width || scalerHeight != picture->height || scalerFormat != picture->format) {
+        if (!scaler || scalerWidth != picture->width || scalerHeight != picture->height
+            || scalerFormat != picture->format) {
             scalerWidth = picture->width;
             scalerHeight = picture->height;
             scalerFormat = picture->format;
@@ -301,9 +269,8 @@ void VideoDevice::State::run(const VideoDeviceInfo& info)
             std::lock_guard lock(mutex);
             size = QSize(scalerWidth, scalerHeight);
         }
-        auto bitmap = std::make_shared<imaging::Bitmap>(pool.acquire(picture->width, picture->height,
-                                                                     imaging::PixelLayout::BGRA,
-                                                                     imaging::Bitmap::Contents::Uninitialised));
+        auto bitmap = std::make_shared<imaging::Bitmap>(pool.acquire(
+            picture->width, picture->height, imaging::PixelLayout::BGRA, imaging::Bitmap::Contents::Uninitialised));
         // The converter writes straight into the pooled buffer: the frame borrows it through
         // a buffer reference that frees nothing.
         ff::FramePtr target = ff::makeFrame();
@@ -312,7 +279,8 @@ void VideoDevice::State::run(const VideoDeviceInfo& info)
         target->height = picture->height;
         target->data[0] = bitmap->data();
         target->linesize[0] = bitmap->rowBytes();
-        target->buf[0] = av_buffer_create(bitmap->data(), int(bitmap->byteCount()), [](void*, uint8_t*) {}, nullptr, 0);
+        target->buf[0] = av_buffer_create(
+            bitmap->data(), int(bitmap->byteCount()), [](void*, uint8_t*) {}, nullptr, 0);
         const int scaled = sws_scale_frame(scaler.get(), target.get(), picture);
         if (scaled < 0) {
             fail(errorForCode(scaled, QStringLiteral("Converting a picture")));
@@ -320,8 +288,8 @@ void VideoDevice::State::run(const VideoDeviceInfo& info)
         }
         VideoFrame frame;
         frame.bitmap = std::move(bitmap);
-        const AVRational sar = picture->sample_aspect_ratio.num > 0 ? picture->sample_aspect_ratio
-                                                                     : stream->sample_aspect_ratio;
+        const AVRational sar =
+            picture->sample_aspect_ratio.num > 0 ? picture->sample_aspect_ratio : stream->sample_aspect_ratio;
         frame.pixelAspectRatio = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
         frame.number = number++;
         ++delivered;

@@ -11,8 +11,7 @@ namespace platform::capture {
 
 namespace {
 
-QString readLine(const QString& path)
-{
+QString readLine(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -21,15 +20,13 @@ QString readLine(const QString& path)
 
 } // namespace
 
-VideoDeviceCatalog& VideoDeviceCatalog::shared()
-{
+VideoDeviceCatalog& VideoDeviceCatalog::shared() {
     static VideoDeviceCatalog catalog(QStringLiteral("/dev"), QStringLiteral("/sys/class/video4linux"));
     return catalog;
 }
 
 VideoDeviceCatalog::VideoDeviceCatalog(QString deviceFolder, QString sysfsFolder, QObject* parent)
-    : QObject(parent), m_deviceFolder(std::move(deviceFolder)), m_sysfsFolder(std::move(sysfsFolder))
-{
+    : QObject(parent), m_deviceFolder(std::move(deviceFolder)), m_sysfsFolder(std::move(sysfsFolder)) {
     m_hardware = scanDevices();
     // Device nodes come and go in the device folder as cameras are plugged in and out.
     m_watcher = std::make_unique<QFileSystemWatcher>();
@@ -40,8 +37,7 @@ VideoDeviceCatalog::VideoDeviceCatalog(QString deviceFolder, QString sysfsFolder
 
 VideoDeviceCatalog::~VideoDeviceCatalog() = default;
 
-QList<VideoDeviceInfo> VideoDeviceCatalog::scanDevices() const
-{
+QList<VideoDeviceInfo> VideoDeviceCatalog::scanDevices() const {
     static const QRegularExpression nodeName(QStringLiteral("^video(\\d+)$"));
     QList<std::pair<int, VideoDeviceInfo>> found;
     const QStringList entries = QDir(m_deviceFolder).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
@@ -72,13 +68,9 @@ QList<VideoDeviceInfo> VideoDeviceCatalog::scanDevices() const
     return devices;
 }
 
-QList<VideoDeviceInfo> VideoDeviceCatalog::devices() const
-{
-    return m_hardware + m_testDevices;
-}
+QList<VideoDeviceInfo> VideoDeviceCatalog::devices() const { return m_hardware + m_testDevices; }
 
-std::optional<VideoDeviceInfo> VideoDeviceCatalog::deviceWithName(const QString& name) const
-{
+std::optional<VideoDeviceInfo> VideoDeviceCatalog::deviceWithName(const QString& name) const {
     for (const VideoDeviceInfo& device : devices()) {
         if (device.name == name)
             return device;
@@ -86,8 +78,7 @@ std::optional<VideoDeviceInfo> VideoDeviceCatalog::deviceWithName(const QString&
     return std::nullopt;
 }
 
-void VideoDeviceCatalog::addTestDevice(const VideoDeviceInfo& device)
-{
+void VideoDeviceCatalog::addTestDevice(const VideoDeviceInfo& device) {
     auto existing = std::find_if(m_testDevices.begin(), m_testDevices.end(),
                                  [&](const VideoDeviceInfo& d) { return d.name == device.name; });
     if (existing != m_testDevices.end())
@@ -97,23 +88,21 @@ void VideoDeviceCatalog::addTestDevice(const VideoDeviceInfo& device)
     emit devicesChanged();
 }
 
-void VideoDeviceCatalog::removeTestDevice(const QString& name)
-{
+void VideoDeviceCatalog::removeTestDevice(const QString& name) {
     const auto removed = m_testDevices.removeIf([&](const VideoDeviceInfo& d) { return d.name == name; });
     if (removed)
         emit devicesChanged();
 }
 
-void VideoDeviceCatalog::removeAllTestDevices()
-{
+void VideoDeviceCatalog::removeAllTestDevices() {
     if (m_testDevices.isEmpty())
         return;
     m_testDevices.clear();
     emit devicesChanged();
 }
 
-VideoDeviceInfo VideoDeviceCatalog::standardTestDevice(const QString& name, int width, int height, double framesPerSecond)
-{
+VideoDeviceInfo VideoDeviceCatalog::standardTestDevice(const QString& name, int width, int height,
+                                                       double framesPerSecond) {
     VideoDeviceInfo info;
     info.name = name;
     info.format = QStringLiteral("lavfi");
@@ -122,8 +111,7 @@ VideoDeviceInfo VideoDeviceCatalog::standardTestDevice(const QString& name, int 
     return info;
 }
 
-void VideoDeviceCatalog::rescan()
-{
+void VideoDeviceCatalog::rescan() {
     QList<VideoDeviceInfo> now = scanDevices();
     if (now == m_hardware)
         return;

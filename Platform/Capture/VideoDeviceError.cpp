@@ -6,14 +6,13 @@
 
 namespace platform::capture {
 
-VideoDeviceFailure failureForError(int averror)
-{
+VideoDeviceFailure failureForError(int averror) {
     if (averror >= 0)
         return VideoDeviceFailure::None;
     if (averror == AVERROR(EBUSY))
         return VideoDeviceFailure::Busy;
-    if (averror == AVERROR(ENODEV) || averror == AVERROR(ENOENT) || averror == AVERROR(EIO) ||
-        averror == AVERROR(ENXIO) || averror == AVERROR_EOF)
+    if (averror == AVERROR(ENODEV) || averror == AVERROR(ENOENT) || averror == AVERROR(EIO) || averror == AVERROR(ENXIO)
+        || averror == AVERROR_EOF)
         return VideoDeviceFailure::Vanished;
     if (averror == AVERROR(ENOSPC))
         return VideoDeviceFailure::Bandwidth;
@@ -22,8 +21,7 @@ VideoDeviceFailure failureForError(int averror)
     return VideoDeviceFailure::Failed;
 }
 
-VideoDeviceError errorForCode(int averror, const QString& step)
-{
+VideoDeviceError errorForCode(int averror, const QString& step) {
     VideoDeviceError error;
     error.failure = failureForError(averror);
     error.code = averror;

@@ -6,11 +6,11 @@ namespace platform::capture {
 
 enum class VideoDeviceFailure {
     None,
-    Busy,       // held by another program (EBUSY at open or at stream-on)
-    Vanished,   // unplugged or gone while open (ENODEV, ENOENT, EIO, end of a device stream)
-    Bandwidth,  // the bus cannot carry the stream (ENOSPC at stream-on)
+    Busy,        // held by another program (EBUSY at open or at stream-on)
+    Vanished,    // unplugged or gone while open (ENODEV, ENOENT, EIO, end of a device stream)
+    Bandwidth,   // the bus cannot carry the stream (ENOSPC at stream-on)
     Unsupported, // no decoder or converter for the device's picture format
-    Failed,     // anything else
+    Failed,      // anything else
 };
 
 struct VideoDeviceError {

@@ -28,8 +28,7 @@ struct VideoRecorder::Writer {
     int64_t duration = 0; // of one picture, in the encoder's time base
     qint64 bytes = 0;
 
-    bool fail(int code, const QString& step)
-    {
+    bool fail(int code, const QString& step) {
         error = errorForCode(code, step);
         ended = true;
         end = RecordingEnd::Failed;
@@ -40,19 +39,14 @@ struct VideoRecorder::Writer {
     void close();
 };
 
-VideoRecorder::VideoRecorder(QString path, RecordingLimits limits) : m_writer(std::make_unique<Writer>())
-{
+VideoRecorder::VideoRecorder(QString path, RecordingLimits limits) : m_writer(std::make_unique<Writer>()) {
     m_writer->path = std::move(path);
     m_writer->limits = limits;
 }
 
-VideoRecorder::~VideoRecorder()
-{
-    finish();
-}
+VideoRecorder::~VideoRecorder() { finish(); }
 
-bool VideoRecorder::Writer::open(const AVFrame* picture, AVRational timeBase)
-{
+bool VideoRecorder::Writer::open(const AVFrame* picture, AVRational timeBase) {
     QFile::remove(path);
     AVFormatContext* raw = nullptr;
     int ret = avformat_alloc_output_context2(&raw, nullptr, "mov", path.toUtf8().constData());
@@ -90,8 +84,7 @@ bool VideoRecorder::Writer::open(const AVFrame* picture, AVRational timeBase)
     return true;
 }
 
-bool VideoRecorder::write(const AVFrame* picture, AVRational timeBase)
-{
+bool VideoRecorder::write(const AVFrame* picture, AVRational timeBase) {
     Writer& w = *m_writer;
     if (w.ended)
         return false;
@@ -127,8 +120,7 @@ bool VideoRecorder::write(const AVFrame* picture, AVRational timeBase)
     return w.encode(w.converted.get());
 }
 
-bool VideoRecorder::Writer::encode(AVFrame* frame)
-{
+bool VideoRecorder::Writer::encode(AVFrame* frame) {
     int ret = avcodec_send_frame(encoder.get(), frame);
     if (ret < 0 && ret != AVERROR_EOF)
         return fail(ret, QStringLiteral("Encoding a picture"));
@@ -155,8 +147,7 @@ bool VideoRecorder::Writer::encode(AVFrame* frame)
     return true;
 }
 
-void VideoRecorder::finish()
-{
+void VideoRecorder::finish() {
     Writer& w = *m_writer;
     if (!w.opened) {
         w.ended = true;
@@ -176,24 +167,12 @@ void VideoRecorder::finish()
     }
 }
 
-bool VideoRecorder::hasEnded() const
-{
-    return m_writer->ended;
-}
+bool VideoRecorder::hasEnded() const { return m_writer->ended; }
 
-RecordingEnd VideoRecorder::end() const
-{
-    return m_writer->end;
-}
+RecordingEnd VideoRecorder::end() const { return m_writer->end; }
 
-const VideoDeviceError& VideoRecorder::error() const
-{
-    return m_writer->error;
-}
+const VideoDeviceError& VideoRecorder::error() const { return m_writer->error; }
 
-int64_t VideoRecorder::writtenFrames() const
-{
-    return m_writer->frames;
-}
+int64_t VideoRecorder::writtenFrames() const { return m_writer->frames; }
 
 } // namespace platform::capture

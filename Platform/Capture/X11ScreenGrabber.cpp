@@ -20,8 +20,7 @@ namespace {
 
 class X11ScreenGrabber : public ScreenGrabber {
 public:
-    X11ScreenGrabber(::Display* display) : m_display(display)
-    {
+    X11ScreenGrabber(::Display* display) : m_display(display) {
         m_root = DefaultRootWindow(m_display);
         const int screen = DefaultScreen(m_display);
         m_visual = DefaultVisual(m_display, screen);
@@ -31,8 +30,7 @@ public:
         Bool pixmaps = False;
         m_shm = XShmQueryVersion(m_display, &major, &minor, &pixmaps) && !qEnvironmentVariableIsSet("FW_NO_MITSHM");
     }
-    ~X11ScreenGrabber() override
-    {
+    ~X11ScreenGrabber() override {
         releaseImage();
         XCloseDisplay(m_display);
     }
@@ -40,8 +38,7 @@ public:
     QRect desktopBounds() const override { return m_bounds; }
     bool usesSharedMemory() const override { return m_shm; }
 
-    imaging::Bitmap grab(const QRect& requested, QString* error) override
-    {
+    imaging::Bitmap grab(const QRect& requested, QString* error) override {
         const QRect rectangle = requested.intersected(m_bounds);
         if (rectangle.isEmpty()) {
             if (error)
@@ -50,8 +47,8 @@ public:
         }
         XImage* image = nullptr;
         if (m_shm) {
-            if (!ensureImage(rectangle.size()) ||
-                !XShmGetImage(m_display, m_root, m_image, rectangle.x(), rectangle.y(), AllPlanes)) {
+            if (!ensureImage(rectangle.size())
+                || !XShmGetImage(m_display, m_root, m_image, rectangle.x(), rectangle.y(), AllPlanes)) {
                 if (error)
                     *error = QStringLiteral("Reading the desktop through shared memory failed.");
                 return {};
@@ -77,11 +74,10 @@ public:
 private:
     // 24- and 32-bit desktops keep B, G, R, X in memory on this byte order: the rows are
     // copied and the alpha set; other depths go through the general pixel reader.
-    void copyPixels(XImage* image, imaging::Bitmap& bitmap) const
-    {
+    void copyPixels(XImage* image, imaging::Bitmap& bitmap) const {
         const int width = bitmap.width();
-        const bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
-                            image->blue_mask == 0xff && image->byte_order == LSBFirst;
+        const bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xff0000 && image->green_mask == 0xff00
+                            && image->blue_mask == 0xff && image->byte_order == LSBFirst;
         for (int y = 0; y < bitmap.height(); ++y) {
             uint8_t* out = bitmap.scanLine(y);
             if (direct) {
@@ -99,8 +95,7 @@ private:
             }
         }
     }
-    static unsigned scaled(unsigned long pixel, unsigned long mask)
-    {
+    static unsigned scaled(unsigned long pixel, unsigned long mask) {
         if (!mask)
             return 0;
         int shift = 0;
@@ -110,13 +105,12 @@ private:
         return unsigned(((pixel & mask) >> shift) * 255 / max);
     }
 
-    bool ensureImage(QSize size)
-    {
+    bool ensureImage(QSize size) {
         if (m_image && m_imageSize == size)
             return true;
         releaseImage();
-        m_image = XShmCreateImage(m_display, m_visual, unsigned(m_depth), ZPixmap, nullptr, &m_info, unsigned(size.width()),
-                                  unsigned(size.height()));
+        m_image = XShmCreateImage(m_display, m_visual, unsigned(m_depth), ZPixmap, nullptr, &m_info,
+                                  unsigned(size.width()), unsigned(size.height()));
         if (!m_image)
             return false;
         m_info.shmid = shmget(IPC_PRIVATE, size_t(m_image->bytes_per_line) * size_t(m_image->height), IPC_CREAT | 0600);
@@ -143,8 +137,7 @@ private:
         m_imageSize = size;
         return true;
     }
-    void releaseImage()
-    {
+    void releaseImage() {
         if (!m_image)
             return;
         XShmDetach(m_display, &m_info);
@@ -169,8 +162,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<ScreenGrabber> createX11ScreenGrabber(const QString& displayName, QString* error)
-{
+std::unique_ptr<ScreenGrabber> createX11ScreenGrabber(const QString& displayName, QString* error) {
     const QByteArray name = displayName.toLocal8Bit();
     ::Display* display = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
     if (!display) {
@@ -181,13 +173,15 @@ std::unique_ptr<ScreenGrabber> createX11ScreenGrabber(const QString& displayName
     return std::make_unique<X11ScreenGrabber>(display);
 }
 
-std::unique_ptr<ScreenGrabber> ScreenGrabber::createDefault(QString* error)
-{
+std::unique_ptr<ScreenGrabber> ScreenGrabber::createDefault(QString* error) {
     const GrabberChoice choice = chooseScreenGrabber(DesktopEnvironment::fromProcess());
     switch (choice.kind) {
-    case ScreenGrabberKind::X11: return createX11ScreenGrabber(QString(), error);
-    case ScreenGrabberKind::Portal: return createPortalScreenGrabber(error);
-    case ScreenGrabberKind::Unavailable: break;
+    case ScreenGrabberKind::X11:
+        return createX11ScreenGrabber(QString(), error);
+    case ScreenGrabberKind::Portal:
+        return createPortalScreenGrabber(error);
+    case ScreenGrabberKind::Unavailable:
+        break;
     }
     if (error)
         *error = choice.error;

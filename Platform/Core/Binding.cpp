@@ -29,29 +29,24 @@ Observation bind(QObject* target, const QString& property, QObject* root, const 
 
 Binding::Binding(QObject* target, const QString& property, QObject* root, const QString& keyPath,
                  std::shared_ptr<ValueTransformer> transformer, const BindingOptions& options)
-    : m_target(target),
-      m_property(property),
-      m_root(root),
-      m_keyPath(keyPath),
-      m_transformer(std::move(transformer)),
-      m_nullPlaceholder(options.nullPlaceholder()),
-      m_twoWay(options.isTwoWay()) {}
+    : m_target(target), m_property(property), m_root(root), m_keyPath(keyPath), m_transformer(std::move(transformer)),
+      m_nullPlaceholder(options.nullPlaceholder()), m_twoWay(options.isTwoWay()) {}
 
 void Binding::start() {
     std::weak_ptr<Binding> weak = weak_from_this();
-    m_modelObservation = observe(m_root, m_keyPath, ObservingOption::Initial | ObservingOption::New,
-                                 [weak](const Change& change) {
-                                     if (change.isPrior) {
-                                         return;
-                                     }
-                                     if (auto self = weak.lock()) {
-                                         // To-many changes carry elements; the binding
-                                         // shows the whole value.
-                                         self->modelChanged(change.kind == ChangeKind::Setting
-                                                                ? change.newValue
-                                                                : valueForKeyPath(self->m_root.data(), self->m_keyPath));
-                                     }
-                                 });
+    m_modelObservation =
+        observe(m_root, m_keyPath, ObservingOption::Initial | ObservingOption::New, [weak](const Change& change) {
+            if (change.isPrior) {
+                return;
+            }
+            if (auto self = weak.lock()) {
+                // To-many changes carry elements; the binding
+                // shows the whole value.
+                self->modelChanged(change.kind == ChangeKind::Setting
+                                       ? change.newValue
+                                       : valueForKeyPath(self->m_root.data(), self->m_keyPath));
+            }
+        });
     if (m_twoWay && (!m_transformer || m_transformer->allowsReverseTransformation())) {
         m_targetObservation = observe(m_target, m_property, ObservingOption::New, [weak](const Change& change) {
             if (change.isPrior) {

@@ -144,9 +144,8 @@ Bundle* Bundle::registerBundle(const QString& identifier, const QString& resourc
     if (found != registry.libraries.end()) {
         return found->second.get();
     }
-    const QString path = QDir::isAbsolutePath(resourceFolder)
-        ? QDir::cleanPath(resourceFolder)
-        : QDir::cleanPath(resourceRoot() + "/" + resourceFolder);
+    const QString path = QDir::isAbsolutePath(resourceFolder) ? QDir::cleanPath(resourceFolder)
+                                                              : QDir::cleanPath(resourceRoot() + "/" + resourceFolder);
     Bundle* bundle = BundleRegistry::make(identifier, path, buildInfo(identifier, path, info));
     registry.libraries.emplace(identifier, std::unique_ptr<Bundle>(bundle));
     return bundle;
@@ -179,8 +178,8 @@ QString Bundle::pathForResource(const QString& name, const QString& type, const 
     }
     const QString file = type.isEmpty() ? name : name + "." + (type.startsWith(u'.') ? type.mid(1) : type);
     const QString sub = directory.isEmpty() ? QString() : "/" + directory;
-    for (const QString& folder : {m_resourcePath + sub, m_resourcePath + sub + "/English.lproj",
-                                  m_resourcePath + "/English.lproj" + sub}) {
+    for (const QString& folder :
+         {m_resourcePath + sub, m_resourcePath + sub + "/English.lproj", m_resourcePath + "/English.lproj" + sub}) {
         const QString candidate = folder + "/" + file;
         if (QFileInfo::exists(candidate)) {
             return QDir::cleanPath(candidate);

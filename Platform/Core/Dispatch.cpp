@@ -84,7 +84,8 @@ void dispatchMainSync(const std::function<void()>& fn) {
         return;
     }
     if (QObject* app = mainContext()) {
-        QMetaObject::invokeMethod(app, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
     }
 }
 
@@ -96,9 +97,7 @@ void dispatchAfter(std::chrono::milliseconds delay, const QObject* context, std:
     QTimer::singleShot(delay, Qt::PreciseTimer, receiver, std::move(fn));
 }
 
-void dispatchGlobal(std::function<void()> fn) {
-    QThreadPool::globalInstance()->start(std::move(fn));
-}
+void dispatchGlobal(std::function<void()> fn) { QThreadPool::globalInstance()->start(std::move(fn)); }
 
 void performAfterDelay(QObject* target, const QByteArray& selector, const QVariant& argument,
                        std::chrono::milliseconds delay) {
@@ -124,16 +123,12 @@ void performCoalescedAfterDelay(QObject* target, const QByteArray& selector, con
     queue.add(target, selector, argument, delay, std::move(fn));
 }
 
-void cancelPreviousPerformRequests(const QObject* target) {
-    PerformRequestQueue::current().cancel(target);
-}
+void cancelPreviousPerformRequests(const QObject* target) { PerformRequestQueue::current().cancel(target); }
 
 void cancelPreviousPerformRequests(const QObject* target, const QByteArray& selector, const QVariant& argument) {
     PerformRequestQueue::current().cancel(target, selector, argument);
 }
 
-int pendingPerformRequestCount(const QObject* target) {
-    return PerformRequestQueue::current().pendingCount(target);
-}
+int pendingPerformRequestCount(const QObject* target) { return PerformRequestQueue::current().pendingCount(target); }
 
 } // namespace platform

@@ -20,10 +20,13 @@ DispatchQueue::~DispatchQueue() {
     Q_ASSERT_X(!isCurrent(), "DispatchQueue", "destroyed from one of its own functions");
     // Functions queued so far run; the event loop then ends and the thread is joined. The
     // worker (and anything parented to it) is deleted on the queue's thread as it finishes.
-    QMetaObject::invokeMethod(m_worker, [this] {
-        drain(true);
-        m_thread->quit();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker,
+        [this] {
+            drain(true);
+            m_thread->quit();
+        },
+        Qt::QueuedConnection);
     m_thread->wait();
     m_thread.reset();
 }
@@ -73,9 +76,7 @@ void DispatchQueue::waitUntilIdle() {
     m_idle.wait(lock, [this] { return m_tasks.empty() && !m_running; });
 }
 
-bool DispatchQueue::isCurrent() const {
-    return QThread::currentThread() == m_thread.get();
-}
+bool DispatchQueue::isCurrent() const { return QThread::currentThread() == m_thread.get(); }
 
 void DispatchQueue::wake() {
     {
@@ -85,7 +86,8 @@ void DispatchQueue::wake() {
         }
         m_wakePosted = true;
     }
-    QMetaObject::invokeMethod(m_worker, [this] { drain(false); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [this] { drain(false); }, Qt::QueuedConnection);
 }
 
 void DispatchQueue::drain(bool all) {
@@ -106,7 +108,8 @@ void DispatchQueue::drain(bool all) {
     }
     if (!m_tasks.empty()) {
         m_wakePosted = true;
-        QMetaObject::invokeMethod(m_worker, [this] { drain(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_worker, [this] { drain(false); }, Qt::QueuedConnection);
     }
     m_idle.notify_all();
 }

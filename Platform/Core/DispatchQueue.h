@@ -57,7 +57,7 @@ private:
 
     QString m_label;
     std::unique_ptr<QThread> m_thread; // deleted after it is joined
-    QObject* m_worker = nullptr;   // lives on m_thread, deleted there when it finishes
+    QObject* m_worker = nullptr;       // lives on m_thread, deleted there when it finishes
     mutable std::mutex m_mutex;
     std::condition_variable m_idle;
     std::deque<std::function<void()>> m_tasks;

@@ -48,8 +48,8 @@ DispatchTimer::DispatchTimer(std::chrono::milliseconds interval, std::chrono::mi
                              std::function<void()> handler, Repeat repeat)
     : DispatchTimer(QCoreApplication::instance(), interval, leeway, std::move(handler), repeat) {}
 
-DispatchTimer::DispatchTimer(DispatchQueue& queue, std::chrono::milliseconds interval,
-                             std::chrono::milliseconds leeway, std::function<void()> handler, Repeat repeat)
+DispatchTimer::DispatchTimer(DispatchQueue& queue, std::chrono::milliseconds interval, std::chrono::milliseconds leeway,
+                             std::function<void()> handler, Repeat repeat)
     : DispatchTimer(queue.context(), interval, leeway, std::move(handler), repeat) {}
 
 DispatchTimer::DispatchTimer(QObject* context, std::chrono::milliseconds interval, std::chrono::milliseconds leeway,
@@ -117,13 +117,9 @@ void DispatchTimer::stop() {
     runOnTimerThread([timer] { timer->stop(); });
 }
 
-bool DispatchTimer::isActive() const {
-    return m_state->active.load();
-}
+bool DispatchTimer::isActive() const { return m_state->active.load(); }
 
-void DispatchTimer::setInterval(std::chrono::milliseconds interval) {
-    m_state->intervalMs = interval.count();
-}
+void DispatchTimer::setInterval(std::chrono::milliseconds interval) { m_state->intervalMs = interval.count(); }
 
 std::chrono::milliseconds DispatchTimer::interval() const {
     return std::chrono::milliseconds(m_state->intervalMs.load());

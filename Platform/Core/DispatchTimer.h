@@ -24,8 +24,8 @@ public:
     enum class Repeat { Repeating, Once };
 
     // On the main thread.
-    DispatchTimer(std::chrono::milliseconds interval, std::chrono::milliseconds leeway,
-                  std::function<void()> handler, Repeat repeat = Repeat::Repeating);
+    DispatchTimer(std::chrono::milliseconds interval, std::chrono::milliseconds leeway, std::function<void()> handler,
+                  Repeat repeat = Repeat::Repeating);
     // On queue's thread.
     DispatchTimer(DispatchQueue& queue, std::chrono::milliseconds interval, std::chrono::milliseconds leeway,
                   std::function<void()> handler, Repeat repeat = Repeat::Repeating);

@@ -17,9 +17,7 @@ QString Error::localizedDescription() const {
     return QStringLiteral("The operation couldn\u2019t be completed. (%1 error %2.)").arg(m_domain).arg(m_code);
 }
 
-QString Error::localizedFailureReason() const {
-    return m_userInfo.value(LocalizedFailureReasonErrorKey).toString();
-}
+QString Error::localizedFailureReason() const { return m_userInfo.value(LocalizedFailureReasonErrorKey).toString(); }
 
 QString Error::localizedRecoverySuggestion() const {
     return m_userInfo.value(LocalizedRecoverySuggestionErrorKey).toString();

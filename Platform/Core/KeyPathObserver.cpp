@@ -6,7 +6,6 @@
 
 namespace platform {
 
-
 Observation observe(QObject* root, const QString& keyPath, ObservingOptions options, ChangeCallback callback) {
     if (!root || keyPath.isEmpty() || !callback) {
         return {};
@@ -37,9 +36,7 @@ KeyPathObserver::KeyPathObserver(QObject* root, const QString& keyPath, Observin
     }
 }
 
-KeyPathObserver::~KeyPathObserver() {
-    detachFrom(0);
-}
+KeyPathObserver::~KeyPathObserver() { detachFrom(0); }
 
 void KeyPathObserver::start() {
     Change initial;

@@ -75,8 +75,8 @@ private:
         QPointer<QObject> object;
         QPointer<Object> observable; // set when object is a platform::Object
         quint64 keyObserverId = 0;
-        std::unique_ptr<PropertyNotifyRelay> relay;         // notify signal of a plain object
-        std::unique_ptr<PropertyNotifyRelay> destroyWatch;  // destroyed() of the object
+        std::unique_ptr<PropertyNotifyRelay> relay;        // notify signal of a plain object
+        std::unique_ptr<PropertyNotifyRelay> destroyWatch; // destroyed() of the object
     };
 
     void attachFrom(size_t index);

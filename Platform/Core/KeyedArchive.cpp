@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 #include <limits>
+#include <vector>
 
 namespace platform {
 
@@ -44,9 +44,17 @@ Error corrupt(const QString& reason) {
 
 bool isIntegerType(int id) {
     switch (id) {
-    case QMetaType::Int: case QMetaType::Long: case QMetaType::LongLong: case QMetaType::Short:
-    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UInt: case QMetaType::ULong:
-    case QMetaType::ULongLong: case QMetaType::UShort: case QMetaType::UChar:
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
         return true;
     default:
         return false;
@@ -80,9 +88,8 @@ public:
                 keys.append(QVariant::fromValue(*key));
                 objects.append(QVariant::fromValue(*object));
             }
-            const QStringList classes = m_mutable
-                ? QStringList{"NSMutableDictionary", "NSDictionary", "NSObject"}
-                : QStringList{"NSDictionary", "NSObject"};
+            const QStringList classes = m_mutable ? QStringList{"NSMutableDictionary", "NSDictionary", "NSObject"}
+                                                  : QStringList{"NSDictionary", "NSObject"};
             m_objects[slot] = QVariantMap{{KeysKey, keys}, {ObjectsListKey, objects}, {ClassKey, classUid(classes)}};
             return PlistUID{quint64(slot)};
         }
@@ -96,8 +103,8 @@ public:
                 }
                 objects.append(QVariant::fromValue(*object));
             }
-            const QStringList classes = m_mutable ? QStringList{"NSMutableArray", "NSArray", "NSObject"}
-                                                  : QStringList{"NSArray", "NSObject"};
+            const QStringList classes =
+                m_mutable ? QStringList{"NSMutableArray", "NSArray", "NSObject"} : QStringList{"NSArray", "NSObject"};
             m_objects[slot] = QVariantMap{{ObjectsListKey, objects}, {ClassKey, classUid(classes)}};
             return PlistUID{quint64(slot)};
         }
@@ -120,14 +127,14 @@ public:
                 return fail(QStringLiteral("an invalid date"));
             }
             const double seconds = double(referenceDate().msecsTo(date)) / 1000.0;
-            return PlistUID{quint64(append(QVariantMap{{TimeKey, seconds},
-                                                       {ClassKey, classUid({"NSDate", "NSObject"})}}))};
+            return PlistUID{
+                quint64(append(QVariantMap{{TimeKey, seconds}, {ClassKey, classUid({"NSDate", "NSObject"})}}))};
         }
         if (!value.isValid() || value.metaType() == QMetaType::fromType<std::nullptr_t>()) {
             return PlistUID{quint64(append(QVariantMap{{ClassKey, classUid({"NSNull", "NSObject"})}}))};
         }
-        return fail(QStringLiteral("values of type %1 cannot be archived")
-                        .arg(QString::fromLatin1(value.metaType().name())));
+        return fail(
+            QStringLiteral("values of type %1 cannot be archived").arg(QString::fromLatin1(value.metaType().name())));
     }
 
     QVariantMap archive(PlistUID root) const {
@@ -157,8 +164,8 @@ private:
     QVariant classUid(const QStringList& classes) {
         auto found = m_classes.constFind(classes.first());
         if (found == m_classes.constEnd()) {
-            found = m_classes.insert(classes.first(), append(QVariantMap{{ClassNameKey, classes.first()},
-                                                                         {ClassesKey, classes}}));
+            found = m_classes.insert(classes.first(),
+                                     append(QVariantMap{{ClassNameKey, classes.first()}, {ClassesKey, classes}}));
         }
         return QVariant::fromValue(PlistUID{quint64(*found)});
     }
@@ -217,8 +224,8 @@ public:
         }
         const QVariant& object = m_objects.at(slot);
         const int id = object.metaType().id();
-        if (id == QMetaType::QString || id == QMetaType::Bool || id == QMetaType::Double
-            || id == QMetaType::QByteArray || isIntegerType(id)) {
+        if (id == QMetaType::QString || id == QMetaType::Bool || id == QMetaType::Double || id == QMetaType::QByteArray
+            || isIntegerType(id)) {
             m_deepest = std::max(m_deepest, depth);
             return object;
         }
@@ -334,7 +341,8 @@ private:
         }
         const QVariant& description = m_objects.at(qsizetype(index));
         const QVariant name = description.metaType().id() == QMetaType::QVariantMap
-            ? description.toMap().value(ClassNameKey) : QVariant();
+                                  ? description.toMap().value(ClassNameKey)
+                                  : QVariant();
         if (name.metaType().id() != QMetaType::QString || name.toString().isEmpty()) {
             fail(QStringLiteral("a class description lacks its name"));
             return {};

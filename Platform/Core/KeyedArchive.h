@@ -41,11 +41,9 @@ public:
 
     // Empty result and an Error when the value holds something that cannot be archived.
     static QByteArray archivedData(const QVariant& rootObject, ClassNames classNames = ClassNames::Immutable,
-                                   Error* error = nullptr,
-                                   PropertyList::Format format = PropertyList::Format::Binary);
+                                   Error* error = nullptr, PropertyList::Format format = PropertyList::Format::Binary);
 
-    static std::optional<QVariant> unarchive(const QByteArray& data, Error* error = nullptr,
-                                             const Limits& limits = {});
+    static std::optional<QVariant> unarchive(const QByteArray& data, Error* error = nullptr, const Limits& limits = {});
 };
 
 } // namespace platform

@@ -50,8 +50,7 @@ struct NotificationCenter::Impl {
         }
     }
 
-    std::shared_ptr<Entry> add(const QString& name, const QObject* object, const QObject* observer,
-                               Callback callback) {
+    std::shared_ptr<Entry> add(const QString& name, const QObject* object, const QObject* observer, Callback callback) {
         auto entry = std::make_shared<Entry>();
         entry->name = name;
         entry->sender = object;
@@ -101,8 +100,7 @@ NotificationCenter& NotificationCenter::defaultCenter() {
     return center;
 }
 
-void NotificationCenter::addObserver(QObject* observer, const QString& name, const QObject* object,
-                                     Callback callback) {
+void NotificationCenter::addObserver(QObject* observer, const QString& name, const QObject* object, Callback callback) {
     Q_ASSERT(observer);
     if (!observer) {
         return;
@@ -153,8 +151,8 @@ void NotificationCenter::removeObserver(const QObject* observer, const QString& 
     }
     QMutexLocker lock(&d->mutex);
     d->removeLocked([&](const Entry& entry) {
-        return entry.observer == observer && (name.isEmpty() || entry.name == name) &&
-               (!object || entry.sender == object);
+        return entry.observer == observer && (name.isEmpty() || entry.name == name)
+               && (!object || entry.sender == object);
     });
 }
 

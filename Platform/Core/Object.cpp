@@ -96,19 +96,13 @@ bool isScalarType(QMetaType type) {
     }
 }
 
-QStringList splitKeyPath(const QString& keyPath) {
-    return keyPath.split(QLatin1Char('.'), Qt::KeepEmptyParts);
-}
+QStringList splitKeyPath(const QString& keyPath) { return keyPath.split(QLatin1Char('.'), Qt::KeepEmptyParts); }
 
 } // namespace
 
-bool isNil(const QVariant& value) {
-    return !value.isValid() || value.isNull();
-}
+bool isNil(const QVariant& value) { return !value.isValid() || value.isNull(); }
 
-bool isNumberValue(const QVariant& value) {
-    return !isNil(value) && isScalarType(value.metaType());
-}
+bool isNumberValue(const QVariant& value) { return !isNil(value) && isScalarType(value.metaType()); }
 
 QObject* objectFromValue(const QVariant& value) {
     if (!value.isValid() || !(value.metaType().flags() & QMetaType::PointerToQObject)) {
@@ -183,9 +177,7 @@ Object::~Object() {
     m_observers.clear();
 }
 
-QVariant Object::value(const QString& key) const {
-    return QObject::property(key.toUtf8().constData());
-}
+QVariant Object::value(const QString& key) const { return QObject::property(key.toUtf8().constData()); }
 
 bool Object::setValue(const QString& key, const QVariant& value) {
     const QByteArray name = key.toUtf8();
@@ -207,13 +199,9 @@ void Object::setNilValueForKey(const QString& key) {
              qPrintable(key));
 }
 
-bool Object::validateValue(const QString&, QVariant&, Error*) {
-    return true;
-}
+bool Object::validateValue(const QString&, QVariant&, Error*) { return true; }
 
-QVariant Object::valueForKeyPath(const QString& keyPath) const {
-    return platform::valueForKeyPath(this, keyPath);
-}
+QVariant Object::valueForKeyPath(const QString& keyPath) const { return platform::valueForKeyPath(this, keyPath); }
 
 bool Object::setValueForKeyPath(const QString& keyPath, const QVariant& value) {
     return platform::setValueForKeyPath(this, keyPath, value);
@@ -284,13 +272,9 @@ QVariant Object::elementsAt(const QVariant& list, const QList<int>& indexes) con
     return elements;
 }
 
-void Object::willChange(const QString& key) {
-    beginChange(key, ChangeKind::Setting, {});
-}
+void Object::willChange(const QString& key) { beginChange(key, ChangeKind::Setting, {}); }
 
-void Object::didChange(const QString& key) {
-    endChange(key, ChangeKind::Setting, {});
-}
+void Object::didChange(const QString& key) { endChange(key, ChangeKind::Setting, {}); }
 
 void Object::willChange(const QString& key, ChangeKind kind, const QList<int>& indexes) {
     beginChange(key, kind, indexes);

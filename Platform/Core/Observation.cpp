@@ -16,9 +16,7 @@ Observation& Observation::operator=(Observation&& other) noexcept {
     return *this;
 }
 
-Observation::~Observation() {
-    cancel();
-}
+Observation::~Observation() { cancel(); }
 
 void Observation::cancel() {
     // Cleared before the call so that a cancel reached again from inside is harmless.

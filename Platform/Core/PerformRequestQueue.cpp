@@ -53,8 +53,7 @@ void PerformRequestQueue::add(QObject* target, const QByteArray& selector, const
     request.handler = std::move(handler);
     // A dead target's requests go with it; the QPointer also guards the window in which the
     // destruction happens on another thread and this notice is still queued.
-    request.destroyedConnection =
-        connect(target, &QObject::destroyed, this, [this, target] { cancel(target); });
+    request.destroyedConnection = connect(target, &QObject::destroyed, this, [this, target] { cancel(target); });
     m_requests.push_back(std::move(request));
     rearm();
 }
@@ -82,8 +81,8 @@ void PerformRequestQueue::cancel(const QObject* target, const QByteArray& select
 }
 
 int PerformRequestQueue::pendingCount(const QObject* target) const {
-    return int(std::count_if(m_requests.begin(), m_requests.end(),
-                             [target](const Request& r) { return r.key == target; }));
+    return int(
+        std::count_if(m_requests.begin(), m_requests.end(), [target](const Request& r) { return r.key == target; }));
 }
 
 void PerformRequestQueue::erase(std::list<Request>::iterator it) {
@@ -100,9 +99,9 @@ void PerformRequestQueue::fireDue() {
         const auto now = Clock::now();
         auto due = m_requests.end();
         for (auto it = m_requests.begin(); it != m_requests.end(); ++it) {
-            if (it->sequence < limit && it->due <= now &&
-                (due == m_requests.end() || it->due < due->due ||
-                 (it->due == due->due && it->sequence < due->sequence))) {
+            if (it->sequence < limit && it->due <= now
+                && (due == m_requests.end() || it->due < due->due
+                    || (it->due == due->due && it->sequence < due->sequence))) {
                 due = it;
             }
         }

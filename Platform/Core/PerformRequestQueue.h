@@ -24,8 +24,8 @@ public:
     // The queue of the calling thread.
     static PerformRequestQueue& current();
 
-    void add(QObject* target, const QByteArray& selector, const QVariant& argument,
-             std::chrono::milliseconds delay, Handler handler);
+    void add(QObject* target, const QByteArray& selector, const QVariant& argument, std::chrono::milliseconds delay,
+             Handler handler);
     void cancel(const QObject* target);
     void cancel(const QObject* target, const QByteArray& selector, const QVariant& argument);
     int pendingCount(const QObject* target) const;

@@ -169,7 +169,8 @@ public:
             int32_t usec = 0;
             plist_get_date_val(node, &sec, &usec);
             if (sec == std::numeric_limits<int32_t>::min() || sec == std::numeric_limits<int32_t>::max()) {
-                const QDateTime date = QDateTime::fromString(QString::fromLatin1(elementText(node, "date")), Qt::ISODate);
+                const QDateTime date =
+                    QDateTime::fromString(QString::fromLatin1(elementText(node, "date")), Qt::ISODate);
                 if (!date.isValid()) {
                     return fail(QStringLiteral("a date out of range"));
                 }
@@ -372,9 +373,9 @@ std::optional<QVariant> PropertyList::fromFile(const QString& path, Error* error
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         const qint64 code = file.exists() ? FileReadUnknownError : FileReadNoSuchFileError;
-        Error e = Error::withDescription(CocoaErrorDomain, code,
-                                        QStringLiteral("The file \u201c%1\u201d couldn\u2019t be opened: %2.")
-                                            .arg(path, file.errorString()));
+        Error e = Error::withDescription(
+            CocoaErrorDomain, code,
+            QStringLiteral("The file \u201c%1\u201d couldn\u2019t be opened: %2.").arg(path, file.errorString()));
         e.setUserInfoValue(FilePathErrorKey, path);
         setError(error, e);
         return std::nullopt;
@@ -421,9 +422,9 @@ bool PropertyList::writeToFile(const QVariant& value, const QString& path, Forma
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        Error e = Error::withDescription(CocoaErrorDomain, FileWriteUnknownError,
-                                        QStringLiteral("The file \u201c%1\u201d couldn\u2019t be saved: %2.")
-                                            .arg(path, file.errorString()));
+        Error e = Error::withDescription(
+            CocoaErrorDomain, FileWriteUnknownError,
+            QStringLiteral("The file \u201c%1\u201d couldn\u2019t be saved: %2.").arg(path, file.errorString()));
         e.setUserInfoValue(FilePathErrorKey, path);
         return setError(error, e);
     }

@@ -28,8 +28,8 @@ enum CocoaErrorCode : qint64 {
 
 // Bounds for reading outside input.
 struct PropertyListLimits {
-    int maxDepth = 512;                   // nested containers
-    qint64 maxValues = 8'000'000;         // values after following shared references
+    int maxDepth = 512;                    // nested containers
+    qint64 maxValues = 8'000'000;          // values after following shared references
     qint64 maxBytes = 512LL * 1024 * 1024; // input size
 };
 
@@ -46,17 +46,16 @@ public:
     using Limits = PropertyListLimits;
 
     // Reads either format; *format (when given) tells which one it was.
-    static std::optional<QVariant> fromData(const QByteArray& data, Error* error = nullptr,
-                                            Format* format = nullptr, const Limits& limits = {});
-    static std::optional<QVariant> fromFile(const QString& path, Error* error = nullptr,
-                                            Format* format = nullptr, const Limits& limits = {});
+    static std::optional<QVariant> fromData(const QByteArray& data, Error* error = nullptr, Format* format = nullptr,
+                                            const Limits& limits = {});
+    static std::optional<QVariant> fromFile(const QString& path, Error* error = nullptr, Format* format = nullptr,
+                                            const Limits& limits = {});
 
     // Empty result and an Error when the value holds something a property list cannot
     // (null, an unsupported type, a string with a NUL character).
     static QByteArray toData(const QVariant& value, Format format, Error* error = nullptr);
     // Writes atomically: the old file stays intact until the new one is complete.
-    static bool writeToFile(const QVariant& value, const QString& path, Format format,
-                            Error* error = nullptr);
+    static bool writeToFile(const QVariant& value, const QString& path, Format format, Error* error = nullptr);
 
     // True for values toData accepts.
     static bool isValid(const QVariant& value);

@@ -50,13 +50,9 @@ QString StandardPaths::applicationSupportDirectory() {
     return xdgDirectory("XDG_DATA_HOME", QStringLiteral(".local/share"));
 }
 
-QString StandardPaths::cachesDirectory() {
-    return xdgDirectory("XDG_CACHE_HOME", QStringLiteral(".cache"));
-}
+QString StandardPaths::cachesDirectory() { return xdgDirectory("XDG_CACHE_HOME", QStringLiteral(".cache")); }
 
-QString StandardPaths::preferencesDirectory() {
-    return xdgDirectory("XDG_CONFIG_HOME", QStringLiteral(".config"));
-}
+QString StandardPaths::preferencesDirectory() { return xdgDirectory("XDG_CONFIG_HOME", QStringLiteral(".config")); }
 
 QString StandardPaths::moviesDirectory() {
     const QString fromEnvironment = qEnvironmentVariable("XDG_VIDEOS_DIR");

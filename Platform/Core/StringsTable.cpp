@@ -31,9 +31,12 @@ bool isWordChar(QChar c) {
 }
 
 int hexValue(QChar c) {
-    if (c >= u'0' && c <= u'9') return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f') return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c.unicode() - u'A' + 10;
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c.unicode() - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - u'A' + 10;
     return -1;
 }
 
@@ -78,14 +81,12 @@ private:
     bool atEnd() const { return m_pos >= m_text.size(); }
     QChar peek() const { return m_text.at(m_pos); }
 
-    int lineNumber() const {
-        return int(QStringView(m_text).left(std::min(m_pos, m_text.size())).count(u'\n')) + 1;
-    }
+    int lineNumber() const { return int(QStringView(m_text).left(std::min(m_pos, m_text.size())).count(u'\n')) + 1; }
 
     std::nullopt_t fail(const QString& reason) {
-        m_error = Error::withDescription(CocoaErrorDomain, PropertyListReadCorruptError,
-                                         QStringLiteral("The strings table could not be read: %1 on line %2.")
-                                             .arg(reason).arg(lineNumber()));
+        m_error = Error::withDescription(
+            CocoaErrorDomain, PropertyListReadCorruptError,
+            QStringLiteral("The strings table could not be read: %1 on line %2.").arg(reason).arg(lineNumber()));
         return std::nullopt;
     }
 
@@ -149,9 +150,15 @@ private:
             }
             const QChar e = m_text.at(m_pos++);
             switch (e.unicode()) {
-            case 'n': result.append(u'\n'); break;
-            case 't': result.append(u'\t'); break;
-            case 'r': result.append(u'\r'); break;
+            case 'n':
+                result.append(u'\n');
+                break;
+            case 't':
+                result.append(u'\t');
+                break;
+            case 'r':
+                result.append(u'\r');
+                break;
             case 'U':
             case 'u': {
                 int code = 0;
@@ -196,8 +203,9 @@ std::optional<StringsTable::Entries> StringsTable::parse(const QByteArray& bytes
 std::optional<StringsTable::Entries> StringsTable::fromFile(const QString& path, Error* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        Error e = Error::withDescription(CocoaErrorDomain, FileReadNoSuchFileError,
-                                        QStringLiteral("The strings table \u201c%1\u201d couldn\u2019t be opened.").arg(path));
+        Error e = Error::withDescription(
+            CocoaErrorDomain, FileReadNoSuchFileError,
+            QStringLiteral("The strings table \u201c%1\u201d couldn\u2019t be opened.").arg(path));
         e.setUserInfoValue(FilePathErrorKey, path);
         setError(error, e);
         return std::nullopt;

@@ -52,7 +52,8 @@ void UndoManager::openEventGroup() {
     m_eventGroupOpen = true;
     const quint64 serial = ++m_eventGroupSerial;
     // Posted events run after the work of the current turn, which is when the group closes.
-    QMetaObject::invokeMethod(this, [this, serial] { endEventGroup(serial); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, serial] { endEventGroup(serial); }, Qt::QueuedConnection);
 }
 
 void UndoManager::endEventGroup(quint64 serial) {
@@ -110,9 +111,7 @@ void UndoManager::trim(Stack& stack, std::vector<Group>& dropped) {
     }
 }
 
-void UndoManager::disableUndoRegistration() {
-    ++m_disableCount;
-}
+void UndoManager::disableUndoRegistration() { ++m_disableCount; }
 
 void UndoManager::enableUndoRegistration() {
     if (m_disableCount == 0) {
@@ -133,17 +132,11 @@ bool UndoManager::hasUndoableEventGroup() const {
     return m_eventGroupOpen && m_groupingLevel == 1 && !m_undoing && !m_redoing && !m_openGroup->entries.empty();
 }
 
-bool UndoManager::canUndo() const {
-    return !m_undoStack.empty() || hasUndoableEventGroup();
-}
+bool UndoManager::canUndo() const { return !m_undoStack.empty() || hasUndoableEventGroup(); }
 
-bool UndoManager::canRedo() const {
-    return !m_redoStack.empty();
-}
+bool UndoManager::canRedo() const { return !m_redoStack.empty(); }
 
-int UndoManager::undoCount() const {
-    return int(m_undoStack.size()) + (hasUndoableEventGroup() ? 1 : 0);
-}
+int UndoManager::undoCount() const { return int(m_undoStack.size()) + (hasUndoableEventGroup() ? 1 : 0); }
 
 void UndoManager::undo() {
     if (m_undoing || m_redoing) {
@@ -262,9 +255,7 @@ QString UndoManager::undoActionName() const {
     return m_undoStack.empty() ? QString() : m_undoStack.back().name;
 }
 
-QString UndoManager::redoActionName() const {
-    return m_redoStack.empty() ? QString() : m_redoStack.back().name;
-}
+QString UndoManager::redoActionName() const { return m_redoStack.empty() ? QString() : m_redoStack.back().name; }
 
 QString UndoManager::undoMenuItemTitle() const {
     const QString name = undoActionName();

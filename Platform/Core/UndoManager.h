@@ -17,9 +17,12 @@ inline const QString UndoManagerWillUndoChangeNotification = QStringLiteral("NSU
 inline const QString UndoManagerDidUndoChangeNotification = QStringLiteral("NSUndoManagerDidUndoChangeNotification");
 inline const QString UndoManagerWillRedoChangeNotification = QStringLiteral("NSUndoManagerWillRedoChangeNotification");
 inline const QString UndoManagerDidRedoChangeNotification = QStringLiteral("NSUndoManagerDidRedoChangeNotification");
-inline const QString UndoManagerDidOpenUndoGroupNotification = QStringLiteral("NSUndoManagerDidOpenUndoGroupNotification");
-inline const QString UndoManagerWillCloseUndoGroupNotification = QStringLiteral("NSUndoManagerWillCloseUndoGroupNotification");
-inline const QString UndoManagerDidCloseUndoGroupNotification = QStringLiteral("NSUndoManagerDidCloseUndoGroupNotification");
+inline const QString UndoManagerDidOpenUndoGroupNotification =
+    QStringLiteral("NSUndoManagerDidOpenUndoGroupNotification");
+inline const QString UndoManagerWillCloseUndoGroupNotification =
+    QStringLiteral("NSUndoManagerWillCloseUndoGroupNotification");
+inline const QString UndoManagerDidCloseUndoGroupNotification =
+    QStringLiteral("NSUndoManagerDidCloseUndoGroupNotification");
 
 // Records undo actions in groups and plays them back.
 //

@@ -27,9 +27,17 @@ struct StandardInstance {
 
 bool isNumber(const QVariant& v) {
     switch (v.metaType().id()) {
-    case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-    case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Float: case QMetaType::Long:
-    case QMetaType::ULong: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
         return true;
     default:
         return false;
@@ -65,8 +73,7 @@ void UserDefaults::resetStandardUserDefaultsForTesting() {
 }
 
 UserDefaults::UserDefaults(const QString& domainName, const QString& filePath, QObject* parent)
-    : QObject(parent),
-      m_domainName(domainName),
+    : QObject(parent), m_domainName(domainName),
       m_filePath(filePath.isEmpty() ? StandardPaths::preferencesFile(domainName) : filePath) {
     load();
 }
@@ -144,9 +151,7 @@ qint64 UserDefaults::integerForKey(const QString& key) const {
     return 0;
 }
 
-float UserDefaults::floatForKey(const QString& key) const {
-    return float(doubleForKey(key));
-}
+float UserDefaults::floatForKey(const QString& key) const { return float(doubleForKey(key)); }
 
 double UserDefaults::doubleForKey(const QString& key) const {
     const QVariant v = objectForKey(key);

@@ -39,11 +39,11 @@ public:
 
     // The persistent value, else the registered one, else an invalid QVariant.
     QVariant objectForKey(const QString& key) const;
-    bool boolForKey(const QString& key) const;       // numbers: non-zero; strings: YES/true/y/1...
-    qint64 integerForKey(const QString& key) const;  // numbers, or a string's leading integer
+    bool boolForKey(const QString& key) const;      // numbers: non-zero; strings: YES/true/y/1...
+    qint64 integerForKey(const QString& key) const; // numbers, or a string's leading integer
     float floatForKey(const QString& key) const;
     double doubleForKey(const QString& key) const;
-    QString stringForKey(const QString& key) const;  // strings, or a number's text; else null
+    QString stringForKey(const QString& key) const; // strings, or a number's text; else null
     QVariantList arrayForKey(const QString& key) const;
     QStringList stringArrayForKey(const QString& key) const; // empty unless all are strings
     QVariantMap dictionaryForKey(const QString& key) const;

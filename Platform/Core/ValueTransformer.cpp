@@ -11,9 +11,7 @@ namespace platform {
 namespace {
 
 // A missing value counts as false, as it does for every boolean reading of a value.
-bool boolValue(const QVariant& value) {
-    return !isNil(value) && value.toBool();
-}
+bool boolValue(const QVariant& value) { return !isNil(value) && value.toBool(); }
 
 class NegateBooleanTransformer : public ValueTransformer {
 public:

@@ -83,9 +83,7 @@ void ActionChain::setNextResponder(QObject* responder, QObject* next) {
     }
 }
 
-QObject* ActionChain::nextResponder(const QObject* responder) {
-    return links().value(responder);
-}
+QObject* ActionChain::nextResponder(const QObject* responder) { return links().value(responder); }
 
 QList<QObject*> ActionChain::responderChain() {
     QList<QObject*> chain;

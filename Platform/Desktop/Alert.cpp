@@ -65,7 +65,8 @@ QStringList Alert::buttonTitles() const {
 }
 
 QString Alert::suppressionButtonTitle() const {
-    return m_suppressionTitle.isEmpty() ? desktopText(QStringLiteral("Do not show this message again")) : m_suppressionTitle;
+    return m_suppressionTitle.isEmpty() ? desktopText(QStringLiteral("Do not show this message again"))
+                                        : m_suppressionTitle;
 }
 
 QMessageBox* Alert::makeBox(QWidget* parent) {
@@ -175,12 +176,8 @@ void Alert::presentError(const Error& error, QWidget* window, std::function<void
     });
 }
 
-void Alert::setResponder(Responder responder) {
-    responderSlot() = std::move(responder);
-}
+void Alert::setResponder(Responder responder) { responderSlot() = std::move(responder); }
 
-bool Alert::hasResponder() {
-    return static_cast<bool>(responderSlot());
-}
+bool Alert::hasResponder() { return static_cast<bool>(responderSlot()); }
 
 } // namespace platform

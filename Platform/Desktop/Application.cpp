@@ -25,44 +25,26 @@ Anchors& anchors() {
 
 } // namespace
 
-Menu* Application::mainMenu() {
-    return anchors().mainMenu;
-}
+Menu* Application::mainMenu() { return anchors().mainMenu; }
 
-void Application::setMainMenu(Menu* menu) {
-    anchors().mainMenu = menu;
-}
+void Application::setMainMenu(Menu* menu) { anchors().mainMenu = menu; }
 
-QObject* Application::delegate() {
-    return anchors().delegate;
-}
+QObject* Application::delegate() { return anchors().delegate; }
 
-void Application::setDelegate(QObject* delegate) {
-    anchors().delegate = delegate;
-}
+void Application::setDelegate(QObject* delegate) { anchors().delegate = delegate; }
 
-QWidget* Application::keyWindow() {
-    return QApplication::activeWindow();
-}
+QWidget* Application::keyWindow() { return QApplication::activeWindow(); }
 
-QWidget* Application::mainWindow() {
-    return anchors().mainWindow;
-}
+QWidget* Application::mainWindow() { return anchors().mainWindow; }
 
-void Application::setMainWindow(QWidget* window) {
-    anchors().mainWindow = window ? window->window() : nullptr;
-}
+void Application::setMainWindow(QWidget* window) { anchors().mainWindow = window ? window->window() : nullptr; }
 
 bool Application::sendAction(const QString& action, QObject* target, const QVariant& sender) {
     return ActionChain::sendAction(action, target, sender);
 }
 
-bool Application::isOptionKeyDown() {
-    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
-}
+bool Application::isOptionKeyDown() { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier); }
 
-void Application::beep() {
-    QApplication::beep();
-}
+void Application::beep() { QApplication::beep(); }
 
 } // namespace platform

@@ -5,8 +5,6 @@
 namespace platform {
 
 // A user-visible text of the desktop layer, from its strings table ("PlatformDesktop").
-inline QString desktopText(const QString& key) {
-    return localizedString(QStringLiteral("PlatformDesktop"), key);
-}
+inline QString desktopText(const QString& key) { return localizedString(QStringLiteral("PlatformDesktop"), key); }
 
 } // namespace platform

@@ -1,11 +1,11 @@
 #include "Document.h"
 
 #include "Alert.h"
+#include "DesktopText.h"
 #include "DocumentController.h"
 #include "MenuItem.h"
 #include "UndoManager.h"
 #include "WindowController.h"
-#include "DesktopText.h"
 
 #include <QFileInfo>
 #include <QWidget>
@@ -39,7 +39,8 @@ void Document::trackUndoManager() {
         if (undo->groupingLevel() != 0 || undo->isUndoing() || undo->isRedoing()) {
             return;
         }
-        const bool recorded = undo->undoCount() > *countAtOpen
+        const bool recorded =
+            undo->undoCount() > *countAtOpen
             || (undo->levelsOfUndo() > 0 && undo->undoCount() == undo->levelsOfUndo() && undo->canUndo());
         if (recorded) {
             updateChangeCount(ChangeType::Done);
@@ -90,8 +91,10 @@ void Document::updateChangeCount(ChangeType change) {
 
 bool Document::saveToUrl(const QUrl& url, const QString& type, SaveOperation operation, Error* error) {
     if (!url.isValid() || url.isEmpty()) {
-        return setError(error, Error::withDescription(DocumentErrorDomain, FileNoSuchFileError,
-                                                      desktopText(QStringLiteral("The document \"%1\" has no file to save to.")).arg(displayName())));
+        return setError(
+            error, Error::withDescription(
+                       DocumentErrorDomain, FileNoSuchFileError,
+                       desktopText(QStringLiteral("The document \"%1\" has no file to save to.")).arg(displayName())));
     }
     const QUrl original = m_fileUrl;
     if (!writeToUrl(url, type, operation, original, error)) {
@@ -108,12 +111,11 @@ bool Document::saveToUrl(const QUrl& url, const QString& type, SaveOperation ope
     return true;
 }
 
-bool Document::save(Error* error) {
-    return saveToUrl(m_fileUrl, m_fileType, SaveOperation::Save, error);
-}
+bool Document::save(Error* error) { return saveToUrl(m_fileUrl, m_fileType, SaveOperation::Save, error); }
 
 bool Document::saveAs(const QUrl& url, Error* error) {
-    const QString type = m_fileType.isEmpty() ? DocumentController::sharedDocumentController().typeForUrl(url) : m_fileType;
+    const QString type =
+        m_fileType.isEmpty() ? DocumentController::sharedDocumentController().typeForUrl(url) : m_fileType;
     return saveToUrl(url, type, SaveOperation::SaveAs, error);
 }
 
@@ -123,8 +125,10 @@ bool Document::saveTo(const QUrl& url, const QString& type, Error* error) {
 
 bool Document::revertToSaved(Error* error) {
     if (m_fileUrl.isEmpty()) {
-        return setError(error, Error::withDescription(DocumentErrorDomain, FileNoSuchFileError,
-                                                      desktopText(QStringLiteral("The document \"%1\" has no saved version.")).arg(displayName())));
+        return setError(
+            error, Error::withDescription(
+                       DocumentErrorDomain, FileNoSuchFileError,
+                       desktopText(QStringLiteral("The document \"%1\" has no saved version.")).arg(displayName())));
     }
     if (!readFromUrl(m_fileUrl, m_fileType, error)) {
         return false;
@@ -178,9 +182,7 @@ QWidget* Document::windowForSheet() const {
     return nullptr;
 }
 
-void Document::presentError(const Error& error) {
-    Alert::presentError(error, windowForSheet());
-}
+void Document::presentError(const Error& error) { Alert::presentError(error, windowForSheet()); }
 
 void Document::saveDocument(const QVariant&) {
     Error error;
@@ -228,7 +230,8 @@ void Document::canClose(std::function<void(bool)> done) {
     }
     auto* alert = new Alert(this);
     alert->setIdentifier(QStringLiteral("DocumentUnsavedChanges"));
-    alert->setMessageText(desktopText(QStringLiteral("Do you want to save the changes made to the document \"%1\"?")).arg(displayName()));
+    alert->setMessageText(
+        desktopText(QStringLiteral("Do you want to save the changes made to the document \"%1\"?")).arg(displayName()));
     alert->setInformativeText(desktopText(QStringLiteral("Your changes will be lost if you don't save them.")));
     alert->addButton(desktopText(QStringLiteral("Save")));
     alert->addButton(desktopText(QStringLiteral("Don't Save")));

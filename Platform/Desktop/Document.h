@@ -37,14 +37,14 @@ class Document : public Object, public MenuItemValidator {
 public:
     // What a change did to the document.
     enum class ChangeType {
-        Done,     // a change was made (or redone)
-        Undone,   // a change was undone
-        Cleared,  // the document now matches its file (saved, reverted, opened)
+        Done,    // a change was made (or redone)
+        Undone,  // a change was undone
+        Cleared, // the document now matches its file (saved, reverted, opened)
     };
     enum class SaveOperation {
-        Save,    // write to the document's own file
-        SaveAs,  // write to a new file, which the document then adopts
-        SaveTo,  // write a copy; the document keeps its file and its changes
+        Save,   // write to the document's own file
+        SaveAs, // write to a new file, which the document then adopts
+        SaveTo, // write a copy; the document keeps its file and its changes
     };
 
     explicit Document(QObject* parent = nullptr);
@@ -64,8 +64,8 @@ public:
 
     // --- Reading and writing (subclasses) ------------------------------------------------------
     virtual bool readFromUrl(const QUrl& url, const QString& type, Error* error) = 0;
-    virtual bool writeToUrl(const QUrl& url, const QString& type, SaveOperation operation,
-                            const QUrl& originalUrl, Error* error) = 0;
+    virtual bool writeToUrl(const QUrl& url, const QString& type, SaveOperation operation, const QUrl& originalUrl,
+                            Error* error) = 0;
     // Called once the document was made for a new, untitled file.
     virtual void initializeUntitled() {}
 

@@ -1,10 +1,10 @@
 #include "DocumentController.h"
 
 #include "Alert.h"
+#include "DesktopText.h"
 #include "Document.h"
 #include "UserDefaults.h"
 #include "WindowController.h"
-#include "DesktopText.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -37,9 +37,7 @@ void DocumentController::registerDocumentType(const QString& type, const QString
     m_types.append(Type{type, extensions, std::move(factory)});
 }
 
-QString DocumentController::defaultType() const {
-    return m_types.isEmpty() ? QString() : m_types.constFirst().name;
-}
+QString DocumentController::defaultType() const { return m_types.isEmpty() ? QString() : m_types.constFirst().name; }
 
 QString DocumentController::typeForUrl(const QUrl& url) const {
     const QString extension = QFileInfo(url.toLocalFile()).suffix().toLower();
@@ -91,9 +89,12 @@ Document* DocumentController::openDocumentWithContentsOfUrl(const QUrl& url, boo
         }
     }
     if (!type || !type->factory) {
-        setError(error, Error::withDescription(DocumentErrorDomain, FileReadUnsupportedTypeError,
-                                               desktopText(QStringLiteral("The document \"%1\" could not be opened because its type is not known."))
-                                                   .arg(QFileInfo(url.toLocalFile()).fileName())));
+        setError(
+            error,
+            Error::withDescription(
+                DocumentErrorDomain, FileReadUnsupportedTypeError,
+                desktopText(QStringLiteral("The document \"%1\" could not be opened because its type is not known."))
+                    .arg(QFileInfo(url.toLocalFile()).fileName())));
         return nullptr;
     }
     std::unique_ptr<Document> made = type->factory();
@@ -127,9 +128,7 @@ void DocumentController::addDocument(Document* document) {
     m_documents.append(document);
 }
 
-void DocumentController::removeDocument(Document* document) {
-    m_documents.removeAll(document);
-}
+void DocumentController::removeDocument(Document* document) { m_documents.removeAll(document); }
 
 QList<Document*> DocumentController::documents() const {
     QList<Document*> result;
@@ -203,9 +202,7 @@ void DocumentController::clearRecentDocuments() {
     emit recentDocumentsChanged();
 }
 
-void DocumentController::clearRecentDocuments(const QVariant&) {
-    clearRecentDocuments();
-}
+void DocumentController::clearRecentDocuments(const QVariant&) { clearRecentDocuments(); }
 
 void DocumentController::loadRecentDocuments() {
     if (m_recentLoaded) {
@@ -255,23 +252,25 @@ void DocumentController::reviewNext(QList<QPointer<Document>> pending, bool clos
         return;
     }
     QPointer<Document> document = pending.takeFirst();
-    document->canClose([this, document, pending = std::move(pending), closing, done = std::move(done)](bool ok) mutable {
-        if (!ok) {
-            done(false); // the user cancelled: the rest is not asked
-            return;
-        }
-        if (closing && document) {
-            document->close();
-        }
-        reviewNext(std::move(pending), closing, std::move(done));
-    });
+    document->canClose(
+        [this, document, pending = std::move(pending), closing, done = std::move(done)](bool ok) mutable {
+            if (!ok) {
+                done(false); // the user cancelled: the rest is not asked
+                return;
+            }
+            if (closing && document) {
+                document->close();
+            }
+            reviewNext(std::move(pending), closing, std::move(done));
+        });
 }
 
 QUrl DocumentController::runSavePanel(Document* document) const {
     if (m_savePanel) {
         return m_savePanel(document);
     }
-    const QString path = QFileDialog::getSaveFileName(document ? document->windowForSheet() : nullptr, desktopText(QStringLiteral("Save")),
+    const QString path = QFileDialog::getSaveFileName(document ? document->windowForSheet() : nullptr,
+                                                      desktopText(QStringLiteral("Save")),
                                                       document ? document->displayName() : QString());
     return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
 }

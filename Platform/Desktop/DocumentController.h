@@ -50,7 +50,7 @@ public:
     // added, noted as recent and (with display) shown. Null with an error when it cannot be read.
     Document* openDocumentWithContentsOfUrl(const QUrl& url, bool display, Error* error);
 
-    void addDocument(Document* document);   // takes ownership (as the document's parent)
+    void addDocument(Document* document); // takes ownership (as the document's parent)
     void removeDocument(Document* document);
     QList<Document*> documents() const;
     Document* documentForUrl(const QUrl& url) const;

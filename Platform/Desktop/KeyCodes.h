@@ -15,11 +15,11 @@ namespace KeyCodes {
 
 // Modifier bits. On Linux the Ctrl key plays the Command key's role (it is the primary
 // shortcut key), and the Super/Meta key plays Control's.
-inline constexpr quint32 AlphaShiftKeyMask = 0x10000;  // Caps Lock
+inline constexpr quint32 AlphaShiftKeyMask = 0x10000; // Caps Lock
 inline constexpr quint32 ShiftKeyMask = 0x20000;
-inline constexpr quint32 ControlKeyMask = 0x40000;     // Super/Meta on Linux
-inline constexpr quint32 AlternateKeyMask = 0x80000;   // Option: Alt on Linux
-inline constexpr quint32 CommandKeyMask = 0x100000;    // Ctrl on Linux
+inline constexpr quint32 ControlKeyMask = 0x40000;   // Super/Meta on Linux
+inline constexpr quint32 AlternateKeyMask = 0x80000; // Option: Alt on Linux
+inline constexpr quint32 CommandKeyMask = 0x100000;  // Ctrl on Linux
 inline constexpr quint32 NumericPadKeyMask = 0x200000;
 inline constexpr quint32 HelpKeyMask = 0x400000;
 inline constexpr quint32 FunctionKeyMask = 0x800000;
@@ -81,9 +81,9 @@ enum : int {
 
 // One key event in the stored form.
 struct KeyPress {
-    int keyCode = NoKey;   // NoKey when the key has no code of ours
+    int keyCode = NoKey; // NoKey when the key has no code of ours
     quint32 modifierFlags = 0;
-    QString characters;    // the text the event typed, as Qt gives it
+    QString characters;          // the text the event typed, as Qt gives it
     bool isModifierOnly = false; // Shift, Ctrl, Alt, Super or Caps Lock pressed alone
 
     bool isValid() const { return keyCode >= 0; }

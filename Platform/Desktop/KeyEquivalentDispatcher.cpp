@@ -37,8 +37,8 @@ bool itemMatches(const MenuItem& item, const QKeyEvent& event, const KeyCodes::K
     }
     const QString character = KeyboardLayout::asciiCharacterForKeyCode(press.keyCode);
     return !character.isEmpty() && character.compare(item.keyEquivalent(), Qt::CaseInsensitive) == 0
-        && (press.modifierFlags & KeyCodes::KeyEquivalentModifierMask)
-               == (item.keyEquivalentModifierMask() & KeyCodes::KeyEquivalentModifierMask);
+           && (press.modifierFlags & KeyCodes::KeyEquivalentModifierMask)
+                  == (item.keyEquivalentModifierMask() & KeyCodes::KeyEquivalentModifierMask);
 }
 
 } // namespace
@@ -68,9 +68,7 @@ void KeyEquivalentDispatcher::uninstall() {
     installed() = nullptr;
 }
 
-bool KeyEquivalentDispatcher::isInstalled() {
-    return !installed().isNull();
-}
+bool KeyEquivalentDispatcher::isInstalled() { return !installed().isNull(); }
 
 int KeyEquivalentDispatcher::validateItemsMatching(Menu* menu, const QKeyEvent& event) {
     if (!menu) {

@@ -89,8 +89,8 @@ namespace {
 
 #ifdef FW_HAVE_XKBCOMMON_X11
 // The X server's keymap and the group in use, when the application runs on X.
-std::unique_ptr<KeyboardLayout> fromXServer(const std::function<std::unique_ptr<KeyboardLayout>(
-                                                 ContextPtr, KeymapPtr, xkb_layout_index_t)>& make) {
+std::unique_ptr<KeyboardLayout>
+fromXServer(const std::function<std::unique_ptr<KeyboardLayout>(ContextPtr, KeymapPtr, xkb_layout_index_t)>& make) {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app) {
         return nullptr;

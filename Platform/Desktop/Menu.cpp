@@ -40,9 +40,7 @@ MenuItem* Menu::addSubmenu(Menu* submenu) {
     return item;
 }
 
-void Menu::removeItem(MenuItem* item) {
-    removeAction(item);
-}
+void Menu::removeItem(MenuItem* item) { removeAction(item); }
 
 QList<MenuItem*> Menu::items() const {
     QList<MenuItem*> result;

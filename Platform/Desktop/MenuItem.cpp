@@ -46,13 +46,9 @@ void MenuItem::updateShortcut() {
     setShortcut(KeyCodes::keySequenceForKeyEquivalent(m_keyEquivalent, m_keyEquivalentModifierMask));
 }
 
-Menu* MenuItem::submenu() const {
-    return qobject_cast<Menu*>(menu());
-}
+Menu* MenuItem::submenu() const { return qobject_cast<Menu*>(menu()); }
 
-void MenuItem::setSubmenu(Menu* submenu) {
-    setMenu(submenu);
-}
+void MenuItem::setSubmenu(Menu* submenu) { setMenu(submenu); }
 
 bool MenuItem::validate() {
     if (isSeparator() || submenu()) {

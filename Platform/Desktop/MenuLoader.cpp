@@ -20,8 +20,8 @@ bool fill(Menu* menu, const QVariantList& items, int depth, Error* error) {
     }
     for (const QVariant& entry : items) {
         if (entry.typeId() != QMetaType::QVariantMap) {
-            return setError(error, Error::withDescription(MenuErrorDomain, 1,
-                                                          QStringLiteral("A menu item is not a dictionary.")));
+            return setError(
+                error, Error::withDescription(MenuErrorDomain, 1, QStringLiteral("A menu item is not a dictionary.")));
         }
         const QVariantMap description = entry.toMap();
         const QString identifier = description.value(QStringLiteral("Identifier")).toString();
@@ -49,7 +49,8 @@ bool fill(Menu* menu, const QVariantList& items, int depth, Error* error) {
 
 std::unique_ptr<Menu> MenuLoader::menuFromPropertyList(const QVariant& description, Error* error) {
     if (description.typeId() != QMetaType::QVariantMap) {
-        setError(error, Error::withDescription(MenuErrorDomain, 1, QStringLiteral("A menu description is a dictionary.")));
+        setError(error,
+                 Error::withDescription(MenuErrorDomain, 1, QStringLiteral("A menu description is a dictionary.")));
         return nullptr;
     }
     const QVariantMap map = description.toMap();

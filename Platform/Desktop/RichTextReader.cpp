@@ -22,10 +22,9 @@ namespace {
 
 // Windows code page 1252, the "\ansi" character set, for the bytes 0x80-0x9F (the others
 // are Latin-1). Unassigned bytes give the replacement character.
-const char16_t Cp1252High[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
-                                 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+const char16_t Cp1252High[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
 QChar fromCp1252(uchar byte) {
     if (byte >= 0x80 && byte < 0xA0) {
@@ -137,7 +136,8 @@ private:
         bool hasParameter = false;
         int parameter = 0;
         const qsizetype numberStart = m_at;
-        if (m_at < m_rtf.size() && (m_rtf.at(m_at) == '-' || std::isdigit(static_cast<unsigned char>(m_rtf.at(m_at))))) {
+        if (m_at < m_rtf.size()
+            && (m_rtf.at(m_at) == '-' || std::isdigit(static_cast<unsigned char>(m_rtf.at(m_at))))) {
             ++m_at;
             while (m_at < m_rtf.size() && std::isdigit(static_cast<unsigned char>(m_rtf.at(m_at)))) {
                 ++m_at;
@@ -211,8 +211,8 @@ private:
             }
             return;
         }
-        if (word == "fonttbl" || word == "stylesheet" || word == "info" || word == "listtable" ||
-            word == "listoverridetable" || word == "header" || word == "footer" || word == "expandedcolortbl") {
+        if (word == "fonttbl" || word == "stylesheet" || word == "info" || word == "listtable"
+            || word == "listoverridetable" || word == "header" || word == "footer" || word == "expandedcolortbl") {
             s.destination = Destination::Skip;
         } else if (word == "colortbl") {
             s.destination = Destination::ColorTable;
@@ -420,7 +420,8 @@ private:
     void insertAttachment() {
         const QString name = m_attachmentName.trimmed();
         // Only a plain name in the document's own folder: the text cannot reach other files.
-        if (m_attachments.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..")) {
+        if (m_attachments.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('/'))
+            || name == QLatin1String("..")) {
             return;
         }
         const QImage image(QDir(m_attachments).filePath(name));

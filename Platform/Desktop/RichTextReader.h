@@ -29,8 +29,7 @@ public:
 
     // Fills `document` from RTF text. `attachmentsFolder` is where RTFD pictures are found
     // (empty: none). False, with the document left empty, when the text is not RTF.
-    static bool readRtf(const QByteArray& rtf, QTextDocument* document, const QString& attachmentsFolder,
-                        Error* error);
+    static bool readRtf(const QByteArray& rtf, QTextDocument* document, const QString& attachmentsFolder, Error* error);
 
     // Fills `document` from a file: ".rtf", an ".rtfd" folder (its TXT.rtf), or anything
     // else as plain UTF-8 text.

@@ -10,9 +10,7 @@ namespace {
 
 const QString ScriptingErrorDomain = QStringLiteral("ScriptingService");
 
-QString escapeXml(const QString& text) {
-    return text.toHtmlEscaped();
-}
+QString escapeXml(const QString& text) { return text.toHtmlEscaped(); }
 
 } // namespace
 
@@ -33,9 +31,7 @@ private:
 
 ScriptingService::ScriptingService() = default;
 
-ScriptingService::~ScriptingService() {
-    unregisterFromBus();
-}
+ScriptingService::~ScriptingService() { unregisterFromBus(); }
 
 ScriptingService& ScriptingService::shared() {
     static ScriptingService* service = new ScriptingService; // lives for the process
@@ -55,9 +51,7 @@ void ScriptingService::unregisterCommand(const QString& method) {
     m_order.removeAll(method);
 }
 
-QStringList ScriptingService::commandNames() const {
-    return m_order;
-}
+QStringList ScriptingService::commandNames() const { return m_order; }
 
 bool ScriptingService::registerOnBus(const QDBusConnection& connection, Error* error) {
     unregisterFromBus();
@@ -68,15 +62,18 @@ bool ScriptingService::registerOnBus(const QDBusConnection& connection, Error* e
     auto object = std::make_unique<ScriptingObject>(this);
     auto bus = std::make_unique<QDBusConnection>(connection);
     if (!bus->registerVirtualObject(ObjectPath, object.get(), QDBusConnection::SingleNode)) {
-        return setError(error, Error::withDescription(ScriptingErrorDomain, 2,
-                                                      QStringLiteral("The scripting object could not be exported: %1")
-                                                          .arg(bus->lastError().message())));
+        return setError(
+            error,
+            Error::withDescription(
+                ScriptingErrorDomain, 2,
+                QStringLiteral("The scripting object could not be exported: %1").arg(bus->lastError().message())));
     }
     if (!bus->registerService(ServiceName)) {
         bus->unregisterObject(ObjectPath);
-        return setError(error, Error::withDescription(ScriptingErrorDomain, 3,
-                                                      QStringLiteral("The bus name %1 is taken: %2")
-                                                          .arg(ServiceName, bus->lastError().message())));
+        return setError(
+            error, Error::withDescription(
+                       ScriptingErrorDomain, 3,
+                       QStringLiteral("The bus name %1 is taken: %2").arg(ServiceName, bus->lastError().message())));
     }
     m_object = std::move(object);
     m_connection = std::move(bus);
@@ -92,13 +89,9 @@ void ScriptingService::unregisterFromBus() {
     m_object.reset();
 }
 
-bool ScriptingService::isRegistered() const {
-    return m_connection != nullptr;
-}
+bool ScriptingService::isRegistered() const { return m_connection != nullptr; }
 
-void ScriptingService::suspend() {
-    m_suspended = true;
-}
+void ScriptingService::suspend() { m_suspended = true; }
 
 void ScriptingService::resume() {
     m_suspended = false;
@@ -109,13 +102,9 @@ void ScriptingService::resume() {
     }
 }
 
-bool ScriptingService::isSuspended() const {
-    return m_suspended;
-}
+bool ScriptingService::isSuspended() const { return m_suspended; }
 
-int ScriptingService::heldCallCount() const {
-    return int(m_held.size());
-}
+int ScriptingService::heldCallCount() const { return int(m_held.size()); }
 
 ScriptingService::Reply ScriptingService::perform(const QString& method, const QVariantList& arguments) {
     const auto found = m_commands.constFind(method);
@@ -148,9 +137,9 @@ bool ScriptingService::handleMessage(const QDBusMessage& message, const QDBusCon
         signatureFits = signatureFits || message.signature() == expected;
     }
     if (!signatureFits) {
-        connection.send(message.createErrorReply(QDBusError::InvalidArgs,
-                                                 QStringLiteral("%1 takes (%2), not (%3).")
-                                                     .arg(message.member(), expected, message.signature())));
+        connection.send(message.createErrorReply(
+            QDBusError::InvalidArgs,
+            QStringLiteral("%1 takes (%2), not (%3).").arg(message.member(), expected, message.signature())));
         return true;
     }
     if (m_suspended) {

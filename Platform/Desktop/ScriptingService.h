@@ -29,8 +29,8 @@ public:
     inline static const QString InterfaceName = QStringLiteral("com.draxo.Framewright.Scripting");
 
     struct Reply {
-        QVariantList results;   // the command's results (matching its output signature)
-        int errorNumber = 0;    // 0: success
+        QVariantList results; // the command's results (matching its output signature)
+        int errorNumber = 0;  // 0: success
         QString errorText;
 
         static Reply success(QVariantList results = {}) { return Reply{std::move(results), 0, {}}; }
@@ -51,8 +51,8 @@ public:
 
     // Declares a command. Trailing arguments may be left out by the caller; the handler then
     // gets fewer arguments. Replaces an earlier command of the same name.
-    void registerCommand(const QString& method, const QList<Argument>& arguments,
-                         const QList<Argument>& results, Handler handler);
+    void registerCommand(const QString& method, const QList<Argument>& arguments, const QList<Argument>& results,
+                         Handler handler);
     void unregisterCommand(const QString& method);
     QStringList commandNames() const;
 

@@ -82,8 +82,8 @@ void Sheet::beginSheet(QWidget* sheet, QWidget* window, std::function<void(int)>
     }
     sheet->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     if (auto* dialog = qobject_cast<QDialog*>(sheet)) {
-        pending.finished = QObject::connect(dialog, &QDialog::finished, dialog,
-                                            [dialog](int result) { finishSheet(dialog, result); });
+        pending.finished =
+            QObject::connect(dialog, &QDialog::finished, dialog, [dialog](int result) { finishSheet(dialog, result); });
     }
     pendingSheets().insert(sheet, std::move(pending));
     QObject::connect(sheet, &QObject::destroyed, [sheet] { pendingSheets().remove(sheet); });
@@ -105,9 +105,7 @@ void Sheet::endSheet(QWidget* sheet, int returnCode) {
     finishSheet(sheet, returnCode);
 }
 
-bool Sheet::isShowingSheet(const QWidget* sheet) {
-    return pendingSheets().contains(sheet);
-}
+bool Sheet::isShowingSheet(const QWidget* sheet) { return pendingSheets().contains(sheet); }
 
 int Sheet::runModalForWindow(QWidget* window) {
     if (!window) {
@@ -151,9 +149,7 @@ void Sheet::stopModal(int returnCode) {
     run->loop->quit();
 }
 
-void Sheet::abortModal() {
-    stopModal(ModalResponseAbort);
-}
+void Sheet::abortModal() { stopModal(ModalResponseAbort); }
 
 QWidget* Sheet::modalWindow() {
     auto& runs = modalRuns();

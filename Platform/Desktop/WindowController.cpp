@@ -84,9 +84,7 @@ void WindowController::loadWindow() {
     synchronizeWindowTitleWithDocumentName();
 }
 
-std::unique_ptr<QWidget> WindowController::makeWindow() {
-    return std::make_unique<QWidget>();
-}
+std::unique_ptr<QWidget> WindowController::makeWindow() { return std::make_unique<QWidget>(); }
 
 void WindowController::setDocument(Document* document) {
     if (m_document == document) {
@@ -123,9 +121,7 @@ void WindowController::close() {
     }
 }
 
-QString WindowController::windowTitleForDocumentDisplayName(const QString& displayName) const {
-    return displayName;
-}
+QString WindowController::windowTitleForDocumentDisplayName(const QString& displayName) const { return displayName; }
 
 void WindowController::synchronizeWindowTitleWithDocumentName() {
     if (!m_window || !m_document) {
@@ -140,9 +136,7 @@ WindowController* WindowController::controllerForWindow(const QWidget* window) {
     return window ? controllersByWindow().value(window->window()) : nullptr;
 }
 
-bool WindowController::isMainWindowController() const {
-    return mainController() == this;
-}
+bool WindowController::isMainWindowController() const { return mainController() == this; }
 
 bool WindowController::handleCloseRequest(QEvent* event) {
     if (m_closing) {
@@ -192,7 +186,8 @@ void WindowController::activationChanged(bool active) {
     }
     if (WindowController* previous = mainController()) {
         previous->windowDidResignMain();
-        NotificationCenter::defaultCenter().postNotificationName(WindowDidResignMainNotification, previous->m_window.get());
+        NotificationCenter::defaultCenter().postNotificationName(WindowDidResignMainNotification,
+                                                                 previous->m_window.get());
     }
     mainController() = this;
     Application::setMainWindow(m_window.get());

@@ -32,9 +32,7 @@ QString expandTilde(const QString& path) {
 
 } // namespace
 
-bool Workspace::openUrl(const QUrl& url) {
-    return url.isValid() && QDesktopServices::openUrl(url);
-}
+bool Workspace::openUrl(const QUrl& url) { return url.isValid() && QDesktopServices::openUrl(url); }
 
 bool Workspace::openFile(const QString& path) {
     const QString expanded = expandTilde(path);

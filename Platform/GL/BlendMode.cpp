@@ -4,8 +4,7 @@
 
 namespace platform::gl {
 
-void applyBlendMode(BlendMode mode, float constantAlpha)
-{
+void applyBlendMode(BlendMode mode, float constantAlpha) {
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
     switch (mode) {
@@ -25,8 +24,7 @@ void applyBlendMode(BlendMode mode, float constantAlpha)
     }
 }
 
-QuadPaint paintForAlpha(float alpha)
-{
+QuadPaint paintForAlpha(float alpha) {
     QuadPaint paint;
     if (alpha == -1.0f) {
         paint.blend = BlendMode::Copy;
@@ -37,8 +35,7 @@ QuadPaint paintForAlpha(float alpha)
     return paint;
 }
 
-QuadPaint paintForKeyedAlpha(float alpha, bool keyed)
-{
+QuadPaint paintForKeyedAlpha(float alpha, bool keyed) {
     QuadPaint paint;
     if (alpha == -1.0f) {
         paint.blend = BlendMode::Copy;

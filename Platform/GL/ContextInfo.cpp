@@ -9,8 +9,7 @@
 
 namespace platform::gl {
 
-void* currentContextHandle()
-{
+void* currentContextHandle() {
     if (QOpenGLContext* qt = QOpenGLContext::currentContext()) {
         return qt;
     }
@@ -18,8 +17,7 @@ void* currentContextHandle()
 }
 
 namespace {
-QString glString(GLenum name)
-{
+QString glString(GLenum name) {
     if (!hasCurrentContext()) {
         return {};
     }
@@ -27,8 +25,7 @@ QString glString(GLenum name)
     return text ? QString::fromLatin1(text) : QString();
 }
 
-int glInteger(GLenum name)
-{
+int glInteger(GLenum name) {
     if (!hasCurrentContext()) {
         return 0;
     }
@@ -48,8 +45,7 @@ int maxTextureSize() { return glInteger(GL_MAX_TEXTURE_SIZE); }
 
 int maxRectangleTextureSize() { return glInteger(GL_MAX_RECTANGLE_TEXTURE_SIZE); }
 
-bool hasExtension(const char* name)
-{
+bool hasExtension(const char* name) {
     if (!hasCurrentContext() || name == nullptr) {
         return false;
     }
@@ -64,8 +60,7 @@ bool hasExtension(const char* name)
     return false;
 }
 
-const char* errorName(GLenum code)
-{
+const char* errorName(GLenum code) {
     switch (code) {
     case GL_NO_ERROR:
         return "GL_NO_ERROR";
@@ -88,8 +83,7 @@ const char* errorName(GLenum code)
     }
 }
 
-GLenum reportError(const char* label)
-{
+GLenum reportError(const char* label) {
     if (!hasCurrentContext()) {
         return GL_NO_ERROR;
     }

@@ -21,8 +21,7 @@ struct SurfacelessDisplay {
     QString error;
 };
 
-const SurfacelessDisplay& surfacelessDisplay()
-{
+const SurfacelessDisplay& surfacelessDisplay() {
     static const SurfacelessDisplay instance = [] {
         SurfacelessDisplay result;
         const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
@@ -57,16 +56,14 @@ const SurfacelessDisplay& surfacelessDisplay()
 
 // Which share group every context made here belongs to.
 std::mutex registryMutex;
-std::map<void*, void*>& shareGroups()
-{
+std::map<void*, void*>& shareGroups() {
     static std::map<void*, void*> groups;
     return groups;
 }
 
 } // namespace
 
-std::unique_ptr<EglContext> EglContext::create(const EglContext* shareWith, QString* error)
-{
+std::unique_ptr<EglContext> EglContext::create(const EglContext* shareWith, QString* error) {
     const SurfacelessDisplay& surfaceless = surfacelessDisplay();
     if (surfaceless.display == EGL_NO_DISPLAY) {
         if (error) {
@@ -80,18 +77,15 @@ std::unique_ptr<EglContext> EglContext::create(const EglContext* shareWith, QStr
         }
         return nullptr;
     }
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
-                                 3,
-                                 EGL_CONTEXT_MINOR_VERSION,
-                                 3,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                 EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                 EGL_NONE};
+    const EGLint attributes[] = {
+        EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     EGLContext share = shareWith ? static_cast<EGLContext>(shareWith->m_context) : EGL_NO_CONTEXT;
     EGLContext context = eglCreateContext(surfaceless.display, EGL_NO_CONFIG_KHR, share, attributes);
     if (context == EGL_NO_CONTEXT) {
         if (error) {
-            *error = QStringLiteral("EGL refuses an OpenGL 3.3 core context (EGL error 0x%1)").arg(eglGetError(), 0, 16);
+            *error =
+                QStringLiteral("EGL refuses an OpenGL 3.3 core context (EGL error 0x%1)").arg(eglGetError(), 0, 16);
         }
         return nullptr;
     }
@@ -105,8 +99,7 @@ std::unique_ptr<EglContext> EglContext::create(const EglContext* shareWith, QStr
 
 EglContext::EglContext(void* context, void* shareGroup) : m_context(context), m_shareGroup(shareGroup) {}
 
-EglContext::~EglContext()
-{
+EglContext::~EglContext() {
     const EGLDisplay display = surfacelessDisplay().display;
     // Objects released elsewhere and still waiting for this context are deleted now, while
     // it can still be made current; then the collector forgets it.
@@ -132,8 +125,7 @@ EglContext::~EglContext()
     eglDestroyContext(display, static_cast<EGLContext>(m_context));
 }
 
-bool EglContext::makeCurrent()
-{
+bool EglContext::makeCurrent() {
     if (QOpenGLContext* qt = QOpenGLContext::currentContext()) {
         qt->doneCurrent();
     }
@@ -145,8 +137,7 @@ bool EglContext::makeCurrent()
     return true;
 }
 
-void EglContext::doneCurrent()
-{
+void EglContext::doneCurrent() {
     if (isCurrent()) {
         eglMakeCurrent(surfacelessDisplay().display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
@@ -154,21 +145,18 @@ void EglContext::doneCurrent()
 
 bool EglContext::isCurrent() const { return eglGetCurrentContext() == static_cast<EGLContext>(m_context); }
 
-void* EglContext::currentNativeContext()
-{
+void* EglContext::currentNativeContext() {
     EGLContext context = eglGetCurrentContext();
     return context == EGL_NO_CONTEXT ? nullptr : context;
 }
 
-void EglContext::releaseCurrent()
-{
+void EglContext::releaseCurrent() {
     if (eglGetCurrentContext() != EGL_NO_CONTEXT) {
         eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
 }
 
-void* EglContext::shareGroupOf(void* nativeContext)
-{
+void* EglContext::shareGroupOf(void* nativeContext) {
     std::lock_guard lock(registryMutex);
     const auto it = shareGroups().find(nativeContext);
     return it == shareGroups().end() ? nativeContext : it->second;

@@ -17,8 +17,7 @@ using imaging::PixelLayout;
 namespace {
 
 // R,G,B,A bytes to B,G,R,A or A,R,G,B in place, a word at a time.
-void reorderFromRgba(Bitmap& bitmap, PixelLayout order, int width, int height)
-{
+void reorderFromRgba(Bitmap& bitmap, PixelLayout order, int width, int height) {
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = bitmap.scanLine(y);
         for (int x = 0; x < width; ++x) {
@@ -39,34 +38,27 @@ void reorderFromRgba(Bitmap& bitmap, PixelLayout order, int width, int height)
 
 } // namespace
 
-QMatrix4x4 pictureProjection(QSizeF size)
-{
+QMatrix4x4 pictureProjection(QSizeF size) {
     QMatrix4x4 matrix;
     // y = 0 maps to the framebuffer's row 0, which holds the top of the picture.
     matrix.ortho(0.0f, float(size.width()), 0.0f, float(size.height()), -1.0f, 1.0f);
     return matrix;
 }
 
-QMatrix4x4 windowProjection(const QRectF& area)
-{
+QMatrix4x4 windowProjection(const QRectF& area) {
     QMatrix4x4 matrix;
-    matrix.ortho(float(area.left()), float(area.right()), float(area.bottom()), float(area.top()), -100.0f,
-                 100.0f);
+    matrix.ortho(float(area.left()), float(area.right()), float(area.bottom()), float(area.top()), -100.0f, 100.0f);
     return matrix;
 }
 
 Framebuffer::Framebuffer(GLObject framebuffer, Texture texture)
-    : m_framebuffer(std::move(framebuffer)), m_texture(std::move(texture))
-{
-}
+    : m_framebuffer(std::move(framebuffer)), m_texture(std::move(texture)) {}
 
-Framebuffer Framebuffer::create(QSize size, TextureTarget target, Error* error)
-{
+Framebuffer Framebuffer::create(QSize size, TextureTarget target, Error* error) {
     return create(size, TextureFormat::Rgba8, target, error);
 }
 
-Framebuffer Framebuffer::create(QSize size, TextureFormat format, TextureTarget target, Error* error)
-{
+Framebuffer Framebuffer::create(QSize size, TextureFormat format, TextureTarget target, Error* error) {
     Texture texture = Texture::create(size, format, target, error);
     if (texture.isNull()) {
         return {};
@@ -98,14 +90,12 @@ Framebuffer Framebuffer::create(QSize size, TextureFormat format, TextureTarget 
     return Framebuffer(std::move(framebuffer), std::move(texture));
 }
 
-void Framebuffer::bind() const
-{
+void Framebuffer::bind() const {
     glBindFramebuffer(GL_FRAMEBUFFER, id());
     glViewport(0, 0, size().width(), size().height());
 }
 
-void Framebuffer::clear(float red, float green, float blue, float alpha)
-{
+void Framebuffer::clear(float red, float green, float blue, float alpha) {
     if (isNull()) {
         return;
     }
@@ -116,23 +106,20 @@ void Framebuffer::clear(float red, float green, float blue, float alpha)
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-Framebuffer::Binding::Binding(const Framebuffer& framebuffer)
-{
+Framebuffer::Binding::Binding(const Framebuffer& framebuffer) {
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m_previousDraw);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &m_previousRead);
     glGetIntegerv(GL_VIEWPORT, m_previousViewport);
     framebuffer.bind();
 }
 
-Framebuffer::Binding::~Binding()
-{
+Framebuffer::Binding::~Binding() {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(m_previousDraw));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(m_previousRead));
     glViewport(m_previousViewport[0], m_previousViewport[1], m_previousViewport[2], m_previousViewport[3]);
 }
 
-bool Framebuffer::readInto(Bitmap& bitmap, QRect area, Error* error) const
-{
+bool Framebuffer::readInto(Bitmap& bitmap, QRect area, Error* error) const {
     if (isNull()) {
         return setGLError(error, BadArgumentError, QStringLiteral("read from a null framebuffer"));
     }
@@ -159,7 +146,8 @@ bool Framebuffer::readInto(Bitmap& bitmap, QRect area, Error* error) const
     // Read in the contents' alpha convention, then convert in place when the caller wants the
     // other one. A,R,G,B is read as R,G,B,A and rotated here: drivers that store R,G,B,A (Mesa)
     // pack the A,R,G,B word format pixel by pixel, slower than the rotation.
-    const PixelLayout order = imaging::withPremultiplied(wanted, false) == PixelLayout::ARGB ? PixelLayout::RGBA : wanted;
+    const PixelLayout order =
+        imaging::withPremultiplied(wanted, false) == PixelLayout::ARGB ? PixelLayout::RGBA : wanted;
     const PixelLayout read = imaging::withPremultiplied(order, contentsPremultiplied());
     const PixelTransfer transfer = pixelTransfer(read);
     reportError("before a framebuffer read");
@@ -192,8 +180,7 @@ bool Framebuffer::readInto(Bitmap& bitmap, QRect area, Error* error) const
     return true;
 }
 
-Bitmap Framebuffer::read(PixelLayout layout, QRect area, Error* error) const
-{
+Bitmap Framebuffer::read(PixelLayout layout, QRect area, Error* error) const {
     const QSize wanted = area.isNull() ? size() : area.size();
     if (isNull() || wanted.isEmpty()) {
         setGLError(error, BadArgumentError, QStringLiteral("read from a null framebuffer or an empty area"));

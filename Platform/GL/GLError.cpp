@@ -2,8 +2,7 @@
 
 namespace platform::gl {
 
-bool setGLError(Error* error, int code, const QString& description)
-{
+bool setGLError(Error* error, int code, const QString& description) {
     return setError(error, Error::withDescription(GLErrorDomain, code, description));
 }
 

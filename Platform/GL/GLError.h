@@ -14,7 +14,7 @@ enum GLErrorCode : int {
     BadArgumentError = -50, // a size, layout or buffer the call cannot use
     NoContextError = -1,    // no OpenGL context is current on the calling thread
     IncompleteFramebufferError = -6,
-    ShaderError = -7,       // a shader does not compile or a program does not link
+    ShaderError = -7, // a shader does not compile or a program does not link
 };
 
 // Fills *error (when given) with a "platform.gl" error and returns false.

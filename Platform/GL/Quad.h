@@ -15,8 +15,7 @@ struct Quad {
 
     // (left, top), (right, top), (right, bottom), (left, bottom) of a rectangle whose top is
     // its smaller y (y grows down the picture).
-    static Quad fromRect(const QRectF& rect)
-    {
+    static Quad fromRect(const QRectF& rect) {
         return Quad{{QPointF(rect.left(), rect.top()), QPointF(rect.right(), rect.top()),
                      QPointF(rect.right(), rect.bottom()), QPointF(rect.left(), rect.bottom())}};
     }

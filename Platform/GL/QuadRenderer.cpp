@@ -51,15 +51,13 @@ void main()
 #endif
 )";
 
-QByteArray fragmentFor(const char* define)
-{
+QByteArray fragmentFor(const char* define) {
     return QByteArray("#version 330 core\n#define ") + define + "\n" + fragmentSource;
 }
 
 } // namespace
 
-bool QuadRenderer::initialize(Error* error)
-{
+bool QuadRenderer::initialize(Error* error) {
     if (isInitialized()) {
         return true;
     }
@@ -103,8 +101,7 @@ bool QuadRenderer::initialize(Error* error)
 }
 
 void QuadRenderer::drawTexture(const Texture& texture, const Quad& destination, const QRectF& source,
-                               const QuadPaint& paint)
-{
+                               const QuadPaint& paint) {
     if (!isInitialized() || texture.isNull()) {
         return;
     }
@@ -137,8 +134,7 @@ void QuadRenderer::drawTexture(const Texture& texture, const Quad& destination, 
 }
 
 void QuadRenderer::fill(const Quad& destination, const std::array<float, 4>& color, BlendMode blend,
-                        float constantAlpha)
-{
+                        float constantAlpha) {
     if (!isInitialized()) {
         return;
     }
@@ -151,8 +147,7 @@ void QuadRenderer::fill(const Quad& destination, const std::array<float, 4>& col
     glDisable(GL_BLEND);
 }
 
-void QuadRenderer::draw(Variant variant, const Quad& destination, const std::array<float, 8>& texels)
-{
+void QuadRenderer::draw(Variant variant, const Quad& destination, const std::array<float, 8>& texels) {
     float vertices[16];
     for (int i = 0; i < 4; ++i) {
         vertices[i * 4 + 0] = float(destination.corners[i].x());

@@ -23,20 +23,17 @@ struct Pending {
 };
 
 std::mutex pendingMutex;
-std::vector<Pending>& pendingList()
-{
+std::vector<Pending>& pendingList() {
     static std::vector<Pending> list;
     return list;
 }
 // Qt contexts whose destruction we listen for (so that their queue entries are dropped).
-std::set<QOpenGLContext*>& watchedQtContexts()
-{
+std::set<QOpenGLContext*>& watchedQtContexts() {
     static std::set<QOpenGLContext*> contexts;
     return contexts;
 }
 
-void deleteName(ObjectKind kind, GLuint name)
-{
+void deleteName(ObjectKind kind, GLuint name) {
     switch (kind) {
     case ObjectKind::Texture:
         glDeleteTextures(1, &name);
@@ -59,8 +56,7 @@ void deleteName(ObjectKind kind, GLuint name)
     }
 }
 
-bool mayDeleteHere(ObjectKind kind, void* ownerContext, void* ownerShareGroup, void* current, void* currentGroup)
-{
+bool mayDeleteHere(ObjectKind kind, void* ownerContext, void* ownerShareGroup, void* current, void* currentGroup) {
     if (current == nullptr) {
         return false;
     }
@@ -70,24 +66,25 @@ bool mayDeleteHere(ObjectKind kind, void* ownerContext, void* ownerShareGroup, v
     return isSharedAcrossContexts(kind) && ownerShareGroup != nullptr && ownerShareGroup == currentGroup;
 }
 
-void watchQtContext(void* context)
-{
+void watchQtContext(void* context) {
     // Called with pendingMutex held.
     auto* qt = static_cast<QOpenGLContext*>(context);
     if (!watchedQtContexts().insert(qt).second) {
         return;
     }
-    QObject::connect(qt, &QOpenGLContext::aboutToBeDestroyed, qt, [qt] {
-        QOpenGLContextGroup* group = qt->shareGroup();
-        const bool last = !group || group->shares().size() <= 1;
-        ResourceCollector::forgetContext(qt, group, last);
-        std::lock_guard lock(pendingMutex);
-        watchedQtContexts().erase(qt);
-    }, Qt::DirectConnection);
+    QObject::connect(
+        qt, &QOpenGLContext::aboutToBeDestroyed, qt,
+        [qt] {
+            QOpenGLContextGroup* group = qt->shareGroup();
+            const bool last = !group || group->shares().size() <= 1;
+            ResourceCollector::forgetContext(qt, group, last);
+            std::lock_guard lock(pendingMutex);
+            watchedQtContexts().erase(qt);
+        },
+        Qt::DirectConnection);
 }
 
-bool isQtContext(void* context)
-{
+bool isQtContext(void* context) {
     // Handles of Qt contexts are what QOpenGLContext::currentContext() gives (see
     // currentContextHandle()); anything else is a bare EGL context.
     return context != nullptr && QOpenGLContext::currentContext() == context;
@@ -95,8 +92,7 @@ bool isQtContext(void* context)
 
 } // namespace
 
-void* ResourceCollector::currentShareGroup()
-{
+void* ResourceCollector::currentShareGroup() {
     if (QOpenGLContext* qt = QOpenGLContext::currentContext()) {
         return qt->shareGroup();
     }
@@ -104,8 +100,7 @@ void* ResourceCollector::currentShareGroup()
     return egl ? EglContext::shareGroupOf(egl) : nullptr;
 }
 
-void ResourceCollector::release(ObjectKind kind, GLuint name, void* ownerContext, void* ownerShareGroup)
-{
+void ResourceCollector::release(ObjectKind kind, GLuint name, void* ownerContext, void* ownerShareGroup) {
     if (name == 0) {
         return;
     }
@@ -118,8 +113,7 @@ void ResourceCollector::release(ObjectKind kind, GLuint name, void* ownerContext
     pendingList().push_back(Pending{kind, name, ownerContext, ownerShareGroup});
 }
 
-void ResourceCollector::collect()
-{
+void ResourceCollector::collect() {
     void* current = currentContextHandle();
     if (current == nullptr) {
         return;
@@ -143,14 +137,12 @@ void ResourceCollector::collect()
     }
 }
 
-std::size_t ResourceCollector::pendingCount()
-{
+std::size_t ResourceCollector::pendingCount() {
     std::lock_guard lock(pendingMutex);
     return pendingList().size();
 }
 
-void ResourceCollector::forgetContext(void* context, void* shareGroup, bool lastOfShareGroup)
-{
+void ResourceCollector::forgetContext(void* context, void* shareGroup, bool lastOfShareGroup) {
     std::lock_guard lock(pendingMutex);
     auto& list = pendingList();
     list.erase(std::remove_if(list.begin(), list.end(),
@@ -165,8 +157,8 @@ void ResourceCollector::forgetContext(void* context, void* shareGroup, bool last
 }
 
 GLObject::GLObject(ObjectKind kind, GLuint name)
-    : m_kind(kind), m_name(name), m_context(currentContextHandle()), m_shareGroup(ResourceCollector::currentShareGroup())
-{
+    : m_kind(kind), m_name(name), m_context(currentContextHandle()),
+      m_shareGroup(ResourceCollector::currentShareGroup()) {
     if (m_name != 0 && isQtContext(m_context)) {
         std::lock_guard lock(pendingMutex);
         watchQtContext(m_context);
@@ -175,12 +167,9 @@ GLObject::GLObject(ObjectKind kind, GLuint name)
 
 GLObject::GLObject(GLObject&& other) noexcept
     : m_kind(other.m_kind), m_name(std::exchange(other.m_name, 0)), m_context(other.m_context),
-      m_shareGroup(other.m_shareGroup)
-{
-}
+      m_shareGroup(other.m_shareGroup) {}
 
-GLObject& GLObject::operator=(GLObject&& other) noexcept
-{
+GLObject& GLObject::operator=(GLObject&& other) noexcept {
     if (this != &other) {
         reset();
         m_kind = other.m_kind;
@@ -191,8 +180,7 @@ GLObject& GLObject::operator=(GLObject&& other) noexcept
     return *this;
 }
 
-void GLObject::reset()
-{
+void GLObject::reset() {
     if (m_name != 0) {
         ResourceCollector::release(m_kind, m_name, m_context, m_shareGroup);
         m_name = 0;

@@ -11,8 +11,7 @@ namespace platform::gl {
 // belong to the one context that made them.
 enum class ObjectKind { Texture, Buffer, Shader, Program, Framebuffer, VertexArray };
 
-constexpr bool isSharedAcrossContexts(ObjectKind kind)
-{
+constexpr bool isSharedAcrossContexts(ObjectKind kind) {
     return kind != ObjectKind::Framebuffer && kind != ObjectKind::VertexArray;
 }
 

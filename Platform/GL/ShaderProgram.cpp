@@ -7,8 +7,7 @@ namespace platform::gl {
 
 namespace {
 
-QByteArray shaderLog(GLuint shader)
-{
+QByteArray shaderLog(GLuint shader) {
     GLint length = 0;
     glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
     QByteArray log(std::max(length, 1), '\0');
@@ -16,8 +15,7 @@ QByteArray shaderLog(GLuint shader)
     return log.trimmed();
 }
 
-QByteArray programLog(GLuint program)
-{
+QByteArray programLog(GLuint program) {
     GLint length = 0;
     glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
     QByteArray log(std::max(length, 1), '\0');
@@ -25,8 +23,7 @@ QByteArray programLog(GLuint program)
     return log.trimmed();
 }
 
-GLObject compile(GLenum stage, const QByteArray& source, Error* error)
-{
+GLObject compile(GLenum stage, const QByteArray& source, Error* error) {
     GLObject shader(ObjectKind::Shader, glCreateShader(stage));
     const char* text = source.constData();
     const GLint length = GLint(source.size());
@@ -48,8 +45,7 @@ GLObject compile(GLenum stage, const QByteArray& source, Error* error)
 
 ShaderProgram::ShaderProgram(GLObject program) : m_program(std::move(program)) {}
 
-ShaderProgram ShaderProgram::build(const QByteArray& vertexSource, const QByteArray& fragmentSource, Error* error)
-{
+ShaderProgram ShaderProgram::build(const QByteArray& vertexSource, const QByteArray& fragmentSource, Error* error) {
     if (!hasCurrentContext()) {
         setGLError(error, NoContextError, QStringLiteral("no OpenGL context is current"));
         return {};
@@ -78,8 +74,7 @@ ShaderProgram ShaderProgram::build(const QByteArray& vertexSource, const QByteAr
     return ShaderProgram(std::move(program));
 }
 
-GLint ShaderProgram::uniform(const char* name) const
-{
+GLint ShaderProgram::uniform(const char* name) const {
     const QByteArray key(name);
     auto it = m_uniforms.constFind(key);
     if (it != m_uniforms.constEnd()) {

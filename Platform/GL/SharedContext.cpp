@@ -24,15 +24,13 @@ std::atomic<SharedContext*> sharedInstance{nullptr};
 bool creationFailed = false; // guarded by creationMutex
 QString failure;             // guarded by creationMutex
 
-bool isGuiThread()
-{
+bool isGuiThread() {
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
 } // namespace
 
-SharedContext* SharedContext::instance()
-{
+SharedContext* SharedContext::instance() {
     if (SharedContext* existing = sharedInstance.load(std::memory_order_acquire)) {
         return existing;
     }
@@ -94,19 +92,15 @@ SharedContext* SharedContext::instance()
     return shared;
 }
 
-QString SharedContext::failureReason()
-{
+QString SharedContext::failureReason() {
     std::lock_guard lock(creationMutex);
     return failure;
 }
 
 SharedContext::SharedContext(QOpenGLContext* context, QOffscreenSurface* surface)
-    : m_context(context), m_surface(surface)
-{
-}
+    : m_context(context), m_surface(surface) {}
 
-bool SharedContext::makeCurrent()
-{
+bool SharedContext::makeCurrent() {
     EglContext::releaseCurrent();
     if (!m_context->makeCurrent(m_surface)) {
         return false;
@@ -115,8 +109,7 @@ bool SharedContext::makeCurrent()
     return true;
 }
 
-void SharedContext::doneCurrent()
-{
+void SharedContext::doneCurrent() {
     if (isCurrent()) {
         m_context->doneCurrent();
     }
@@ -124,16 +117,14 @@ void SharedContext::doneCurrent()
 
 bool SharedContext::isCurrent() const { return QOpenGLContext::currentContext() == m_context; }
 
-QString SharedContext::rendererName()
-{
+QString SharedContext::rendererName() {
     if (!isCurrent() && !makeCurrent()) {
         return {};
     }
     return gl::rendererName();
 }
 
-int SharedContext::maxRectangleTextureSize()
-{
+int SharedContext::maxRectangleTextureSize() {
     if (!isCurrent() && !makeCurrent()) {
         return 0;
     }

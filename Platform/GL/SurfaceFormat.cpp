@@ -5,8 +5,7 @@
 
 namespace platform::gl {
 
-QSurfaceFormat basicSurfaceFormat()
-{
+QSurfaceFormat basicSurfaceFormat() {
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGL);
     format.setVersion(3, 3);
@@ -23,8 +22,7 @@ QSurfaceFormat basicSurfaceFormat()
     return format;
 }
 
-bool configureApplication()
-{
+bool configureApplication() {
     if (QCoreApplication::instance()) {
         qWarning("platform::gl::configureApplication: called after the application object was made; "
                  "views will not share textures with the shared context");

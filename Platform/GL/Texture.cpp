@@ -12,13 +12,11 @@ namespace platform::gl {
 
 using imaging::PixelLayout;
 
-GLenum glTarget(TextureTarget target)
-{
+GLenum glTarget(TextureTarget target) {
     return target == TextureTarget::Rectangle ? GL_TEXTURE_RECTANGLE : GL_TEXTURE_2D;
 }
 
-PixelTransfer pixelTransfer(PixelLayout layout)
-{
+PixelTransfer pixelTransfer(PixelLayout layout) {
     switch (layout) {
     case PixelLayout::ARGB:
     case PixelLayout::ARGBPremultiplied:
@@ -42,21 +40,18 @@ PixelTransfer pixelTransfer(PixelLayout layout)
 
 namespace {
 
-int maxSizeFor(TextureTarget target)
-{
+int maxSizeFor(TextureTarget target) {
     return target == TextureTarget::Rectangle ? maxRectangleTextureSize() : maxTextureSize();
 }
 
-GLenum proxyTarget(TextureTarget target)
-{
+GLenum proxyTarget(TextureTarget target) {
     return target == TextureTarget::Rectangle ? GL_PROXY_TEXTURE_RECTANGLE : GL_PROXY_TEXTURE_2D;
 }
 
 // Binds a texture for the length of a call and puts the previous binding back.
 class ScopedTextureBinding {
 public:
-    ScopedTextureBinding(GLenum target, GLuint name) : m_target(target)
-    {
+    ScopedTextureBinding(GLenum target, GLuint name) : m_target(target) {
         glGetIntegerv(target == GL_TEXTURE_RECTANGLE ? GL_TEXTURE_BINDING_RECTANGLE : GL_TEXTURE_BINDING_2D,
                       &m_previous);
         glBindTexture(target, name);
@@ -72,8 +67,7 @@ private:
 
 } // namespace
 
-int componentCount(TextureFormat format)
-{
+int componentCount(TextureFormat format) {
     switch (format) {
     case TextureFormat::R32F:
         return 1;
@@ -95,8 +89,7 @@ struct FormatInfo {
     GLenum type;
 };
 
-FormatInfo formatInfo(TextureFormat format)
-{
+FormatInfo formatInfo(TextureFormat format) {
     switch (format) {
     case TextureFormat::Rgba16F:
         return {GL_RGBA16F, GL_RGBA, GL_FLOAT};
@@ -115,31 +108,25 @@ FormatInfo formatInfo(TextureFormat format)
 } // namespace
 
 Texture::Texture(GLObject name, TextureTarget target, QSize size, TextureFormat format)
-    : m_name(std::move(name)), m_target(target), m_size(size), m_format(format)
-{
-}
+    : m_name(std::move(name)), m_target(target), m_size(size), m_format(format) {}
 
-bool Texture::accepts(QSize size, TextureTarget target)
-{
+bool Texture::accepts(QSize size, TextureTarget target) {
     if (!hasCurrentContext() || size.width() <= 0 || size.height() <= 0) {
         return false;
     }
     while (glGetError() != GL_NO_ERROR) {
     }
-    glTexImage2D(proxyTarget(target), 0, GL_RGBA8, size.width(), size.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                 nullptr);
+    glTexImage2D(proxyTarget(target), 0, GL_RGBA8, size.width(), size.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     GLint width = 0;
     glGetTexLevelParameteriv(proxyTarget(target), 0, GL_TEXTURE_WIDTH, &width);
     return glGetError() == GL_NO_ERROR && width != 0;
 }
 
-Texture Texture::create(QSize size, TextureTarget target, Error* error)
-{
+Texture Texture::create(QSize size, TextureTarget target, Error* error) {
     return create(size, TextureFormat::Rgba8, target, error);
 }
 
-Texture Texture::create(QSize size, TextureFormat format, TextureTarget target, Error* error)
-{
+Texture Texture::create(QSize size, TextureFormat format, TextureTarget target, Error* error) {
     if (!hasCurrentContext()) {
         setGLError(error, NoContextError, QStringLiteral("no OpenGL context is current"));
         return {};
@@ -180,8 +167,7 @@ Texture Texture::create(QSize size, TextureFormat format, TextureTarget target, 
 
 void Texture::bind() const { glBindTexture(glTarget(), id()); }
 
-void Texture::setStorageOrder(PixelLayout order)
-{
+void Texture::setStorageOrder(PixelLayout order) {
     if (order == m_storageOrder) {
         return;
     }
@@ -194,8 +180,7 @@ void Texture::setStorageOrder(PixelLayout order)
     m_storageOrder = order;
 }
 
-void Texture::setLinearFiltering(bool linear) const
-{
+void Texture::setLinearFiltering(bool linear) const {
     if (isNull()) {
         return;
     }
@@ -206,8 +191,7 @@ void Texture::setLinearFiltering(bool linear) const
 }
 
 bool Texture::uploadRows(const std::uint8_t* pixels, int rowBytes, PixelLayout layout, int width, int rowCount,
-                         int destinationRow, Error* error)
-{
+                         int destinationRow, Error* error) {
     if (isNull()) {
         return setGLError(error, BadArgumentError, QStringLiteral("upload into a null texture"));
     }
@@ -272,8 +256,7 @@ bool Texture::uploadRows(const std::uint8_t* pixels, int rowBytes, PixelLayout l
     return true;
 }
 
-bool Texture::upload(const imaging::Bitmap& bitmap, int usedRows, Error* error)
-{
+bool Texture::upload(const imaging::Bitmap& bitmap, int usedRows, Error* error) {
     if (bitmap.isNull()) {
         return setGLError(error, BadArgumentError, QStringLiteral("upload of a null bitmap"));
     }
@@ -289,8 +272,7 @@ bool Texture::upload(const imaging::Bitmap& bitmap, int usedRows, Error* error)
 
 namespace platform::gl {
 
-bool Texture::uploadFloats(const float* values, Error* error)
-{
+bool Texture::uploadFloats(const float* values, Error* error) {
     if (isNull() || values == nullptr || m_format == TextureFormat::Rgba8) {
         return setGLError(error, BadArgumentError, QStringLiteral("float upload into a null or 8-bit texture"));
     }

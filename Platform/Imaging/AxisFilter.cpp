@@ -10,8 +10,7 @@ namespace imaging {
 
 namespace {
 
-double sinc(double x)
-{
+double sinc(double x) {
     if (std::abs(x) < 1e-9)
         return 1.0;
     const double px = M_PI * x;
@@ -21,9 +20,8 @@ double sinc(double x)
 } // namespace
 
 AxisFilter::AxisFilter(Kernel kernel, double scale, double offset, int outputStart, int outputCount, int inputMin,
-    int inputMax, double sigma)
-    : m_outputStart(outputStart)
-{
+                       int inputMax, double sigma)
+    : m_outputStart(outputStart) {
     const double filterScale = std::min(1.0, std::abs(scale));
     double support = 1.0;
     switch (kernel) {
@@ -98,8 +96,7 @@ AxisFilter::AxisFilter(Kernel kernel, double scale, double offset, int outputSta
 }
 
 std::shared_ptr<const AxisFilter> AxisFilter::shared(Kernel kernel, double scale, double offset, int outputStart,
-    int outputCount, int inputMin, int inputMax, double sigma)
-{
+                                                     int outputCount, int inputMin, int inputMax, double sigma) {
     using Key = std::tuple<Kernel, double, double, int, int, int, int, double>;
     struct Entry {
         Key key;
@@ -109,7 +106,7 @@ std::shared_ptr<const AxisFilter> AxisFilter::shared(Kernel kernel, double scale
     constexpr size_t capacity = 16;
     static std::mutex mutex;
     static std::list<Entry> recent; // most recently used first
-    const Key key { kernel, scale, offset, outputStart, outputCount, inputMin, inputMax, sigma };
+    const Key key{kernel, scale, offset, outputStart, outputCount, inputMin, inputMax, sigma};
     {
         std::lock_guard lock(mutex);
         for (auto it = recent.begin(); it != recent.end(); ++it) {
@@ -119,9 +116,10 @@ std::shared_ptr<const AxisFilter> AxisFilter::shared(Kernel kernel, double scale
             }
         }
     }
-    auto filter = std::make_shared<const AxisFilter>(kernel, scale, offset, outputStart, outputCount, inputMin, inputMax, sigma);
+    auto filter =
+        std::make_shared<const AxisFilter>(kernel, scale, offset, outputStart, outputCount, inputMin, inputMax, sigma);
     std::lock_guard lock(mutex);
-    recent.push_front({ key, filter });
+    recent.push_front({key, filter});
     if (recent.size() > capacity)
         recent.pop_back();
     return filter;

@@ -17,11 +17,11 @@ public:
     // Shrinking (scale < 1) widens the kernel by 1/scale. For Gaussian, sigma is the standard
     // deviation in input pixels and the scale must be 1.
     AxisFilter(Kernel kernel, double scale, double offset, int outputStart, int outputCount, int inputMin, int inputMax,
-        double sigma = 0);
+               double sigma = 0);
     // The same filter, taken from a small cache of the filters made last: a capture path that
     // scales every frame alike computes its weights once, not per frame. Thread-safe.
     static std::shared_ptr<const AxisFilter> shared(Kernel kernel, double scale, double offset, int outputStart,
-        int outputCount, int inputMin, int inputMax, double sigma = 0);
+                                                    int outputCount, int inputMin, int inputMax, double sigma = 0);
 
     int outputStart() const { return m_outputStart; }
     int outputCount() const { return int(m_first.size()); }

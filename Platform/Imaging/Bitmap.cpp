@@ -9,43 +9,25 @@
 namespace imaging {
 
 Bitmap::Bitmap(int width, int height, PixelLayout layout, Contents contents, int rowBytes)
-    : Bitmap(BitmapPool::shared().acquire(width, height, layout, contents, rowBytes))
-{
-}
+    : Bitmap(BitmapPool::shared().acquire(width, height, layout, contents, rowBytes)) {}
 
 Bitmap::Bitmap(int width, int height, PixelLayout layout, BitmapPool& pool, Contents contents, int rowBytes)
-    : Bitmap(pool.acquire(width, height, layout, contents, rowBytes))
-{
-}
+    : Bitmap(pool.acquire(width, height, layout, contents, rowBytes)) {}
 
 Bitmap::Bitmap(std::uint8_t* data, int width, int height, int rowBytes, PixelLayout layout, ReleaseFunction release)
-    : m_data(data)
-    , m_width(width)
-    , m_height(height)
-    , m_rowBytes(rowBytes)
-    , m_layout(layout)
-    , m_release(std::move(release))
-{
-}
+    : m_data(data), m_width(width), m_height(height), m_rowBytes(rowBytes), m_layout(layout),
+      m_release(std::move(release)) {}
 
-Bitmap::~Bitmap()
-{
-    reset();
-}
+Bitmap::~Bitmap() { reset(); }
 
 Bitmap::Bitmap(Bitmap&& other) noexcept
-    : m_data(std::exchange(other.m_data, nullptr))
-    , m_width(std::exchange(other.m_width, 0))
-    , m_height(std::exchange(other.m_height, 0))
-    , m_rowBytes(std::exchange(other.m_rowBytes, 0))
-    , m_layout(other.m_layout)
-    , m_release(std::move(other.m_release))
-{
+    : m_data(std::exchange(other.m_data, nullptr)), m_width(std::exchange(other.m_width, 0)),
+      m_height(std::exchange(other.m_height, 0)), m_rowBytes(std::exchange(other.m_rowBytes, 0)),
+      m_layout(other.m_layout), m_release(std::move(other.m_release)) {
     other.m_release = nullptr;
 }
 
-Bitmap& Bitmap::operator=(Bitmap&& other) noexcept
-{
+Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
     if (this != &other) {
         reset();
         m_data = std::exchange(other.m_data, nullptr);
@@ -59,8 +41,7 @@ Bitmap& Bitmap::operator=(Bitmap&& other) noexcept
     return *this;
 }
 
-void Bitmap::reset() noexcept
-{
+void Bitmap::reset() noexcept {
     if (m_data && m_release)
         m_release(m_data);
     m_data = nullptr;
@@ -68,9 +49,8 @@ void Bitmap::reset() noexcept
     m_width = m_height = m_rowBytes = 0;
 }
 
-Bitmap Bitmap::wrap(
-    std::uint8_t* data, int width, int height, int rowBytes, PixelLayout layout, ReleaseFunction release)
-{
+Bitmap Bitmap::wrap(std::uint8_t* data, int width, int height, int rowBytes, PixelLayout layout,
+                    ReleaseFunction release) {
     if (!data || width <= 0 || height <= 0 || rowBytes < width * 4) {
         if (data && release)
             release(data);
@@ -79,15 +59,13 @@ Bitmap Bitmap::wrap(
     return Bitmap(data, width, height, rowBytes, layout, std::move(release));
 }
 
-Rgba8 Bitmap::pixel(int x, int y) const
-{
+Rgba8 Bitmap::pixel(int x, int y) const {
     const ChannelOffsets o = channelOffsets(m_layout);
     const std::uint8_t* p = scanLine(y) + std::ptrdiff_t(x) * 4;
-    return { p[o.r], p[o.g], p[o.b], p[o.a] };
+    return {p[o.r], p[o.g], p[o.b], p[o.a]};
 }
 
-void Bitmap::setPixel(int x, int y, Rgba8 value)
-{
+void Bitmap::setPixel(int x, int y, Rgba8 value) {
     const ChannelOffsets o = channelOffsets(m_layout);
     std::uint8_t* p = scanLine(y) + std::ptrdiff_t(x) * 4;
     p[o.r] = value.r;
@@ -96,8 +74,7 @@ void Bitmap::setPixel(int x, int y, Rgba8 value)
     p[o.a] = value.a;
 }
 
-void Bitmap::fill(Rgba8 value)
-{
+void Bitmap::fill(Rgba8 value) {
     if (isNull())
         return;
     const ChannelOffsets o = channelOffsets(m_layout);
@@ -114,13 +91,9 @@ void Bitmap::fill(Rgba8 value)
     }
 }
 
-Bitmap Bitmap::clone() const
-{
-    return converted(m_layout);
-}
+Bitmap Bitmap::clone() const { return converted(m_layout); }
 
-Bitmap Bitmap::converted(PixelLayout layout) const
-{
+Bitmap Bitmap::converted(PixelLayout layout) const {
     if (isNull())
         return {};
     Bitmap out(m_width, m_height, layout, Contents::Uninitialised);
@@ -128,15 +101,13 @@ Bitmap Bitmap::converted(PixelLayout layout) const
     return out;
 }
 
-void Bitmap::convertTo(PixelLayout layout)
-{
+void Bitmap::convertTo(PixelLayout layout) {
     if (!isNull())
         convertPixels(m_data, m_rowBytes, m_layout, m_data, m_rowBytes, layout, m_width, m_height);
     m_layout = layout;
 }
 
-bool Bitmap::samePixels(const Bitmap& other) const
-{
+bool Bitmap::samePixels(const Bitmap& other) const {
     if (m_width != other.m_width || m_height != other.m_height || m_layout != other.m_layout
         || isNull() != other.isNull())
         return false;
@@ -146,8 +117,7 @@ bool Bitmap::samePixels(const Bitmap& other) const
     return true;
 }
 
-QImage Bitmap::toQImage() const
-{
+QImage Bitmap::toQImage() const {
     if (isNull())
         return {};
     PixelLayout target = m_layout;
@@ -160,16 +130,14 @@ QImage Bitmap::toQImage() const
     return image;
 }
 
-QImage Bitmap::asQImage() const
-{
+QImage Bitmap::asQImage() const {
     const QImage::Format format = qImageFormat(m_layout);
     if (isNull() || format == QImage::Format_Invalid)
         return {};
     return QImage(m_data, m_width, m_height, m_rowBytes, format);
 }
 
-Bitmap Bitmap::fromQImage(const QImage& image, PixelLayout layout)
-{
+Bitmap Bitmap::fromQImage(const QImage& image, PixelLayout layout) {
     if (image.isNull())
         return {};
     // Bring the picture to a 32-bit form QImage knows with the same alpha convention, then
@@ -182,7 +150,7 @@ Bitmap Bitmap::fromQImage(const QImage& image, PixelLayout layout)
         return {};
     Bitmap out(source.width(), source.height(), layout, Contents::Uninitialised);
     convertPixels(source.constBits(), int(source.bytesPerLine()), via, out.data(), out.rowBytes(), layout,
-        source.width(), source.height());
+                  source.width(), source.height());
     return out;
 }
 

@@ -39,7 +39,7 @@ public:
     // than width·4 is raised to it. Non-positive sizes give a null bitmap.
     Bitmap(int width, int height, PixelLayout layout, Contents contents = Contents::Cleared, int rowBytes = 0);
     Bitmap(int width, int height, PixelLayout layout, BitmapPool& pool, Contents contents = Contents::Cleared,
-        int rowBytes = 0);
+           int rowBytes = 0);
     ~Bitmap();
 
     Bitmap(Bitmap&& other) noexcept;
@@ -49,8 +49,8 @@ public:
 
     // Adopts memory someone else allocated (a decoder's frame, a mapped buffer); release is
     // called once with data when the bitmap dies. No copy is made.
-    static Bitmap wrap(
-        std::uint8_t* data, int width, int height, int rowBytes, PixelLayout layout, ReleaseFunction release);
+    static Bitmap wrap(std::uint8_t* data, int width, int height, int rowBytes, PixelLayout layout,
+                       ReleaseFunction release);
 
     bool isNull() const { return m_data == nullptr; }
     int width() const { return m_width; }

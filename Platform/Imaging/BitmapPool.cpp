@@ -26,8 +26,7 @@ struct BitmapPool::State {
     std::size_t allocated = 0;
 
     // Called with the mutex held: frees the oldest idle blocks until the budget holds.
-    void trim()
-    {
+    void trim() {
         while (idleBytes > maxRetainedBytes && !idle.empty()) {
             idleBytes -= idle.front().capacity;
             std::free(idle.front().data);
@@ -36,31 +35,24 @@ struct BitmapPool::State {
     }
 };
 
-BitmapPool::BitmapPool(std::size_t maxRetainedBytes)
-    : m_state(std::make_shared<State>())
-{
+BitmapPool::BitmapPool(std::size_t maxRetainedBytes) : m_state(std::make_shared<State>()) {
     m_state->maxRetainedBytes = maxRetainedBytes;
 }
 
-BitmapPool::~BitmapPool()
-{
-    drain();
-}
+BitmapPool::~BitmapPool() { drain(); }
 
-BitmapPool& BitmapPool::shared()
-{
+BitmapPool& BitmapPool::shared() {
     static BitmapPool pool;
     return pool;
 }
 
-Bitmap BitmapPool::acquire(int width, int height, PixelLayout layout, Bitmap::Contents contents, int rowBytes)
-{
+Bitmap BitmapPool::acquire(int width, int height, PixelLayout layout, Bitmap::Contents contents, int rowBytes) {
     if (width <= 0 || height <= 0 || width > std::numeric_limits<int>::max() / 4)
         return {};
     rowBytes = std::max(rowBytes, width * 4);
     const std::size_t needed = std::size_t(rowBytes) * std::size_t(height);
 
-    Block block { nullptr, 0 };
+    Block block{nullptr, 0};
     {
         std::lock_guard lock(m_state->mutex);
         // Best fit among idle blocks that are not wastefully large.
@@ -94,7 +86,7 @@ Bitmap BitmapPool::acquire(int width, int height, PixelLayout layout, Bitmap::Co
     auto release = [weakState, capacity](std::uint8_t* data) {
         if (auto state = weakState.lock()) {
             std::lock_guard lock(state->mutex);
-            state->idle.push_back({ data, capacity });
+            state->idle.push_back({data, capacity});
             state->idleBytes += capacity;
             state->trim();
             return;
@@ -104,8 +96,7 @@ Bitmap BitmapPool::acquire(int width, int height, PixelLayout layout, Bitmap::Co
     return Bitmap(block.data, width, height, rowBytes, layout, std::move(release));
 }
 
-void BitmapPool::drain()
-{
+void BitmapPool::drain() {
     std::lock_guard lock(m_state->mutex);
     for (const Block& b : m_state->idle)
         std::free(b.data);
@@ -113,10 +104,9 @@ void BitmapPool::drain()
     m_state->idleBytes = 0;
 }
 
-BitmapPool::Statistics BitmapPool::statistics() const
-{
+BitmapPool::Statistics BitmapPool::statistics() const {
     std::lock_guard lock(m_state->mutex);
-    return { m_state->reused, m_state->allocated, m_state->idle.size(), m_state->idleBytes };
+    return {m_state->reused, m_state->allocated, m_state->idle.size(), m_state->idleBytes};
 }
 
 } // namespace imaging

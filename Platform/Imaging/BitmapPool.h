@@ -23,13 +23,13 @@ public:
 
     // See Bitmap's constructor: non-positive sizes give a null bitmap.
     Bitmap acquire(int width, int height, PixelLayout layout, Bitmap::Contents contents = Bitmap::Contents::Cleared,
-        int rowBytes = 0);
+                   int rowBytes = 0);
 
     // Frees every idle buffer.
     void drain();
 
     struct Statistics {
-        std::size_t reused = 0; // requests served from an idle buffer
+        std::size_t reused = 0;    // requests served from an idle buffer
         std::size_t allocated = 0; // requests that needed fresh memory
         std::size_t idleBuffers = 0;
         std::size_t idleBytes = 0;

@@ -4,8 +4,7 @@
 
 namespace imaging {
 
-void ChromaKeyTable::build(const Color& key, int range, int feather)
-{
+void ChromaKeyTable::build(const Color& key, int range, int feather) {
     m_entries.assign(std::size_t(Size) * 4, 0);
     const int kr = int(std::lround(key.r * 255.0));
     const int kg = int(std::lround(key.g * 255.0));
@@ -35,8 +34,7 @@ void ChromaKeyTable::build(const Color& key, int range, int feather)
 }
 
 bool ChromaKeyTable::apply(const std::uint8_t* in, int inRowBytes, PixelLayout inLayout, std::uint8_t* out,
-    int outRowBytes, PixelLayout outLayout, int width, int height) const
-{
+                           int outRowBytes, PixelLayout outLayout, int width, int height) const {
     auto supported = [](PixelLayout l) { return channelOffsets(l).a == 0 || channelOffsets(l).r == 2; };
     if (!isBuilt() || !supported(inLayout) || !supported(outLayout))
         return false;

@@ -29,12 +29,10 @@ public:
     // Size·4 bytes, in entry order; empty before build().
     const std::vector<std::uint8_t>& entries() const { return m_entries; }
 
-    static int indexFor(std::uint8_t r, std::uint8_t g, std::uint8_t b)
-    {
+    static int indexFor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
         return (b / 8) * 1024 + (g / 8) * 32 + r / 8;
     }
-    std::uint8_t alphaFor(std::uint8_t r, std::uint8_t g, std::uint8_t b) const
-    {
+    std::uint8_t alphaFor(std::uint8_t r, std::uint8_t g, std::uint8_t b) const {
         return m_entries[std::size_t(indexFor(r, g, b)) * 4 + 3];
     }
 
@@ -44,7 +42,7 @@ public:
     // with the key as alpha); false, with nothing written, for any other layout or before
     // build(). Input and output may be the same memory.
     bool apply(const std::uint8_t* in, int inRowBytes, PixelLayout inLayout, std::uint8_t* out, int outRowBytes,
-        PixelLayout outLayout, int width, int height) const;
+               PixelLayout outLayout, int width, int height) const;
 
 private:
     std::vector<std::uint8_t> m_entries;

@@ -20,18 +20,13 @@ namespace imaging {
 
 namespace {
 
-bool isWhole(double v)
-{
-    return std::floor(v) == v;
-}
+bool isWhole(double v) { return std::floor(v) == v; }
 
-bool isWholePixelMove(const AffineTransform& t)
-{
+bool isWholePixelMove(const AffineTransform& t) {
     return t.b == 0 && t.c == 0 && std::abs(t.a) == 1 && std::abs(t.d) == 1 && isWhole(t.tx) && isWhole(t.ty);
 }
 
-void zero(float* p, int pixels)
-{
+void zero(float* p, int pixels) {
     if (pixels > 0)
         std::memset(p, 0, std::size_t(pixels) * 4 * sizeof(float));
 }
@@ -62,7 +57,7 @@ struct StreamCache {
 thread_local std::vector<std::unique_ptr<StreamCache>> t_streams;
 thread_local std::uint64_t t_streamClock = 0;
 
-std::atomic<std::uint64_t> g_nextPlan { 1 };
+std::atomic<std::uint64_t> g_nextPlan{1};
 
 struct Step {
     const Node* node = nullptr;
@@ -72,15 +67,15 @@ struct Step {
     int consumers = 0;
     IntRect pixels;
     IntRect demand;
-    bool region = false; // computed as a whole into its buffer
+    bool region = false;       // computed as a whole into its buffer
     bool randomAccess = false; // reads its inputs from their buffers
     bool materialised = false;
     bool mustStore = false; // read at random positions, or by several costly consumers
     bool streaming = false; // a resampling computed row by row where it is read
-    int ringRows = 0; // streaming: the most input rows one output row reads
+    int ringRows = 0;       // streaming: the most input rows one output row reads
     FloatImage buffer;
     AffineTransform inverse; // affine steps
-    IntRect covered; // translate-and-scale: the pixels the moved input covers
+    IntRect covered;         // translate-and-scale: the pixels the moved input covers
     std::shared_ptr<const AxisFilter> fx, fy;
     std::vector<int> discHalfWidths;
 };
@@ -106,12 +101,12 @@ private:
     // Row y of a streaming step over its whole demand.
     const float* streamRow(int index, int y) const;
     float* slot(int i) const { return t_arena.data() + std::size_t(i) * m_slotFloats; }
-    void prepareArena() const
-    {
+    void prepareArena() const {
         if (t_arena.size() < m_arenaFloats)
             t_arena.resize(m_arenaFloats);
     }
-    template <typename F> void forRows(int first, int count, F&& body) const;
+    template <typename F>
+    void forRows(int first, int count, F&& body) const;
 
     WorkerPool& m_pool;
     const std::uint64_t m_id = g_nextPlan.fetch_add(1);
@@ -125,10 +120,7 @@ private:
     std::vector<std::vector<int>> m_releaseAfter; // buffers to free after computing step i
 };
 
-Plan::Plan(const Image& image, const IntRect& region, WorkerPool& pool)
-    : m_pool(pool)
-    , m_region(region)
-{
+Plan::Plan(const Image& image, const IntRect& region, WorkerPool& pool) : m_pool(pool), m_region(region) {
     m_root = add(image.node());
     int slotCount = 0;
     for (Step& s : m_steps) {
@@ -152,8 +144,8 @@ Plan::Plan(const Image& image, const IntRect& region, WorkerPool& pool)
             for (int in : s.inputs)
                 m_steps[size_t(in)].mustStore = true;
         const bool cheapView = s.kind == NodeKind::Source || s.kind == NodeKind::Checkerboard
-            || s.kind == NodeKind::Crop || s.kind == NodeKind::Clamp
-            || (s.kind == NodeKind::AffineTransform && !s.region && !s.randomAccess);
+                               || s.kind == NodeKind::Crop || s.kind == NodeKind::Clamp
+                               || (s.kind == NodeKind::AffineTransform && !s.region && !s.randomAccess);
         if (s.consumers >= 2 && !cheapView)
             s.mustStore = true;
     }
@@ -193,8 +185,7 @@ Plan::Plan(const Image& image, const IntRect& region, WorkerPool& pool)
     m_arenaFloats = m_slotFloats * std::size_t(slotCount);
 }
 
-int Plan::add(const Node* node)
-{
+int Plan::add(const Node* node) {
     if (auto it = m_index.find(node); it != m_index.end())
         return it->second;
     std::vector<int> inputs;
@@ -215,7 +206,7 @@ int Plan::add(const Node* node)
     }
     if (s.kind == NodeKind::TranslateAndScale) {
         const Rect& inExtent = node->inputs().front().extent();
-        const AffineTransform t = node->as<params::TranslateAndScale>().transform({ inExtent.x(), inExtent.y() });
+        const AffineTransform t = node->as<params::TranslateAndScale>().transform({inExtent.x(), inExtent.y()});
         s.inverse = t.inverted();
         s.covered = intersected(s.pixels, pixelRect(t.mapRect(inExtent)));
     }
@@ -228,8 +219,7 @@ int Plan::add(const Node* node)
     return index;
 }
 
-void Plan::propagateDemand()
-{
+void Plan::propagateDemand() {
     m_steps[size_t(m_root)].demand = intersected(m_region, m_steps[size_t(m_root)].pixels);
     // Inputs come before their consumers, so walking backwards finishes each step's demand
     // before it is passed on.
@@ -245,8 +235,7 @@ void Plan::propagateDemand()
     }
 }
 
-IntRect Plan::inputDemand(Step& s, int edge)
-{
+IntRect Plan::inputDemand(Step& s, int edge) {
     const IntRect& d = s.demand;
     const Step& in = m_steps[size_t(s.inputs[size_t(edge)])];
     const IntRect& ip = in.pixels;
@@ -258,8 +247,8 @@ IntRect Plan::inputDemand(Step& s, int edge)
             const AffineTransform& t = s.node->as<params::Affine>().transform;
             s.fx = AxisFilter::shared(AxisFilter::Kernel::Tent, t.a, t.tx, d.x, d.width, ip.x, ip.maxX());
             s.fy = AxisFilter::shared(AxisFilter::Kernel::Tent, t.d, t.ty, d.y, d.height, ip.y, ip.maxY());
-            return { s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
-                s.fy->inputEnd() - s.fy->inputFirst() };
+            return {s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
+                    s.fy->inputEnd() - s.fy->inputFirst()};
         }
         const IntRect box = s.inverse.mapRect(Rect::from(d)).integral();
         return clampRect(s.randomAccess ? outset(box, 1, 1) : box, ip);
@@ -273,16 +262,16 @@ IntRect Plan::inputDemand(Step& s, int edge)
         const AffineTransform t = s.inverse.inverted();
         s.fx = AxisFilter::shared(AxisFilter::Kernel::Tent, t.a, t.tx, v.x, v.width, ip.x, ip.maxX());
         s.fy = AxisFilter::shared(AxisFilter::Kernel::Tent, t.d, t.ty, v.y, v.height, ip.y, ip.maxY());
-        return { s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
-            s.fy->inputEnd() - s.fy->inputFirst() };
+        return {s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
+                s.fy->inputEnd() - s.fy->inputFirst()};
     }
     case NodeKind::LanczosScale: {
         const auto& p = s.node->as<params::LanczosScale>();
-        s.fx = AxisFilter::shared(
-            AxisFilter::Kernel::Lanczos3, p.scale * p.aspectRatio, 0.0, d.x, d.width, ip.x, ip.maxX());
+        s.fx = AxisFilter::shared(AxisFilter::Kernel::Lanczos3, p.scale * p.aspectRatio, 0.0, d.x, d.width, ip.x,
+                                  ip.maxX());
         s.fy = AxisFilter::shared(AxisFilter::Kernel::Lanczos3, p.scale, 0.0, d.y, d.height, ip.y, ip.maxY());
-        return { s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
-            s.fy->inputEnd() - s.fy->inputFirst() };
+        return {s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
+                s.fy->inputEnd() - s.fy->inputFirst()};
     }
     case NodeKind::UnsharpMask: {
         // The Gaussian covers the demand grown by its support; the step itself also reads
@@ -291,12 +280,11 @@ IntRect Plan::inputDemand(Step& s, int edge)
         const IntRect inner = intersected(d, ip);
         if (inner.isEmpty())
             return {};
-        s.fx = AxisFilter::shared(
-            AxisFilter::Kernel::Gaussian, 1.0, 0.0, inner.x, inner.width, ip.x, ip.maxX(), sigma);
-        s.fy = AxisFilter::shared(
-            AxisFilter::Kernel::Gaussian, 1.0, 0.0, inner.y, inner.height, ip.y, ip.maxY(), sigma);
-        return { s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
-            s.fy->inputEnd() - s.fy->inputFirst() };
+        s.fx = AxisFilter::shared(AxisFilter::Kernel::Gaussian, 1.0, 0.0, inner.x, inner.width, ip.x, ip.maxX(), sigma);
+        s.fy =
+            AxisFilter::shared(AxisFilter::Kernel::Gaussian, 1.0, 0.0, inner.y, inner.height, ip.y, ip.maxY(), sigma);
+        return {s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
+                s.fy->inputEnd() - s.fy->inputFirst()};
     }
     case NodeKind::DiscBlur: {
         const double r = s.node->as<params::DiscBlur>().radius;
@@ -311,8 +299,8 @@ IntRect Plan::inputDemand(Step& s, int edge)
     }
 }
 
-template <typename F> void Plan::forRows(int first, int count, F&& body) const
-{
+template <typename F>
+void Plan::forRows(int first, int count, F&& body) const {
     if (count <= 0)
         return;
     const int tasks = std::min(count, m_pool.concurrency() * 4);
@@ -326,8 +314,7 @@ template <typename F> void Plan::forRows(int first, int count, F&& body) const
     m_pool.parallelFor(tasks, task);
 }
 
-void Plan::render(Bitmap& target)
-{
+void Plan::render(Bitmap& target) {
     for (int i = 0; i < int(m_steps.size()); ++i) {
         if (m_steps[size_t(i)].materialised && !m_steps[size_t(i)].demand.isEmpty())
             materialise(i);
@@ -343,8 +330,7 @@ void Plan::render(Bitmap& target)
     });
 }
 
-void Plan::materialise(int index)
-{
+void Plan::materialise(int index) {
     Step& s = m_steps[size_t(index)];
     s.buffer = FloatImage(s.demand);
     if (s.buffer.isNull())
@@ -384,8 +370,7 @@ void Plan::materialise(int index)
     });
 }
 
-void Plan::computeSeparable(Step& s, FloatImage& out, const IntRect& o)
-{
+void Plan::computeSeparable(Step& s, FloatImage& out, const IntRect& o) {
     const AxisFilter& fx = *s.fx;
     const AxisFilter& fy = *s.fy;
     const int dx = 4 * (o.x - out.rect().x);
@@ -394,7 +379,7 @@ void Plan::computeSeparable(Step& s, FloatImage& out, const IntRect& o)
         return;
     }
     // Horizontal pass over every input row the vertical taps read.
-    FloatImage horizontal({ o.x, fy.inputFirst(), o.width, fy.inputEnd() - fy.inputFirst() });
+    FloatImage horizontal({o.x, fy.inputFirst(), o.width, fy.inputEnd() - fy.inputFirst()});
     const int inX = fx.inputFirst(), inW = fx.inputEnd() - fx.inputFirst();
     const int input = s.inputs[0];
     const int scratch = s.edgeSlots[0];
@@ -417,8 +402,7 @@ void Plan::computeSeparable(Step& s, FloatImage& out, const IntRect& o)
     });
 }
 
-void Plan::computeUnsharp(Step& s)
-{
+void Plan::computeUnsharp(Step& s) {
     const IntRect d = s.demand;
     const IntRect inner = intersected(d, m_steps[size_t(s.inputs[0])].pixels);
     if (inner != d) // the demand reaches beyond the picture: transparent there
@@ -436,17 +420,16 @@ void Plan::computeUnsharp(Step& s)
     });
 }
 
-void Plan::computeDisc(Step& s)
-{
+void Plan::computeDisc(Step& s) {
     const IntRect d = s.demand;
     const int R = int(s.discHalfWidths.size() / 2);
     const int padded = d.width + 2 * R;
     // Running sums of each input row (zero beyond the input), so every disc row is two reads.
-    FloatImage sums({ 0, d.y - R, padded + 1, d.height + 2 * R });
+    FloatImage sums({0, d.y - R, padded + 1, d.height + 2 * R});
     const int input = s.inputs[0];
     const int scratch = s.edgeSlots[0];
     forRows(sums.rect().y, sums.rect().height,
-        [&](int y) { rows::prefixSums(fetch(input, y, d.x - R, padded, slot(scratch)), sums.row(y), padded); });
+            [&](int y) { rows::prefixSums(fetch(input, y, d.x - R, padded, slot(scratch)), sums.row(y), padded); });
     int taps = 0;
     for (int h : s.discHalfWidths)
         taps += 2 * h + 1;
@@ -466,8 +449,7 @@ void Plan::computeDisc(Step& s)
     });
 }
 
-const float* Plan::fetch(int index, int y, int x0, int n, float* scratch) const
-{
+const float* Plan::fetch(int index, int y, int x0, int n, float* scratch) const {
     const Step& s = m_steps[size_t(index)];
     if (!s.materialised)
         return compute(index, y, x0, n, scratch);
@@ -478,14 +460,13 @@ const float* Plan::fetch(int index, int y, int x0, int n, float* scratch) const
     if (y >= r.y && y < r.maxY()) {
         const int a = std::max(x0, r.x), b = std::min(x0 + n, r.maxX());
         if (b > a)
-            std::memcpy(
-                scratch + 4 * (a - x0), s.buffer.row(y) + 4 * (a - r.x), std::size_t(b - a) * 4 * sizeof(float));
+            std::memcpy(scratch + 4 * (a - x0), s.buffer.row(y) + 4 * (a - r.x),
+                        std::size_t(b - a) * 4 * sizeof(float));
     }
     return scratch;
 }
 
-const float* Plan::compute(int index, int y, int x0, int n, float* out) const
-{
+const float* Plan::compute(int index, int y, int x0, int n, float* out) const {
     const Step& s = m_steps[size_t(index)];
     const IntRect& px = s.pixels;
     if (y < px.y || y >= px.maxY() || x0 >= px.maxX() || x0 + n <= px.x) {
@@ -574,16 +555,16 @@ const float* Plan::compute(int index, int y, int x0, int n, float* out) const
     // Pointwise steps read their inputs from their own scratch rows, never from `o`: the
     // kernels' loops vectorise only when input and output do not overlap.
     case NodeKind::ColorMatrix:
-        kernels::colorMatrix(
-            fetch(s.inputs[0], y, xs, m, slot(s.edgeSlots[0])), o, m, s.node->as<params::ColorMatrix>());
+        kernels::colorMatrix(fetch(s.inputs[0], y, xs, m, slot(s.edgeSlots[0])), o, m,
+                             s.node->as<params::ColorMatrix>());
         break;
     case NodeKind::Gamma:
-        kernels::gamma(
-            fetch(s.inputs[0], y, xs, m, slot(s.edgeSlots[0])), o, m, float(s.node->as<params::Gamma>().power));
+        kernels::gamma(fetch(s.inputs[0], y, xs, m, slot(s.edgeSlots[0])), o, m,
+                       float(s.node->as<params::Gamma>().power));
         break;
     case NodeKind::ColorControls:
-        kernels::colorControls(
-            fetch(s.inputs[0], y, xs, m, slot(s.edgeSlots[0])), o, m, s.node->as<params::ColorControls>());
+        kernels::colorControls(fetch(s.inputs[0], y, xs, m, slot(s.edgeSlots[0])), o, m,
+                               s.node->as<params::ColorControls>());
         break;
     case NodeKind::ChromaKey: {
         const float* image = fetch(s.inputs[0], y, xs, m, slot(s.edgeSlots[0]));
@@ -603,7 +584,7 @@ const float* Plan::compute(int index, int y, int x0, int n, float* out) const
         const float* large = fetch(s.inputs[2], y, xs, m, slot(s.edgeSlots[2]));
         const Rect& e = s.node->extent();
         kernels::fakeMiniature(sharp, medium, large, o, m, xs, y, s.node->as<params::FakeMiniature>(), e.x(), e.y(),
-            e.width(), e.height());
+                               e.width(), e.height());
         break;
     }
     case NodeKind::LanczosScale:
@@ -616,8 +597,7 @@ const float* Plan::compute(int index, int y, int x0, int n, float* out) const
     return out;
 }
 
-StreamCache& Plan::streamCache(int index) const
-{
+StreamCache& Plan::streamCache(int index) const {
     const Step& s = m_steps[size_t(index)];
     ++t_streamClock;
     StreamCache* oldest = nullptr;
@@ -649,8 +629,7 @@ StreamCache& Plan::streamCache(int index) const
     return c;
 }
 
-const float* Plan::streamRow(int index, int y) const
-{
+const float* Plan::streamRow(int index, int y) const {
     const Step& s = m_steps[size_t(index)];
     StreamCache& c = streamCache(index);
     if (c.outRow == y)
@@ -662,7 +641,9 @@ const float* Plan::streamRow(int index, int y) const
     const int i = y - fy.outputStart();
     const int first = fy.first(i), count = fy.count(i);
     const int inX = fx.inputFirst(), inW = fx.inputEnd() - fx.inputFirst();
-    auto ringRow = [&](int r) { return c.ring.data() + std::size_t(((r % ringSize) + ringSize) % ringSize) * std::size_t(n); };
+    auto ringRow = [&](int r) {
+        return c.ring.data() + std::size_t(((r % ringSize) + ringSize) % ringSize) * std::size_t(n);
+    };
     // The same sums in the same order as the buffered path: the very same pixels.
     for (int k = 0; k < count; ++k) {
         const int r = first + k;
@@ -685,8 +666,7 @@ const float* Plan::streamRow(int index, int y) const
     return dst;
 }
 
-void Plan::affineRow(const Step& s, int y, int xs, int m, float* o) const
-{
+void Plan::affineRow(const Step& s, int y, int xs, int m, float* o) const {
     const Step& in = m_steps[size_t(s.inputs[0])];
     const FloatImage& src = in.buffer;
     const IntRect& b = src.rect();
@@ -696,7 +676,7 @@ void Plan::affineRow(const Step& s, int y, int xs, int m, float* o) const
         return;
     }
     for (int i = 0; i < m; ++i) {
-        const Point p = s.inverse.map({ xs + i + 0.5, y + 0.5 });
+        const Point p = s.inverse.map({xs + i + 0.5, y + 0.5});
         float* r = o + 4 * i;
         if (!inExtent.contains(p)) {
             r[0] = r[1] = r[2] = r[3] = 0;
@@ -722,13 +702,9 @@ void Plan::affineRow(const Step& s, int y, int xs, int m, float* o) const
 
 } // namespace
 
-CpuEvaluator::CpuEvaluator(WorkerPool* pool)
-    : m_pool(pool ? pool : &WorkerPool::shared())
-{
-}
+CpuEvaluator::CpuEvaluator(WorkerPool* pool) : m_pool(pool ? pool : &WorkerPool::shared()) {}
 
-Bitmap CpuEvaluator::render(const Image& image, const IntRect& region, PixelLayout layout) const
-{
+Bitmap CpuEvaluator::render(const Image& image, const IntRect& region, PixelLayout layout) const {
     if (image.isNull() || region.isEmpty())
         return {};
     Bitmap target(region.width, region.height, layout, Bitmap::Contents::Uninitialised);
@@ -737,15 +713,13 @@ Bitmap CpuEvaluator::render(const Image& image, const IntRect& region, PixelLayo
     return target;
 }
 
-Bitmap CpuEvaluator::render(const Image& image, PixelLayout layout) const
-{
+Bitmap CpuEvaluator::render(const Image& image, PixelLayout layout) const {
     if (image.isNull() || image.extent().isInfinite())
         return {};
     return render(image, image.extent().integral(), layout);
 }
 
-bool CpuEvaluator::render(const Image& image, const IntRect& region, Bitmap& target) const
-{
+bool CpuEvaluator::render(const Image& image, const IntRect& region, Bitmap& target) const {
     if (image.isNull() || region.isEmpty() || target.width() != region.width || target.height() != region.height)
         return false;
     Plan plan(image, region, *m_pool);

@@ -3,11 +3,10 @@
 namespace imaging {
 
 FloatImage::FloatImage(const IntRect& rect)
-    : m_rect(rect)
-    , m_storage(rect.isEmpty()
-              ? Bitmap()
-              : Bitmap(rect.width * 4, rect.height, PixelLayout::RGBA, Bitmap::Contents::Uninitialised))
-{
+    : m_rect(rect),
+      m_storage(rect.isEmpty()
+                    ? Bitmap()
+                    : Bitmap(rect.width * 4, rect.height, PixelLayout::RGBA, Bitmap::Contents::Uninitialised)) {
     if (m_storage.isNull())
         m_rect = {};
 }

@@ -37,7 +37,7 @@ Image chromaKey(const Image& image, const Image& original, const Color& key, dou
 
 // The sharp picture alone when either blurred picture is null.
 Image fakeMiniature(const Image& sharp, const Image& mediumBlur, const Image& largeBlur, Point vector0, Point vector1,
-    double blurDistance);
+                    double blurDistance);
 
 // See params::TranslateAndScale. (0, 0, 1, 1) is the identity; non-positive or non-finite
 // values leave the picture as it is.

@@ -6,8 +6,7 @@
 
 namespace imaging {
 
-MovieFrameFit movieFrameFit(const Rect& e, double a, unsigned W, unsigned H, double P)
-{
+MovieFrameFit movieFrameFit(const Rect& e, double a, unsigned W, unsigned H, double P) {
     MovieFrameFit fit;
     const double w = std::trunc(e.width()), h = std::trunc(e.height());
     if (e.isEmpty() || e.isInfinite() || w <= 0 || h <= 0 || W == 0 || H == 0 || !(a > 0) || !(P > 0))
@@ -29,8 +28,7 @@ MovieFrameFit movieFrameFit(const Rect& e, double a, unsigned W, unsigned H, dou
     return fit;
 }
 
-Image fitToMovieFrame(const Image& image, double a, unsigned W, unsigned H, double P)
-{
+Image fitToMovieFrame(const Image& image, double a, unsigned W, unsigned H, double P) {
     if (image.isNull())
         return {};
     const MovieFrameFit fit = movieFrameFit(image.extent(), a, W, H, P);

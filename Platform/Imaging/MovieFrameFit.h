@@ -23,11 +23,11 @@ struct MovieFrameFit {
 };
 
 MovieFrameFit movieFrameFit(const Rect& imageExtent, double imageAspectRatio, unsigned movieWidth, unsigned movieHeight,
-    double moviePixelAspectRatio);
+                            double moviePixelAspectRatio);
 
 // The picture scaled and cropped as above (expects its extent at the origin); null when the
 // fit is not valid.
 Image fitToMovieFrame(const Image& image, double imageAspectRatio, unsigned movieWidth, unsigned movieHeight,
-    double moviePixelAspectRatio);
+                      double moviePixelAspectRatio);
 
 } // namespace imaging

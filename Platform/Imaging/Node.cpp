@@ -3,15 +3,9 @@
 namespace imaging {
 
 Node::Node(NodeKind kind, std::vector<Image> inputs, NodeParameters parameters, Rect extent)
-    : m_kind(kind)
-    , m_inputs(std::move(inputs))
-    , m_parameters(std::move(parameters))
-    , m_extent(extent)
-{
-}
+    : m_kind(kind), m_inputs(std::move(inputs)), m_parameters(std::move(parameters)), m_extent(extent) {}
 
-const char* nodeKindName(NodeKind kind)
-{
+const char* nodeKindName(NodeKind kind) {
     switch (kind) {
     case NodeKind::Source:
         return "source";

@@ -15,21 +15,21 @@ namespace imaging {
 // What a recipe node computes. Evaluators walk the graph and switch on the kind; the
 // parameters are captured when the node is made and never change.
 enum class NodeKind {
-    Source, // a 32-bit bitmap at (0, 0, width, height); no inputs
-    Checkerboard, // an endless checkerboard; no inputs
-    AffineTransform, // input mapped through a transform
-    Crop, // input limited to a rectangle
-    Clamp, // input extended without limit by repeating its edge pixels
-    LanczosScale, // input resampled with a Lanczos filter
-    ColorMatrix, // per-pixel colour matrix
-    Gamma, // per-pixel power
-    ColorControls, // saturation, brightness, contrast
-    UnsharpMask, // input sharpened against its Gaussian blur
-    DiscBlur, // mean over a disc
-    ChromaKey, // inputs: picture, original picture whose colours decide the key
-    FakeMiniature, // inputs: sharp, medium blur, large blur
+    Source,            // a 32-bit bitmap at (0, 0, width, height); no inputs
+    Checkerboard,      // an endless checkerboard; no inputs
+    AffineTransform,   // input mapped through a transform
+    Crop,              // input limited to a rectangle
+    Clamp,             // input extended without limit by repeating its edge pixels
+    LanczosScale,      // input resampled with a Lanczos filter
+    ColorMatrix,       // per-pixel colour matrix
+    Gamma,             // per-pixel power
+    ColorControls,     // saturation, brightness, contrast
+    UnsharpMask,       // input sharpened against its Gaussian blur
+    DiscBlur,          // mean over a disc
+    ChromaKey,         // inputs: picture, original picture whose colours decide the key
+    FakeMiniature,     // inputs: sharp, medium blur, large blur
     TranslateAndScale, // input moved and scaled within its own extent
-    SourceOver, // inputs: foreground, background
+    SourceOver,        // inputs: foreground, background
 };
 
 const char* nodeKindName(NodeKind kind);
@@ -43,9 +43,9 @@ struct Source {
 // Squares of `width` anchored so that a corner lies on `center`; the square whose lower-left
 // corner is `center` has color0, and colours alternate from there. Hard edges.
 struct Checkerboard {
-    Point center { 150, 150 };
-    Color color0 { 1, 1, 1, 1 };
-    Color color1 { 0, 0, 0, 1 };
+    Point center{150, 150};
+    Color color0{1, 1, 1, 1};
+    Color color1{0, 0, 0, 1};
     double width = 80;
 };
 
@@ -61,7 +61,7 @@ struct Crop {
     Rect rectangle;
 };
 
-struct Clamp { };
+struct Clamp {};
 
 // Scales x by scale·aspectRatio and y by scale about the origin, with a three-lobe Lanczos
 // filter widened by 1/scale when shrinking; edge pixels are repeated (no dark border).
@@ -72,11 +72,11 @@ struct LanczosScale {
 
 // c' = dot((r, g, b, a), row_c) + bias_c on straight colour, each result clamped to [0, 1].
 struct ColorMatrix {
-    Vector4 red { 1, 0, 0, 0 };
-    Vector4 green { 0, 1, 0, 0 };
-    Vector4 blue { 0, 0, 1, 0 };
-    Vector4 alpha { 0, 0, 0, 1 };
-    Vector4 bias { 0, 0, 0, 0 };
+    Vector4 red{1, 0, 0, 0};
+    Vector4 green{0, 1, 0, 0};
+    Vector4 blue{0, 0, 1, 0};
+    Vector4 alpha{0, 0, 0, 1};
+    Vector4 bias{0, 0, 0, 0};
     bool operator==(const ColorMatrix&) const = default;
 };
 
@@ -111,7 +111,7 @@ struct DiscBlur {
 // (d² − R²)/((R + F)² − R²), the same squared-distance ramp as the 32³ key table. The result
 // is the picture with its alpha multiplied by k.
 struct ChromaKey {
-    Color key { 0.2f, 0.8f, 0.2f, 1 };
+    Color key{0.2f, 0.8f, 0.2f, 1};
     double range = 0.5;
     double feather = 0.2;
 };
@@ -122,8 +122,8 @@ struct ChromaKey {
 // blur handles sit; t = clamp(d/D, 0, 1); out = mix(sharp, medium, 2t) for t < ½, else
 // mix(medium, large, 2t − 1). Equal or non-finite focus points give the sharp picture.
 struct FakeMiniature {
-    Point vector0 { 0, 0 };
-    Point vector1 { 1, 1 };
+    Point vector0{0, 0};
+    Point vector1{1, 1};
     double blurDistance = 1;
 };
 
@@ -137,8 +137,7 @@ struct TranslateAndScale {
     double xs = 1;
     double ys = 1;
     // The map described above, for an input whose extent starts at `origin`.
-    AffineTransform transform(Point origin) const
-    {
+    AffineTransform transform(Point origin) const {
         return AffineTransform::translation(-origin.x, -origin.y)
             .then(AffineTransform::scale(xs, ys))
             .then(AffineTransform::translation(origin.x + xo, origin.y + yo));
@@ -146,13 +145,14 @@ struct TranslateAndScale {
 };
 
 // out = foreground + background·(1 − foreground alpha) on premultiplied colour.
-struct SourceOver { };
+struct SourceOver {};
 
 } // namespace params
 
 using NodeParameters = std::variant<params::Source, params::Checkerboard, params::Affine, params::Crop, params::Clamp,
-    params::LanczosScale, params::ColorMatrix, params::Gamma, params::ColorControls, params::UnsharpMask,
-    params::DiscBlur, params::ChromaKey, params::FakeMiniature, params::TranslateAndScale, params::SourceOver>;
+                                    params::LanczosScale, params::ColorMatrix, params::Gamma, params::ColorControls,
+                                    params::UnsharpMask, params::DiscBlur, params::ChromaKey, params::FakeMiniature,
+                                    params::TranslateAndScale, params::SourceOver>;
 
 // One immutable step of an image recipe: its kind, its inputs (images, in a fixed order per
 // kind), its parameters and its extent in the y-up plane. Made only by Image and the filter
@@ -165,7 +165,10 @@ public:
     const std::vector<Image>& inputs() const { return m_inputs; }
     const NodeParameters& parameters() const { return m_parameters; }
     // Parameters of the known kind, e.g. node.as<params::Gamma>().power.
-    template <typename P> const P& as() const { return std::get<P>(m_parameters); }
+    template <typename P>
+    const P& as() const {
+        return std::get<P>(m_parameters);
+    }
     const Rect& extent() const { return m_extent; }
 
 private:

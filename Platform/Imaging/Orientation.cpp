@@ -2,8 +2,7 @@
 
 namespace imaging {
 
-AffineTransform orientationTransform(int orientation, const Rect& e)
-{
+AffineTransform orientationTransform(int orientation, const Rect& e) {
     const bool mirror = orientation == 1 || orientation == 3;
     const bool flip = orientation == 2 || orientation == 3;
     if ((!mirror && !flip) || e.isEmpty() || e.isInfinite())
@@ -20,15 +19,13 @@ AffineTransform orientationTransform(int orientation, const Rect& e)
     return t;
 }
 
-Image orientedImage(const Image& image, int orientation)
-{
+Image orientedImage(const Image& image, int orientation) {
     if (image.isNull())
         return {};
     return image.transformed(orientationTransform(orientation, image.extent()));
 }
 
-SignedRect rotateRect(const SignedRect& r, int orientation)
-{
+SignedRect rotateRect(const SignedRect& r, int orientation) {
     SignedRect out = r;
     if (orientation == 1 || orientation == 3) {
         out.x = r.x + r.width;

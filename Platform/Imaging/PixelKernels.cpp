@@ -14,22 +14,17 @@ namespace imaging::kernels {
 
 namespace {
 
-inline float clamp01(float v)
-{
-    return std::min(std::max(v, 0.0f), 1.0f);
-}
+inline float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 
 // 1/a, or 0 for a transparent pixel. The division runs unconditionally so that the loops
 // stay branch-free and vectorise.
-inline float inverseAlpha(float a)
-{
+inline float inverseAlpha(float a) {
     const float inv = 1.0f / std::max(a, 1e-30f);
     return a > 0.0f ? inv : 0.0f;
 }
 
 template <int R, int G, int B, int A, bool Premultiplied>
-[[gnu::always_inline]] inline void loadT(const std::uint8_t* __restrict src, float* __restrict out, int n)
-{
+[[gnu::always_inline]] inline void loadT(const std::uint8_t* __restrict src, float* __restrict out, int n) {
     constexpr float k = 1.0f / 255.0f;
     for (int i = 0; i < n; ++i, src += 4, out += 4) {
         const float a = float(src[A]) * k;
@@ -42,8 +37,7 @@ template <int R, int G, int B, int A, bool Premultiplied>
 }
 
 template <int R, int G, int B, int A, bool Premultiplied>
-[[gnu::always_inline]] inline void storeT(const float* __restrict in, std::uint8_t* __restrict dst, int n)
-{
+[[gnu::always_inline]] inline void storeT(const float* __restrict in, std::uint8_t* __restrict dst, int n) {
     for (int i = 0; i < n; ++i, in += 4, dst += 4) {
         const float a = clamp01(in[3]);
         const float f = Premultiplied ? 255.0f : 255.0f * inverseAlpha(a);
@@ -59,8 +53,7 @@ template <int R, int G, int B, int A, bool Premultiplied>
 
 } // namespace
 
-FW_VECTOR_CLONES void loadPixels(const std::uint8_t* src, PixelLayout layout, float* out, int n)
-{
+FW_VECTOR_CLONES void loadPixels(const std::uint8_t* src, PixelLayout layout, float* out, int n) {
     switch (layout) {
     case PixelLayout::ARGB:
         return loadT<1, 2, 3, 0, false>(src, out, n);
@@ -77,8 +70,7 @@ FW_VECTOR_CLONES void loadPixels(const std::uint8_t* src, PixelLayout layout, fl
     }
 }
 
-FW_VECTOR_CLONES void storePixels(const float* in, std::uint8_t* dst, PixelLayout layout, int n)
-{
+FW_VECTOR_CLONES void storePixels(const float* in, std::uint8_t* dst, PixelLayout layout, int n) {
     switch (layout) {
     case PixelLayout::ARGB:
         return storeT<1, 2, 3, 0, false>(in, dst, n);
@@ -95,9 +87,8 @@ FW_VECTOR_CLONES void storePixels(const float* in, std::uint8_t* dst, PixelLayou
     }
 }
 
-FW_VECTOR_CLONES void colorMatrix(
-    const float* __restrict in, float* __restrict out, int n, const params::ColorMatrix& m)
-{
+FW_VECTOR_CLONES void colorMatrix(const float* __restrict in, float* __restrict out, int n,
+                                  const params::ColorMatrix& m) {
     const Vector4 R = m.red, G = m.green, B = m.blue, A = m.alpha, O = m.bias;
     for (int i = 0; i < n; ++i, in += 4, out += 4) {
         const float ia = inverseAlpha(in[3]);
@@ -118,8 +109,7 @@ namespace {
 #if defined(__x86_64__)
 // fastmath::pow on eight values at once, step for step the same operations, so the pixels are
 // the same as on the baseline processor.
-__attribute__((target("avx2"))) __m256 pow8(__m256 x, __m256 power)
-{
+__attribute__((target("avx2"))) __m256 pow8(__m256 x, __m256 power) {
     // log2
     const __m256 xc = _mm256_max_ps(x, _mm256_set1_ps(1e-30f));
     const __m256i bits = _mm256_castps_si256(xc);
@@ -145,15 +135,14 @@ __attribute__((target("avx2"))) __m256 pow8(__m256 x, __m256 power)
     fl = _mm256_blendv_ps(fl, _mm256_sub_ps(fl, one), _mm256_cmp_ps(fl, y, _CMP_GT_OQ));
     const __m256 z = _mm256_mul_ps(_mm256_sub_ps(y, fl), _mm256_set1_ps(0.693147181f));
     __m256 p = _mm256_add_ps(_mm256_set1_ps(0.000198412698f), _mm256_mul_ps(z, _mm256_set1_ps(0.0000248015873f)));
-    for (const float c : { 0.00138888889f, 0.00833333333f, 0.0416666667f, 0.166666667f, 0.5f, 1.0f, 1.0f })
+    for (const float c : {0.00138888889f, 0.00833333333f, 0.0416666667f, 0.166666667f, 0.5f, 1.0f, 1.0f})
         p = _mm256_add_ps(_mm256_set1_ps(c), _mm256_mul_ps(z, p));
     const __m256i scale = _mm256_slli_epi32(_mm256_add_epi32(_mm256_cvttps_epi32(fl), _mm256_set1_epi32(127)), 23);
     const __m256 r = _mm256_mul_ps(p, _mm256_castsi256_ps(scale));
     return _mm256_and_ps(r, _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_GT_OQ));
 }
 
-__attribute__((target("avx2"))) void powersAvx2(float* values, int n, float power)
-{
+__attribute__((target("avx2"))) void powersAvx2(float* values, int n, float power) {
     const __m256 p = _mm256_set1_ps(power);
     int j = 0;
     for (; j + 8 <= n; j += 8)
@@ -164,8 +153,7 @@ __attribute__((target("avx2"))) void powersAvx2(float* values, int n, float powe
 #endif
 
 // values[j] = values[j]^power.
-void powers(float* values, int n, float power)
-{
+void powers(float* values, int n, float power) {
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2) {
@@ -181,8 +169,7 @@ void powers(float* values, int n, float power)
 
 // The powers run over a block of straight colours in a row of their own, where they vectorise
 // (across the interleaved pixels they did not).
-void gamma(const float* __restrict in, float* __restrict out, int n, float power)
-{
+void gamma(const float* __restrict in, float* __restrict out, int n, float power) {
     constexpr int block = 64;
     float colour[3 * block];
     for (int start = 0; start < n; start += block, in += 4 * block, out += 4 * block) {
@@ -204,9 +191,8 @@ void gamma(const float* __restrict in, float* __restrict out, int n, float power
     }
 }
 
-FW_VECTOR_CLONES void colorControls(
-    const float* __restrict in, float* __restrict out, int n, const params::ColorControls& c)
-{
+FW_VECTOR_CLONES void colorControls(const float* __restrict in, float* __restrict out, int n,
+                                    const params::ColorControls& c) {
     const float s = float(c.saturation), br = float(c.brightness), ct = float(c.contrast);
     for (int i = 0; i < n; ++i, in += 4, out += 4) {
         const float a = in[3], ia = inverseAlpha(a);
@@ -223,8 +209,7 @@ FW_VECTOR_CLONES void colorControls(
 }
 
 FW_VECTOR_CLONES void chromaKey(const float* __restrict image, const float* __restrict original, float* __restrict out,
-    int n, const params::ChromaKey& k)
-{
+                                int n, const params::ChromaKey& k) {
     const float kr = k.key.r, kg = k.key.g, kb = k.key.b;
     const float inner = float(k.range * k.range);
     const float outer = float((k.range + k.feather) * (k.range + k.feather));
@@ -246,8 +231,7 @@ FW_VECTOR_CLONES void chromaKey(const float* __restrict image, const float* __re
     }
 }
 
-FW_VECTOR_CLONES void sourceOver(const float* __restrict fg, const float* __restrict bg, float* __restrict out, int n)
-{
+FW_VECTOR_CLONES void sourceOver(const float* __restrict fg, const float* __restrict bg, float* __restrict out, int n) {
     for (int i = 0; i < 4 * n; i += 4) {
         const float t = 1.0f - fg[i + 3];
         out[i] = fg[i] + bg[i] * t;
@@ -257,9 +241,8 @@ FW_VECTOR_CLONES void sourceOver(const float* __restrict fg, const float* __rest
     }
 }
 
-FW_VECTOR_CLONES void unsharpCombine(
-    const float* __restrict in, const float* __restrict blurred, float* __restrict out, int n, float intensity)
-{
+FW_VECTOR_CLONES void unsharpCombine(const float* __restrict in, const float* __restrict blurred, float* __restrict out,
+                                     int n, float intensity) {
     for (int i = 0; i < 4 * n; i += 4) {
         const float a = clamp01(in[i + 3] + intensity * (in[i + 3] - blurred[i + 3]));
         out[i] = std::clamp(in[i] + intensity * (in[i] - blurred[i]), 0.0f, a);
@@ -270,8 +253,8 @@ FW_VECTOR_CLONES void unsharpCombine(
 }
 
 FW_VECTOR_CLONES void fakeMiniature(const float* sharp, const float* medium, const float* large, float* out, int n,
-    int x0, int y, const params::FakeMiniature& f, double originX, double originY, double width, double height)
-{
+                                    int x0, int y, const params::FakeMiniature& f, double originX, double originY,
+                                    double width, double height) {
     const double ax = f.vector0.x * width, ay = f.vector0.y * height;
     const double dx = f.vector1.x * width - ax, dy = f.vector1.y * height - ay;
     const double len = std::hypot(dx, dy);
@@ -298,12 +281,11 @@ FW_VECTOR_CLONES void fakeMiniature(const float* sharp, const float* medium, con
     }
 }
 
-void checkerboard(float* out, int n, int x0, int y, const params::Checkerboard& c)
-{
+void checkerboard(float* out, int n, int x0, int y, const params::Checkerboard& c) {
     const double w = c.width;
     const long row = long(std::floor((y + 0.5 - c.center.y) / w));
-    const float p0[4] = { c.color0.r * c.color0.a, c.color0.g * c.color0.a, c.color0.b * c.color0.a, c.color0.a };
-    const float p1[4] = { c.color1.r * c.color1.a, c.color1.g * c.color1.a, c.color1.b * c.color1.a, c.color1.a };
+    const float p0[4] = {c.color0.r * c.color0.a, c.color0.g * c.color0.a, c.color0.b * c.color0.a, c.color0.a};
+    const float p1[4] = {c.color1.r * c.color1.a, c.color1.g * c.color1.a, c.color1.b * c.color1.a, c.color1.a};
     for (int i = 0; i < n; ++i) {
         const long column = long(std::floor((x0 + i + 0.5 - c.center.x) / w));
         const float* p = ((column + row) & 1) == 0 ? p0 : p1;

@@ -24,7 +24,7 @@ void sourceOver(const float* foreground, const float* background, float* out, in
 void unsharpCombine(const float* in, const float* blurred, float* out, int n, float intensity);
 // x0: plane x of the first pixel; y: plane row; origin and size: the sharp input's extent.
 void fakeMiniature(const float* sharp, const float* medium, const float* large, float* out, int n, int x0, int y,
-    const params::FakeMiniature& f, double originX, double originY, double width, double height);
+                   const params::FakeMiniature& f, double originX, double originY, double width, double height);
 void checkerboard(float* out, int n, int x0, int y, const params::Checkerboard& c);
 
 } // namespace imaging::kernels

@@ -26,31 +26,28 @@ struct ChannelOffsets {
     int a;
 };
 
-constexpr ChannelOffsets channelOffsets(PixelLayout layout)
-{
+constexpr ChannelOffsets channelOffsets(PixelLayout layout) {
     switch (layout) {
     case PixelLayout::ARGB:
     case PixelLayout::ARGBPremultiplied:
-        return { 1, 2, 3, 0 };
+        return {1, 2, 3, 0};
     case PixelLayout::BGRA:
     case PixelLayout::BGRAPremultiplied:
-        return { 2, 1, 0, 3 };
+        return {2, 1, 0, 3};
     case PixelLayout::RGBA:
     case PixelLayout::RGBAPremultiplied:
         break;
     }
-    return { 0, 1, 2, 3 };
+    return {0, 1, 2, 3};
 }
 
-constexpr bool isPremultiplied(PixelLayout layout)
-{
+constexpr bool isPremultiplied(PixelLayout layout) {
     return layout == PixelLayout::ARGBPremultiplied || layout == PixelLayout::BGRAPremultiplied
-        || layout == PixelLayout::RGBAPremultiplied;
+           || layout == PixelLayout::RGBAPremultiplied;
 }
 
 // The same byte order with the other alpha convention.
-constexpr PixelLayout withPremultiplied(PixelLayout layout, bool premultiplied)
-{
+constexpr PixelLayout withPremultiplied(PixelLayout layout, bool premultiplied) {
     switch (layout) {
     case PixelLayout::ARGB:
     case PixelLayout::ARGBPremultiplied:
@@ -76,6 +73,6 @@ const char* layoutName(PixelLayout layout);
 // clamps to 255, and gives 0 where alpha is 0. Source and destination may be the same
 // memory when the row bytes match.
 void convertPixels(const std::uint8_t* src, int srcRowBytes, PixelLayout srcLayout, std::uint8_t* dst, int dstRowBytes,
-    PixelLayout dstLayout, int width, int height);
+                   PixelLayout dstLayout, int width, int height);
 
 } // namespace imaging

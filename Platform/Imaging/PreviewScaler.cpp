@@ -5,8 +5,7 @@
 
 namespace imaging {
 
-PreviewScaler::FirstStage PreviewScaler::firstStage(const Rect& e, MovieShape movie, double par)
-{
+PreviewScaler::FirstStage PreviewScaler::firstStage(const Rect& e, MovieShape movie, double par) {
     FirstStage stage;
     const float Wm = float(movie.viewWidth), Hm = float(movie.height);
     const float w0 = std::floor(float(e.width()));
@@ -35,8 +34,7 @@ PreviewScaler::FirstStage PreviewScaler::firstStage(const Rect& e, MovieShape mo
     return stage;
 }
 
-float PreviewScaler::widthStep(float W1, float H1)
-{
+float PreviewScaler::widthStep(float W1, float H1) {
     const float a = W1 / H1;
     if (!(a == m_cachedAspect && W1 == m_cachedWidth)) {
         m_cachedWidth = W1;
@@ -52,8 +50,7 @@ float PreviewScaler::widthStep(float W1, float H1)
     return float(int(W1) / m_cachedDivisor);
 }
 
-float PreviewScaler::roundToStep(float tw, float k) const
-{
+float PreviewScaler::roundToStep(float tw, float k) const {
     const int step = int(k);
     if (step > 0 && tw >= k && int(tw) % step != 0)
         tw = tw - float(int(tw) % step);
@@ -61,8 +58,7 @@ float PreviewScaler::roundToStep(float tw, float k) const
 }
 
 Image PreviewScaler::scaleAndCrop(const Image& image, std::optional<MovieShape> movie, double par, bool shouldAdjust,
-    const std::function<float()>& redrawRate)
-{
+                                  const std::function<float()>& redrawRate) {
     if (image.isNull() || !movie)
         return image;
     const Rect e = image.extent();
@@ -114,8 +110,7 @@ Image PreviewScaler::scaleAndCrop(const Image& image, std::optional<MovieShape> 
     return fitted.transformed(AffineTransform::scale(tw / fe.width(), th / fe.height())).withOriginAtZero();
 }
 
-void PreviewScaler::recalculateDownScaleModifier(bool shouldAdjust, const std::function<float()>& redrawRate)
-{
+void PreviewScaler::recalculateDownScaleModifier(bool shouldAdjust, const std::function<float()>& redrawRate) {
     if (!shouldAdjust) {
         m_modifier = 1.0f;
         return;
@@ -150,8 +145,7 @@ void PreviewScaler::recalculateDownScaleModifier(bool shouldAdjust, const std::f
     ++m_frames;
 }
 
-void PreviewScaler::reset()
-{
+void PreviewScaler::reset() {
     m_frames = 0;
     m_modifier = 1.0f;
     m_cachedDivisor = 1;

@@ -51,7 +51,7 @@ public:
     // Both stages. No movie: the image unchanged and nothing updated. shouldAdjust says whether
     // the source adapts its preview; redrawRate is read only when the modifier needs it.
     Image scaleAndCrop(const Image& image, std::optional<MovieShape> movie, double devicePixelAspectRatio,
-        bool shouldAdjust, const std::function<float()>& redrawRate);
+                       bool shouldAdjust, const std::function<float()>& redrawRate);
 
     // One step of the modifier (called by scaleAndCrop for each preview frame).
     void recalculateDownScaleModifier(bool shouldAdjust, const std::function<float()>& redrawRate);

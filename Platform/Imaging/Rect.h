@@ -32,19 +32,13 @@ struct IntRect {
 class Rect {
 public:
     Rect() = default; // empty
-    Rect(double x, double y, double width, double height)
-        : m_x0(x)
-        , m_y0(y)
-        , m_x1(x + width)
-        , m_y1(y + height)
-    {
+    Rect(double x, double y, double width, double height) : m_x0(x), m_y0(y), m_x1(x + width), m_y1(y + height) {
         if (width < 0)
             std::swap(m_x0, m_x1);
         if (height < 0)
             std::swap(m_y0, m_y1);
     }
-    static Rect fromEdges(double x0, double y0, double x1, double y1)
-    {
+    static Rect fromEdges(double x0, double y0, double x1, double y1) {
         Rect r;
         r.m_x0 = x0;
         r.m_y0 = y0;
@@ -52,8 +46,7 @@ public:
         r.m_y1 = y1;
         return r;
     }
-    static Rect infinite()
-    {
+    static Rect infinite() {
         const double inf = std::numeric_limits<double>::infinity();
         return fromEdges(-inf, -inf, inf, inf);
     }
@@ -72,42 +65,37 @@ public:
     bool isInfinite() const { return std::isinf(m_x0) || std::isinf(m_y0) || std::isinf(m_x1) || std::isinf(m_y1); }
     bool contains(Point p) const { return p.x >= m_x0 && p.x < m_x1 && p.y >= m_y0 && p.y < m_y1; }
 
-    Rect intersected(const Rect& o) const
-    {
-        Rect r
-            = fromEdges(std::max(m_x0, o.m_x0), std::max(m_y0, o.m_y0), std::min(m_x1, o.m_x1), std::min(m_y1, o.m_y1));
+    Rect intersected(const Rect& o) const {
+        Rect r =
+            fromEdges(std::max(m_x0, o.m_x0), std::max(m_y0, o.m_y0), std::min(m_x1, o.m_x1), std::min(m_y1, o.m_y1));
         return r.isEmpty() ? Rect() : r;
     }
-    Rect united(const Rect& o) const
-    {
+    Rect united(const Rect& o) const {
         if (isEmpty())
             return o;
         if (o.isEmpty())
             return *this;
-        return fromEdges(
-            std::min(m_x0, o.m_x0), std::min(m_y0, o.m_y0), std::max(m_x1, o.m_x1), std::max(m_y1, o.m_y1));
+        return fromEdges(std::min(m_x0, o.m_x0), std::min(m_y0, o.m_y0), std::max(m_x1, o.m_x1),
+                         std::max(m_y1, o.m_y1));
     }
     Rect translated(double dx, double dy) const { return fromEdges(m_x0 + dx, m_y0 + dy, m_x1 + dx, m_y1 + dy); }
-    Rect insetBy(double dx, double dy) const
-    {
+    Rect insetBy(double dx, double dy) const {
         Rect r = fromEdges(m_x0 + dx, m_y0 + dy, m_x1 - dx, m_y1 - dy);
         return r.isEmpty() ? Rect() : r;
     }
 
     // The smallest whole-pixel rectangle holding this one; infinite edges are limited to
     // ±2^28 so that callers can intersect the result with a finite region.
-    IntRect integral() const
-    {
+    IntRect integral() const {
         if (isEmpty())
             return {};
         constexpr double lim = double(1 << 28);
         const double x0 = std::floor(std::clamp(m_x0, -lim, lim)), y0 = std::floor(std::clamp(m_y0, -lim, lim));
         const double x1 = std::ceil(std::clamp(m_x1, -lim, lim)), y1 = std::ceil(std::clamp(m_y1, -lim, lim));
-        return { int(x0), int(y0), int(x1 - x0), int(y1 - y0) };
+        return {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
     }
 
-    bool operator==(const Rect& o) const
-    {
+    bool operator==(const Rect& o) const {
         if (isEmpty() && o.isEmpty())
             return true;
         return m_x0 == o.m_x0 && m_y0 == o.m_y0 && m_x1 == o.m_x1 && m_y1 == o.m_y1;
@@ -120,31 +108,28 @@ private:
     double m_y1 = 0;
 };
 
-inline IntRect intersected(const IntRect& a, const IntRect& b)
-{
+inline IntRect intersected(const IntRect& a, const IntRect& b) {
     const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
     const int x1 = std::min(a.maxX(), b.maxX()), y1 = std::min(a.maxY(), b.maxY());
     if (x1 <= x0 || y1 <= y0)
         return {};
-    return { x0, y0, x1 - x0, y1 - y0 };
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
-inline IntRect united(const IntRect& a, const IntRect& b)
-{
+inline IntRect united(const IntRect& a, const IntRect& b) {
     if (a.isEmpty())
         return b;
     if (b.isEmpty())
         return a;
     const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
     const int x1 = std::max(a.maxX(), b.maxX()), y1 = std::max(a.maxY(), b.maxY());
-    return { x0, y0, x1 - x0, y1 - y0 };
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
-inline IntRect outset(const IntRect& r, int dx, int dy)
-{
+inline IntRect outset(const IntRect& r, int dx, int dy) {
     if (r.isEmpty())
         return r;
-    return { r.x - dx, r.y - dy, r.width + 2 * dx, r.height + 2 * dy };
+    return {r.x - dx, r.y - dy, r.width + 2 * dx, r.height + 2 * dy};
 }
 
 // Infinite extents are cut here when they become pixels; widths up to 2^29 still fit an int.
@@ -152,8 +137,7 @@ inline constexpr double kPixelCoordinateLimit = double(1 << 28);
 
 // The pixels an extent defines: those whose centre lies inside it. Every evaluator must agree
 // on this, or their pictures differ at the edges.
-inline IntRect pixelRect(const Rect& e)
-{
+inline IntRect pixelRect(const Rect& e) {
     if (e.isEmpty())
         return {};
     constexpr double limit = kPixelCoordinateLimit;
@@ -163,20 +147,18 @@ inline IntRect pixelRect(const Rect& e)
     const double y1 = std::ceil(std::clamp(e.maxY(), -limit, limit) - 0.5);
     if (x1 <= x0 || y1 <= y0)
         return {};
-    return { int(x0), int(y0), int(x1 - x0), int(y1 - y0) };
+    return {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
 }
 
 // [lo, hi) limited to [min, max) but never empty: a span beyond an edge becomes the edge
 // pixel, which is what clamped reads see there.
-inline void clampSpan(int lo, int hi, int min, int max, int& outLo, int& outHi)
-{
+inline void clampSpan(int lo, int hi, int min, int max, int& outLo, int& outHi) {
     outLo = std::clamp(lo, min, max - 1);
     outHi = std::clamp(hi - 1, min, max - 1) + 1;
 }
 
 // `d` limited to `to` the same way, per axis; empty only when one of them is.
-inline IntRect clampRect(const IntRect& d, const IntRect& to)
-{
+inline IntRect clampRect(const IntRect& d, const IntRect& to) {
     if (d.isEmpty() || to.isEmpty())
         return {};
     IntRect r;

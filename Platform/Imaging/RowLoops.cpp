@@ -9,14 +9,12 @@
 
 namespace imaging::rows {
 
-FW_VECTOR_CLONES void setScaled(float* __restrict dst, const float* __restrict src, float w, int n)
-{
+FW_VECTOR_CLONES void setScaled(float* __restrict dst, const float* __restrict src, float w, int n) {
     for (int i = 0; i < n; ++i)
         dst[i] = w * src[i];
 }
 
-FW_VECTOR_CLONES void addScaled(float* __restrict dst, const float* __restrict src, float w, int n)
-{
+FW_VECTOR_CLONES void addScaled(float* __restrict dst, const float* __restrict src, float w, int n) {
     for (int i = 0; i < n; ++i)
         dst[i] += w * src[i];
 }
@@ -24,9 +22,8 @@ FW_VECTOR_CLONES void addScaled(float* __restrict dst, const float* __restrict s
 namespace {
 
 // dst[x …] one float at a time: the vector loops' tails, and the whole row elsewhere.
-[[gnu::always_inline]] inline void weightedSumFrom(
-    float* __restrict dst, const float* const* src, const float* w, int count, int x, int n)
-{
+[[gnu::always_inline]] inline void weightedSumFrom(float* __restrict dst, const float* const* src, const float* w,
+                                                   int count, int x, int n) {
     for (; x < n; ++x) {
         float acc = w[0] * src[0][x];
         for (int k = 1; k < count; ++k)
@@ -37,9 +34,8 @@ namespace {
 
 #if defined(__x86_64__)
 // Thirty-two floats of dst at a time, their sums kept in registers while every row is read.
-__attribute__((target("avx2"))) void weightedSumAvx2(
-    float* __restrict dst, const float* const* src, const float* w, int count, int n)
-{
+__attribute__((target("avx2"))) void weightedSumAvx2(float* __restrict dst, const float* const* src, const float* w,
+                                                     int count, int n) {
     int x = 0;
     for (; x + 32 <= n; x += 32) {
         const __m256 w0 = _mm256_broadcast_ss(w);
@@ -64,8 +60,7 @@ __attribute__((target("avx2"))) void weightedSumAvx2(
     weightedSumFrom(dst, src, w, count, x, n);
 }
 
-void weightedSumSse(float* __restrict dst, const float* const* src, const float* w, int count, int n)
-{
+void weightedSumSse(float* __restrict dst, const float* const* src, const float* w, int count, int n) {
     int x = 0;
     for (; x + 16 <= n; x += 16) {
         const __m128 w0 = _mm_set1_ps(w[0]);
@@ -93,8 +88,7 @@ void weightedSumSse(float* __restrict dst, const float* const* src, const float*
 
 } // namespace
 
-void weightedSum(float* __restrict dst, const float* const* src, const float* w, int count, int n)
-{
+void weightedSum(float* __restrict dst, const float* const* src, const float* w, int count, int n) {
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2)
@@ -106,28 +100,24 @@ void weightedSum(float* __restrict dst, const float* const* src, const float* w,
 #endif
 }
 
-FW_VECTOR_CLONES void setDifference(
-    float* __restrict dst, const float* __restrict hi, const float* __restrict lo, int n)
-{
+FW_VECTOR_CLONES void setDifference(float* __restrict dst, const float* __restrict hi, const float* __restrict lo,
+                                    int n) {
     for (int i = 0; i < n; ++i)
         dst[i] = hi[i] - lo[i];
 }
 
-FW_VECTOR_CLONES void addDifference(
-    float* __restrict dst, const float* __restrict hi, const float* __restrict lo, int n)
-{
+FW_VECTOR_CLONES void addDifference(float* __restrict dst, const float* __restrict hi, const float* __restrict lo,
+                                    int n) {
     for (int i = 0; i < n; ++i)
         dst[i] += hi[i] - lo[i];
 }
 
-FW_VECTOR_CLONES void scale(float* __restrict dst, float w, int n)
-{
+FW_VECTOR_CLONES void scale(float* __restrict dst, float w, int n) {
     for (int i = 0; i < n; ++i)
         dst[i] *= w;
 }
 
-void prefixSums(const float* __restrict src, float* __restrict out, int pixels)
-{
+void prefixSums(const float* __restrict src, float* __restrict out, int pixels) {
     float r = 0, g = 0, b = 0, a = 0;
     out[0] = out[1] = out[2] = out[3] = 0;
     for (int x = 0; x < pixels; ++x) {
@@ -148,8 +138,7 @@ namespace {
 // end, on every processor alike, so that the AVX2 loop (two neighbouring input pixels per
 // vector) and the baseline give the same pixels.
 #if defined(__x86_64__)
-void horizontalTapsSse(const AxisFilter& f, const float* __restrict src, int srcFirst, float* __restrict dst)
-{
+void horizontalTapsSse(const AxisFilter& f, const float* __restrict src, int srcFirst, float* __restrict dst) {
     const int count = f.outputCount();
     for (int i = 0; i < count; ++i) {
         const float* w = f.weights(i);
@@ -168,9 +157,8 @@ void horizontalTapsSse(const AxisFilter& f, const float* __restrict src, int src
     }
 }
 
-__attribute__((target("avx2"))) void horizontalTapsAvx2(
-    const AxisFilter& f, const float* __restrict src, int srcFirst, float* __restrict dst)
-{
+__attribute__((target("avx2"))) void horizontalTapsAvx2(const AxisFilter& f, const float* __restrict src, int srcFirst,
+                                                        float* __restrict dst) {
     const int count = f.outputCount();
     for (int i = 0; i < count; ++i) {
         const float* w = f.weights(i);
@@ -179,8 +167,8 @@ __attribute__((target("avx2"))) void horizontalTapsAvx2(
         __m256 pair = _mm256_setzero_ps();
         int k = 0;
         for (; k + 1 < taps; k += 2) {
-            const __m256 weights = _mm256_insertf128_ps(
-                _mm256_castps128_ps256(_mm_broadcast_ss(w + k)), _mm_broadcast_ss(w + k + 1), 1);
+            const __m256 weights =
+                _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_broadcast_ss(w + k)), _mm_broadcast_ss(w + k + 1), 1);
             pair = _mm256_add_ps(pair, _mm256_mul_ps(weights, _mm256_loadu_ps(p + 4 * k)));
         }
         __m128 sum = _mm_add_ps(_mm256_castps256_ps128(pair), _mm256_extractf128_ps(pair, 1));
@@ -190,8 +178,7 @@ __attribute__((target("avx2"))) void horizontalTapsAvx2(
     }
 }
 #else
-void horizontalTapsPlain(const AxisFilter& f, const float* __restrict src, int srcFirst, float* __restrict dst)
-{
+void horizontalTapsPlain(const AxisFilter& f, const float* __restrict src, int srcFirst, float* __restrict dst) {
     const int count = f.outputCount();
     for (int i = 0; i < count; ++i) {
         const float* w = f.weights(i);
@@ -216,8 +203,7 @@ void horizontalTapsPlain(const AxisFilter& f, const float* __restrict src, int s
 
 } // namespace
 
-void horizontalTaps(const AxisFilter& f, const float* __restrict src, int srcFirst, float* __restrict dst)
-{
+void horizontalTaps(const AxisFilter& f, const float* __restrict src, int srcFirst, float* __restrict dst) {
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2)

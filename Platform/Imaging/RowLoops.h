@@ -16,7 +16,7 @@ void addScaled(float* dst, const float* src, float w, int n); // dst += w·src
 void weightedSum(float* dst, const float* const* src, const float* w, int count, int n);
 void setDifference(float* dst, const float* hi, const float* lo, int n); // dst = hi − lo
 void addDifference(float* dst, const float* hi, const float* lo, int n); // dst += hi − lo
-void scale(float* dst, float w, int n); // dst *= w
+void scale(float* dst, float w, int n);                                  // dst *= w
 // Running sums of RGBA pixels: out[0] = 0, out[i + 1] = out[i] + src[i] (4 floats each).
 void prefixSums(const float* src, float* out, int pixels);
 // One row of the horizontal resampling pass: output pixel i of the filter from the input

@@ -4,14 +4,12 @@
 
 namespace imaging {
 
-TiltShiftRadii tiltShiftRadii(double width, const TiltShiftSettings& s)
-{
+TiltShiftRadii tiltShiftRadii(double width, const TiltShiftSettings& s) {
     const float w = float(width);
-    return { w * s.blurFactor / 1920.0f, w * s.sharpenRadiusFactor / 1920.0f };
+    return {w * s.blurFactor / 1920.0f, w * s.sharpenRadiusFactor / 1920.0f};
 }
 
-Image tiltShift(const Image& image, const TiltShiftSettings& s)
-{
+Image tiltShift(const Image& image, const TiltShiftSettings& s) {
     if (image.isNull() || image.extent().isInfinite())
         return {};
     const Image origin = image.withOriginAtZero();

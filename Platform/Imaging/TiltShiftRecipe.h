@@ -17,13 +17,13 @@ struct TiltShiftSettings {
     double sharpenIntensity = 0.5;
     float blurFactor = 8.0f;
     float sharpenRadiusFactor = 4.0f;
-    Point vector0 { 0, 0 };
-    Point vector1 { 1, 1 };
+    Point vector0{0, 0};
+    Point vector1{1, 1};
     double blurDistance = 1.0;
 };
 
 struct TiltShiftRadii {
-    float blur = 0; // B; the large blur is 2B
+    float blur = 0;    // B; the large blur is 2B
     float sharpen = 0; // R
 };
 TiltShiftRadii tiltShiftRadii(double width, const TiltShiftSettings& settings);

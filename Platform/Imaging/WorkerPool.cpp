@@ -15,14 +15,13 @@ namespace {
 struct Loop {
     const std::function<void(int)>* body = nullptr;
     int count = 0;
-    std::atomic<int> next { 0 };
-    std::atomic<int> finished { 0 };
+    std::atomic<int> next{0};
+    std::atomic<int> finished{0};
     std::mutex mutex;
     std::condition_variable done;
 
     // Runs iterations until none are left; true when this call finished the last one.
-    bool work()
-    {
+    bool work() {
         int ran = 0;
         for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
             (*body)(i);
@@ -48,8 +47,7 @@ struct WorkerPool::State {
     bool stopping = false;
     std::vector<std::thread> threads;
 
-    void run()
-    {
+    void run() {
         for (;;) {
             std::shared_ptr<Loop> loop;
             {
@@ -69,17 +67,14 @@ struct WorkerPool::State {
     }
 };
 
-WorkerPool::WorkerPool(int threads)
-    : m_state(std::make_unique<State>())
-{
+WorkerPool::WorkerPool(int threads) : m_state(std::make_unique<State>()) {
     if (threads <= 0)
         threads = int(std::max(1u, std::thread::hardware_concurrency()));
     for (int i = 1; i < threads; ++i)
         m_state->threads.emplace_back([s = m_state.get()] { s->run(); });
 }
 
-WorkerPool::~WorkerPool()
-{
+WorkerPool::~WorkerPool() {
     {
         std::lock_guard lock(m_state->mutex);
         m_state->stopping = true;
@@ -89,19 +84,14 @@ WorkerPool::~WorkerPool()
         t.join();
 }
 
-WorkerPool& WorkerPool::shared()
-{
+WorkerPool& WorkerPool::shared() {
     static WorkerPool pool;
     return pool;
 }
 
-int WorkerPool::concurrency() const
-{
-    return int(m_state->threads.size()) + 1;
-}
+int WorkerPool::concurrency() const { return int(m_state->threads.size()) + 1; }
 
-void WorkerPool::parallelFor(int count, const std::function<void(int)>& body)
-{
+void WorkerPool::parallelFor(int count, const std::function<void(int)>& body) {
     if (count <= 0)
         return;
     if (count == 1 || m_state->threads.empty()) {

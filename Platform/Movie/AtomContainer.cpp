@@ -100,8 +100,7 @@ bool AtomContainer::read(const QByteArray& bytes, qsizetype from, qsizetype to, 
         const uint16_t childCount = qFromBigEndian<uint16_t>(p + pos + 14);
         const AtomRef atom = insertChild(parent, type, id);
         if (childCount > 0) {
-            if (!read(bytes, pos + kAtomHeader, pos + size, atom, depth + 1) ||
-                children(atom).size() != childCount) {
+            if (!read(bytes, pos + kAtomHeader, pos + size, atom, depth + 1) || children(atom).size() != childCount) {
                 return false;
             }
         } else {
@@ -122,7 +121,8 @@ void AtomContainer::copyChildren(AtomRef from, AtomRef to, AtomContainer* out) c
 std::optional<AtomContainer> AtomContainer::fromBytes(const QByteArray& bytes) {
     AtomContainer container;
     // Stored containers start with the 12-byte header of zeros; bare atoms are read as well.
-    const bool header = bytes.size() >= kContainerHeader && bytes.left(kContainerHeader) == QByteArray(kContainerHeader, '\0');
+    const bool header =
+        bytes.size() >= kContainerHeader && bytes.left(kContainerHeader) == QByteArray(kContainerHeader, '\0');
     if (!container.read(bytes, header ? kContainerHeader : 0, bytes.size(), Root, 0)) {
         return std::nullopt;
     }

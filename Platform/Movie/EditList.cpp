@@ -204,8 +204,8 @@ std::vector<Edit> EditList::normalized(const EditScales& scales) const {
                 last.duration += e.duration;
                 return;
             }
-            if (!last.isEmpty() && !e.isEmpty() && last.rate == e.rate && last.rate > 0 &&
-                last.mediaTime + mediaUnitsForMovieUnits(last.duration, last.rate, scales) == e.mediaTime) {
+            if (!last.isEmpty() && !e.isEmpty() && last.rate == e.rate && last.rate > 0
+                && last.mediaTime + mediaUnitsForMovieUnits(last.duration, last.rate, scales) == e.mediaTime) {
                 last.duration += e.duration;
                 return;
             }

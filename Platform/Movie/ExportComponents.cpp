@@ -29,8 +29,8 @@ const AVOutputFormat* muxerNamed(const QString& muxer) {
 
 // A format the user can export a movie into: one file, with video, its encoder present.
 bool isMovieFormat(const AVOutputFormat* format) {
-    if ((format->flags & AVFMT_NOFILE) || format->video_codec == AV_CODEC_ID_NONE || !format->extensions ||
-        !*format->extensions) {
+    if ((format->flags & AVFMT_NOFILE) || format->video_codec == AV_CODEC_ID_NONE || !format->extensions
+        || !*format->extensions) {
         return false;
     }
     const AVCodec* encoder = avcodec_find_encoder(format->video_codec);
@@ -72,8 +72,8 @@ QStringList videoEncodersForMuxer(const QString& muxer) {
     }
     void* state = nullptr;
     while (const AVCodec* codec = av_codec_iterate(&state)) {
-        if (!av_codec_is_encoder(codec) || codec->type != AVMEDIA_TYPE_VIDEO ||
-            (codec->capabilities & AV_CODEC_CAP_EXPERIMENTAL)) {
+        if (!av_codec_is_encoder(codec) || codec->type != AVMEDIA_TYPE_VIDEO
+            || (codec->capabilities & AV_CODEC_CAP_EXPERIMENTAL)) {
             continue;
         }
         const QString name = QString::fromLatin1(codec->name);

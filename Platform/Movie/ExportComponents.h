@@ -16,7 +16,7 @@ struct ExportComponent {
     QString subType;      // the muxer
     QString manufacturer; // "FFmpeg"
     QString extension;
-    QString encoder;      // the default video encoder
+    QString encoder; // the default video encoder
 };
 
 // Every format that writes one file holding video and whose default video encoder is

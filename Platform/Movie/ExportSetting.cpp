@@ -47,9 +47,15 @@ std::optional<ExportSetting> ExportSetting::fromDictionary(const QVariantMap& d)
 
 QVariantMap ExportSetting::toDictionary() const {
     using namespace ExportSettingKey;
-    QVariantMap f{{Muxer, muxer},         {MuxerOptions, muxerOptions}, {Extension, extension},
-                  {Encoder, encoder},     {EncoderOptions, encoderOptions}, {PixelFormat, pixelFormat},
-                  {SizePolicy, sizePolicy}, {Width, size.width()},        {Height, size.height()},
+    QVariantMap f{{Muxer, muxer},
+                  {MuxerOptions, muxerOptions},
+                  {Extension, extension},
+                  {Encoder, encoder},
+                  {EncoderOptions, encoderOptions},
+                  {PixelFormat, pixelFormat},
+                  {SizePolicy, sizePolicy},
+                  {Width, size.width()},
+                  {Height, size.height()},
                   {MovieTimeScale, movieTimeScale}};
     if (!audioEncoder.isEmpty()) {
         f.insert(AudioEncoder, audioEncoder);
@@ -60,9 +66,12 @@ QVariantMap ExportSetting::toDictionary() const {
     if (audioSampleRate > 0) {
         f.insert(AudioSampleRate, audioSampleRate);
     }
-    return {{SettingID, settingID},         {SettingName, name},
-            {SettingComment, comment},      {ComponentType, componentType},
-            {ComponentSubType, componentSubType}, {ComponentManufacturer, componentManufacturer},
+    return {{SettingID, settingID},
+            {SettingName, name},
+            {SettingComment, comment},
+            {ComponentType, componentType},
+            {ComponentSubType, componentSubType},
+            {ComponentManufacturer, componentManufacturer},
             {FFmpeg, f}};
 }
 
@@ -99,7 +108,8 @@ QSize ExportSetting::exportSize(QSize natural) const {
         return QSize(even(size.width()), even(size.height()));
     }
     if (sizePolicy == QLatin1String("Fit") && !size.isEmpty()) {
-        const double factor = std::min({1.0, double(size.width()) / natural.width(), double(size.height()) / natural.height()});
+        const double factor =
+            std::min({1.0, double(size.width()) / natural.width(), double(size.height()) / natural.height()});
         return QSize(even(natural.width() * factor), even(natural.height() * factor));
     }
     return QSize(even(natural.width()), even(natural.height()));

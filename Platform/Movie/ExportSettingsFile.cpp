@@ -56,15 +56,15 @@ std::optional<ExportSettingsFile> ExportSettingsFile::fromPropertyList(const QVa
     std::stable_sort(file.m_settings.begin(), file.m_settings.end(), ExportSetting::nameLess);
     for (const QVariant& entry : root.value(SequenceList).toList()) {
         const QVariantMap d = entry.toMap();
-        Sequence sequence{d.value(SequenceID).toString(), d.value(SequenceName).toString(),
-                          d.value(SequenceComment).toString(), {}};
+        Sequence sequence{
+            d.value(SequenceID).toString(), d.value(SequenceName).toString(), d.value(SequenceComment).toString(), {}};
         for (const QVariant& stepEntry : d.value(SequenceStepList).toList()) {
             const QVariantMap s = stepEntry.toMap();
             Step step{s.value(SequenceStepName).toString(), {}};
             for (const QVariant& fallback : s.value(SequenceStepFallbackList).toList()) {
                 const QVariantMap f = fallback.toMap();
-                step.fallbacks.push_back({f.value(SequenceStepFallbackName).toString(),
-                                          f.value(SequenceStepFallbackSettingID).toString()});
+                step.fallbacks.push_back(
+                    {f.value(SequenceStepFallbackName).toString(), f.value(SequenceStepFallbackSettingID).toString()});
             }
             sequence.steps.push_back(std::move(step));
         }
@@ -76,8 +76,8 @@ std::optional<ExportSettingsFile> ExportSettingsFile::fromPropertyList(const QVa
 }
 
 std::optional<ExportSettingsFile> ExportSettingsFile::named(const QString& name, platform::Error* error) {
-    const QString path = platform::Bundle::mainBundle()->pathForResource(name, QStringLiteral("qecs"),
-                                                                        QStringLiteral("ExportSettings"));
+    const QString path =
+        platform::Bundle::mainBundle()->pathForResource(name, QStringLiteral("qecs"), QStringLiteral("ExportSettings"));
     if (path.isEmpty()) {
         if (error) {
             *error = fileError(QStringLiteral("The export settings \"%1\" are missing.").arg(name));

@@ -15,14 +15,20 @@ constexpr int64_t MaximumTransfer = int64_t(1) << 30;
 ResultCode codeForErrno(int err) {
     switch (err) {
     case ENOENT:
-    case ENOTDIR: return Result::FileNotFound;
+    case ENOTDIR:
+        return Result::FileNotFound;
     case EACCES:
-    case EPERM: return Result::PermissionDenied;
-    case EROFS: return Result::WritePermission;
+    case EPERM:
+        return Result::PermissionDenied;
+    case EROFS:
+        return Result::WritePermission;
     case ENOSPC:
-    case EDQUOT: return Result::DiskFull;
-    case ENOMEM: return Result::MemoryFull;
-    default: return Result::IOError;
+    case EDQUOT:
+        return Result::DiskFull;
+    case ENOMEM:
+        return Result::MemoryFull;
+    default:
+        return Result::IOError;
     }
 }
 

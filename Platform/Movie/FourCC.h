@@ -11,8 +11,8 @@ namespace moviekit {
 using FourCC = uint32_t;
 
 constexpr FourCC fourCC(const char (&text)[5]) {
-    return (FourCC(uint8_t(text[0])) << 24) | (FourCC(uint8_t(text[1])) << 16) |
-           (FourCC(uint8_t(text[2])) << 8) | FourCC(uint8_t(text[3]));
+    return (FourCC(uint8_t(text[0])) << 24) | (FourCC(uint8_t(text[1])) << 16) | (FourCC(uint8_t(text[2])) << 8)
+           | FourCC(uint8_t(text[3]));
 }
 
 // The four characters as text, bytes above 0x7f taken as Latin-1 (so 0xA9 reads "©").

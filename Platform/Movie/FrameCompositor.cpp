@@ -30,9 +30,7 @@ Blend blendFor(int16_t mode, RGBColor op) {
 
 // Rounds to the nearest byte (halves up, as lround does for the non-negative values that
 // reach here) without a library call: this runs for every channel of every blended pixel.
-inline uint8_t toByte(float v) {
-    return uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f));
-}
+inline uint8_t toByte(float v) { return uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
 
 // One pixel: s and d point at A,R,G,B bytes.
 inline void blendPixel(uint8_t* d, const uint8_t* s, const Blend& blend) {
@@ -92,7 +90,7 @@ void FrameCompositor::draw(imaging::Bitmap& canvas, const imaging::Bitmap& layer
     }
     const Blend blend = blendFor(graphicsMode, opColor);
     const bool copy = blend.mode != GraphicsMode::StraightAlpha && blend.mode != GraphicsMode::PremulBlackAlpha
-        && blend.mode != GraphicsMode::StraightAlphaBlend;
+                      && blend.mode != GraphicsMode::StraightAlphaBlend;
     if (isWholeTranslation(transform)) {
         const int dx = int(transform.dx());
         const int dy = int(transform.dy());

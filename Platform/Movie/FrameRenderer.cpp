@@ -22,9 +22,7 @@ bool isVisual(const Track& track) {
     return track.mediaType() == MediaType::Video && track.media() && !track.dimensions().isEmpty();
 }
 
-QRectF trackBounds(const Track& track) {
-    return track.matrix().mapRect(QRectF(QPointF(0, 0), track.dimensions()));
-}
+QRectF trackBounds(const Track& track) { return track.matrix().mapRect(QRectF(QPointF(0, 0), track.dimensions())); }
 
 } // namespace
 
@@ -33,8 +31,8 @@ FrameRenderer::~FrameRenderer() = default;
 
 void FrameRenderer::reset() { m_decoders.clear(); }
 
-imaging::Bitmap FrameRenderer::renderMovie(const Movie& movie, TimeValue time, QSize size,
-                                           imaging::PixelLayout layout, ResultCode* error) {
+imaging::Bitmap FrameRenderer::renderMovie(const Movie& movie, TimeValue time, QSize size, imaging::PixelLayout layout,
+                                           ResultCode* error) {
     std::vector<const Track*> tracks;
     QRectF bounds;
     for (int i = 1; i <= movie.trackCount(); ++i) {
@@ -47,8 +45,8 @@ imaging::Bitmap FrameRenderer::renderMovie(const Movie& movie, TimeValue time, Q
     return compose(tracks, bounds, time, size, layout, error);
 }
 
-imaging::Bitmap FrameRenderer::renderTrack(const Track& track, TimeValue time, QSize size,
-                                           imaging::PixelLayout layout, ResultCode* error) {
+imaging::Bitmap FrameRenderer::renderTrack(const Track& track, TimeValue time, QSize size, imaging::PixelLayout layout,
+                                           ResultCode* error) {
     if (!isVisual(track)) {
         *error = Result::InvalidTrack;
         return {};
@@ -56,8 +54,8 @@ imaging::Bitmap FrameRenderer::renderTrack(const Track& track, TimeValue time, Q
     return compose({&track}, trackBounds(track), time, size, layout, error);
 }
 
-imaging::Bitmap FrameRenderer::compose(const std::vector<const Track*>& tracks, const QRectF& bounds,
-                                       TimeValue time, QSize size, imaging::PixelLayout layout, ResultCode* error) {
+imaging::Bitmap FrameRenderer::compose(const std::vector<const Track*>& tracks, const QRectF& bounds, TimeValue time,
+                                       QSize size, imaging::PixelLayout layout, ResultCode* error) {
     const QRect pixels = bounds.toAlignedRect();
     if (tracks.empty() || pixels.isEmpty()) {
         *error = Result::InvalidMovie;
@@ -136,7 +134,8 @@ TimeValue FrameRenderer::interestingVideoTime(const Movie& movie, TimeValue time
             const TimeValue editEnd = editStart + edit.duration;
             offer(editStart);
             offer(editEnd);
-            if (edit.isEmpty() || edit.rate <= 0 || (editEnd <= time - 1 && direction > 0) || (editStart > time + 1 && direction < 0)) {
+            if (edit.isEmpty() || edit.rate <= 0 || (editEnd <= time - 1 && direction > 0)
+                || (editStart > time + 1 && direction < 0)) {
                 return;
             }
             // Sample boundaries inside the edit, around the time.

@@ -59,8 +59,8 @@ private:
     // and whose pixels are `scale` movie units apart.
     bool drawTrack(imaging::Bitmap& canvas, const Track& track, TimeValue time, const QPointF& origin,
                    const QPointF& scale, ResultCode* error);
-    imaging::Bitmap compose(const std::vector<const Track*>& tracks, const QRectF& bounds, TimeValue time,
-                            QSize size, imaging::PixelLayout layout, ResultCode* error);
+    imaging::Bitmap compose(const std::vector<const Track*>& tracks, const QRectF& bounds, TimeValue time, QSize size,
+                            imaging::PixelLayout layout, ResultCode* error);
 
     std::map<const Media*, std::unique_ptr<FrameDecoder>> m_decoders;
 };

@@ -134,10 +134,10 @@ int Media::descriptionIndexFor(const SampleDescription& description) {
 
 ResultCode Media::addSample(const char* data, int64_t size, TimeValue durationPerSample, int64_t numberOfSamples,
                             const SampleDescription& description, uint32_t flags, TimeValue* sampleTime) {
-    if (size < 0 || (size > 0 && !data) || numberOfSamples <= 0 ||
-        numberOfSamples > std::numeric_limits<uint32_t>::max() || durationPerSample < 0 ||
-        durationPerSample > std::numeric_limits<uint32_t>::max() || size % numberOfSamples != 0 ||
-        size / numberOfSamples > std::numeric_limits<uint32_t>::max()) {
+    if (size < 0 || (size > 0 && !data) || numberOfSamples <= 0
+        || numberOfSamples > std::numeric_limits<uint32_t>::max() || durationPerSample < 0
+        || durationPerSample > std::numeric_limits<uint32_t>::max() || size % numberOfSamples != 0
+        || size / numberOfSamples > std::numeric_limits<uint32_t>::max()) {
         return Result::ParameterError;
     }
     if (description.isNull() && m_descriptions.empty()) {
@@ -188,7 +188,8 @@ ResultCode Media::importSamples(const Media& source, int64_t first, int64_t last
     }
     const bool rescale = source.m_timeScale != m_timeScale && source.m_timeScale > 0;
     QByteArray buffer;
-    for (int64_t r = source.m_samples.runIndexForSample(first); r >= 0 && r < int64_t(source.m_samples.runCount()); ++r) {
+    for (int64_t r = source.m_samples.runIndexForSample(first); r >= 0 && r < int64_t(source.m_samples.runCount());
+         ++r) {
         const SampleRun& run = source.m_samples.run(size_t(r));
         if (run.firstSample > last) {
             break;
@@ -201,9 +202,9 @@ ResultCode Media::importSamples(const Media& source, int64_t first, int64_t last
         }
         uint32_t duration = run.duration;
         if (rescale) {
-            duration = uint32_t(std::max<int64_t>(run.duration ? 1 : 0,
-                                                  (int64_t(run.duration) * m_timeScale + source.m_timeScale / 2) /
-                                                      source.m_timeScale));
+            duration = uint32_t(
+                std::max<int64_t>(run.duration ? 1 : 0,
+                                  (int64_t(run.duration) * m_timeScale + source.m_timeScale / 2) / source.m_timeScale));
         }
         const SampleDescription& sourceDescription = source.m_descriptions[size_t(run.descriptionIndex - 1)];
         const bool copy = m_editing || (m->hasFile() && storage->identity() != home->identity());
@@ -229,12 +230,14 @@ ResultCode Media::importSamples(const Media& source, int64_t first, int64_t last
             const int64_t n = std::min(perStep, b - s + 1);
             const int64_t bytes = n * run.size;
             buffer.resize(qsizetype(bytes));
-            if (const ResultCode rc = storage->read(run.offset + (s - run.firstSample) * int64_t(run.size), bytes, buffer.data());
+            if (const ResultCode rc =
+                    storage->read(run.offset + (s - run.firstSample) * int64_t(run.size), bytes, buffer.data());
                 rc != Result::NoError) {
                 return rc;
             }
             int64_t offset = 0;
-            if (const ResultCode rc = home->appendMediaData(buffer.constData(), bytes, &offset); rc != Result::NoError) {
+            if (const ResultCode rc = home->appendMediaData(buffer.constData(), bytes, &offset);
+                rc != Result::NoError) {
                 return rc;
             }
             piece.offset = offset;

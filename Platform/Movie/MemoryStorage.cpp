@@ -55,8 +55,6 @@ ResultCode MemoryStorage::appendMediaData(const char* data, int64_t length, int6
     return Result::NoError;
 }
 
-QString MemoryStorage::identity() const {
-    return QStringLiteral("memory:%1").arg(quintptr(this), 0, 16);
-}
+QString MemoryStorage::identity() const { return QStringLiteral("memory:%1").arg(quintptr(this), 0, 16); }
 
 } // namespace moviekit

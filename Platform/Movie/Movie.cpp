@@ -39,9 +39,7 @@ TimeValue rescaleTime(TimeValue t, TimeScale from, TimeScale to) {
 }
 } // namespace
 
-Movie::Movie(TimeScale scale) : m_timeScale(scale) {
-    m_creationTime = m_modificationTime = currentMovieClock();
-}
+Movie::Movie(TimeScale scale) : m_timeScale(scale) { m_creationTime = m_modificationTime = currentMovieClock(); }
 
 Movie::~Movie() {
     // Dispose of the tracks before the storages they read go.

@@ -71,7 +71,8 @@ ResultCode MovieExporter::exportMovie(const Movie& movie, const QString& path, T
         return fail(Result::InvalidDuration, QStringLiteral("The range to export is empty."));
     }
     if (!m_setting.isInstalled()) {
-        return fail(Result::ParameterError, QStringLiteral("The encoder \"%1\" is not available.").arg(m_setting.encoder));
+        return fail(Result::ParameterError,
+                    QStringLiteral("The encoder \"%1\" is not available.").arg(m_setting.encoder));
     }
     const double rate = m_frameRate > 0 ? m_frameRate : naturalFrameRate(movie);
     FrameRenderer renderer;
@@ -93,11 +94,13 @@ ResultCode MovieExporter::exportMovie(const Movie& movie, const QString& path, T
     const TimeScale scale = movie.timeScale();
     const int64_t frames = std::max<int64_t>(1, std::llround(double(duration) / scale * rate));
     const QFileInfo target(path);
-    TemporaryOutput temporary(target.dir().filePath(QStringLiteral(".%1.partial-%2").arg(target.fileName()).arg(QCoreApplication::applicationPid())));
+    TemporaryOutput temporary(target.dir().filePath(
+        QStringLiteral(".%1.partial-%2").arg(target.fileName()).arg(QCoreApplication::applicationPid())));
 
     const AVOutputFormat* muxer = av_guess_format(m_setting.muxer.toUtf8().constData(), nullptr, nullptr);
     AVFormatContext* rawFormat = nullptr;
-    if (avformat_alloc_output_context2(&rawFormat, muxer, nullptr, QFile::encodeName(temporary.path()).constData()) < 0) {
+    if (avformat_alloc_output_context2(&rawFormat, muxer, nullptr, QFile::encodeName(temporary.path()).constData())
+        < 0) {
         return fail(Result::ParameterError, QStringLiteral("The file format cannot be written."));
     }
     platform::ffmpeg::OutputFormatPtr format(rawFormat);
@@ -108,8 +111,8 @@ ResultCode MovieExporter::exportMovie(const Movie& movie, const QString& path, T
     }
     encoder->width = size.width();
     encoder->height = size.height();
-    AVPixelFormat pixelFormat = m_setting.pixelFormat.isEmpty() ? AV_PIX_FMT_NONE
-                                                                : av_get_pix_fmt(m_setting.pixelFormat.toUtf8().constData());
+    AVPixelFormat pixelFormat =
+        m_setting.pixelFormat.isEmpty() ? AV_PIX_FMT_NONE : av_get_pix_fmt(m_setting.pixelFormat.toUtf8().constData());
     if (pixelFormat == AV_PIX_FMT_NONE) {
         pixelFormat = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
     }
@@ -125,7 +128,8 @@ ResultCode MovieExporter::exportMovie(const Movie& movie, const QString& path, T
     }
     platform::ffmpeg::Dictionary encoderOptions = platform::ffmpeg::toDictionary(m_setting.encoderOptions);
     if (int err = avcodec_open2(encoder.get(), codec, encoderOptions.address()); err < 0) {
-        return fail(Result::ParameterError, QStringLiteral("The encoder cannot start: %1").arg(platform::ffmpeg::errorText(err)));
+        return fail(Result::ParameterError,
+                    QStringLiteral("The encoder cannot start: %1").arg(platform::ffmpeg::errorText(err)));
     }
     AVStream* stream = avformat_new_stream(format.get(), nullptr);
     if (!stream || avcodec_parameters_from_context(stream->codecpar, encoder.get()) < 0) {
@@ -143,19 +147,21 @@ ResultCode MovieExporter::exportMovie(const Movie& movie, const QString& path, T
         }
     }
     if (int err = avio_open(&format->pb, QFile::encodeName(temporary.path()).constData(), AVIO_FLAG_WRITE); err < 0) {
-        return fail(Result::IOError, QStringLiteral("The file cannot be created: %1").arg(platform::ffmpeg::errorText(err)));
+        return fail(Result::IOError,
+                    QStringLiteral("The file cannot be created: %1").arg(platform::ffmpeg::errorText(err)));
     }
     platform::ffmpeg::Dictionary muxerOptions = platform::ffmpeg::toDictionary(m_setting.muxerOptions);
     if (movieUnits && (m_setting.muxer == QLatin1String("mov") || m_setting.muxer == QLatin1String("mp4"))) {
         av_dict_set_int(muxerOptions.address(), "video_track_timescale", scale, 0);
     }
     if (int err = avformat_write_header(format.get(), muxerOptions.address()); err < 0) {
-        return fail(Result::IOError, QStringLiteral("The file cannot be written: %1").arg(platform::ffmpeg::errorText(err)));
+        return fail(Result::IOError,
+                    QStringLiteral("The file cannot be written: %1").arg(platform::ffmpeg::errorText(err)));
     }
 
     const platform::ffmpeg::ScalePtr scaler =
-        platform::ffmpeg::makeScaler(size.width(), size.height(), AV_PIX_FMT_ARGB, size.width(), size.height(), pixelFormat,
-                                     SWS_BICUBIC | SWS_ACCURATE_RND);
+        platform::ffmpeg::makeScaler(size.width(), size.height(), AV_PIX_FMT_ARGB, size.width(), size.height(),
+                                     pixelFormat, SWS_BICUBIC | SWS_ACCURATE_RND);
     if (!scaler) {
         return fail(Result::ParameterError, QStringLiteral("The pixel format cannot be converted."));
     }
@@ -190,8 +196,9 @@ ResultCode MovieExporter::exportMovie(const Movie& movie, const QString& path, T
         source->width = frame.width();
         source->height = frame.height();
         source->format = AV_PIX_FMT_ARGB;
-        source->buf[0] = av_buffer_create(const_cast<uint8_t*>(frame.data()), int(frame.byteCount()),
-                                          [](void*, uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
+        source->buf[0] = av_buffer_create(
+            const_cast<uint8_t*>(frame.data()), int(frame.byteCount()), [](void*, uint8_t*) {}, nullptr,
+            AV_BUFFER_FLAG_READONLY);
         if (!source->buf[0]) {
             return fail(Result::MemoryFull, QStringLiteral("Out of memory."));
         }
@@ -209,7 +216,8 @@ ResultCode MovieExporter::exportMovie(const Movie& movie, const QString& path, T
         // The sound follows the pictures, up to the end of this frame.
         if (sound) {
             if (int err = sound->writeUntil(double(i + 1) / rate); err < 0) {
-                return fail(Result::IOError, QStringLiteral("Encoding the sound failed: %1").arg(platform::ffmpeg::errorText(err)));
+                return fail(Result::IOError,
+                            QStringLiteral("Encoding the sound failed: %1").arg(platform::ffmpeg::errorText(err)));
             }
         }
         if (m_progress && !m_progress(double(i + 1) / double(frames))) {
@@ -222,11 +230,13 @@ ResultCode MovieExporter::exportMovie(const Movie& movie, const QString& path, T
     }
     if (sound) {
         if (int err = sound->finish(); err < 0) {
-            return fail(Result::IOError, QStringLiteral("Encoding the sound failed: %1").arg(platform::ffmpeg::errorText(err)));
+            return fail(Result::IOError,
+                        QStringLiteral("Encoding the sound failed: %1").arg(platform::ffmpeg::errorText(err)));
         }
     }
     if (int err = av_write_trailer(format.get()); err < 0) {
-        return fail(Result::IOError, QStringLiteral("The file could not be finished: %1").arg(platform::ffmpeg::errorText(err)));
+        return fail(Result::IOError,
+                    QStringLiteral("The file could not be finished: %1").arg(platform::ffmpeg::errorText(err)));
     }
     format.reset(); // closes the file
     // rename() replaces an older file at the target in one step.

@@ -20,10 +20,10 @@ public:
         int headerSize = 8;
     };
     struct Layout {
-        std::vector<Place> movieAtoms; // complete 'moov' atoms, in file order
-        int64_t completeEnd = 0;       // end of the last complete atom
-        bool truncatedTail = false;    // bytes after completeEnd are an atom cut short
-        bool malformed = false;        // a header that is no atom stopped the walk
+        std::vector<Place> movieAtoms;  // complete 'moov' atoms, in file order
+        int64_t completeEnd = 0;        // end of the last complete atom
+        bool truncatedTail = false;     // bytes after completeEnd are an atom cut short
+        bool malformed = false;         // a header that is no atom stopped the walk
         int64_t openMediaDataWide = -1; // a 'wide' atom directly before a media-data atom running to the end
         int64_t lastAtomRunsToEnd = -1; // offset of a last atom whose size field is 0
     };

@@ -63,8 +63,8 @@ ResultCode MovieFlattener::flatten(const Movie& movie, const QString& path) {
         }
     }
     QByteArray atom;
-    if ((rc = MovieWriter::writeMovieAtom(*copy, file->identity(), &atom)) != Result::NoError ||
-        (rc = file->appendAtom(atom, nullptr)) != Result::NoError || (rc = file->sync()) != Result::NoError) {
+    if ((rc = MovieWriter::writeMovieAtom(*copy, file->identity(), &atom)) != Result::NoError
+        || (rc = file->appendAtom(atom, nullptr)) != Result::NoError || (rc = file->sync()) != Result::NoError) {
         return failed(rc);
     }
     return Result::NoError;
@@ -134,7 +134,8 @@ ResultCode MovieFlattener::flattenTrack(const Track& source, Track* copy, const 
         }
         k.newStart = target->m_samples.duration();
         keptCount += k.lastSample - k.firstSample + 1;
-        for (int64_t r = media->m_samples.runIndexForSample(k.firstSample); r >= 0 && r < int64_t(media->m_samples.runCount()); ++r) {
+        for (int64_t r = media->m_samples.runIndexForSample(k.firstSample);
+             r >= 0 && r < int64_t(media->m_samples.runCount()); ++r) {
             const SampleRun& run = media->m_samples.run(size_t(r));
             if (run.firstSample > k.lastSample) {
                 break;
@@ -155,7 +156,8 @@ ResultCode MovieFlattener::flattenTrack(const Track& source, Track* copy, const 
                     return rc;
                 }
                 int64_t offset = 0;
-                if (const ResultCode rc = file->appendMediaData(buffer.constData(), bytes, &offset); rc != Result::NoError) {
+                if (const ResultCode rc = file->appendMediaData(buffer.constData(), bytes, &offset);
+                    rc != Result::NoError) {
                     return rc;
                 }
                 SampleRun piece = run;

@@ -187,7 +187,8 @@ bool takeSound(SoundStream& s, AVFrame* frame) {
         av_channel_layout_default(&out, s.channels);
         SwrContext* context = nullptr;
         if (swr_alloc_set_opts2(&context, &out, AV_SAMPLE_FMT_S16, s.rate, &frame->ch_layout,
-                                AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr) < 0) {
+                                AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr)
+            < 0) {
             return false;
         }
         s.resample.reset(context);
@@ -223,7 +224,8 @@ std::unique_ptr<Movie> importStill(const QString& path, ResultCode* error, QStri
     reader.setAutoTransform(true); // EXIF orientation
     const QImage image = reader.read();
     if (image.isNull()) {
-        fail(Result::InvalidMovie, QStringLiteral("The picture cannot be read: %1").arg(reader.errorString()), error, message);
+        fail(Result::InvalidMovie, QStringLiteral("The picture cannot be read: %1").arg(reader.errorString()), error,
+             message);
         return {};
     }
     const imaging::Bitmap bitmap = imaging::Bitmap::fromQImage(image, imaging::PixelLayout::ARGB);
@@ -232,7 +234,8 @@ std::unique_ptr<Movie> importStill(const QString& path, ResultCode* error, QStri
     track->newMedia(MediaType::Video, kMovieScale);
     const ImageDescription description = ImageDescription::rawARGB(uint16_t(bitmap.width()), uint16_t(bitmap.height()));
     TimeValue at = 0;
-    if (ResultCode rc = track->media()->addSample(samplesBytes(bitmap), kMovieScale, description.toSampleDescription(), 0, &at);
+    if (ResultCode rc =
+            track->media()->addSample(samplesBytes(bitmap), kMovieScale, description.toSampleDescription(), 0, &at);
         rc != Result::NoError) {
         fail(rc, QStringLiteral("The picture could not be stored."), error, message);
         return {};
@@ -251,14 +254,16 @@ std::unique_ptr<Movie> MovieImporter::importFile(const QString& path, ResultCode
     }
     AVFormatContext* raw = nullptr;
     if (int rc = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr); rc < 0) {
-        fail(Result::InvalidMovie, QStringLiteral("The file cannot be read as a movie: %1").arg(platform::ffmpeg::errorText(rc)),
-             error, message);
+        fail(Result::InvalidMovie,
+             QStringLiteral("The file cannot be read as a movie: %1").arg(platform::ffmpeg::errorText(rc)), error,
+             message);
         return {};
     }
     platform::ffmpeg::InputFormatPtr format(raw);
     if (int rc = avformat_find_stream_info(format.get(), nullptr); rc < 0) {
-        fail(Result::InvalidMovie, QStringLiteral("The file's streams cannot be read: %1").arg(platform::ffmpeg::errorText(rc)),
-             error, message);
+        fail(Result::InvalidMovie,
+             QStringLiteral("The file's streams cannot be read: %1").arg(platform::ffmpeg::errorText(rc)), error,
+             message);
         return {};
     }
     if (isStillPicture(format.get())) {
@@ -280,7 +285,8 @@ std::unique_ptr<Movie> MovieImporter::importFile(const QString& path, ResultCode
             }
             v->index = int(i);
             v->description = ImageDescription::rawARGB(uint16_t(par->width), uint16_t(par->height));
-            const AVRational sar = stream->sample_aspect_ratio.num ? stream->sample_aspect_ratio : par->sample_aspect_ratio;
+            const AVRational sar =
+                stream->sample_aspect_ratio.num ? stream->sample_aspect_ratio : par->sample_aspect_ratio;
             double width = par->width;
             if (sar.num > 0 && sar.den > 0 && sar.num != sar.den) {
                 v->description.setPixelAspectRatio(uint32_t(sar.num), uint32_t(sar.den));
@@ -316,7 +322,8 @@ std::unique_ptr<Movie> MovieImporter::importFile(const QString& path, ResultCode
         }
     }
     if (videos.empty() && sounds.empty()) {
-        fail(Result::NoMovieFound, QStringLiteral("The file holds no video or sound that can be decoded."), error, message);
+        fail(Result::NoMovieFound, QStringLiteral("The file holds no video or sound that can be decoded."), error,
+             message);
         return {};
     }
 
@@ -331,7 +338,8 @@ std::unique_ptr<Movie> MovieImporter::importFile(const QString& path, ResultCode
         const int k = kind[size_t(streamIndex)];
         AVCodecContext* codec = k >= 0 ? videos[size_t(k)]->codec.get() : sounds[size_t(-2 - k)]->codec.get();
         while (!broken && avcodec_receive_frame(codec, frame.get()) >= 0) {
-            const bool ok = k >= 0 ? takePicture(*videos[size_t(k)], frame.get()) : takeSound(*sounds[size_t(-2 - k)], frame.get());
+            const bool ok =
+                k >= 0 ? takePicture(*videos[size_t(k)], frame.get()) : takeSound(*sounds[size_t(-2 - k)], frame.get());
             av_frame_unref(frame.get());
             if (!ok) {
                 broken = true;
@@ -370,7 +378,8 @@ std::unique_ptr<Movie> MovieImporter::importFile(const QString& path, ResultCode
     if (!broken && (readResult != AVERROR_EOF || lastCut)) {
         fail(Result::InvalidMovie,
              QStringLiteral("The file could not be read to its end: %1")
-                 .arg(readResult != AVERROR_EOF ? platform::ffmpeg::errorText(readResult) : QStringLiteral("it is cut short")),
+                 .arg(readResult != AVERROR_EOF ? platform::ffmpeg::errorText(readResult)
+                                                : QStringLiteral("it is cut short")),
              error, message);
         return {};
     }
@@ -381,7 +390,8 @@ std::unique_ptr<Movie> MovieImporter::importFile(const QString& path, ResultCode
         decode(s->index, nullptr);
     }
     if (broken) {
-        fail(Result::InvalidMovie, QStringLiteral("The file's pictures or sound could not be converted."), error, message);
+        fail(Result::InvalidMovie, QStringLiteral("The file's pictures or sound could not be converted."), error,
+             message);
         return {};
     }
     // Where each stream starts against the file's start: a picture that begins after its

@@ -233,7 +233,8 @@ ResultCode MovieReader::readTrack(AtomReader& payload, const std::shared_ptr<Sto
         // Without an edit list the track plays its whole media once, from the start, until
         // the last sample has been shown (composition offsets may show it past the media's
         // decode duration).
-        const TimeValue d = movieUnitsForMediaUnits(track->m_media->sampleTable().displayEnd(), FixedOne, track->scales());
+        const TimeValue d =
+            movieUnitsForMediaUnits(track->m_media->sampleTable().displayEnd(), FixedOne, track->scales());
         track->m_edits = EditList::fromEdits({Edit{d, 0, FixedOne}});
     }
     m->m_tracks.push_back(std::move(track));
@@ -482,10 +483,10 @@ ResultCode MovieReader::readSampleTable(AtomReader& payload, Media* media) {
     stsz.skip(4);
     uint32_t constantSize = stsz.u32();
     const uint32_t sizeCount = stsz.u32();
-    if (!stsz.ok() || (constantSize == 0 && int64_t(sizeCount) * 4 > stsz.remaining()) ||
-        !entries(stts, 8, &timeEntries) || !entries(stsc, 12, &chunkRuns) ||
-        !entries(stco, largeOffsets ? 8 : 4, &chunks) || (haveStss && !entries(stss, 4, &syncCount)) ||
-        (haveCtts && !entries(ctts, 8, &offsetEntries))) {
+    if (!stsz.ok() || (constantSize == 0 && int64_t(sizeCount) * 4 > stsz.remaining())
+        || !entries(stts, 8, &timeEntries) || !entries(stsc, 12, &chunkRuns)
+        || !entries(stco, largeOffsets ? 8 : 4, &chunks) || (haveStss && !entries(stss, 4, &syncCount))
+        || (haveCtts && !entries(ctts, 8, &offsetEntries))) {
         return Result::InvalidSampleTable;
     }
     // Uncompressed sound may count one byte per sample and mean one frame on every channel.
@@ -626,7 +627,8 @@ ResultCode MovieReader::readSampleTable(AtomReader& payload, Media* media) {
             sampleNumber += n;
         }
     }
-    if (!stts.ok() || !stsz.ok() || !stsc.ok() || !stco.ok() || !stss.ok() || !ctts.ok() || sampleNumber != totalSamples + 1) {
+    if (!stts.ok() || !stsz.ok() || !stsc.ok() || !stco.ok() || !stss.ok() || !ctts.ok()
+        || sampleNumber != totalSamples + 1) {
         return Result::InvalidSampleTable;
     }
     return Result::NoError;

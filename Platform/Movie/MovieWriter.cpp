@@ -286,17 +286,17 @@ ResultCode MovieWriter::writeMedia(AtomWriter& w, const Media& media, const QStr
             const auto tmcd = w.begin(fourCC("tmcd"));
             const auto tcmi = w.begin(fourCC("tcmi"));
             w.u32(0);
-            w.u16(0);      // font
-            w.u16(0);      // face
-            w.u16(12);     // size
+            w.u16(0);  // font
+            w.u16(0);  // face
+            w.u16(12); // size
             w.u16(0);
-            w.u16(0);      // text colour: black
+            w.u16(0); // text colour: black
             w.u16(0);
             w.u16(0);
             w.u16(0xffff); // background: white
             w.u16(0xffff);
             w.u16(0xffff);
-            w.u8(0);       // font name: none
+            w.u8(0); // font name: none
             w.end(tcmi);
             w.end(tmcd);
         }

@@ -10,7 +10,8 @@ PlaybackClock::PlaybackClock(TimeScale scale, TimeSource source) : m_scale(scale
 }
 
 int64_t PlaybackClock::monotonicNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void PlaybackClock::setTimeSource(TimeSource source) {
@@ -19,9 +20,7 @@ void PlaybackClock::setTimeSource(TimeSource source) {
     rebase(now, m_source());
 }
 
-void PlaybackClock::setDuration(TimeValue duration) {
-    m_duration = std::max<TimeValue>(0, duration);
-}
+void PlaybackClock::setDuration(TimeValue duration) { m_duration = std::max<TimeValue>(0, duration); }
 
 TimeValue PlaybackClock::rawTime(int64_t now) const {
     const double elapsed = double(now - m_anchorNanos) / 1e9;
@@ -33,13 +32,9 @@ void PlaybackClock::rebase(TimeValue time, int64_t now) {
     m_anchorNanos = now;
 }
 
-TimeValue PlaybackClock::time() const {
-    return std::clamp<TimeValue>(rawTime(m_source()), 0, m_duration);
-}
+TimeValue PlaybackClock::time() const { return std::clamp<TimeValue>(rawTime(m_source()), 0, m_duration); }
 
-void PlaybackClock::setTime(TimeValue time) {
-    rebase(std::clamp<TimeValue>(time, 0, m_duration), m_source());
-}
+void PlaybackClock::setTime(TimeValue time) { rebase(std::clamp<TimeValue>(time, 0, m_duration), m_source()); }
 
 void PlaybackClock::setRate(double rate) {
     const int64_t now = m_source();

@@ -59,7 +59,7 @@ private:
     LoopMode m_loop = LoopMode::None;
     Draw m_draw;
     double m_rate = 0;
-    TimeValue m_anchorTime = 0;   // movie time at m_anchorNanos
+    TimeValue m_anchorTime = 0; // movie time at m_anchorNanos
     int64_t m_anchorNanos = 0;
     TimeValue m_lastDrawn = -1;
 };

@@ -37,9 +37,10 @@ void SampleTable::append(SampleRun run) {
     m_displayEnd = std::max(m_displayEnd, m_duration + run.compositionOffset);
     if (m_runCount > 0) {
         const SampleRun& last = m_blocks.back()->runs.back();
-        if (last.size == run.size && last.duration == run.duration && last.descriptionIndex == run.descriptionIndex &&
-            last.sync == run.sync && last.compositionOffset == run.compositionOffset &&
-            last.endOffset() == run.offset && uint64_t(last.count) + run.count <= std::numeric_limits<uint32_t>::max()) {
+        if (last.size == run.size && last.duration == run.duration && last.descriptionIndex == run.descriptionIndex
+            && last.sync == run.sync && last.compositionOffset == run.compositionOffset
+            && last.endOffset() == run.offset
+            && uint64_t(last.count) + run.count <= std::numeric_limits<uint32_t>::max()) {
             unsharedLastBlock().runs.back().count += run.count;
             return;
         }
@@ -53,19 +54,17 @@ void SampleTable::append(SampleRun run) {
 
 TimeValue SampleTable::displayEnd() const { return std::max(m_duration, m_displayEnd); }
 
-const SampleRun& SampleTable::run(size_t index) const {
-    return m_blocks[index / kBlockSize]->runs[index % kBlockSize];
-}
+const SampleRun& SampleTable::run(size_t index) const { return m_blocks[index / kBlockSize]->runs[index % kBlockSize]; }
 
 int64_t SampleTable::runIndexAtTime(TimeValue t) const {
     if (t < 0 || t >= m_duration || m_blocks.empty()) {
         return -1;
     }
     // Last block whose first run starts at or before t, then the last run in it likewise.
-    auto blockIt = std::upper_bound(m_blocks.begin(), m_blocks.end(), t,
-                                    [](TimeValue value, const std::shared_ptr<Block>& b) {
-                                        return value < b->runs.front().mediaTime;
-                                    });
+    auto blockIt =
+        std::upper_bound(m_blocks.begin(), m_blocks.end(), t, [](TimeValue value, const std::shared_ptr<Block>& b) {
+            return value < b->runs.front().mediaTime;
+        });
     const size_t block = size_t(blockIt - m_blocks.begin()) - 1;
     const auto& runs = m_blocks[block]->runs;
     auto runIt = std::upper_bound(runs.begin(), runs.end(), t,
@@ -77,10 +76,10 @@ int64_t SampleTable::runIndexForSample(int64_t sample) const {
     if (sample < 0 || sample >= m_sampleCount) {
         return -1;
     }
-    auto blockIt = std::upper_bound(m_blocks.begin(), m_blocks.end(), sample,
-                                    [](int64_t value, const std::shared_ptr<Block>& b) {
-                                        return value < b->runs.front().firstSample;
-                                    });
+    auto blockIt =
+        std::upper_bound(m_blocks.begin(), m_blocks.end(), sample, [](int64_t value, const std::shared_ptr<Block>& b) {
+            return value < b->runs.front().firstSample;
+        });
     const size_t block = size_t(blockIt - m_blocks.begin()) - 1;
     const auto& runs = m_blocks[block]->runs;
     auto runIt = std::upper_bound(runs.begin(), runs.end(), sample,

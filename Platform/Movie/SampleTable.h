@@ -15,12 +15,12 @@ namespace moviekit {
 // composition offset ('ctts'): codecs with B-frames store pictures before the ones shown
 // ahead of them, and edits address the shown times.
 struct SampleRun {
-    TimeValue mediaTime = 0;   // media time of the first sample
-    int64_t firstSample = 0;   // index of the first sample in the media, from 0
-    int64_t offset = 0;        // byte offset of the first sample in its data reference
-    uint32_t count = 0;        // samples in the run
-    uint32_t size = 0;         // bytes per sample
-    uint32_t duration = 0;     // media units per sample
+    TimeValue mediaTime = 0;       // media time of the first sample
+    int64_t firstSample = 0;       // index of the first sample in the media, from 0
+    int64_t offset = 0;            // byte offset of the first sample in its data reference
+    uint32_t count = 0;            // samples in the run
+    uint32_t size = 0;             // bytes per sample
+    uint32_t duration = 0;         // media units per sample
     uint16_t descriptionIndex = 1; // sample description, from 1; it names the data reference
     bool sync = true;
     int32_t compositionOffset = 0; // shown at media time + this

@@ -19,8 +19,8 @@ struct SoundDescription {
     int16_t revisionLevel = 0;
     FourCC vendor = 0;
     uint32_t channels = 2;
-    uint32_t bitsPerChannel = 16;   // the sample size field; versions 0 and 1 keep 16 bits of it
-    int16_t compressionID = 0;      // 0 uncompressed, -1 fixed compression, -2 variable
+    uint32_t bitsPerChannel = 16; // the sample size field; versions 0 and 1 keep 16 bits of it
+    int16_t compressionID = 0;    // 0 uncompressed, -1 fixed compression, -2 variable
     uint16_t packetSize = 0;
     double sampleRate = 44100.0;
     // Version 1

@@ -62,20 +62,25 @@ void toFloat(const SourceFormat& f, const uint8_t* in, int64_t count, float* out
     switch (f.format) {
     case fourCC("sowt"):
         if (f.bytesPerSample == 1) {
-            for (int64_t i = 0; i < count; ++i) out[i] = int8_t(in[i]) / 128.0f;
+            for (int64_t i = 0; i < count; ++i)
+                out[i] = int8_t(in[i]) / 128.0f;
         } else {
-            for (int64_t i = 0; i < count; ++i) out[i] = qFromLittleEndian<int16_t>(in + 2 * i) / 32768.0f;
+            for (int64_t i = 0; i < count; ++i)
+                out[i] = qFromLittleEndian<int16_t>(in + 2 * i) / 32768.0f;
         }
         break;
     case fourCC("twos"):
         if (f.bytesPerSample == 1) {
-            for (int64_t i = 0; i < count; ++i) out[i] = int8_t(in[i]) / 128.0f;
+            for (int64_t i = 0; i < count; ++i)
+                out[i] = int8_t(in[i]) / 128.0f;
         } else {
-            for (int64_t i = 0; i < count; ++i) out[i] = qFromBigEndian<int16_t>(in + 2 * i) / 32768.0f;
+            for (int64_t i = 0; i < count; ++i)
+                out[i] = qFromBigEndian<int16_t>(in + 2 * i) / 32768.0f;
         }
         break;
     case fourCC("raw "):
-        for (int64_t i = 0; i < count; ++i) out[i] = (int(in[i]) - 128) / 128.0f;
+        for (int64_t i = 0; i < count; ++i)
+            out[i] = (int(in[i]) - 128) / 128.0f;
         break;
     case fourCC("in24"):
         for (int64_t i = 0; i < count; ++i) {
@@ -84,7 +89,8 @@ void toFloat(const SourceFormat& f, const uint8_t* in, int64_t count, float* out
         }
         break;
     case fourCC("in32"):
-        for (int64_t i = 0; i < count; ++i) out[i] = float(qFromBigEndian<int32_t>(in + 4 * i) / 2147483648.0);
+        for (int64_t i = 0; i < count; ++i)
+            out[i] = float(qFromBigEndian<int32_t>(in + 4 * i) / 2147483648.0);
         break;
     case fourCC("fl32"):
         for (int64_t i = 0; i < count; ++i) {
@@ -115,7 +121,8 @@ public:
         av_channel_layout_default(&out, channels);
         SwrContext* context = nullptr;
         if (swr_alloc_set_opts2(&context, &out, format, rate, &in, AV_SAMPLE_FMT_FLT, int(std::lround(inputRate)), 0,
-                                nullptr) >= 0) {
+                                nullptr)
+            >= 0) {
             m_context.reset(context);
             // Mono goes to every channel at full level and several channels fold into mono
             // as their mean, whatever the output format; swresample's own matrices would
@@ -199,7 +206,8 @@ ResultCode renderTrack(const Track& track, int rate, int channels, AVSampleForma
                 }
                 if (!converter) {
                     const double sourceRate = double(media->timeScale()) / run.duration;
-                    converter = std::make_unique<Converter>(source, sourceRate * fromFixed(edit.rate), rate, channels, format);
+                    converter =
+                        std::make_unique<Converter>(source, sourceRate * fromFixed(edit.rate), rate, channels, format);
                     if (!converter->isValid()) {
                         result = Result::InvalidMedia;
                         break;
@@ -211,12 +219,14 @@ ResultCode renderTrack(const Track& track, int rate, int channels, AVSampleForma
                 const int64_t wanted = (mediaEnd - mediaTime + run.duration - 1) / run.duration;
                 const int64_t count = std::min({available, wanted, kChunkFrames});
                 bytes.resize(qsizetype(count) * run.size);
-                if (!storage || storage->read(run.offset + first * run.size, bytes.size(), bytes.data()) != Result::NoError) {
+                if (!storage
+                    || storage->read(run.offset + first * run.size, bytes.size(), bytes.data()) != Result::NoError) {
                     result = Result::IOError;
                     break;
                 }
                 floats.resize(size_t(count) * size_t(source.channels));
-                toFloat(source, reinterpret_cast<const uint8_t*>(bytes.constData()), int64_t(floats.size()), floats.data());
+                toFloat(source, reinterpret_cast<const uint8_t*>(bytes.constData()), int64_t(floats.size()),
+                        floats.data());
                 converter->convert(floats.data(), int(count), out);
                 index += count;
                 mediaTime += count * run.duration;

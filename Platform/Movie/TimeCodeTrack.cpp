@@ -35,8 +35,8 @@ Track* add(Movie& movie, const TimeCodeDefinition& definition, const TimeCodeRec
     AtomWriter sample;
     sample.u32(uint32_t(int32_t(definition.frameNumber(start))));
     const SampleDescription description = TimeCodeDescription::withEmptyName(definition).toSampleDescription();
-    if ((rc = media->addSample(sample.data(), mediaDuration, description, 0, nullptr)) != Result::NoError ||
-        (rc = track->insertMedia(0, 0, mediaDuration)) != Result::NoError) {
+    if ((rc = media->addSample(sample.data(), mediaDuration, description, 0, nullptr)) != Result::NoError
+        || (rc = track->insertMedia(0, 0, mediaDuration)) != Result::NoError) {
         movie.disposeTrack(track);
         return fail(rc);
     }

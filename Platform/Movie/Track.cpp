@@ -99,10 +99,14 @@ QSizeF Track::dimensionsForApertureMode(uint32_t mode) const {
         return m_dimensions;
     }
     switch (mode) {
-    case ApertureMode::CleanAperture: return m_aperture->clean;
-    case ApertureMode::ProductionAperture: return m_aperture->production;
-    case ApertureMode::EncodedPixels: return m_aperture->encodedPixels;
-    default: return m_dimensions;
+    case ApertureMode::CleanAperture:
+        return m_aperture->clean;
+    case ApertureMode::ProductionAperture:
+        return m_aperture->production;
+    case ApertureMode::EncodedPixels:
+        return m_aperture->encodedPixels;
+    default:
+        return m_dimensions;
     }
 }
 
@@ -262,7 +266,8 @@ ResultCode Track::scaleSegment(TimeValue start, TimeValue oldDuration, TimeValue
     return Result::NoError;
 }
 
-ResultCode Track::insertSegment(const Track& source, TimeValue sourceStart, TimeValue sourceDuration, TimeValue destStart) {
+ResultCode Track::insertSegment(const Track& source, TimeValue sourceStart, TimeValue sourceDuration,
+                                TimeValue destStart) {
     if (!m_media || !source.m_media) {
         return Result::InvalidMedia;
     }
@@ -287,9 +292,10 @@ ResultCode Track::insertSegment(const Track& source, TimeValue sourceStart, Time
     TimeValue newPosition = 0;
     for (const Edit& e : part) {
         oldPosition += e.duration;
-        const TimeValue end = sourceMovieScale == movieScale
-                                  ? oldPosition
-                                  : TimeValue((__int128(oldPosition) * movieScale + sourceMovieScale / 2) / sourceMovieScale);
+        const TimeValue end =
+            sourceMovieScale == movieScale
+                ? oldPosition
+                : TimeValue((__int128(oldPosition) * movieScale + sourceMovieScale / 2) / sourceMovieScale);
         Edit n = e;
         n.duration = end - newPosition;
         newPosition = end;
@@ -305,9 +311,9 @@ ResultCode Track::insertSegment(const Track& source, TimeValue sourceStart, Time
             const TimeValue end = std::max<TimeValue>(0, from.sampleTable().displayEnd() - 1);
             int64_t first = -1;
             int64_t last = -1;
-            if (!from.sampleTable().decodeRangeForTimes(std::min(e.mediaTime, end),
-                                                        std::clamp<TimeValue>(e.mediaTime + std::max<TimeValue>(units, 1) - 1, 0, end),
-                                                        &first, &last)) {
+            if (!from.sampleTable().decodeRangeForTimes(
+                    std::min(e.mediaTime, end),
+                    std::clamp<TimeValue>(e.mediaTime + std::max<TimeValue>(units, 1) - 1, 0, end), &first, &last)) {
                 return Result::InvalidTime;
             }
             SampleInfo firstInfo;

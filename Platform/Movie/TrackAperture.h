@@ -16,10 +16,10 @@ struct TrackAperture {
 
 // Movie aperture modes: which of those dimensions a track reports as its own.
 namespace ApertureMode {
-inline constexpr uint32_t Classic = 0x636c6173;         // 'clas': the track's own dimensions
-inline constexpr uint32_t CleanAperture = 0x636c6561;   // 'clea'
+inline constexpr uint32_t Classic = 0x636c6173;            // 'clas': the track's own dimensions
+inline constexpr uint32_t CleanAperture = 0x636c6561;      // 'clea'
 inline constexpr uint32_t ProductionAperture = 0x70726f64; // 'prod'
-inline constexpr uint32_t EncodedPixels = 0x656e636f;   // 'enco'
+inline constexpr uint32_t EncodedPixels = 0x656e636f;      // 'enco'
 } // namespace ApertureMode
 
 } // namespace moviekit

@@ -22,13 +22,13 @@ constexpr qint64 kReadBufferSize = 512 * 1024;
 
 struct ReadRequest {
     qint64 length = 0;
-    std::chrono::milliseconds timeout {0};
+    std::chrono::milliseconds timeout{0};
     long tag = 0;
 };
 
 struct WriteRequest {
     qint64 endOffset = 0; // total bytes written when this write is complete
-    std::chrono::milliseconds timeout {0};
+    std::chrono::milliseconds timeout{0};
     long tag = 0;
 };
 
@@ -47,7 +47,7 @@ struct AsyncSocket::State : std::enable_shared_from_this<AsyncSocket::State> {
 
     mutable std::mutex mutex;
     AsyncSocketDelegate* delegate = nullptr;
-    std::atomic<bool> connected {false};
+    std::atomic<bool> connected{false};
 
     // Touched only on the socket queue.
     std::unique_ptr<QTcpSocket> socket;
@@ -63,9 +63,9 @@ struct AsyncSocket::State : std::enable_shared_from_this<AsyncSocket::State> {
     qint64 totalWritten = 0;
     QString host;
     quint16 port = 0;
-    bool isOpen = false;      // between connect request and close
-    bool isUp = false;        // TCP connection established
-    bool peerClosed = false;  // EOF seen; remaining bytes are in readBuffer
+    bool isOpen = false;     // between connect request and close
+    bool isUp = false;       // TCP connection established
+    bool peerClosed = false; // EOF seen; remaining bytes are in readBuffer
 
     // Runs a delegate callback on the delegate queue unless the delegate is gone by then.
     template <typename F>
@@ -103,8 +103,7 @@ struct AsyncSocket::State : std::enable_shared_from_this<AsyncSocket::State> {
         };
         QObject::connect(socket.get(), &QTcpSocket::connected, socket.get(),
                          guarded([](State& s) { s.onConnected(); }));
-        QObject::connect(socket.get(), &QTcpSocket::readyRead, socket.get(),
-                         guarded([](State& s) { s.pump(); }));
+        QObject::connect(socket.get(), &QTcpSocket::readyRead, socket.get(), guarded([](State& s) { s.pump(); }));
         QObject::connect(socket.get(), &QTcpSocket::bytesWritten, socket.get(), [weak](qint64 n) {
             if (auto self = weak.lock()) {
                 self->onBytesWritten(n);
@@ -117,13 +116,15 @@ struct AsyncSocket::State : std::enable_shared_from_this<AsyncSocket::State> {
                              }
                          });
         QObject::connect(connectTimer.get(), &QTimer::timeout, connectTimer.get(), guarded([](State& s) {
-            s.closeWithError(socketError(ConnectTimeoutError, QStringLiteral("Attempt to connect to host timed out")));
-        }));
+                             s.closeWithError(socketError(ConnectTimeoutError,
+                                                          QStringLiteral("Attempt to connect to host timed out")));
+                         }));
         QObject::connect(readTimer.get(), &QTimer::timeout, readTimer.get(),
                          guarded([](State& s) { s.onReadTimeout(); }));
         QObject::connect(writeTimer.get(), &QTimer::timeout, writeTimer.get(), guarded([](State& s) {
-            s.closeWithError(socketError(WriteTimeoutError, QStringLiteral("Write operation timed out")));
-        }));
+                             s.closeWithError(
+                                 socketError(WriteTimeoutError, QStringLiteral("Write operation timed out")));
+                         }));
     }
 
     // Closing often happens inside a signal of the socket or of a timer: the objects go on
@@ -146,7 +147,8 @@ struct AsyncSocket::State : std::enable_shared_from_this<AsyncSocket::State> {
     void onConnected() {
         isUp = true;
         connectTimer->stop();
-        tellDelegate([h = host, p = port](AsyncSocketDelegate* dlg, AsyncSocket* s) { dlg->socketDidConnect(s, h, p); });
+        tellDelegate(
+            [h = host, p = port](AsyncSocketDelegate* dlg, AsyncSocket* s) { dlg->socketDidConnect(s, h, p); });
         if (!pendingWrites.isEmpty()) {
             socket->write(pendingWrites);
             pendingWrites.clear();
@@ -218,8 +220,8 @@ struct AsyncSocket::State : std::enable_shared_from_this<AsyncSocket::State> {
         if (peerClosed && (!reads.empty() || readBuffer.isEmpty())) {
             // Nothing more will come: a read that cannot be served, or nothing left to serve.
             const qint64 pending = readBuffer.size();
-            closeWithError(socketError(ClosedError, QStringLiteral("Socket closed by remote peer"),
-                                       {{PendingBytesKey, pending}}));
+            closeWithError(
+                socketError(ClosedError, QStringLiteral("Socket closed by remote peer"), {{PendingBytesKey, pending}}));
         }
     }
 
@@ -308,12 +310,11 @@ AsyncSocket::~AsyncSocket() {
     });
 }
 
-bool AsyncSocket::connectToHost(const QString& host, quint16 port, std::chrono::milliseconds timeout,
-                                Error* error) {
+bool AsyncSocket::connectToHost(const QString& host, quint16 port, std::chrono::milliseconds timeout, Error* error) {
     const QHostAddress address(host);
     if (address.isNull() || port == 0) {
-        return setError(error, socketError(BadParameterError,
-                                           QStringLiteral("Invalid host or port: %1:%2").arg(host).arg(port)));
+        return setError(
+            error, socketError(BadParameterError, QStringLiteral("Invalid host or port: %1:%2").arg(host).arg(port)));
     }
     if (d->connected.exchange(true)) {
         return setError(error, socketError(BadParameterError, QStringLiteral("Already connected")));
@@ -377,9 +378,7 @@ void AsyncSocket::disconnect() {
     d->socketQueue->async([state] { state->closeWithError(Error()); });
 }
 
-bool AsyncSocket::isConnected() const {
-    return d->connected;
-}
+bool AsyncSocket::isConnected() const { return d->connected; }
 
 void AsyncSocket::setDelegate(AsyncSocketDelegate* delegate) {
     std::lock_guard lock(d->mutex);

@@ -45,8 +45,7 @@ public:
 
     // Starts connecting to an IPv4 or IPv6 address; false (and BadParameterError) when the
     // attempt cannot start. A timeout of zero or less waits as long as the system does.
-    bool connectToHost(const QString& host, quint16 port, std::chrono::milliseconds timeout,
-                       Error* error = nullptr);
+    bool connectToHost(const QString& host, quint16 port, std::chrono::milliseconds timeout, Error* error = nullptr);
 
     void readData(qint64 length, std::chrono::milliseconds timeout, long tag);
     void writeData(const QByteArray& data, std::chrono::milliseconds timeout, long tag);

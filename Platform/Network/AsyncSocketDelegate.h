@@ -25,8 +25,7 @@ public:
     // A read's time-out has passed: answer more time, or zero to end the connection with a
     // read time-out. Called on the socket's own queue, so it must only compute an answer.
     virtual std::chrono::milliseconds socketShouldTimeoutRead(AsyncSocket* socket, long tag,
-                                                              std::chrono::milliseconds elapsed,
-                                                              qint64 bytesDone);
+                                                              std::chrono::milliseconds elapsed, qint64 bytesDone);
     // The connection ended: a null error after disconnect(), otherwise why.
     virtual void socketDidDisconnect(AsyncSocket* socket, const Error& error);
 };

@@ -44,7 +44,8 @@ void DnsServiceRef::process() {
     if (err != kDNSServiceErr_NoError) {
         // The daemon went away; keep the socket from firing again and tell the owner.
         m_notifier->setEnabled(false);
-        QMetaObject::invokeMethod(this, [this, err] { emit failed(err); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, err] { emit failed(err); }, Qt::QueuedConnection);
     }
 }
 

@@ -11,8 +11,7 @@
 
 namespace platform {
 
-LocalNetworkReachability::LocalNetworkReachability(QObject* parent)
-    : Reachability(localNetworkIsReachable(), parent) {}
+LocalNetworkReachability::LocalNetworkReachability(QObject* parent) : Reachability(localNetworkIsReachable(), parent) {}
 
 LocalNetworkReachability::~LocalNetworkReachability() {
     m_notifier.reset();
@@ -29,8 +28,8 @@ bool LocalNetworkReachability::localNetworkIsReachable() {
     bool reachable = false;
     for (ifaddrs* a = list; a; a = a->ifa_next) {
         const unsigned flags = a->ifa_flags;
-        if (a->ifa_addr && a->ifa_addr->sa_family == AF_INET && (flags & IFF_UP) &&
-            (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK)) {
+        if (a->ifa_addr && a->ifa_addr->sa_family == AF_INET && (flags & IFF_UP) && (flags & IFF_RUNNING)
+            && !(flags & IFF_LOOPBACK)) {
             reachable = true;
             break;
         }
@@ -47,7 +46,7 @@ bool LocalNetworkReachability::startNotifier() {
     if (m_fd < 0) {
         return false;
     }
-    sockaddr_nl addr {};
+    sockaddr_nl addr{};
     addr.nl_family = AF_NETLINK;
     addr.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR;
     if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {

@@ -11,7 +11,6 @@ namespace platform {
 
 namespace {
 
-
 template <typename F>
 void later(NetService* service, F&& f) {
     QMetaObject::invokeMethod(service, std::forward<F>(f), Qt::QueuedConnection);
@@ -20,10 +19,9 @@ void later(NetService* service, F&& f) {
 } // namespace
 
 struct NetServiceCallbacks {
-    static void DNSSD_API resolveReply(DNSServiceRef, DNSServiceFlags, uint32_t ifIndex,
-                                       DNSServiceErrorType err, const char*, const char* host,
-                                       uint16_t port, uint16_t txtLen, const unsigned char* txt,
-                                       void* context) {
+    static void DNSSD_API resolveReply(DNSServiceRef, DNSServiceFlags, uint32_t ifIndex, DNSServiceErrorType err,
+                                       const char*, const char* host, uint16_t port, uint16_t txtLen,
+                                       const unsigned char* txt, void* context) {
         auto* self = static_cast<NetService*>(context);
         if (err != kDNSServiceErr_NoError) {
             later(self, [self, err] { self->fail(err); });
@@ -37,10 +35,9 @@ struct NetServiceCallbacks {
         });
     }
 
-    static void DNSSD_API addressReply(DNSServiceRef, DNSServiceFlags flags, uint32_t,
-                                       DNSServiceErrorType err, const char*, uint16_t rrtype,
-                                       uint16_t, uint16_t rdlen, const void* rdata, uint32_t,
-                                       void* context) {
+    static void DNSSD_API addressReply(DNSServiceRef, DNSServiceFlags flags, uint32_t, DNSServiceErrorType err,
+                                       const char*, uint16_t rrtype, uint16_t, uint16_t rdlen, const void* rdata,
+                                       uint32_t, void* context) {
         auto* self = static_cast<NetService*>(context);
         if (err != kDNSServiceErr_NoError) {
             later(self, [self, err] { self->fail(err); });
@@ -56,13 +53,11 @@ struct NetServiceCallbacks {
         later(self, [self, address, moreComing] { self->foundAddress(address, moreComing); });
     }
 
-    static void DNSSD_API txtReply(DNSServiceRef, DNSServiceFlags flags, uint32_t,
-                                   DNSServiceErrorType err, const char*, uint16_t rrtype,
-                                   uint16_t, uint16_t rdlen, const void* rdata, uint32_t,
+    static void DNSSD_API txtReply(DNSServiceRef, DNSServiceFlags flags, uint32_t, DNSServiceErrorType err, const char*,
+                                   uint16_t rrtype, uint16_t, uint16_t rdlen, const void* rdata, uint32_t,
                                    void* context) {
         auto* self = static_cast<NetService*>(context);
-        if (err != kDNSServiceErr_NoError || rrtype != kDNSServiceType_TXT ||
-            !(flags & kDNSServiceFlagsAdd)) {
+        if (err != kDNSServiceErr_NoError || rrtype != kDNSServiceType_TXT || !(flags & kDNSServiceFlagsAdd)) {
             return;
         }
         const QByteArray txt(static_cast<const char*>(rdata), rdlen);
@@ -76,10 +71,7 @@ NetServicePtr NetService::create(const QString& name, const QString& type, const
 }
 
 NetService::NetService(QString name, QString type, QString domain, uint32_t interfaceIndex)
-    : m_name(std::move(name)),
-      m_type(std::move(type)),
-      m_domain(std::move(domain)),
-      m_interfaceIndex(interfaceIndex) {
+    : m_name(std::move(name)), m_type(std::move(type)), m_domain(std::move(domain)), m_interfaceIndex(interfaceIndex) {
     m_resolveTimer.setSingleShot(true);
     connect(&m_resolveTimer, &QTimer::timeout, this, [this] { fail(ErrorTimeout); });
 }
@@ -94,9 +86,8 @@ void NetService::resolve(int timeoutMs) {
     const QByteArray name = m_name.toUtf8();
     const QByteArray type = m_type.toUtf8();
     const QByteArray domain = (m_domain.isEmpty() ? QStringLiteral("local.") : m_domain).toUtf8();
-    const DNSServiceErrorType err =
-        DNSServiceResolve(&ref, 0, m_interfaceIndex, name.constData(), type.constData(),
-                          domain.constData(), &NetServiceCallbacks::resolveReply, this);
+    const DNSServiceErrorType err = DNSServiceResolve(&ref, 0, m_interfaceIndex, name.constData(), type.constData(),
+                                                      domain.constData(), &NetServiceCallbacks::resolveReply, this);
     if (err != kDNSServiceErr_NoError) {
         later(this, [this, err] { fail(err); });
         return;
@@ -114,9 +105,7 @@ void NetService::setResolved(const QString& hostName, quint16 port, const QList<
     m_txtRecord = txtRecord;
 }
 
-void NetService::stop() {
-    dropResolveOperations();
-}
+void NetService::stop() { dropResolveOperations(); }
 
 void NetService::dropResolveOperations() {
     m_resolveTimer.stop();
@@ -124,8 +113,7 @@ void NetService::dropResolveOperations() {
     m_addressQuery.reset();
 }
 
-void NetService::resolvedService(const QString& host, quint16 port, const QByteArray& txt,
-                                 uint32_t ifIndex) {
+void NetService::resolvedService(const QString& host, quint16 port, const QByteArray& txt, uint32_t ifIndex) {
     if (!m_resolver) {
         return; // stopped meanwhile
     }
@@ -138,9 +126,9 @@ void NetService::resolvedService(const QString& host, quint16 port, const QByteA
     DnsServiceRef::prepareLibrary();
     DNSServiceRef ref = nullptr;
     const QByteArray hostName = host.toUtf8();
-    const DNSServiceErrorType err = DNSServiceQueryRecord(
-        &ref, 0, ifIndex, hostName.constData(), kDNSServiceType_A, kDNSServiceClass_IN,
-        &NetServiceCallbacks::addressReply, this);
+    const DNSServiceErrorType err =
+        DNSServiceQueryRecord(&ref, 0, ifIndex, hostName.constData(), kDNSServiceType_A, kDNSServiceClass_IN,
+                              &NetServiceCallbacks::addressReply, this);
     if (err != kDNSServiceErr_NoError) {
         fail(err);
         return;
@@ -188,21 +176,18 @@ void NetService::startMonitoring() {
     const QByteArray name = m_name.toUtf8();
     const QByteArray type = m_type.toUtf8();
     const QByteArray domain = (m_domain.isEmpty() ? QStringLiteral("local.") : m_domain).toUtf8();
-    if (DNSServiceConstructFullName(fullName, name.constData(), type.constData(),
-                                    domain.constData()) != 0) {
+    if (DNSServiceConstructFullName(fullName, name.constData(), type.constData(), domain.constData()) != 0) {
         return;
     }
     DNSServiceRef ref = nullptr;
-    if (DNSServiceQueryRecord(&ref, 0, m_interfaceIndex, fullName, kDNSServiceType_TXT,
-                              kDNSServiceClass_IN, &NetServiceCallbacks::txtReply,
-                              this) != kDNSServiceErr_NoError) {
+    if (DNSServiceQueryRecord(&ref, 0, m_interfaceIndex, fullName, kDNSServiceType_TXT, kDNSServiceClass_IN,
+                              &NetServiceCallbacks::txtReply, this)
+        != kDNSServiceErr_NoError) {
         return;
     }
     m_monitor.reset(new DnsServiceRef(ref));
 }
 
-void NetService::stopMonitoring() {
-    m_monitor.reset();
-}
+void NetService::stopMonitoring() { m_monitor.reset(); }
 
 } // namespace platform

@@ -6,15 +6,11 @@
 
 namespace platform {
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 struct NetServiceBrowserCallbacks {
-    static void DNSSD_API reply(DNSServiceRef, DNSServiceFlags flags, uint32_t ifIndex,
-                                DNSServiceErrorType err, const char* name, const char* type,
-                                const char* domain, void* context) {
+    static void DNSSD_API reply(DNSServiceRef, DNSServiceFlags flags, uint32_t ifIndex, DNSServiceErrorType err,
+                                const char* name, const char* type, const char* domain, void* context) {
         auto* self = static_cast<NetServiceBrowser*>(context);
         const quint64 generation = self->m_generation;
         if (err != kDNSServiceErr_NoError) {
@@ -45,8 +41,7 @@ struct NetServiceBrowserCallbacks {
     }
 };
 
-NetServiceBrowser::NetServiceBrowser(QObject* parent)
-    : QObject(parent) {}
+NetServiceBrowser::NetServiceBrowser(QObject* parent) : QObject(parent) {}
 
 NetServiceBrowser::~NetServiceBrowser() = default;
 
@@ -58,8 +53,7 @@ void NetServiceBrowser::searchForServices(const QString& type, const QString& do
     const QByteArray d = domain.toUtf8();
     const DNSServiceErrorType err =
         DNSServiceBrowse(&ref, 0, kDNSServiceInterfaceIndexAny, t.constData(),
-                         domain.isEmpty() ? nullptr : d.constData(),
-                         &NetServiceBrowserCallbacks::reply, this);
+                         domain.isEmpty() ? nullptr : d.constData(), &NetServiceBrowserCallbacks::reply, this);
     if (err != kDNSServiceErr_NoError) {
         const quint64 generation = m_generation;
         QMetaObject::invokeMethod(
@@ -86,10 +80,10 @@ void NetServiceBrowser::stop() {
     m_services.clear();
 }
 
-void NetServiceBrowser::browseReply(bool added, uint32_t ifIndex, const QString& name,
-                                    const QString& type, const QString& domain, bool moreComing) {
-    const QString key = QString::number(ifIndex) + QLatin1Char('\n') + name + QLatin1Char('\n') +
-                        type + QLatin1Char('\n') + domain;
+void NetServiceBrowser::browseReply(bool added, uint32_t ifIndex, const QString& name, const QString& type,
+                                    const QString& domain, bool moreComing) {
+    const QString key =
+        QString::number(ifIndex) + QLatin1Char('\n') + name + QLatin1Char('\n') + type + QLatin1Char('\n') + domain;
     if (added) {
         if (m_services.contains(key)) {
             return;

@@ -33,8 +33,8 @@ signals:
     void didNotSearch(int errorCode);
 
 private:
-    void browseReply(bool added, uint32_t ifIndex, const QString& name, const QString& type,
-                     const QString& domain, bool moreComing);
+    void browseReply(bool added, uint32_t ifIndex, const QString& name, const QString& type, const QString& domain,
+                     bool moreComing);
 
     std::unique_ptr<DnsServiceRef> m_browse;
     QHash<QString, NetServicePtr> m_services; // by interface, name, type and domain

@@ -7,12 +7,11 @@
 
 namespace platform {
 
-namespace {
-} // namespace
+namespace {} // namespace
 
 struct NetServicePublisherCallbacks {
-    static void DNSSD_API reply(DNSServiceRef, DNSServiceFlags, DNSServiceErrorType err,
-                                const char* name, const char*, const char*, void* context) {
+    static void DNSSD_API reply(DNSServiceRef, DNSServiceFlags, DNSServiceErrorType err, const char* name, const char*,
+                                const char*, void* context) {
         auto* self = static_cast<NetServicePublisher*>(context);
         const QString registered = QString::fromUtf8(name ? name : "");
         QMetaObject::invokeMethod(
@@ -32,13 +31,12 @@ struct NetServicePublisherCallbacks {
     }
 };
 
-NetServicePublisher::NetServicePublisher(QObject* parent)
-    : QObject(parent) {}
+NetServicePublisher::NetServicePublisher(QObject* parent) : QObject(parent) {}
 
 NetServicePublisher::~NetServicePublisher() = default;
 
-bool NetServicePublisher::publish(const QString& name, const QString& type, const QString& domain,
-                                  quint16 port, const QByteArray& txtRecord) {
+bool NetServicePublisher::publish(const QString& name, const QString& type, const QString& domain, quint16 port,
+                                  const QByteArray& txtRecord) {
     stop();
     DnsServiceRef::prepareLibrary();
     DNSServiceRef ref = nullptr;
@@ -46,9 +44,8 @@ bool NetServicePublisher::publish(const QString& name, const QString& type, cons
     const QByteArray t = type.toUtf8();
     const QByteArray d = domain.toUtf8();
     const DNSServiceErrorType err = DNSServiceRegister(
-        &ref, 0, kDNSServiceInterfaceIndexAny, n.constData(), t.constData(),
-        domain.isEmpty() ? nullptr : d.constData(), nullptr, htons(port),
-        static_cast<uint16_t>(txtRecord.size()), txtRecord.constData(),
+        &ref, 0, kDNSServiceInterfaceIndexAny, n.constData(), t.constData(), domain.isEmpty() ? nullptr : d.constData(),
+        nullptr, htons(port), static_cast<uint16_t>(txtRecord.size()), txtRecord.constData(),
         &NetServicePublisherCallbacks::reply, this);
     if (err != kDNSServiceErr_NoError) {
         return false;
@@ -65,13 +62,11 @@ bool NetServicePublisher::setTXTRecordData(const QByteArray& txtRecord) {
     if (!m_registration || txtRecord.size() > 0xFFFF) {
         return false;
     }
-    return DNSServiceUpdateRecord(m_registration->get(), nullptr, 0,
-                                  static_cast<uint16_t>(txtRecord.size()), txtRecord.constData(),
-                                  0) == kDNSServiceErr_NoError;
+    return DNSServiceUpdateRecord(m_registration->get(), nullptr, 0, static_cast<uint16_t>(txtRecord.size()),
+                                  txtRecord.constData(), 0)
+           == kDNSServiceErr_NoError;
 }
 
-void NetServicePublisher::stop() {
-    m_registration.reset();
-}
+void NetServicePublisher::stop() { m_registration.reset(); }
 
 } // namespace platform

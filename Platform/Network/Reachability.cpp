@@ -4,14 +4,11 @@
 
 namespace platform {
 
-Reachability::Reachability(bool reachable, QObject* parent)
-    : QObject(parent), m_reachable(reachable) {}
+Reachability::Reachability(bool reachable, QObject* parent) : QObject(parent), m_reachable(reachable) {}
 
 Reachability::~Reachability() = default;
 
-std::unique_ptr<Reachability> Reachability::localNetwork() {
-    return std::make_unique<LocalNetworkReachability>();
-}
+std::unique_ptr<Reachability> Reachability::localNetwork() { return std::make_unique<LocalNetworkReachability>(); }
 
 void Reachability::setReachable(bool reachable) {
     if (reachable == m_reachable) {
@@ -21,8 +18,6 @@ void Reachability::setReachable(bool reachable) {
     emit reachabilityChanged(reachable);
 }
 
-bool Reachability::startNotifier() {
-    return true;
-}
+bool Reachability::startNotifier() { return true; }
 
 } // namespace platform

@@ -14,9 +14,7 @@ namespace platform {
 
 MicrophoneFeed::MicrophoneFeed() = default;
 
-MicrophoneFeed::~MicrophoneFeed() {
-    stop();
-}
+MicrophoneFeed::~MicrophoneFeed() { stop(); }
 
 bool MicrophoneFeed::start(Sink sink, Error* error) {
     stop();
@@ -33,8 +31,9 @@ bool MicrophoneFeed::start(Sink sink, Error* error) {
     format.setSampleFormat(QAudioFormat::Int16);
     if (!device.isFormatSupported(format)) {
         if (error) {
-            *error = Error::withDescription(SpeechErrorDomain, FormatRefused,
-                           QStringLiteral("The microphone \"%1\" does not record 16 kHz mono").arg(device.description()));
+            *error = Error::withDescription(
+                SpeechErrorDomain, FormatRefused,
+                QStringLiteral("The microphone \"%1\" does not record 16 kHz mono").arg(device.description()));
         }
         return false;
     }
@@ -44,8 +43,9 @@ bool MicrophoneFeed::start(Sink sink, Error* error) {
     if (!m_device) {
         m_source.reset();
         if (error) {
-            *error = Error::withDescription(SpeechErrorDomain, DeviceFailed,
-                           QStringLiteral("The microphone \"%1\" could not be started").arg(device.description()));
+            *error = Error::withDescription(
+                SpeechErrorDomain, DeviceFailed,
+                QStringLiteral("The microphone \"%1\" could not be started").arg(device.description()));
         }
         return false;
     }
@@ -70,8 +70,6 @@ void MicrophoneFeed::stop() {
     m_sink = nullptr;
 }
 
-bool MicrophoneFeed::isRunning() const {
-    return m_source != nullptr;
-}
+bool MicrophoneFeed::isRunning() const { return m_source != nullptr; }
 
 } // namespace platform

@@ -30,9 +30,9 @@ constexpr size_t LeadIn = PhraseDecoder::SampleRate;
 
 // The phones of the en-us model's dictionary. A loop over them, each as a one-phone word, is
 // the yardstick for stray speech: it can follow any sequence of sounds.
-const char* const Phones[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D",  "DH", "EH", "ER", "EY",
-                              "F",  "G",  "HH", "IH", "IY", "JH", "K",  "L",  "M",  "N",  "NG", "OW", "OY",
-                              "P",  "R",  "S",  "SH", "T",  "TH", "UH", "UW", "V",  "W",  "Y",  "Z",  "ZH"};
+const char* const Phones[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D", "DH", "EH", "ER", "EY",
+                              "F",  "G",  "HH", "IH", "IY", "JH", "K",  "L",  "M", "N",  "NG", "OW", "OY",
+                              "P",  "R",  "S",  "SH", "T",  "TH", "UH", "UW", "V", "W",  "Y",  "Z",  "ZH"};
 
 bool addPhoneLoop(ps_decoder_t* ps) {
     const int count = int(std::size(Phones));
@@ -43,8 +43,8 @@ bool addPhoneLoop(ps_decoder_t* ps) {
     const int32 each = logmath_log(logmath, 1.0 / count);
     for (int i = 0; i < count; ++i) {
         const QByteArray word = "phone_" + QByteArray(Phones[i]).toLower();
-        if (ps_lookup_word(ps, word.constData()) == nullptr &&
-            ps_add_word(ps, word.constData(), Phones[i], i + 1 == count) < 0) {
+        if (ps_lookup_word(ps, word.constData()) == nullptr
+            && ps_add_word(ps, word.constData(), Phones[i], i + 1 == count) < 0) {
             fsg_model_free(fsg);
             return false;
         }
@@ -170,9 +170,7 @@ struct PhraseDecoder::Impl {
     }
 };
 
-PhraseDecoder::PhraseDecoder(Events events) : d(std::make_unique<Impl>()) {
-    d->events = std::move(events);
-}
+PhraseDecoder::PhraseDecoder(Events events) : d(std::make_unique<Impl>()) { d->events = std::move(events); }
 
 PhraseDecoder::~PhraseDecoder() = default;
 
@@ -192,7 +190,7 @@ bool PhraseDecoder::open(const QString& modelFolder, Error* error) {
     if (!QFileInfo(acoustic).isDir() || !QFileInfo::exists(dictionary)) {
         if (error) {
             *error = Error::withDescription(SpeechErrorDomain, ModelMissing,
-                           QStringLiteral("No speech model in %1").arg(folder.path()));
+                                            QStringLiteral("No speech model in %1").arg(folder.path()));
         }
         return false;
     }
@@ -200,14 +198,15 @@ bool PhraseDecoder::open(const QString& modelFolder, Error* error) {
     const QByteArray dict = dictionary.toUtf8();
     // Each verdict normalises its utterance on its own (batch cepstral mean), so that what was
     // said before does not sway it; the fixed seed keeps decoding repeatable.
-    d->config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(),
-                            "-logfn", "/dev/null", "-cmn", "batch", "-seed", "1", nullptr);
+    d->config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(), "-logfn",
+                            "/dev/null", "-cmn", "batch", "-seed", "1", nullptr);
     d->ps = d->config ? ps_init(d->config) : nullptr;
     if (!d->ps || !addPhoneLoop(d->ps)) {
         d->close();
         if (error) {
-            *error = Error::withDescription(SpeechErrorDomain, DecoderFailed,
-                           QStringLiteral("The speech decoder could not load its model from %1").arg(folder.path()));
+            *error = Error::withDescription(
+                SpeechErrorDomain, DecoderFailed,
+                QStringLiteral("The speech decoder could not load its model from %1").arg(folder.path()));
         }
         return false;
     }
@@ -217,14 +216,13 @@ bool PhraseDecoder::open(const QString& modelFolder, Error* error) {
     return true;
 }
 
-bool PhraseDecoder::isOpen() const {
-    return d->ps != nullptr;
-}
+bool PhraseDecoder::isOpen() const { return d->ps != nullptr; }
 
 bool PhraseDecoder::setPhrases(const QStringList& phrases, QStringList* skipped, Error* error) {
     if (!d->ps) {
         if (error) {
-            *error = Error::withDescription(SpeechErrorDomain, NotOpen, QStringLiteral("The speech decoder is not open"));
+            *error =
+                Error::withDescription(SpeechErrorDomain, NotOpen, QStringLiteral("The speech decoder is not open"));
         }
         return false;
     }
@@ -287,20 +285,17 @@ bool PhraseDecoder::setPhrases(const QStringList& phrases, QStringList* skipped,
     if (set != 0) {
         d->hasGrammar = false;
         if (error) {
-            *error = Error::withDescription(SpeechErrorDomain, DecoderFailed, QStringLiteral("The speech grammar was refused"));
+            *error = Error::withDescription(SpeechErrorDomain, DecoderFailed,
+                                            QStringLiteral("The speech grammar was refused"));
         }
         return false;
     }
     return true;
 }
 
-QStringList PhraseDecoder::phrases() const {
-    return d->phrases;
-}
+QStringList PhraseDecoder::phrases() const { return d->phrases; }
 
-void PhraseDecoder::setAcceptanceThreshold(double threshold) {
-    d->threshold = threshold;
-}
+void PhraseDecoder::setAcceptanceThreshold(double threshold) { d->threshold = threshold; }
 
 void PhraseDecoder::feed(const int16_t* samples, size_t count) {
     if (!d->ps || count == 0) {

@@ -13,7 +13,6 @@
 
 namespace platform {
 
-
 // What the decoder made of one utterance.
 struct SpeechResult {
     // The phrase heard, spelled as it was given to setPhrases(); empty when nothing in the

@@ -88,18 +88,14 @@ bool PocketSphinxRecognizer::stopListening(Error*) {
     return true;
 }
 
-bool PocketSphinxRecognizer::isListening() const {
-    return m_feed->isRunning();
-}
+bool PocketSphinxRecognizer::isListening() const { return m_feed->isRunning(); }
 
 void PocketSphinxRecognizer::setAcceptanceThreshold(double threshold) {
     PhraseDecoder* decoder = m_decoder.get();
     m_queue->async([decoder, threshold] { decoder->setAcceptanceThreshold(threshold); });
 }
 
-void PocketSphinxRecognizer::waitUntilDecoded() {
-    m_queue->waitUntilIdle();
-}
+void PocketSphinxRecognizer::waitUntilDecoded() { m_queue->waitUntilIdle(); }
 
 void PocketSphinxRecognizer::finishAudio() {
     PhraseDecoder* decoder = m_decoder.get();

@@ -39,7 +39,7 @@ public:
 private:
     bool ensureOpen(Error* error);
 
-    std::unique_ptr<QObject> m_context; // main-thread receiver of the worker's reports
+    std::unique_ptr<QObject> m_context;       // main-thread receiver of the worker's reports
     std::unique_ptr<PhraseDecoder> m_decoder; // used on m_queue only
     std::unique_ptr<DispatchQueue> m_queue;
     std::unique_ptr<AudioFeed> m_feed;

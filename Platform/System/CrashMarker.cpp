@@ -84,13 +84,9 @@ void CrashMarker::configure(const QString& markerPath) {
     }
 }
 
-bool CrashMarker::lastSessionCrashed() {
-    return state().crashed;
-}
+bool CrashMarker::lastSessionCrashed() { return state().crashed; }
 
-int CrashMarker::lastSessionSignal() {
-    return state().signal;
-}
+int CrashMarker::lastSessionSignal() { return state().signal; }
 
 bool CrashMarker::start() {
     State& s = state();
@@ -121,9 +117,7 @@ bool CrashMarker::start() {
     return true;
 }
 
-bool CrashMarker::isStarted() {
-    return state().started;
-}
+bool CrashMarker::isStarted() { return state().started; }
 
 void CrashMarker::finish() {
     State& s = state();
@@ -135,9 +129,7 @@ void CrashMarker::finish() {
     s.started = false;
 }
 
-QString CrashMarker::markerPath() {
-    return state().path;
-}
+QString CrashMarker::markerPath() { return state().path; }
 
 void CrashMarker::resetForTesting() {
     restoreDefaultHandlers();

@@ -31,7 +31,8 @@ bool Gestalt::query(uint32_t selector, int32_t* response) {
         std::lock_guard guard(registryLock());
         const auto it = registry().find(selector);
         if (it != registry().end()) {
-            if (response) *response = it->second;
+            if (response)
+                *response = it->second;
             return true;
         }
     }
@@ -53,7 +54,8 @@ bool Gestalt::query(uint32_t selector, int32_t* response) {
         known = false;
         break;
     }
-    if (response) *response = value;
+    if (response)
+        *response = value;
     return known;
 }
 

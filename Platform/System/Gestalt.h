@@ -15,13 +15,12 @@ namespace platform {
 
 // 'abcd' as a 32-bit word, first character in the top byte.
 constexpr uint32_t fourCC(const char (&s)[5]) {
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
-           uint32_t(uint8_t(s[3]));
+    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8)
+           | uint32_t(uint8_t(s[3]));
 }
 
 class Gestalt {
 public:
-
     static constexpr uint32_t SystemVersion = fourCC("sysv");
     static constexpr uint32_t SystemVersionMajor = fourCC("sys1");
     static constexpr uint32_t SystemVersionMinor = fourCC("sys2");

@@ -8,7 +8,8 @@ namespace platform {
 namespace {
 
 bool parseHex(const QByteArray& text, uint32_t* value) {
-    if (text.isEmpty()) return false;
+    if (text.isEmpty())
+        return false;
     bool ok = false;
     *value = text.toUInt(&ok, 16);
     return ok;
@@ -28,11 +29,14 @@ HardwareIds::HardwareIds(const QString& path) {
     bool haveClass = false;
     while (!file.atEnd()) {
         QByteArray line = file.readLine();
-        while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r'))) line.chop(1);
-        if (line.isEmpty() || line.startsWith('#')) continue;
+        while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r')))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
 
         int tabs = 0;
-        while (tabs < line.size() && line[tabs] == '\t') ++tabs;
+        while (tabs < line.size() && line[tabs] == '\t')
+            ++tabs;
         const QByteArray rest = line.mid(tabs);
         const qsizetype gap = rest.indexOf("  ");
 
@@ -54,7 +58,8 @@ HardwareIds::HardwareIds(const QString& path) {
             }
         } else if (tabs == 1 && gap > 0) {
             uint32_t id = 0;
-            if (!parseHex(rest.left(gap), &id)) continue;
+            if (!parseHex(rest.left(gap), &id))
+                continue;
             const QString name = QString::fromUtf8(rest.mid(gap + 2));
             if (section == Section::Vendors && haveVendor && gap == 4) {
                 m_devices.insert(currentVendor << 16 | id, name);
@@ -79,7 +84,8 @@ QString HardwareIds::className(uint8_t baseClass, uint8_t subClass) const {
 QString HardwareIds::findDatabase(const QString& root, const QString& fileName) {
     for (const char* folder : {"/usr/share/misc/", "/usr/share/hwdata/", "/usr/share/"}) {
         const QString path = root + QLatin1String(folder) + fileName;
-        if (QFileInfo::exists(path)) return path;
+        if (QFileInfo::exists(path))
+            return path;
     }
     return QString();
 }

@@ -16,8 +16,7 @@ namespace {
 class LogindLock : public IdleInhibitor::Lock {
 public:
     explicit LogindLock(int fd) : m_fd(fd) {}
-    ~LogindLock() override
-    {
+    ~LogindLock() override {
         if (m_fd >= 0)
             ::close(m_fd);
     }
@@ -26,16 +25,14 @@ private:
     int m_fd;
 };
 
-IdleInhibitor::Factory& factorySlot()
-{
+IdleInhibitor::Factory& factorySlot() {
     static IdleInhibitor::Factory factory;
     return factory;
 }
 
 } // namespace
 
-std::unique_ptr<IdleInhibitor::Lock> IdleInhibitor::acquire(const QString& who, const QString& why, QString* failure)
-{
+std::unique_ptr<IdleInhibitor::Lock> IdleInhibitor::acquire(const QString& who, const QString& why, QString* failure) {
     if (factorySlot())
         return factorySlot()(who, why);
     QDBusConnection bus = QDBusConnection::systemBus();
@@ -44,10 +41,9 @@ std::unique_ptr<IdleInhibitor::Lock> IdleInhibitor::acquire(const QString& who, 
             *failure = QStringLiteral("no system bus: %1").arg(bus.lastError().message());
         return nullptr;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
-                                                      QStringLiteral("/org/freedesktop/login1"),
-                                                      QStringLiteral("org.freedesktop.login1.Manager"),
-                                                      QStringLiteral("Inhibit"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
     call << QStringLiteral("idle") << who << why << QStringLiteral("block");
     QDBusReply<QDBusUnixFileDescriptor> reply = bus.call(call, QDBus::Block, 5000);
     if (!reply.isValid() || !reply.value().isValid()) {
@@ -65,9 +61,6 @@ std::unique_ptr<IdleInhibitor::Lock> IdleInhibitor::acquire(const QString& who, 
     return std::make_unique<LogindLock>(fd);
 }
 
-void IdleInhibitor::setFactoryForTesting(Factory factory)
-{
-    factorySlot() = std::move(factory);
-}
+void IdleInhibitor::setFactoryForTesting(Factory factory) { factorySlot() = std::move(factory); }
 
 } // namespace platform

@@ -18,7 +18,8 @@ constexpr qint64 kMaxFileSize = 1 << 20;
 
 uint32_t hexValue(const QString& text) {
     QString t = text.trimmed();
-    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) t = t.mid(2);
+    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        t = t.mid(2);
     bool ok = false;
     const uint32_t v = t.toUInt(&ok, 16);
     return ok ? v : 0;
@@ -26,8 +27,8 @@ uint32_t hexValue(const QString& text) {
 
 QString unquote(QString value) {
     value = value.trimmed();
-    if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
-        value.back() == value.front()) {
+    if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''))
+        && value.back() == value.front()) {
         value = value.mid(1, value.size() - 2);
     }
     QString out;
@@ -45,17 +46,18 @@ QString unquote(QString value) {
 QStringList sortedEntries(const QString& folder, const QStringList& filters = {}) {
     QDir dir(folder);
     QStringList names = dir.entryList(filters, QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
     return names;
 }
 
 } // namespace
 
 SystemFacts::SystemFacts(QString root) : m_root(std::move(root)) {
-    while (m_root.size() > 1 && m_root.endsWith(QLatin1Char('/'))) m_root.chop(1);
-    if (m_root == QLatin1String("/")) m_root.clear();
+    while (m_root.size() > 1 && m_root.endsWith(QLatin1Char('/')))
+        m_root.chop(1);
+    if (m_root == QLatin1String("/"))
+        m_root.clear();
 }
 
 QString SystemFacts::path(const QString& relative) const { return m_root + QLatin1Char('/') + relative; }
@@ -70,13 +72,16 @@ QString SystemFacts::readText(const QString& relative) const {
 
 QMap<QString, QString> SystemFacts::osRelease() const {
     QString text = readText(QStringLiteral("etc/os-release"));
-    if (text.isEmpty()) text = readText(QStringLiteral("usr/lib/os-release"));
+    if (text.isEmpty())
+        text = readText(QStringLiteral("usr/lib/os-release"));
     QMap<QString, QString> values;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#'))) continue;
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
+            continue;
         const qsizetype eq = trimmed.indexOf(QLatin1Char('='));
-        if (eq <= 0) continue;
+        if (eq <= 0)
+            continue;
         values.insert(trimmed.left(eq), unquote(trimmed.mid(eq + 1)));
     }
     return values;
@@ -103,7 +108,8 @@ SystemFacts::Cpu SystemFacts::cpu() const {
     double mhz = 0;
     for (const QString& line : readText(QStringLiteral("proc/cpuinfo")).split(QLatin1Char('\n'))) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon < 0) continue;
+        if (colon < 0)
+            continue;
         const QString key = line.left(colon).trimmed();
         const QString value = line.mid(colon + 1).trimmed();
         if (key == QLatin1String("processor")) {
@@ -141,15 +147,14 @@ qint64 SystemFacts::memoryBytes() const {
 }
 
 QString SystemFacts::dmi(const QString& field) const {
-    if (field.contains(QLatin1Char('/')) || field.startsWith(QLatin1Char('.'))) return QString();
+    if (field.contains(QLatin1Char('/')) || field.startsWith(QLatin1Char('.')))
+        return QString();
     const QString value = readText(QStringLiteral("sys/class/dmi/id/") + field);
     // Firmware fills unset fields with placeholders.
-    static const QStringList placeholders = {QStringLiteral("To Be Filled By O.E.M."),
-                                             QStringLiteral("To be filled by O.E.M."),
-                                             QStringLiteral("Default string"),
-                                             QStringLiteral("System Product Name"),
-                                             QStringLiteral("Not Specified"),
-                                             QStringLiteral("None")};
+    static const QStringList placeholders = {
+        QStringLiteral("To Be Filled By O.E.M."), QStringLiteral("To be filled by O.E.M."),
+        QStringLiteral("Default string"),         QStringLiteral("System Product Name"),
+        QStringLiteral("Not Specified"),          QStringLiteral("None")};
     return placeholders.contains(value) ? QString() : value;
 }
 
@@ -167,14 +172,17 @@ QList<SystemFacts::PciDevice> SystemFacts::pciDevices() const {
         d.subsystemDeviceId = static_cast<uint16_t>(hexValue(readText(base + QStringLiteral("subsystem_device"))));
         d.revision = static_cast<uint8_t>(hexValue(readText(base + QStringLiteral("revision"))));
         const QFileInfo driver(path(base + QStringLiteral("driver")));
-        if (driver.isSymLink()) d.driver = QFileInfo(driver.symLinkTarget()).fileName();
-        if (d.vendorId != 0) devices << d;
+        if (driver.isSymLink())
+            d.driver = QFileInfo(driver.symLinkTarget()).fileName();
+        if (d.vendorId != 0)
+            devices << d;
     }
     return devices;
 }
 
 QString SystemFacts::edidMonitorName(const QByteArray& edid) {
-    if (edid.size() < 128) return QString();
+    if (edid.size() < 128)
+        return QString();
     // Four 18-byte descriptors at 54; a display descriptor starts with three zero bytes and
     // its type in the fourth, 0xFC for the monitor name.
     for (int offset = 54; offset + 18 <= 126; offset += 18) {
@@ -182,7 +190,8 @@ QString SystemFacts::edidMonitorName(const QByteArray& edid) {
         if (d[0] == 0 && d[1] == 0 && d[2] == 0 && d[3] == 0xFC) {
             QByteArray name(reinterpret_cast<const char*>(d + 5), 13);
             const qsizetype lf = name.indexOf('\n');
-            if (lf >= 0) name.truncate(lf);
+            if (lf >= 0)
+                name.truncate(lf);
             return QString::fromLatin1(name).trimmed();
         }
     }
@@ -195,14 +204,16 @@ QList<SystemFacts::GraphicsCard> SystemFacts::graphicsCards() const {
     const QStringList entries = sortedEntries(path(drm));
     const QList<PciDevice> pci = pciDevices();
     for (const QString& entry : entries) {
-        if (!entry.startsWith(QLatin1String("card")) || entry.contains(QLatin1Char('-'))) continue;
+        if (!entry.startsWith(QLatin1String("card")) || entry.contains(QLatin1Char('-')))
+            continue;
         GraphicsCard card;
         card.name = entry;
         const QString device = drm + entry + QStringLiteral("/device/");
         const QFileInfo link(path(drm + entry + QStringLiteral("/device")));
         const QString slot = QFileInfo(link.canonicalFilePath()).fileName();
         for (const PciDevice& p : pci) {
-            if (p.slot == slot) card.pci = p;
+            if (p.slot == slot)
+                card.pci = p;
         }
         if (card.pci.vendorId == 0) {
             card.pci.vendorId = static_cast<uint16_t>(hexValue(readText(device + QStringLiteral("vendor"))));
@@ -211,18 +222,23 @@ QList<SystemFacts::GraphicsCard> SystemFacts::graphicsCards() const {
         }
         card.vramBytes = readText(device + QStringLiteral("mem_info_vram_total")).toLongLong();
         for (const QString& connector : entries) {
-            if (!connector.startsWith(entry + QLatin1Char('-'))) continue;
+            if (!connector.startsWith(entry + QLatin1Char('-')))
+                continue;
             const QString base = drm + connector + QLatin1Char('/');
-            if (readText(base + QStringLiteral("status")) != QLatin1String("connected")) continue;
+            if (readText(base + QStringLiteral("status")) != QLatin1String("connected"))
+                continue;
             Display display;
             display.connector = connector.mid(entry.size() + 1);
             QFile edid(path(base + QStringLiteral("edid")));
-            if (edid.open(QIODevice::ReadOnly)) display.name = edidMonitorName(edid.read(kMaxFileSize));
-            if (display.name.isEmpty()) display.name = display.connector;
+            if (edid.open(QIODevice::ReadOnly))
+                display.name = edidMonitorName(edid.read(kMaxFileSize));
+            if (display.name.isEmpty())
+                display.name = display.connector;
             const QString mode = readText(base + QStringLiteral("modes")).section(QLatin1Char('\n'), 0, 0);
             const qsizetype x = mode.indexOf(QLatin1Char('x'));
             if (x > 0) {
-                display.resolution = mode.left(x) + QStringLiteral(" x ") + mode.mid(x + 1).section(QLatin1Char('i'), 0, 0);
+                display.resolution =
+                    mode.left(x) + QStringLiteral(" x ") + mode.mid(x + 1).section(QLatin1Char('i'), 0, 0);
             }
             card.displays << display;
         }
@@ -248,7 +264,8 @@ QList<SystemFacts::UsbDevice> SystemFacts::usbDevices() const {
     for (const QString& name : sortedEntries(path(folder))) {
         const QString base = folder + name + QLatin1Char('/');
         const QString vendor = readText(base + QStringLiteral("idVendor"));
-        if (vendor.isEmpty()) continue; // interfaces, not devices
+        if (vendor.isEmpty())
+            continue; // interfaces, not devices
         UsbDevice d;
         d.path = name;
         d.vendorId = static_cast<uint16_t>(hexValue(vendor));
@@ -272,7 +289,8 @@ QList<SystemFacts::BlockDevice> SystemFacts::blockDevices() const {
     for (const QString& name : sortedEntries(path(folder))) {
         // Virtual devices have no "device" link.
         const QString base = folder + name + QLatin1Char('/');
-        if (!QFileInfo::exists(path(base + QStringLiteral("device")))) continue;
+        if (!QFileInfo::exists(path(base + QStringLiteral("device"))))
+            continue;
         BlockDevice d;
         d.name = name;
         d.model = readText(base + QStringLiteral("device/model"));
@@ -297,7 +315,8 @@ QList<SystemFacts::FireWireDevice> SystemFacts::fireWireDevices() const {
         d.vendor = readText(base + QStringLiteral("vendor_name"));
         d.model = readText(base + QStringLiteral("model_name"));
         d.guid = readText(base + QStringLiteral("guid"));
-        if (d.guid.isEmpty() && d.vendor.isEmpty()) continue;
+        if (d.guid.isEmpty() && d.vendor.isEmpty())
+            continue;
         devices << d;
     }
     return devices;

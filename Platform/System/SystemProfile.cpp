@@ -15,19 +15,22 @@ QString hex4(uint32_t v) { return QStringLiteral("0x%1").arg(v, 4, 16, QLatin1Ch
 
 QString userDescription() {
     const passwd* pw = getpwuid(getuid());
-    if (!pw) return QString();
+    if (!pw)
+        return QString();
     const QString login = QString::fromLocal8Bit(pw->pw_name);
     const QString full = QString::fromLocal8Bit(pw->pw_gecos ? pw->pw_gecos : "").section(QLatin1Char(','), 0, 0);
     return full.isEmpty() ? login : QStringLiteral("%1 (%2)").arg(full, login);
 }
 
 void insertIfNotEmpty(QVariantMap& map, const QString& key, const QString& value) {
-    if (!value.isEmpty()) map.insert(key, value);
+    if (!value.isEmpty())
+        map.insert(key, value);
 }
 
 QString pciDeviceName(const HardwareIds& ids, const SystemFacts::PciDevice& d) {
     const QString device = ids.deviceName(d.vendorId, d.deviceId);
-    if (!device.isEmpty()) return device;
+    if (!device.isEmpty())
+        return device;
     return QStringLiteral("pci%1,%2").arg(d.vendorId, 0, 16).arg(d.deviceId, 0, 16);
 }
 
@@ -39,8 +42,7 @@ QStringList SystemProfile::standardDataTypes() {
 }
 
 SystemProfile::SystemProfile(const SystemFacts& facts, QDateTime timeStamp)
-    : m_facts(facts),
-      m_timeStamp(std::move(timeStamp)),
+    : m_facts(facts), m_timeStamp(std::move(timeStamp)),
       m_pciIds(std::make_unique<HardwareIds>(HardwareIds::findDatabase(facts.root(), QStringLiteral("pci.ids")))),
       m_usbIds(std::make_unique<HardwareIds>(HardwareIds::findDatabase(facts.root(), QStringLiteral("usb.ids")))) {}
 
@@ -64,21 +66,30 @@ QVariantList SystemProfile::reports(const QStringList& dataTypes) const {
     QVariantList list;
     for (const QString& type : dataTypes) {
         const QVariantMap r = report(type);
-        if (!r.isEmpty()) list << r;
+        if (!r.isEmpty())
+            list << r;
     }
     return list;
 }
 
 QVariantMap SystemProfile::report(const QString& dataType) const {
     QVariantList items;
-    if (dataType == HardwareDataType) items = hardwareItems();
-    else if (dataType == SoftwareDataType) items = softwareItems();
-    else if (dataType == DisplaysDataType) items = displayItems();
-    else if (dataType == SerialATADataType) items = serialATAItems();
-    else if (dataType == PCIDataType) items = pciItems();
-    else if (dataType == FireWireDataType) items = fireWireItems();
-    else if (dataType == USBDataType) items = usbItems();
-    else return {};
+    if (dataType == HardwareDataType)
+        items = hardwareItems();
+    else if (dataType == SoftwareDataType)
+        items = softwareItems();
+    else if (dataType == DisplaysDataType)
+        items = displayItems();
+    else if (dataType == SerialATADataType)
+        items = serialATAItems();
+    else if (dataType == PCIDataType)
+        items = pciItems();
+    else if (dataType == FireWireDataType)
+        items = fireWireItems();
+    else if (dataType == USBDataType)
+        items = usbItems();
+    else
+        return {};
     return {{QStringLiteral("_dataType"), dataType},
             {QStringLiteral("_detailLevel"), 0},
             {QStringLiteral("_timeStamp"), m_timeStamp},
@@ -90,8 +101,10 @@ QVariantList SystemProfile::hardwareItems() const {
     item.insert(QStringLiteral("_name"), QStringLiteral("hardware_overview"));
     const QString vendor = m_facts.dmi(QStringLiteral("sys_vendor"));
     const QString product = m_facts.dmi(QStringLiteral("product_name"));
-    insertIfNotEmpty(item, QStringLiteral("machine_name"), product.isEmpty() ? QStringLiteral("Linux computer") : product);
-    insertIfNotEmpty(item, QStringLiteral("machine_model"), QStringList{vendor, product}.join(QLatin1Char(' ')).trimmed());
+    insertIfNotEmpty(item, QStringLiteral("machine_name"),
+                     product.isEmpty() ? QStringLiteral("Linux computer") : product);
+    insertIfNotEmpty(item, QStringLiteral("machine_model"),
+                     QStringList{vendor, product}.join(QLatin1Char(' ')).trimmed());
     const SystemFacts::Cpu cpu = m_facts.cpu();
     insertIfNotEmpty(item, QStringLiteral("cpu_type"), cpu.model);
     if (cpu.maxMHz > 0) {
@@ -99,8 +112,10 @@ QVariantList SystemProfile::hardwareItems() const {
                     cpu.maxMHz >= 1000 ? QStringLiteral("%1 GHz").arg(cpu.maxMHz / 1000.0, 0, 'f', 2)
                                        : QStringLiteral("%1 MHz").arg(qRound(cpu.maxMHz)));
     }
-    if (cpu.coreCount > 0) item.insert(QStringLiteral("number_processors"), cpu.coreCount);
-    if (cpu.packageCount > 0) item.insert(QStringLiteral("packages"), cpu.packageCount);
+    if (cpu.coreCount > 0)
+        item.insert(QStringLiteral("number_processors"), cpu.coreCount);
+    if (cpu.packageCount > 0)
+        item.insert(QStringLiteral("packages"), cpu.packageCount);
     insertIfNotEmpty(item, QStringLiteral("l3_cache"), cpu.cacheSize);
     if (const qint64 memory = m_facts.memoryBytes(); memory > 0) {
         // Rounded to whole GB as the original reports installed memory.
@@ -118,10 +133,13 @@ QVariantList SystemProfile::softwareItems() const {
     item.insert(QStringLiteral("_name"), QStringLiteral("os_overview"));
     const auto os = m_facts.osRelease();
     QString osVersion = os.value(QStringLiteral("PRETTY_NAME"));
-    if (osVersion.isEmpty()) osVersion = (os.value(QStringLiteral("NAME")) + QLatin1Char(' ') + os.value(QStringLiteral("VERSION_ID"))).trimmed();
+    if (osVersion.isEmpty())
+        osVersion =
+            (os.value(QStringLiteral("NAME")) + QLatin1Char(' ') + os.value(QStringLiteral("VERSION_ID"))).trimmed();
     insertIfNotEmpty(item, QStringLiteral("os_version"), osVersion);
     const QString kernel = m_facts.kernelRelease();
-    if (!kernel.isEmpty()) item.insert(QStringLiteral("kernel_version"), QStringLiteral("Linux ") + kernel);
+    if (!kernel.isEmpty())
+        item.insert(QStringLiteral("kernel_version"), QStringLiteral("Linux ") + kernel);
     insertIfNotEmpty(item, QStringLiteral("local_host_name"), m_facts.hostName());
     insertIfNotEmpty(item, QStringLiteral("user_name"), userDescription());
     if (const qint64 up = m_facts.uptimeSeconds(); up >= 0) {
@@ -148,7 +166,8 @@ QVariantList SystemProfile::displayItems() const {
             item.insert(QStringLiteral("spdisplays_device-id"), hex4(card.pci.deviceId));
             item.insert(QStringLiteral("sppci_bus"), QStringLiteral("spdisplays_pci_device"));
         }
-        if (card.vramBytes > 0) item.insert(QStringLiteral("spdisplays_vram"), sizeText(card.vramBytes));
+        if (card.vramBytes > 0)
+            item.insert(QStringLiteral("spdisplays_vram"), sizeText(card.vramBytes));
         if (!card.displays.isEmpty()) {
             QVariantList displays;
             for (const SystemFacts::Display& d : card.displays) {
@@ -167,13 +186,15 @@ QVariantList SystemProfile::displayItems() const {
 QVariantList SystemProfile::serialATAItems() const {
     QVariantList items;
     for (const SystemFacts::BlockDevice& d : m_facts.blockDevices()) {
-        if (!d.ata) continue;
-        QVariantMap item{{QStringLiteral("_name"), d.model.isEmpty() ? d.name : d.model},
-                         {QStringLiteral("bsd_name"), d.name},
-                         {QStringLiteral("size"), sizeText(d.sizeBytes)},
-                         {QStringLiteral("spsata_removable_media"), d.removable ? QStringLiteral("Yes") : QStringLiteral("No")},
-                         {QStringLiteral("spsata_medium_type"),
-                          d.rotational ? QStringLiteral("Rotational") : QStringLiteral("Solid State")}};
+        if (!d.ata)
+            continue;
+        QVariantMap item{
+            {QStringLiteral("_name"), d.model.isEmpty() ? d.name : d.model},
+            {QStringLiteral("bsd_name"), d.name},
+            {QStringLiteral("size"), sizeText(d.sizeBytes)},
+            {QStringLiteral("spsata_removable_media"), d.removable ? QStringLiteral("Yes") : QStringLiteral("No")},
+            {QStringLiteral("spsata_medium_type"),
+             d.rotational ? QStringLiteral("Rotational") : QStringLiteral("Solid State")}};
         insertIfNotEmpty(item, QStringLiteral("device_model"), d.model);
         insertIfNotEmpty(item, QStringLiteral("device_vendor"), d.vendor);
         items << item;
@@ -185,16 +206,18 @@ QVariantList SystemProfile::pciItems() const {
     const HardwareIds& ids = *m_pciIds;
     QVariantList items;
     for (const SystemFacts::PciDevice& d : m_facts.pciDevices()) {
-        QVariantMap item{{QStringLiteral("_name"), pciDeviceName(ids, d)},
-                         {QStringLiteral("sppci_slot_name"), d.slot},
-                         {QStringLiteral("sppci_vendor-id"), hex4(d.vendorId)},
-                         {QStringLiteral("sppci_device-id"), hex4(d.deviceId)},
-                         {QStringLiteral("sppci_subsystem-vendor-id"), hex4(d.subsystemVendorId)},
-                         {QStringLiteral("sppci_subsystem-id"), hex4(d.subsystemDeviceId)},
-                         {QStringLiteral("sppci_revision-id"), QStringLiteral("0x%1").arg(d.revision, 4, 16, QLatin1Char('0'))}};
+        QVariantMap item{
+            {QStringLiteral("_name"), pciDeviceName(ids, d)},
+            {QStringLiteral("sppci_slot_name"), d.slot},
+            {QStringLiteral("sppci_vendor-id"), hex4(d.vendorId)},
+            {QStringLiteral("sppci_device-id"), hex4(d.deviceId)},
+            {QStringLiteral("sppci_subsystem-vendor-id"), hex4(d.subsystemVendorId)},
+            {QStringLiteral("sppci_subsystem-id"), hex4(d.subsystemDeviceId)},
+            {QStringLiteral("sppci_revision-id"), QStringLiteral("0x%1").arg(d.revision, 4, 16, QLatin1Char('0'))}};
         insertIfNotEmpty(item, QStringLiteral("sppci_vendor"), ids.vendorName(d.vendorId));
-        insertIfNotEmpty(item, QStringLiteral("sppci_device_type"),
-                         ids.className(static_cast<uint8_t>(d.classCode >> 16), static_cast<uint8_t>(d.classCode >> 8)));
+        insertIfNotEmpty(
+            item, QStringLiteral("sppci_device_type"),
+            ids.className(static_cast<uint8_t>(d.classCode >> 16), static_cast<uint8_t>(d.classCode >> 8)));
         insertIfNotEmpty(item, QStringLiteral("sppci_driver"), d.driver);
         items << item;
     }
@@ -217,18 +240,22 @@ QVariantList SystemProfile::usbItems() const {
     QVariantList items;
     for (const SystemFacts::UsbDevice& d : m_facts.usbDevices()) {
         QString name = d.product;
-        if (name.isEmpty()) name = ids.deviceName(d.vendorId, d.productId);
-        if (name.isEmpty()) name = QStringLiteral("USB device %1:%2").arg(hex4(d.vendorId), hex4(d.productId));
+        if (name.isEmpty())
+            name = ids.deviceName(d.vendorId, d.productId);
+        if (name.isEmpty())
+            name = QStringLiteral("USB device %1:%2").arg(hex4(d.vendorId), hex4(d.productId));
         QVariantMap item{{QStringLiteral("_name"), name},
                          {QStringLiteral("vendor_id"), hex4(d.vendorId)},
                          {QStringLiteral("product_id"), hex4(d.productId)},
                          {QStringLiteral("bcd_device"), d.version},
                          {QStringLiteral("location_id"), QStringLiteral("%1-%2").arg(d.bus).arg(d.path)}};
         QString manufacturer = d.manufacturer;
-        if (manufacturer.isEmpty()) manufacturer = ids.vendorName(d.vendorId);
+        if (manufacturer.isEmpty())
+            manufacturer = ids.vendorName(d.vendorId);
         insertIfNotEmpty(item, QStringLiteral("manufacturer"), manufacturer);
         insertIfNotEmpty(item, QStringLiteral("serial_num"), d.serial);
-        if (!d.speedMbps.isEmpty()) item.insert(QStringLiteral("device_speed"), d.speedMbps + QStringLiteral(" Mb/s"));
+        if (!d.speedMbps.isEmpty())
+            item.insert(QStringLiteral("device_speed"), d.speedMbps + QStringLiteral(" Mb/s"));
         items << item;
     }
     return items;
@@ -307,16 +334,19 @@ void appendItem(QString& out, const QVariantMap& item, int indent) {
     out += pad + label(item.value(QStringLiteral("_name")).toString()) + QStringLiteral(":\n\n");
     QList<QVariantMap> children;
     for (auto it = item.cbegin(); it != item.cend(); ++it) {
-        if (it.key().startsWith(QLatin1Char('_'))) continue;
+        if (it.key().startsWith(QLatin1Char('_')))
+            continue;
         if (it.value().typeId() == QMetaType::QVariantList) {
             out += pad + QStringLiteral("  ") + label(it.key()) + QStringLiteral(":\n");
-            for (const QVariant& child : it.value().toList()) children << child.toMap();
-            for (const QVariantMap& child : std::as_const(children)) appendItem(out, child, indent + 4);
+            for (const QVariant& child : it.value().toList())
+                children << child.toMap();
+            for (const QVariantMap& child : std::as_const(children))
+                appendItem(out, child, indent + 4);
             children.clear();
             continue;
         }
-        out += pad + QStringLiteral("  ") + label(it.key()) + QStringLiteral(": ") + it.value().toString() +
-               QLatin1Char('\n');
+        out += pad + QStringLiteral("  ") + label(it.key()) + QStringLiteral(": ") + it.value().toString()
+               + QLatin1Char('\n');
     }
     out += QLatin1Char('\n');
 }

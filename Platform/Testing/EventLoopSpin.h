@@ -41,8 +41,6 @@ inline void spinFor(std::chrono::milliseconds duration) {
 }
 
 // Lets everything already posted to this thread run: one full turn of the event loop.
-inline void spinOnce() {
-    spinFor(std::chrono::milliseconds(0));
-}
+inline void spinOnce() { spinFor(std::chrono::milliseconds(0)); }
 
 } // namespace platform::testing

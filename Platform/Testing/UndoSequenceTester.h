@@ -49,9 +49,18 @@ public:
         m_edits.push_back(Edit{std::move(name), std::move(apply)});
         return *this;
     }
-    UndoSequenceTester& setSeed(unsigned seed) { m_seed = seed; return *this; }
-    UndoSequenceTester& setSequences(int count) { m_sequences = count; return *this; }
-    UndoSequenceTester& setMaxLength(int length) { m_maxLength = length; return *this; }
+    UndoSequenceTester& setSeed(unsigned seed) {
+        m_seed = seed;
+        return *this;
+    }
+    UndoSequenceTester& setSequences(int count) {
+        m_sequences = count;
+        return *this;
+    }
+    UndoSequenceTester& setMaxLength(int length) {
+        m_maxLength = length;
+        return *this;
+    }
     // How a snapshot is shown in a failure message (QDebug's form by default).
     UndoSequenceTester& setDescribe(std::function<QString(const Snapshot&)> describe) {
         m_describe = std::move(describe);
@@ -122,7 +131,9 @@ private:
             if (!(now == states[k - 1])) {
                 fail(result, index, sequence,
                      QStringLiteral("undoing \"%1\" (step %2) gave %3, expected %4")
-                         .arg(names[k - 1]).arg(k).arg(describe(now), describe(states[k - 1])));
+                         .arg(names[k - 1])
+                         .arg(k)
+                         .arg(describe(now), describe(states[k - 1])));
                 return;
             }
         }
@@ -136,7 +147,9 @@ private:
             if (!(now == states[k])) {
                 fail(result, index, sequence,
                      QStringLiteral("redoing \"%1\" (step %2) gave %3, expected %4")
-                         .arg(names[k - 1]).arg(k).arg(describe(now), describe(states[k])));
+                         .arg(names[k - 1])
+                         .arg(k)
+                         .arg(describe(now), describe(states[k])));
                 return;
             }
         }
@@ -149,7 +162,9 @@ private:
         result.passed = false;
         result.failingSequence = sequence;
         result.message = QStringLiteral("sequence %1 (seed %2): %3\n  edits: %4")
-                             .arg(index).arg(m_seed + unsigned(index)).arg(what, sequence.join(QStringLiteral(", ")));
+                             .arg(index)
+                             .arg(m_seed + unsigned(index))
+                             .arg(what, sequence.join(QStringLiteral(", ")));
     }
 
     QString describe(const Snapshot& snapshot) const {

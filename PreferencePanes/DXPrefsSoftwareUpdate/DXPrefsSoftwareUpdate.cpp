@@ -43,9 +43,10 @@ DXPrefsSoftwareUpdate::BuildKind DXPrefsSoftwareUpdate::buildKind() {
 DXPrefsSoftwareUpdate::DXPrefsSoftwareUpdate(QObject* parent) : DXPrefsSoftwareUpdate(buildKind(), parent) {}
 
 DXPrefsSoftwareUpdate::DXPrefsSoftwareUpdate(BuildKind kind, QObject* parent)
-    : DXStandardPreferencePane({DXPrefsSoftwareUpdatePaneIdentifier, QStringLiteral("PreferencePanes/DXPrefsSoftwareUpdate"),
-                                QStringLiteral("DXPrefsSoftwareUpdate"), QString(), QStringLiteral("DXPrefsSoftwareUpdate"), 0.3},
-                               parent),
+    : DXStandardPreferencePane(
+        {DXPrefsSoftwareUpdatePaneIdentifier, QStringLiteral("PreferencePanes/DXPrefsSoftwareUpdate"),
+         QStringLiteral("DXPrefsSoftwareUpdate"), QString(), QStringLiteral("DXPrefsSoftwareUpdate"), 0.3},
+        parent),
       m_kind(kind) {
     registerForKeyValueObserving();
     m_runningBetaVersion = kind != BuildKind::Release;
@@ -64,13 +65,11 @@ QString DXPrefsSoftwareUpdate::paneName() const { return localized(QStringLitera
 QString DXPrefsSoftwareUpdate::paneToolTip() const { return localized(QStringLiteral("Check for new versions")); }
 
 void DXPrefsSoftwareUpdate::registerForKeyValueObserving() {
-    m_observation = connect(&platform::UserDefaults::standardUserDefaults(), &platform::UserDefaults::valueChanged, this,
-                            [this](const QString& key) { defaultChanged(key); });
+    m_observation = connect(&platform::UserDefaults::standardUserDefaults(), &platform::UserDefaults::valueChanged,
+                            this, [this](const QString& key) { defaultChanged(key); });
 }
 
-void DXPrefsSoftwareUpdate::unregisterFromKeyValueObserving() {
-    disconnect(m_observation);
-}
+void DXPrefsSoftwareUpdate::unregisterFromKeyValueObserving() { disconnect(m_observation); }
 
 void DXPrefsSoftwareUpdate::defaultChanged(const QString& key) {
     platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
@@ -89,14 +88,16 @@ void DXPrefsSoftwareUpdate::showBetaVersions() {
 void DXPrefsSoftwareUpdate::checkNow() {
     QObject* updater = DXPreferencesHost::makeObject(QStringLiteral("UDUpdater"), this);
     if (!updater) {
-        DXLog(QStringLiteral("%s - The updater class UDUpdater could not be made: the software-update package must be installed."),
+        DXLog(QStringLiteral(
+                  "%s - The updater class UDUpdater could not be made: the software-update package must be installed."),
               "-[DXPrefsSoftwareUpdate checkNow:]");
         return;
     }
     // The updater goes when its check has been presented.
     connect(updater, SIGNAL(checkFinished()), updater, SLOT(deleteLater()));
     if (!QMetaObject::invokeMethod(updater, "checkForUpdates", Q_ARG(QObject*, this))) {
-        DXLog(QStringLiteral("%s - The updater does not answer checkForUpdates:."), "-[DXPrefsSoftwareUpdate checkNow:]");
+        DXLog(QStringLiteral("%s - The updater does not answer checkForUpdates:."),
+              "-[DXPrefsSoftwareUpdate checkNow:]");
         updater->deleteLater();
     }
 }
@@ -145,7 +146,8 @@ std::unique_ptr<QWidget> DXPrefsSoftwareUpdate::loadNib(const QString& nibName) 
     const int current = interval->findData(defaults.integerForKey(UpdraftScheduledCheckInterval));
     interval->setCurrentIndex(current < 0 ? 1 : current);
     connect(interval, &QComboBox::activated, this, [interval] {
-        platform::UserDefaults::standardUserDefaults().setInteger(interval->currentData().toLongLong(), UpdraftScheduledCheckInterval);
+        platform::UserDefaults::standardUserDefaults().setInteger(interval->currentData().toLongLong(),
+                                                                  UpdraftScheduledCheckInterval);
     });
     form->addRow(localized(QStringLiteral("Check for updates:")), interval);
     layout->addLayout(form);
@@ -179,15 +181,18 @@ void DXPrefsSoftwareUpdate::awakeFromNib() {
     QString text;
     if (m_kind == BuildKind::Release) {
         m_enableBetaVersionOption = true;
-        text = QStringLiteral("Software Update will automatically check with the Draxo Software server for new versions of %@ "
-                              "depending on the settings below.");
+        text = QStringLiteral(
+            "Software Update will automatically check with the Draxo Software server for new versions of %@ "
+            "depending on the settings below.");
     } else {
         m_enableBetaVersionOption = false;
         text = m_kind == BuildKind::Seeding
-            ? QStringLiteral("You are running a seeding version of %@. To keep you up to date Software Update will automatically "
-                             "look for a new pre-release (nightly builds) or release version every hour.")
-            : QStringLiteral("You are running a pre-release version of %@. To keep you up to date Software Update will "
-                             "automatically look for a new pre-release or release version once a day.");
+                   ? QStringLiteral("You are running a seeding version of %@. To keep you up to date Software Update "
+                                    "will automatically "
+                                    "look for a new pre-release (nightly builds) or release version every hour.")
+                   : QStringLiteral(
+                       "You are running a pre-release version of %@. To keep you up to date Software Update will "
+                       "automatically look for a new pre-release or release version once a day.");
     }
     m_descriptiveText = localized(text).replace(QStringLiteral("%@"), InfoPlist::fullProductName());
     m_descriptiveLabel->setText(m_descriptiveText);

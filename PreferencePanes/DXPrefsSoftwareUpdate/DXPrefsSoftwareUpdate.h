@@ -10,7 +10,8 @@ class QLabel;
 class QPushButton;
 #include "DXPrefsSoftwareUpdateProfileDataViewControllerViewController.h"
 
-inline const QString DXPrefsSoftwareUpdatePaneIdentifier = QStringLiteral("com.draxo.DXPreferences.DXPrefsSoftwareUpdate");
+inline const QString DXPrefsSoftwareUpdatePaneIdentifier =
+    QStringLiteral("com.draxo.DXPreferences.DXPrefsSoftwareUpdate");
 inline const QString DXSoftwareUpdateCheckIntervalKey = QStringLiteral("SoftwareUpdateCheckInterval");
 inline const QString DXSoftwareUpdateCheckBetaVersionKey = QStringLiteral("SoftwareUpdateBetaVersion");
 inline const QString UpdraftFeedURL = QStringLiteral("UDFeedURL");

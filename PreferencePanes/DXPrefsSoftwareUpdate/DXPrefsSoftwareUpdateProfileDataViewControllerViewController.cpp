@@ -12,8 +12,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-DXPrefsSoftwareUpdateProfileDataViewControllerViewController::DXPrefsSoftwareUpdateProfileDataViewControllerViewController(
-    DXPrefsSoftwareUpdate* pane, QWidget* parent)
+DXPrefsSoftwareUpdateProfileDataViewControllerViewController::
+    DXPrefsSoftwareUpdateProfileDataViewControllerViewController(DXPrefsSoftwareUpdate* pane, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_prefsPaneWindowController(pane) {
     setObjectName(QStringLiteral("DXPrefsSoftwareUpdateProfileDataViewControllerViewController"));
     auto* layout = new QVBoxLayout(this);
@@ -37,12 +37,14 @@ DXPrefsSoftwareUpdateProfileDataViewControllerViewController::DXPrefsSoftwareUpd
     layout->addWidget(m_closeButton, 0, Qt::AlignRight);
     // Titles from the pane's own strings table.
     if (pane) {
-        m_windowTitle->setText(pane->localized(QStringLiteral("SoftwareUpdateSytemProfileWindowTitle"), QStringLiteral("Included Information")));
-        m_closeButton->setText(pane->localized(QStringLiteral("SoftwareUpdateSytemProfileButtonTitle"), QStringLiteral("Close")));
+        m_windowTitle->setText(pane->localized(QStringLiteral("SoftwareUpdateSytemProfileWindowTitle"),
+                                               QStringLiteral("Included Information")));
+        m_closeButton->setText(
+            pane->localized(QStringLiteral("SoftwareUpdateSytemProfileButtonTitle"), QStringLiteral("Close")));
     }
     // The list follows the two settings that change what is sent.
-    m_observation = connect(&platform::UserDefaults::standardUserDefaults(), &platform::UserDefaults::valueChanged, this,
-                            [this](const QString& key) {
+    m_observation = connect(&platform::UserDefaults::standardUserDefaults(), &platform::UserDefaults::valueChanged,
+                            this, [this](const QString& key) {
                                 if (key == DXSoftwareUpdateCheckBetaVersionKey || key == UpdraftSendSystemProfile) {
                                     reloadProfileData();
                                 }
@@ -50,14 +52,16 @@ DXPrefsSoftwareUpdateProfileDataViewControllerViewController::DXPrefsSoftwareUpd
     reloadProfileData();
 }
 
-DXPrefsSoftwareUpdateProfileDataViewControllerViewController::~DXPrefsSoftwareUpdateProfileDataViewControllerViewController() {
+DXPrefsSoftwareUpdateProfileDataViewControllerViewController::
+    ~DXPrefsSoftwareUpdateProfileDataViewControllerViewController() {
     disconnect(m_observation);
 }
 
 QVariantList DXPrefsSoftwareUpdateProfileDataViewControllerViewController::profileData() const {
     QObject* updater = DXPreferencesHost::makeObject(QStringLiteral("UDUpdater"), nullptr);
     if (!updater) {
-        DXLog(QStringLiteral("%s - The updater class UDUpdater could not be made: the software-update package must be installed."),
+        DXLog(QStringLiteral(
+                  "%s - The updater class UDUpdater could not be made: the software-update package must be installed."),
               "-[DXPrefsSoftwareUpdateProfileDataViewControllerViewController profileData]");
         return {};
     }
@@ -68,8 +72,9 @@ QVariantList DXPrefsSoftwareUpdateProfileDataViewControllerViewController::profi
               "-[DXPrefsSoftwareUpdateProfileDataViewControllerViewController profileData]");
         return {};
     }
-    static const QStringList identification = {QStringLiteral("appID"),   QStringLiteral("feedtype"),      QStringLiteral("appName"),
-                                               QStringLiteral("appVersion"), QStringLiteral("lang"),     QStringLiteral("option"),
+    static const QStringList identification = {QStringLiteral("appID"),         QStringLiteral("feedtype"),
+                                               QStringLiteral("appName"),       QStringLiteral("appVersion"),
+                                               QStringLiteral("lang"),          QStringLiteral("option"),
                                                QStringLiteral("versionString"), QStringLiteral("locale")};
     QVariantList kept;
     for (const QVariant& entry : list) {
@@ -87,7 +92,9 @@ void DXPrefsSoftwareUpdateProfileDataViewControllerViewController::reloadProfile
         const QVariantMap entry = data[row].toMap();
         const QVariant display = entry.value(QStringLiteral("displayValue"));
         m_list->setItem(row, 0, new QTableWidgetItem(entry.value(QStringLiteral("displayKey")).toString()));
-        m_list->setItem(row, 1, new QTableWidgetItem((display.isValid() ? display : entry.value(QStringLiteral("value"))).toString()));
+        m_list->setItem(
+            row, 1,
+            new QTableWidgetItem((display.isValid() ? display : entry.value(QStringLiteral("value"))).toString()));
     }
     m_list->resizeColumnToContents(0);
 }

@@ -16,7 +16,8 @@ class QTableWidget;
 class DXPrefsSoftwareUpdateProfileDataViewControllerViewController : public QWidget {
     Q_OBJECT
 public:
-    explicit DXPrefsSoftwareUpdateProfileDataViewControllerViewController(DXPrefsSoftwareUpdate* pane, QWidget* parent = nullptr);
+    explicit DXPrefsSoftwareUpdateProfileDataViewControllerViewController(DXPrefsSoftwareUpdate* pane,
+                                                                          QWidget* parent = nullptr);
     ~DXPrefsSoftwareUpdateProfileDataViewControllerViewController() override;
 
     // The updater's parameters without "appID", "feedtype", "appName", "appVersion", "lang",

@@ -26,7 +26,8 @@ void FWTDebugPrefs::localize() {
     static const bool once = [] {
         texts().name = preferenceString(QStringLiteral("Debug"));
         texts().toolTip = preferenceString(QStringLiteral("Various Debugging Settings"));
-        for (const char* title : {"Sources:", "Loading:", "Saving:", "Capturing:", "Undo:", "Pasteboard:", "Export:", "Movie:"}) {
+        for (const char* title :
+             {"Sources:", "Loading:", "Saving:", "Capturing:", "Undo:", "Pasteboard:", "Export:", "Movie:"}) {
             texts().domainTitles.append(preferenceString(QString::fromLatin1(title)));
         }
         texts().levelTitles = {preferenceString(QStringLiteral("Default")),
@@ -53,10 +54,10 @@ QString FWTDebugPrefs::paneName() const { return texts().name; }
 QString FWTDebugPrefs::paneToolTip() const { return texts().toolTip; }
 
 const QStringList& FWTDebugPrefs::logDomainKeys() {
-    static const QStringList keys = {
-        QStringLiteral("FWTLogDomainSources"),   QStringLiteral("FWTLogDomainLoading"), QStringLiteral("FWTLogDomainSaving"),
-        QStringLiteral("FWTLogDomainCapturing"), QStringLiteral("FWTLogDomainUndo"),    QStringLiteral("FWTLogDomainPasteboard"),
-        QStringLiteral("FWTLogDomainExport"),    QStringLiteral("FWTLogDomainMovie")};
+    static const QStringList keys = {QStringLiteral("FWTLogDomainSources"), QStringLiteral("FWTLogDomainLoading"),
+                                     QStringLiteral("FWTLogDomainSaving"),  QStringLiteral("FWTLogDomainCapturing"),
+                                     QStringLiteral("FWTLogDomainUndo"),    QStringLiteral("FWTLogDomainPasteboard"),
+                                     QStringLiteral("FWTLogDomainExport"),  QStringLiteral("FWTLogDomainMovie")};
     return keys;
 }
 
@@ -69,7 +70,8 @@ void FWTDebugPrefs::updatePopups() {
     for (int domain = 0; domain < m_popups.size(); ++domain) {
         const QVariant stored = defaults.objectForKey(logDomainKeys()[domain]);
         // A stored level the pop-up has no item for selects nothing.
-        m_popups[domain]->setCurrentIndex(stored.isValid() ? int(defaults.integerForKey(logDomainKeys()[domain])) + 2 : 0);
+        m_popups[domain]->setCurrentIndex(stored.isValid() ? int(defaults.integerForKey(logDomainKeys()[domain])) + 2
+                                                           : 0);
     }
 }
 
@@ -99,7 +101,7 @@ std::unique_ptr<QWidget> FWTDebugPrefs::loadNib(const QString& nibName) {
     page->setObjectName(nibName);
     auto* layout = new QFormLayout(page.get());
     layout->setContentsMargins(24, 20, 24, 20);
-    const char* const names[] = {"ibSourcesPopup", "ibLoadingPopup", "ibSavingPopup", "ibCapturingPopup",
+    const char* const names[] = {"ibSourcesPopup", "ibLoadingPopup",    "ibSavingPopup", "ibCapturingPopup",
                                  "ibUndoPopup",    "ibPasteboardPopup", "ibExportPopup", "ibMoviePopup"};
     for (int domain = 0; domain < logDomainKeys().size(); ++domain) {
         auto* popup = new QComboBox(page.get());

@@ -27,8 +27,10 @@ void FWTGeneralPrefsWindowController::localize() {
     static const bool once = [] {
         texts().name = preferenceString(QStringLiteral("General"));
         texts().toolTip = preferenceString(QStringLiteral("Basic Settings"));
-        texts().magnification = preferenceString(QStringLiteral("Magnify the frames under the pointer in the timeline"));
-        texts().magnificationNote = preferenceString(QStringLiteral("Frames near the pointer grow so that you can see them better."));
+        texts().magnification =
+            preferenceString(QStringLiteral("Magnify the frames under the pointer in the timeline"));
+        texts().magnificationNote =
+            preferenceString(QStringLiteral("Frames near the pointer grow so that you can see them better."));
         return true;
     }();
     (void)once;
@@ -50,7 +52,8 @@ void FWTGeneralPrefsWindowController::magnificationCheckbox() {
 }
 
 bool FWTGeneralPrefsWindowController::hasQuartzExtremeSupport() const {
-    return DXPreferencesHost::perform(QStringLiteral("FWTAppDelegate"), QStringLiteral("hasQuartzExtremeSupport")).toBool();
+    return DXPreferencesHost::perform(QStringLiteral("FWTAppDelegate"), QStringLiteral("hasQuartzExtremeSupport"))
+        .toBool();
 }
 
 std::unique_ptr<QWidget> FWTGeneralPrefsWindowController::loadNib(const QString& nibName) {

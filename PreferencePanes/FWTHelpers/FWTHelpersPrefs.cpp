@@ -80,7 +80,8 @@ QString FWTHelpersPrefs::graphicsApplicationPath() const {
 }
 
 void FWTHelpersPrefs::selectGraphicsApplication() {
-    const QString path = chooser() ? chooser()(contentView(), texts().choose) : chooseWithFilePanel(contentView(), texts().choose);
+    const QString path =
+        chooser() ? chooser()(contentView(), texts().choose) : chooseWithFilePanel(contentView(), texts().choose);
     if (path.isEmpty()) {
         return;
     }

@@ -107,9 +107,7 @@ FWTPresetsPrefs::~FWTPresetsPrefs() = default;
 QString FWTPresetsPrefs::paneName() const { return texts().name; }
 QString FWTPresetsPrefs::paneToolTip() const { return texts().toolTip; }
 
-void FWTPresetsPrefs::setFolderChooserForTesting(FolderChooser chooser) {
-    folderChooser() = std::move(chooser);
-}
+void FWTPresetsPrefs::setFolderChooserForTesting(FolderChooser chooser) { folderChooser() = std::move(chooser); }
 
 std::shared_ptr<FWTMoviePreset> FWTPresetsPrefs::selectedPreset() const {
     if (!m_store || !m_tableView || !m_tableView->selectionModel()) {
@@ -139,7 +137,8 @@ bool FWTPresetsPrefs::checkEditedPreset() {
         {FWTDocumentSettingWidth, &FWTMoviePreset::validateWidth},
         {FWTDocumentSettingHeight, &FWTMoviePreset::validateHeight},
         {FWTDocumentSettingFrameRate, &FWTMoviePreset::validateFrameRate},
-        {FWTDocumentSettingPixelAspectRatio, qOverload<QVariant*, platform::Error*>(&FWTMoviePreset::validatePixelAspectRatio)},
+        {FWTDocumentSettingPixelAspectRatio,
+         qOverload<QVariant*, platform::Error*>(&FWTMoviePreset::validatePixelAspectRatio)},
         {QStringLiteral("startOffset"), &FWTMoviePreset::validateStartOffset},
         {FWTDocumentSettingExportSettingID, &FWTMoviePreset::validateExportSettingID},
         {FWTDocumentSettingPreviewSettingID, &FWTMoviePreset::validatePreviewSettingID},
@@ -242,7 +241,8 @@ void FWTPresetsPrefs::addMoviePreset() {
     QString name = texts().newPreset;
     if (selected) {
         dictionary = selected->dictonaryRepresentation();
-        name = QString(texts().copyFormat).replace(QStringLiteral("%@"), selected->objectForKey(FWTDocumentSettingName).toString());
+        name = QString(texts().copyFormat)
+                   .replace(QStringLiteral("%@"), selected->objectForKey(FWTDocumentSettingName).toString());
         dictionary.remove(FWTDocumentSettingPresetInEditMode);
     }
     dictionary.insert(FWTDocumentSettingName, name);
@@ -288,19 +288,23 @@ void FWTPresetsPrefs::showPresetInSheet() {
     m_width->setText(text(FWTDocumentSettingWidth));
     m_height->setText(text(FWTDocumentSettingHeight));
     m_frameRate->setText(text(FWTDocumentSettingFrameRate));
-    m_aspectRatio->setCurrentIndex(m_aspectRatio->findData(preset->objectForKey(FWTDocumentSettingPixelAspectRatioSettingID)));
+    m_aspectRatio->setCurrentIndex(
+        m_aspectRatio->findData(preset->objectForKey(FWTDocumentSettingPixelAspectRatioSettingID)));
     m_startOffset->setText(text(QStringLiteral("startOffset")));
     m_timeUnitFrames->setChecked(preset->isFrameBased());
-    m_exportSetting->setCurrentIndex(m_exportSetting->findData(preset->objectForKey(FWTDocumentSettingExportSettingID)));
-    m_previewSetting->setCurrentIndex(m_previewSetting->findData(preset->objectForKey(FWTDocumentSettingPreviewSettingID)));
+    m_exportSetting->setCurrentIndex(
+        m_exportSetting->findData(preset->objectForKey(FWTDocumentSettingExportSettingID)));
+    m_previewSetting->setCurrentIndex(
+        m_previewSetting->findData(preset->objectForKey(FWTDocumentSettingPreviewSettingID)));
     m_description->setText(text(FWTDocumentSettingDescription));
     const QString path = preset->objectForKey(FWTDocumentSettingPath).toString();
     m_pathPopup->setItemText(0, path.isEmpty() ? texts().defaultFolder : QDir::toNativeSeparators(path));
     m_pathPopup->setCurrentIndex(0);
     QStringList messages;
-    for (const QString& key : {FWTDocumentSettingWidthError, FWTDocumentSettingHeightError, FWTDocumentSettingFrameRateError,
-                               FWTDocumentSettingPixelAspectRatioError, FWTDocumentSettingStartOffsetError,
-                               FWTDocumentSettingExportSettingIDError, FWTDocumentSettingPreviewSettingIDError}) {
+    for (const QString& key :
+         {FWTDocumentSettingWidthError, FWTDocumentSettingHeightError, FWTDocumentSettingFrameRateError,
+          FWTDocumentSettingPixelAspectRatioError, FWTDocumentSettingStartOffsetError,
+          FWTDocumentSettingExportSettingIDError, FWTDocumentSettingPreviewSettingIDError}) {
         const QString message = preset->objectForKey(key).toString();
         if (!message.isEmpty()) {
             messages.append(message);
@@ -336,7 +340,8 @@ QDialog* FWTPresetsPrefs::makeEditSheet(QWidget* page) {
     m_exportSetting->setObjectName(QStringLiteral("presetExportSetting"));
     m_previewSetting = new QComboBox(sheet);
     m_previewSetting->setObjectName(QStringLiteral("presetPreviewSetting"));
-    for (auto [combo, file] : {std::pair{m_exportSetting, &m_store->exportSettings()}, std::pair{m_previewSetting, &m_store->previewSettings()}}) {
+    for (auto [combo, file] : {std::pair{m_exportSetting, &m_store->exportSettings()},
+                               std::pair{m_previewSetting, &m_store->previewSettings()}}) {
         if (*file) {
             for (const moviekit::ExportSetting& setting : (*file)->settings()) {
                 combo->addItem(setting.name, setting.settingID);
@@ -363,8 +368,10 @@ QDialog* FWTPresetsPrefs::makeEditSheet(QWidget* page) {
     form->addRow(preferenceString(QStringLiteral("Description:")), m_description);
 
     connect(m_name, &QLineEdit::editingFinished, this, [this] { storeField(FWTDocumentSettingName, m_name->text()); });
-    connect(m_width, &QLineEdit::editingFinished, this, [this] { storeField(FWTDocumentSettingWidth, numberOrNil(m_width->text(), true)); });
-    connect(m_height, &QLineEdit::editingFinished, this, [this] { storeField(FWTDocumentSettingHeight, numberOrNil(m_height->text(), true)); });
+    connect(m_width, &QLineEdit::editingFinished, this,
+            [this] { storeField(FWTDocumentSettingWidth, numberOrNil(m_width->text(), true)); });
+    connect(m_height, &QLineEdit::editingFinished, this,
+            [this] { storeField(FWTDocumentSettingHeight, numberOrNil(m_height->text(), true)); });
     connect(m_frameRate, &QLineEdit::editingFinished, this,
             [this] { storeField(FWTDocumentSettingFrameRate, numberOrNil(m_frameRate->text(), false)); });
     connect(m_aspectRatio, &QComboBox::activated, this,

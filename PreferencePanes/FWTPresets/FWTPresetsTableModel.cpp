@@ -18,9 +18,7 @@ int FWTPresetsTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_store->countOfMoviePresets());
 }
 
-int FWTPresetsTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
-}
+int FWTPresetsTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant FWTPresetsTableModel::data(const QModelIndex& index, int role) const {
     const auto preset = index.isValid() ? m_store->objectInMoviePresetsAtIndex(index.row()) : nullptr;
@@ -30,8 +28,8 @@ QVariant FWTPresetsTableModel::data(const QModelIndex& index, int role) const {
     switch (index.column()) {
     case EnabledColumn:
         return role == Qt::CheckStateRole
-            ? QVariant(preset->objectForKey(FWTDocumentSettingEnabled).toBool() ? Qt::Checked : Qt::Unchecked)
-            : QVariant();
+                   ? QVariant(preset->objectForKey(FWTDocumentSettingEnabled).toBool() ? Qt::Checked : Qt::Unchecked)
+                   : QVariant();
     case NameColumn:
         return role == Qt::DisplayRole ? preset->objectForKey(FWTDocumentSettingName) : QVariant();
     case SizeColumn: {
@@ -44,7 +42,8 @@ QVariant FWTPresetsTableModel::data(const QModelIndex& index, int role) const {
     }
     case FrameRateColumn: {
         const QVariant rate = preset->objectForKey(FWTDocumentSettingFrameRate);
-        return role == Qt::DisplayRole && rate.isValid() ? QVariant(QString::number(rate.toDouble(), 'g', 6)) : QVariant();
+        return role == Qt::DisplayRole && rate.isValid() ? QVariant(QString::number(rate.toDouble(), 'g', 6))
+                                                         : QVariant();
     }
     default:
         return {};
@@ -78,6 +77,7 @@ QVariant FWTPresetsTableModel::headerData(int section, Qt::Orientation orientati
         return {};
     }
     static const char* const titles[] = {"On", "Name", "Size", "Frame Rate"};
-    return section >= 0 && section < ColumnCount ? DXStandardPreferencePane::preferenceString(QString::fromLatin1(titles[section]))
-                                                 : QVariant();
+    return section >= 0 && section < ColumnCount
+               ? DXStandardPreferencePane::preferenceString(QString::fromLatin1(titles[section]))
+               : QVariant();
 }

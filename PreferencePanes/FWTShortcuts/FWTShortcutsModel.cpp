@@ -14,9 +14,7 @@ const QString CategoryType = QStringLiteral("Category");
 
 // Internal ids: the category row + 1 in the high bits, the record row + 1 in the low ones
 // (0 for the category itself).
-quintptr makeId(int category, int record) {
-    return (quintptr(category + 1) << 20) | quintptr(record + 1);
-}
+quintptr makeId(int category, int record) { return (quintptr(category + 1) << 20) | quintptr(record + 1); }
 int categoryOf(quintptr id) { return int(id >> 20) - 1; }
 int recordOf(quintptr id) { return int(id & 0xFFFFF) - 1; }
 
@@ -38,9 +36,7 @@ QString FWTShortcutsModel::columnIdentifier(int column) {
     return ids.value(column);
 }
 
-QVariantMap FWTShortcutsModel::categoryAt(int row) const {
-    return m_table.value(row).toMap();
-}
+QVariantMap FWTShortcutsModel::categoryAt(int row) const { return m_table.value(row).toMap(); }
 
 QVariantMap FWTShortcutsModel::record(const QModelIndex& index) const {
     if (!index.isValid()) {
@@ -83,9 +79,7 @@ int FWTShortcutsModel::rowCount(const QModelIndex& parent) const {
     return int(categoryAt(parent.row()).value(ItemsKey).toList().size());
 }
 
-int FWTShortcutsModel::columnCount(const QModelIndex&) const {
-    return ColumnCount;
-}
+int FWTShortcutsModel::columnCount(const QModelIndex&) const { return ColumnCount; }
 
 QVariant FWTShortcutsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) {
@@ -106,9 +100,11 @@ QVariant FWTShortcutsModel::data(const QModelIndex& index, int role) const {
     case ActionColumn:
         return role == Qt::DisplayRole ? entry.value(QStringLiteral("Name")) : QVariant();
     case HotkeyColumn:
-        return !category && (role == Qt::DisplayRole || role == Qt::EditRole) ? entry.value(QStringLiteral("Hotkey")) : QVariant();
+        return !category && (role == Qt::DisplayRole || role == Qt::EditRole) ? entry.value(QStringLiteral("Hotkey"))
+                                                                              : QVariant();
     case SpeechColumn:
-        return !category && (role == Qt::DisplayRole || role == Qt::EditRole) ? entry.value(QStringLiteral("Speech")) : QVariant();
+        return !category && (role == Qt::DisplayRole || role == Qt::EditRole) ? entry.value(QStringLiteral("Speech"))
+                                                                              : QVariant();
     default:
         return {};
     }
@@ -140,8 +136,9 @@ QVariant FWTShortcutsModel::headerData(int section, Qt::Orientation orientation,
         return {};
     }
     static const char* const titles[] = {"On", "Action", "Shortcut", "Spoken Command"};
-    return section >= 0 && section < ColumnCount ? DXStandardPreferencePane::preferenceString(QString::fromLatin1(titles[section]))
-                                                 : QVariant();
+    return section >= 0 && section < ColumnCount
+               ? DXStandardPreferencePane::preferenceString(QString::fromLatin1(titles[section]))
+               : QVariant();
 }
 
 bool FWTShortcutsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -191,9 +188,7 @@ bool FWTShortcutsModel::setRecordValue(const QModelIndex& index, const QString& 
     return true;
 }
 
-void FWTShortcutsModel::store() {
-    platform::UserDefaults::standardUserDefaults().setObject(m_table, UserShortcutsKey);
-}
+void FWTShortcutsModel::store() { platform::UserDefaults::standardUserDefaults().setObject(m_table, UserShortcutsKey); }
 
 void FWTShortcutsModel::reload() {
     const QVariantList table = platform::UserDefaults::standardUserDefaults().arrayForKey(UserShortcutsKey);

@@ -5,8 +5,8 @@
 #include <QVariantMap>
 
 // The shortcut table ("User Shortcuts": categories whose "Items" are the shortcut records) as
-// an outline: the categories at the top, their records below. Every edit writes the whole table back to the user default; a change of the
-// default from elsewhere is read back.
+// an outline: the categories at the top, their records below. Every edit writes the whole table back to the user
+// default; a change of the default from elsewhere is read back.
 class FWTShortcutsModel : public QAbstractItemModel {
     Q_OBJECT
 public:

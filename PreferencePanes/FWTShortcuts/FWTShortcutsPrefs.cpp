@@ -32,7 +32,9 @@ Texts& texts() {
 class FWTShortcutsHotKeyController::Selection : public platform::Object {
 public:
     explicit Selection(FWTShortcutsPrefs* pane, QObject* parent) : platform::Object(parent), m_pane(pane) {}
-    QVariant value(const QString& key) const override { return m_pane->model()->record(m_pane->selectedRecord()).value(key); }
+    QVariant value(const QString& key) const override {
+        return m_pane->model()->record(m_pane->selectedRecord()).value(key);
+    }
     bool setValue(const QString& key, const QVariant& value) override {
         return m_pane->model()->setRecordValue(m_pane->selectedRecord(), key, value);
     }
@@ -68,21 +70,18 @@ void FWTShortcutsPrefs::localize() {
 
 FWTShortcutsPrefs::FWTShortcutsPrefs(QObject* parent)
     : DXStandardPreferencePane({FWTShortcutsPaneIdentifier, QStringLiteral("PreferencePanes/FWTShortcuts"),
-                                QStringLiteral("FWTShortcutsPrefs"), QString(), QStringLiteral("FWTShortcutsPrefs"), 0.5},
+                                QStringLiteral("FWTShortcutsPrefs"), QString(), QStringLiteral("FWTShortcutsPrefs"),
+                                0.5},
                                parent) {
     localize();
 }
 
-FWTShortcutsPrefs::~FWTShortcutsPrefs() {
-    removeKeyValueObserving();
-}
+FWTShortcutsPrefs::~FWTShortcutsPrefs() { removeKeyValueObserving(); }
 
 QString FWTShortcutsPrefs::paneName() const { return texts().name; }
 QString FWTShortcutsPrefs::paneToolTip() const { return texts().toolTip; }
 
-QObject* FWTShortcutsPrefs::hotKeyController() const {
-    return m_hotKeyController.get();
-}
+QObject* FWTShortcutsPrefs::hotKeyController() const { return m_hotKeyController.get(); }
 
 QModelIndex FWTShortcutsPrefs::selectedRecord() const {
     if (!m_outlineView || !m_outlineView->selectionModel()) {
@@ -94,7 +93,8 @@ QModelIndex FWTShortcutsPrefs::selectedRecord() const {
 
 bool FWTShortcutsPrefs::shouldSelectItem(const QModelIndex& index) const {
     const QVariantMap record = m_model ? m_model->record(index) : QVariantMap();
-    return record.contains(QStringLiteral("Type")) && record.value(QStringLiteral("Type")).toString() != QStringLiteral("Category");
+    return record.contains(QStringLiteral("Type"))
+           && record.value(QStringLiteral("Type")).toString() != QStringLiteral("Category");
 }
 
 std::unique_ptr<QWidget> FWTShortcutsPrefs::loadNib(const QString& nibName) {
@@ -120,7 +120,8 @@ std::unique_ptr<QWidget> FWTShortcutsPrefs::loadNib(const QString& nibName) {
     m_outlineView->setColumnWidth(FWTShortcutsModel::HotkeyColumn, 130);
     // The application's key-combination editor, which asks this pane for its controller.
     m_hotKeyController = std::make_unique<FWTShortcutsHotKeyController>(this);
-    if (auto* cell = qobject_cast<QAbstractItemDelegate*>(DXPreferencesHost::makeObject(QStringLiteral("DXHotkeyCell"), this))) {
+    if (auto* cell =
+            qobject_cast<QAbstractItemDelegate*>(DXPreferencesHost::makeObject(QStringLiteral("DXHotkeyCell"), this))) {
         cell->setParent(m_outlineView);
         m_outlineView->setItemDelegateForColumn(FWTShortcutsModel::HotkeyColumn, cell);
     }
@@ -149,13 +150,11 @@ void FWTShortcutsPrefs::awakeFromNib() {
 
 void FWTShortcutsPrefs::setupKeyValueObserving() {
     removeKeyValueObserving();
-    m_observation = connect(&platform::UserDefaults::standardUserDefaults(), &platform::UserDefaults::valueChanged, this,
-                            [this](const QString& key) { defaultChanged(key); });
+    m_observation = connect(&platform::UserDefaults::standardUserDefaults(), &platform::UserDefaults::valueChanged,
+                            this, [this](const QString& key) { defaultChanged(key); });
 }
 
-void FWTShortcutsPrefs::removeKeyValueObserving() {
-    disconnect(m_observation);
-}
+void FWTShortcutsPrefs::removeKeyValueObserving() { disconnect(m_observation); }
 
 void FWTShortcutsPrefs::defaultChanged(const QString& key) {
     if (key == FWTShortcutsModel::UserShortcutsKey) {

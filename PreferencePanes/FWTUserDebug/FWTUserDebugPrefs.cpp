@@ -24,7 +24,8 @@ void FWTUserDebugPrefs::localize() {
         texts().name = preferenceString(QStringLiteral("Debug"));
         texts().toolTip = preferenceString(QStringLiteral("Various Debugging Settings"));
         texts().debugMenu = preferenceString(QStringLiteral("Enabled Debug Menu (requires restart)"));
-        texts().ignoreWhitelist = preferenceString(QStringLiteral("Ignore Whitelisting for Digital Still Cameras (requires restart)"));
+        texts().ignoreWhitelist =
+            preferenceString(QStringLiteral("Ignore Whitelisting for Digital Still Cameras (requires restart)"));
         return true;
     }();
     (void)once;

@@ -20,12 +20,16 @@ namespace {
 
 class AssistantController final : public FWTAssistantControllerInterface {
 public:
-    explicit AssistantController(std::unique_ptr<DXAssistantController> controller) : m_controller(std::move(controller)) {}
+    explicit AssistantController(std::unique_ptr<DXAssistantController> controller)
+        : m_controller(std::move(controller)) {}
 
-    bool loadAssistantWithID(const QString& identifier) override { return m_controller->loadAssistantWithID(identifier); }
+    bool loadAssistantWithID(const QString& identifier) override {
+        return m_controller->loadAssistantWithID(identifier);
+    }
 
     void feedSession(const QVariantMap& data) override {
-        std::shared_ptr<DXAssistantSession> session = DXAssistantSession::createSession(QStringLiteral("DXFeedbackSession"));
+        std::shared_ptr<DXAssistantSession> session =
+            DXAssistantSession::createSession(QStringLiteral("DXFeedbackSession"));
         if (!session) {
             // The assistant then opens without a preset type.
             DXLog(QStringLiteral("%s - No feedback session class."), "FWTAssistantWiring");
@@ -35,7 +39,9 @@ public:
         m_controller->feedSession(std::move(session));
     }
 
-    void setBackgroundGradient(const QLinearGradient& gradient) override { m_controller->setBackgroundGradient(gradient.stops()); }
+    void setBackgroundGradient(const QLinearGradient& gradient) override {
+        m_controller->setBackgroundGradient(gradient.stops());
+    }
 
     void showAssistant(const QVariant& sender) override { m_controller->showAssistant(sender.value<QObject*>()); }
 
@@ -45,7 +51,8 @@ private:
 
 class FeedbackController final : public FWTAppStoreFeedbackControllerInterface {
 public:
-    explicit FeedbackController(std::unique_ptr<DXAppStoreFeedbackController> controller) : m_controller(std::move(controller)) {}
+    explicit FeedbackController(std::unique_ptr<DXAppStoreFeedbackController> controller)
+        : m_controller(std::move(controller)) {}
     void setEnforce(bool enforce) override { m_controller->setEnforce(enforce); }
     void setEnforceCrashReport(bool enforce) override { m_controller->setEnforceCrashReport(enforce); }
     bool triggerFeedback(QObject* sender) override { return m_controller->triggerFeedback(sender); }
@@ -61,7 +68,8 @@ public:
 
 } // namespace
 
-std::unique_ptr<FWTAssistantControllerInterface> makeAssistantController(std::unique_ptr<DXAssistantController> controller) {
+std::unique_ptr<FWTAssistantControllerInterface>
+makeAssistantController(std::unique_ptr<DXAssistantController> controller) {
     return std::make_unique<AssistantController>(std::move(controller));
 }
 
@@ -88,9 +96,14 @@ QString lastCrashReportText() {
 void install(FWTAppDelegateServices& services) {
     // Qt Multimedia decodes through FFmpeg like the rest of the program, unless the user chose
     // otherwise: the other back end lacks elements here and crashes on playing.
-    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-    services.makeAssistantController = [] { return makeAssistantController(std::make_unique<DXAssistantController>()); };
-    services.makeFeedbackController = [] { return makeFeedbackController(std::make_unique<DXAppStoreFeedbackController>()); };
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    services.makeAssistantController = [] {
+        return makeAssistantController(std::make_unique<DXAssistantController>());
+    };
+    services.makeFeedbackController = [] {
+        return makeFeedbackController(std::make_unique<DXAppStoreFeedbackController>());
+    };
     services.launchCounter = []() -> FWTLaunchCounterInterface* {
         static LaunchCounter counter;
         return &counter;
@@ -107,8 +120,8 @@ void install(FWTAppDelegateServices& services) {
         if (crashed) {
             QTimer::singleShot(0, qApp, [] {
                 if (QObject* delegate = platform::Application::delegate()) {
-                    platform::Application::sendAction(QStringLiteral("showAppStoreFeedbackControllerForCrashReport:"), delegate,
-                                                      QVariant());
+                    platform::Application::sendAction(QStringLiteral("showAppStoreFeedbackControllerForCrashReport:"),
+                                                      delegate, QVariant());
                 }
             });
         }

@@ -15,7 +15,8 @@ namespace FWTAssistantWiring {
 void install(FWTAppDelegateServices& services);
 
 // The adapters, made over given library objects (tests hand their own).
-std::unique_ptr<FWTAssistantControllerInterface> makeAssistantController(std::unique_ptr<DXAssistantController> controller);
+std::unique_ptr<FWTAssistantControllerInterface>
+makeAssistantController(std::unique_ptr<DXAssistantController> controller);
 std::unique_ptr<FWTAppStoreFeedbackControllerInterface>
 makeFeedbackController(std::unique_ptr<DXAppStoreFeedbackController> controller);
 

@@ -9,18 +9,13 @@
 #include <cmath>
 #include <memory>
 
-DXTextBitmapGenerator::DXTextBitmapGenerator(const QTextDocument& text, QSizeF size, double margin)
-{
+DXTextBitmapGenerator::DXTextBitmapGenerator(const QTextDocument& text, QSizeF size, double margin) {
     m_result = createBitmapWithText(text, size, margin);
 }
 
-int DXTextBitmapGenerator::rowBytesForWidth(int width)
-{
-    return ((4 * width + 31) / 32) * 32;
-}
+int DXTextBitmapGenerator::rowBytesForWidth(int width) { return ((4 * width + 31) / 32) * 32; }
 
-long DXTextBitmapGenerator::createBitmapWithText(const QTextDocument& text, QSizeF size, double margin)
-{
+long DXTextBitmapGenerator::createBitmapWithText(const QTextDocument& text, QSizeF size, double margin) {
     const int w = int(std::ceil(size.width()));
     const int h = int(std::ceil(size.height()));
     if (w <= 0 || h <= 0)
@@ -53,13 +48,9 @@ long DXTextBitmapGenerator::createBitmapWithText(const QTextDocument& text, QSiz
     return 0;
 }
 
-QImage DXTextBitmapGenerator::image() const
-{
-    return m_bitmap.toQImage();
-}
+QImage DXTextBitmapGenerator::image() const { return m_bitmap.toQImage(); }
 
-imaging::Image DXTextBitmapGenerator::ciImage() const
-{
+imaging::Image DXTextBitmapGenerator::ciImage() const {
     if (m_bitmap.isNull())
         return {};
     return imaging::Image::fromBitmap(m_bitmap.clone());

@@ -4,7 +4,6 @@
 #include "FWTCaptureSourceRegistry.h"
 #include "FWTNoneCaptureSource.h"
 
-void FWTRegisterBuiltinCaptureSources(FWTCaptureSourceRegistry& registry)
-{
+void FWTRegisterBuiltinCaptureSources(FWTCaptureSourceRegistry& registry) {
     FWTNoneCaptureSource::registerSourceClass(registry);
 }

@@ -13,8 +13,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-FWTCIImageCaptureSource::FWTCIImageCaptureSource(QObject* parent) : FWTCaptureSource(parent)
-{
+FWTCIImageCaptureSource::FWTCIImageCaptureSource(QObject* parent) : FWTCaptureSource(parent) {
     connect(this, &platform::Object::keyChanged, this, [this](const QString& key) {
         if (key == QLatin1String("deviceOrientation"))
             updatePreview();
@@ -23,21 +22,18 @@ FWTCIImageCaptureSource::FWTCIImageCaptureSource(QObject* parent) : FWTCaptureSo
 
 FWTCIImageCaptureSource::~FWTCIImageCaptureSource() = default;
 
-bool FWTCIImageCaptureSource::canCapture() const
-{
+bool FWTCIImageCaptureSource::canCapture() const {
     if (livePreviewState() == FWTLivePreviewStateOn)
         return true;
     return !storedFrame().isNull();
 }
 
-QSizeF FWTCIImageCaptureSource::devicePixelResolution() const
-{
+QSizeF FWTCIImageCaptureSource::devicePixelResolution() const {
     std::lock_guard lock(sourceLock());
     return m_devicePixelResolution;
 }
 
-double FWTCIImageCaptureSource::readPixelAspectRatioFromDevice() const
-{
+double FWTCIImageCaptureSource::readPixelAspectRatioFromDevice() const {
     std::lock_guard lock(sourceLock());
     // Before the first frame there is no width to divide by.
     if (m_devicePixelResolution.width() <= 0)
@@ -45,33 +41,26 @@ double FWTCIImageCaptureSource::readPixelAspectRatioFromDevice() const
     return m_deviceProductionApertureSize.width() / m_devicePixelResolution.width();
 }
 
-imaging::Image FWTCIImageCaptureSource::storedFrame() const
-{
+imaging::Image FWTCIImageCaptureSource::storedFrame() const {
     std::lock_guard lock(sourceLock());
     return m_unprocessedCaptureFrame;
 }
 
-void FWTCIImageCaptureSource::storeFrame(const imaging::Image& image)
-{
+void FWTCIImageCaptureSource::storeFrame(const imaging::Image& image) {
     std::lock_guard lock(sourceLock());
     m_unprocessedCaptureFrame = image;
 }
 
-imaging::Image FWTCIImageCaptureSource::unprocessedCaptureFrame() const
-{
-    return unifyOriginOfImage(storedFrame());
-}
+imaging::Image FWTCIImageCaptureSource::unprocessedCaptureFrame() const { return unifyOriginOfImage(storedFrame()); }
 
-void FWTCIImageCaptureSource::setDeviceApertures(QSizeF resolution, QSizeF production, QSizeF clean)
-{
+void FWTCIImageCaptureSource::setDeviceApertures(QSizeF resolution, QSizeF production, QSizeF clean) {
     std::lock_guard lock(sourceLock());
     m_devicePixelResolution = resolution;
     m_deviceProductionApertureSize = production;
     m_deviceCleanApertureSize = clean;
 }
 
-void FWTCIImageCaptureSource::setUnprocessedCaptureFrame(const imaging::Image& image)
-{
+void FWTCIImageCaptureSource::setUnprocessedCaptureFrame(const imaging::Image& image) {
     const imaging::Image stored = storedFrame();
     if (!image.isSameRecipe(stored)) {
         storeFrame(image);
@@ -85,60 +74,51 @@ void FWTCIImageCaptureSource::setUnprocessedCaptureFrame(const imaging::Image& i
     updatePreview();
 }
 
-imaging::Image FWTCIImageCaptureSource::capturedFrame() const
-{
+imaging::Image FWTCIImageCaptureSource::capturedFrame() const {
     return transformImage(unprocessedCaptureFrame(), deviceOrientation());
 }
 
-imaging::Image FWTCIImageCaptureSource::unifyOriginOfImage(const imaging::Image& image)
-{
+imaging::Image FWTCIImageCaptureSource::unifyOriginOfImage(const imaging::Image& image) {
     return image.isNull() ? image : image.withOriginAtZero();
 }
 
-imaging::Image FWTCIImageCaptureSource::transformImage(const imaging::Image& image, int orientation)
-{
+imaging::Image FWTCIImageCaptureSource::transformImage(const imaging::Image& image, int orientation) {
     if (image.isNull() || orientation < 1 || orientation > 3)
         return image;
     return imaging::orientedImage(image, orientation);
 }
 
 imaging::Image FWTCIImageCaptureSource::scaleAndCropImage(const imaging::Image& image,
-                                                          std::optional<imaging::PreviewScaler::MovieShape> movie)
-{
+                                                          std::optional<imaging::PreviewScaler::MovieShape> movie) {
     std::lock_guard lock(sourceLock());
     FWTCapturePreviewTexture* texture = previewTexture();
     return m_scaler.scaleAndCrop(image, movie, devicePixelAspectRatio(), shouldAdjustPreviewTextureScale(),
                                  [texture] { return texture ? texture->averageRedrawsPerSecond() : 60.0f; });
 }
 
-void FWTCIImageCaptureSource::recalculateDownScaleModifier()
-{
+void FWTCIImageCaptureSource::recalculateDownScaleModifier() {
     std::lock_guard lock(sourceLock());
     FWTCapturePreviewTexture* texture = previewTexture();
     m_scaler.recalculateDownScaleModifier(shouldAdjustPreviewTextureScale(),
                                           [texture] { return texture ? texture->averageRedrawsPerSecond() : 60.0f; });
 }
 
-void FWTCIImageCaptureSource::resetTextureAdjustmentValues()
-{
+void FWTCIImageCaptureSource::resetTextureAdjustmentValues() {
     std::lock_guard lock(sourceLock());
     m_scaler.reset();
 }
 
-float FWTCIImageCaptureSource::scaleFactor() const
-{
+float FWTCIImageCaptureSource::scaleFactor() const {
     std::lock_guard lock(sourceLock());
     return m_scaler.scaleFactor();
 }
 
-float FWTCIImageCaptureSource::modifiedScaleFactor() const
-{
+float FWTCIImageCaptureSource::modifiedScaleFactor() const {
     std::lock_guard lock(sourceLock());
     return m_scaler.modifiedScaleFactor();
 }
 
-void FWTCIImageCaptureSource::refreshMovieShape()
-{
+void FWTCIImageCaptureSource::refreshMovieShape() {
     FWTMovie* movie = this->movie();
     std::lock_guard lock(sourceLock());
     if (movie) {
@@ -150,8 +130,7 @@ void FWTCIImageCaptureSource::refreshMovieShape()
     }
 }
 
-void FWTCIImageCaptureSource::updatePreviewTextureWithImage(const imaging::Image& image)
-{
+void FWTCIImageCaptureSource::updatePreviewTextureWithImage(const imaging::Image& image) {
     if (platform::isMainThread())
         refreshMovieShape();
     FWTCapturePreviewTexture* texture = nullptr;
@@ -176,8 +155,7 @@ void FWTCIImageCaptureSource::updatePreviewTextureWithImage(const imaging::Image
     texture->updateTexture();
 }
 
-void FWTCIImageCaptureSource::updatePreview()
-{
+void FWTCIImageCaptureSource::updatePreview() {
     if (!platform::isMainThread()) {
         onMainThread([this] { updatePreview(); });
         return;
@@ -203,32 +181,35 @@ void FWTCIImageCaptureSource::updatePreview()
         return;
     }
     const auto text = [](const char* key, const char* fallback) {
-        return platform::localizedString(QStringLiteral("FWTDocument"), QString::fromLatin1(key), QString::fromUtf8(fallback));
+        return platform::localizedString(QStringLiteral("FWTDocument"), QString::fromLatin1(key),
+                                         QString::fromUtf8(fallback));
     };
     const QString device = selectedDeviceName();
     const auto fill = [&device](QString format) { return format.replace(QStringLiteral("%@"), device); };
     if (!livePreviewError().isNull()) {
-        updatePreviewWithTitle(text("ImageCaptureSourceErrorLivePreviewAlertTitle", "Error occurred while enabling live preview"),
-                               fill(text("ImageCaptureSourceErrorLivePreviewAlertMessage",
-                                         "An error occurred while enabling the live preview for the still camera image "
-                                         "source %@. Disconnect and reconnect your camera and try again.")));
+        updatePreviewWithTitle(
+            text("ImageCaptureSourceErrorLivePreviewAlertTitle", "Error occurred while enabling live preview"),
+            fill(text("ImageCaptureSourceErrorLivePreviewAlertMessage",
+                      "An error occurred while enabling the live preview for the still camera image "
+                      "source %@. Disconnect and reconnect your camera and try again.")));
     } else if (isLivePreviewSupported()) {
-        updatePreviewWithTitle(text("ImageCaptureSourceSupportLivePreviewAlertTitle", "This device supports live preview"),
-                               fill(text("ImageCaptureSourceSupportLivePreviewAlertMessage",
-                                         "Still camera image sources like the selected input device, %@, are capable of "
-                                         "providing a live video preview. You need to enable the live preview from the "
-                                         "control bar below.")));
+        updatePreviewWithTitle(
+            text("ImageCaptureSourceSupportLivePreviewAlertTitle", "This device supports live preview"),
+            fill(text("ImageCaptureSourceSupportLivePreviewAlertMessage",
+                      "Still camera image sources like the selected input device, %@, are capable of "
+                      "providing a live video preview. You need to enable the live preview from the "
+                      "control bar below.")));
     } else {
-        updatePreviewWithTitle(text("ImageCaptureSourceNoLivePreviewAlertTitle", "No live preview for selected device"),
-                               fill(text("ImageCaptureSourceNoLivePreviewAlertMessage",
-                                         "Still camera image sources like the selected input device, %@, are not capable "
-                                         "of providing a live video preview. You need to manually update the preview by "
-                                         "pressing the preview button in the transport area.")));
+        updatePreviewWithTitle(
+            text("ImageCaptureSourceNoLivePreviewAlertTitle", "No live preview for selected device"),
+            fill(text("ImageCaptureSourceNoLivePreviewAlertMessage",
+                      "Still camera image sources like the selected input device, %@, are not capable "
+                      "of providing a live video preview. You need to manually update the preview by "
+                      "pressing the preview button in the transport area.")));
     }
 }
 
-void FWTCIImageCaptureSource::updatePreviewWithTitle(const QString& title, const QString& message)
-{
+void FWTCIImageCaptureSource::updatePreviewWithTitle(const QString& title, const QString& message) {
     FWTMovie* movie = this->movie();
     FWTCapturePreviewTexture* texture = previewTexture();
     if (!movie || !texture || movie->movieWidth() == 0 || movie->movieHeight() == 0)
@@ -237,7 +218,8 @@ void FWTCIImageCaptureSource::updatePreviewWithTitle(const QString& title, const
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
     const auto text = [](const char* key, const char* fallback) {
-        return platform::localizedString(QStringLiteral("FWTDocument"), QString::fromLatin1(key), QString::fromLatin1(fallback));
+        return platform::localizedString(QStringLiteral("FWTDocument"), QString::fromLatin1(key),
+                                         QString::fromLatin1(fallback));
     };
     const QString family = text("ImageCaptureSourceNoLivePreviewAlertFontFamily", "DejaVu Sans");
     const int weight = text("ImageCaptureSourceNoLivePreviewAlertFontWeight", "5").toInt();

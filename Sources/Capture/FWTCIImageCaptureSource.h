@@ -36,7 +36,8 @@ public:
     static imaging::Image unifyOriginOfImage(const imaging::Image& image);
     static imaging::Image transformImage(const imaging::Image& image, int orientation);
     // The preview geometry for a movie of this displayed shape (no movie: unchanged).
-    imaging::Image scaleAndCropImage(const imaging::Image& image, std::optional<imaging::PreviewScaler::MovieShape> movie);
+    imaging::Image scaleAndCropImage(const imaging::Image& image,
+                                     std::optional<imaging::PreviewScaler::MovieShape> movie);
     void recalculateDownScaleModifier();
     virtual bool shouldAdjustPreviewTextureScale() const { return false; }
     void resetTextureAdjustmentValues();

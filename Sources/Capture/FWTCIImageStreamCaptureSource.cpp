@@ -5,19 +5,14 @@
 
 #include "UserDefaults.h"
 
-void FWTCIImageStreamCaptureSource::setUnprocessedCaptureFrame(const imaging::Image& image)
-{
+void FWTCIImageStreamCaptureSource::setUnprocessedCaptureFrame(const imaging::Image& image) {
     if (!image.isSameRecipe(storedFrame()))
         storeFrame(image);
 }
 
-double FWTCIImageStreamCaptureSource::minTimeLapseInterval() const
-{
-    return minTimeLapseIntervalFor(*this);
-}
+double FWTCIImageStreamCaptureSource::minTimeLapseInterval() const { return minTimeLapseIntervalFor(*this); }
 
-double FWTCIImageStreamCaptureSource::minTimeLapseIntervalFor(const FWTCaptureSource& source)
-{
+double FWTCIImageStreamCaptureSource::minTimeLapseIntervalFor(const FWTCaptureSource& source) {
     FWTCaptureSourceDelegate* delegate = source.captureDelegate();
     double v = 0;
     if (delegate && delegate->isLiveRecordingMode()) {

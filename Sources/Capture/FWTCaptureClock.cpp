@@ -14,8 +14,7 @@ namespace {
 class SystemTimer : public FWTCaptureTimer {
 public:
     SystemTimer(std::chrono::nanoseconds interval, bool repeats, std::function<void()> handler)
-        : m_interval(interval), m_repeats(repeats), m_handler(std::move(handler))
-    {
+        : m_interval(interval), m_repeats(repeats), m_handler(std::move(handler)) {
         m_timer = new QTimer;
         m_timer->setTimerType(Qt::PreciseTimer);
         m_timer->setSingleShot(true);
@@ -23,35 +22,31 @@ public:
         m_due = std::chrono::steady_clock::now() + interval;
         arm();
     }
-    ~SystemTimer() override
-    {
+    ~SystemTimer() override {
         // The owner may drop the timer from inside its own handler: the QTimer goes later.
         m_timer->stop();
         QObject::disconnect(m_timer, nullptr, nullptr, nullptr);
         m_timer->deleteLater();
     }
-    void stop() override
-    {
+    void stop() override {
         m_active = false;
         m_timer->stop();
     }
     bool isActive() const override { return m_active; }
     std::chrono::nanoseconds interval() const override { return m_interval; }
-    std::chrono::nanoseconds remainingTime() const override
-    {
+    std::chrono::nanoseconds remainingTime() const override {
         if (!m_active)
             return std::chrono::nanoseconds(0);
         return m_due - std::chrono::steady_clock::now();
     }
 
 private:
-    void arm()
-    {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_due - std::chrono::steady_clock::now());
+    void arm() {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(m_due - std::chrono::steady_clock::now());
         m_timer->start(std::max<std::chrono::milliseconds>(left, std::chrono::milliseconds(0)));
     }
-    void fire()
-    {
+    void fire() {
         if (!m_active)
             return;
         // Qt rounds to whole milliseconds and may wake a little early: wait out the rest.
@@ -85,16 +80,14 @@ class SystemClock : public FWTCaptureClock {
 public:
     TimePoint now() const override { return std::chrono::steady_clock::now(); }
     std::unique_ptr<FWTCaptureTimer> startTimer(std::chrono::nanoseconds interval, bool repeats,
-                                                std::function<void()> handler) override
-    {
+                                                std::function<void()> handler) override {
         return std::make_unique<SystemTimer>(interval, repeats, std::move(handler));
     }
 };
 
 } // namespace
 
-std::shared_ptr<FWTCaptureClock> FWTCaptureClock::system()
-{
+std::shared_ptr<FWTCaptureClock> FWTCaptureClock::system() {
     static const std::shared_ptr<FWTCaptureClock> clock = std::make_shared<SystemClock>();
     return clock;
 }

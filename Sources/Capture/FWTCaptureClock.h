@@ -34,12 +34,10 @@ public:
     static std::shared_ptr<FWTCaptureClock> system();
 };
 
-inline std::chrono::nanoseconds FWTSeconds(double seconds)
-{
+inline std::chrono::nanoseconds FWTSeconds(double seconds) {
     return std::chrono::nanoseconds(static_cast<long long>(seconds * 1e9));
 }
 
-inline double FWTToSeconds(std::chrono::nanoseconds duration)
-{
+inline double FWTToSeconds(std::chrono::nanoseconds duration) {
     return std::chrono::duration<double>(duration).count();
 }

@@ -7,46 +7,36 @@
 FWTPreviewTextureObserver::~FWTPreviewTextureObserver() = default;
 
 namespace {
-FWTCapturePreviewTexture::Factory& factorySlot()
-{
+FWTCapturePreviewTexture::Factory& factorySlot() {
     static FWTCapturePreviewTexture::Factory factory;
     return factory;
 }
 } // namespace
 
 FWTCapturePreviewTexture::FWTCapturePreviewTexture(const QString& name, QObject* parent)
-    : QObject(parent), m_name(name)
-{
-}
+    : QObject(parent), m_name(name) {}
 
 FWTCapturePreviewTexture::~FWTCapturePreviewTexture() = default;
 
-std::unique_ptr<FWTCapturePreviewTexture> FWTCapturePreviewTexture::create(const QString& name)
-{
+std::unique_ptr<FWTCapturePreviewTexture> FWTCapturePreviewTexture::create(const QString& name) {
     if (factorySlot())
         return factorySlot()(name);
     return std::make_unique<FWTCapturePreviewTexture>(name);
 }
 
-void FWTCapturePreviewTexture::setFactory(Factory factory)
-{
-    factorySlot() = std::move(factory);
-}
+void FWTCapturePreviewTexture::setFactory(Factory factory) { factorySlot() = std::move(factory); }
 
-void FWTCapturePreviewTexture::setVideoFrame(const imaging::Image& image)
-{
+void FWTCapturePreviewTexture::setVideoFrame(const imaging::Image& image) {
     std::lock_guard lock(m_mutex);
     m_pendingVideo = image;
 }
 
-void FWTCapturePreviewTexture::setPlainVideoFrame(const imaging::Image& image)
-{
+void FWTCapturePreviewTexture::setPlainVideoFrame(const imaging::Image& image) {
     std::lock_guard lock(m_mutex);
     m_pendingPlain = image;
 }
 
-void FWTCapturePreviewTexture::updateTexture()
-{
+void FWTCapturePreviewTexture::updateTexture() {
     {
         std::lock_guard lock(m_mutex);
         if (m_updatePending)
@@ -60,8 +50,7 @@ void FWTCapturePreviewTexture::updateTexture()
     platform::dispatchMain(this, [this] { publish(); });
 }
 
-void FWTCapturePreviewTexture::publish()
-{
+void FWTCapturePreviewTexture::publish() {
     {
         std::lock_guard lock(m_mutex);
         m_updatePending = false;
@@ -72,8 +61,7 @@ void FWTCapturePreviewTexture::publish()
     notifyObservers();
 }
 
-void FWTCapturePreviewTexture::setTexturePixelAspectRatio(double ratio)
-{
+void FWTCapturePreviewTexture::setTexturePixelAspectRatio(double ratio) {
     {
         std::lock_guard lock(m_mutex);
         m_pixelAspectRatio = ratio;
@@ -82,42 +70,35 @@ void FWTCapturePreviewTexture::setTexturePixelAspectRatio(double ratio)
         notifyObservers();
 }
 
-imaging::Image FWTCapturePreviewTexture::videoFrame() const
-{
+imaging::Image FWTCapturePreviewTexture::videoFrame() const {
     std::lock_guard lock(m_mutex);
     return m_video;
 }
 
-imaging::Image FWTCapturePreviewTexture::plainVideoFrame() const
-{
+imaging::Image FWTCapturePreviewTexture::plainVideoFrame() const {
     std::lock_guard lock(m_mutex);
     return m_plain;
 }
 
-double FWTCapturePreviewTexture::texturePixelAspectRatio() const
-{
+double FWTCapturePreviewTexture::texturePixelAspectRatio() const {
     std::lock_guard lock(m_mutex);
     return m_pixelAspectRatio;
 }
 
-void FWTCapturePreviewTexture::addObserver(FWTPreviewTextureObserver* observer)
-{
+void FWTCapturePreviewTexture::addObserver(FWTPreviewTextureObserver* observer) {
     if (observer && !hasObserver(observer))
         m_observers.push_back(observer);
 }
 
-void FWTCapturePreviewTexture::removeObserver(FWTPreviewTextureObserver* observer)
-{
+void FWTCapturePreviewTexture::removeObserver(FWTPreviewTextureObserver* observer) {
     std::erase(m_observers, observer);
 }
 
-bool FWTCapturePreviewTexture::hasObserver(FWTPreviewTextureObserver* observer) const
-{
+bool FWTCapturePreviewTexture::hasObserver(FWTPreviewTextureObserver* observer) const {
     return std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end();
 }
 
-void FWTCapturePreviewTexture::notifyObservers()
-{
+void FWTCapturePreviewTexture::notifyObservers() {
     const auto observers = m_observers; // an observer may remove itself
     for (FWTPreviewTextureObserver* observer : observers) {
         if (hasObserver(observer))

@@ -15,15 +15,14 @@ namespace {
 
 // Sound effects are made once per name and reused: loading a WAV on each shot would cost
 // more than the shot.
-void playNamedSound(const QString& name)
-{
+void playNamedSound(const QString& name) {
     if (name.isEmpty())
         return;
     static QHash<QString, QPointer<QSoundEffect>> effects;
     QPointer<QSoundEffect>& effect = effects[name];
     if (!effect) {
-        const QString path = platform::Bundle::mainBundle()->pathForResource(name, QStringLiteral("wav"),
-                                                                             QStringLiteral("Sounds"));
+        const QString path =
+            platform::Bundle::mainBundle()->pathForResource(name, QStringLiteral("wav"), QStringLiteral("Sounds"));
         if (path.isEmpty()) {
             DXLog("Sound %@ not found", name);
             return;
@@ -36,15 +35,16 @@ void playNamedSound(const QString& name)
 
 } // namespace
 
-FWTCaptureServices FWTCaptureServices::defaults()
-{
+FWTCaptureServices FWTCaptureServices::defaults() {
     FWTCaptureServices s;
     s.playSound = playNamedSound;
     s.beep = [] {
         if (qobject_cast<QApplication*>(QCoreApplication::instance())) // a program without a GUI stays silent
             QApplication::beep();
     };
-    s.presentError = [](const platform::Error& error, QWidget* window) { platform::Alert::presentError(error, window); };
+    s.presentError = [](const platform::Error& error, QWidget* window) {
+        platform::Alert::presentError(error, window);
+    };
     s.pauseListening = [] {};
     s.resumeListening = [] {};
     s.trackEvent = [](const QString& category, const QString& label) {
@@ -53,13 +53,9 @@ FWTCaptureServices FWTCaptureServices::defaults()
     return s;
 }
 
-FWTCaptureServices& FWTCaptureServices::shared()
-{
+FWTCaptureServices& FWTCaptureServices::shared() {
     static FWTCaptureServices services = defaults();
     return services;
 }
 
-void FWTCaptureServices::resetForTesting()
-{
-    shared() = defaults();
-}
+void FWTCaptureServices::resetForTesting() { shared() = defaults(); }

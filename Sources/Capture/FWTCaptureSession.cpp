@@ -9,8 +9,7 @@
 #include "DXLog.h"
 #include "UserDefaults.h"
 
-FWTCaptureSession::FWTCaptureSession()
-{
+FWTCaptureSession::FWTCaptureSession() {
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     m_playsCaptureSound = defaults.boolForKey(FWTPlayCaptureFeedbackSoundKey);
     m_playsTimeLapseSound = defaults.boolForKey(FWTPlayTimeLapseFeedbackSoundKey);
@@ -18,60 +17,47 @@ FWTCaptureSession::FWTCaptureSession()
 
 FWTCaptureSession::~FWTCaptureSession() = default;
 
-FWTCaptureSource* FWTCaptureSession::captureSource() const
-{
-    return m_source.data();
-}
+FWTCaptureSource* FWTCaptureSession::captureSource() const { return m_source.data(); }
 
-void FWTCaptureSession::setCaptureSource(FWTCaptureSource* source)
-{
-    m_source = source;
-}
+void FWTCaptureSession::setCaptureSource(FWTCaptureSource* source) { m_source = source; }
 
-std::shared_ptr<FWTCaptureSession> FWTCaptureSession::previewSession()
-{
+std::shared_ptr<FWTCaptureSession> FWTCaptureSession::previewSession() {
     auto session = std::make_shared<FWTCaptureSession>();
     session->setCaptureType(FWTCaptureSessionTypePreview);
     session->setCaptureMode(FWTCaptureModeSingleFrame);
     return session;
 }
 
-std::shared_ptr<FWTCaptureSession> FWTCaptureSession::stopAllSessionsSession()
-{
+std::shared_ptr<FWTCaptureSession> FWTCaptureSession::stopAllSessionsSession() {
     auto session = std::make_shared<FWTCaptureSession>();
     session->setCaptureType(FWTCaptureSessionTypeStopAll);
     return session;
 }
 
-std::shared_ptr<FWTCaptureSession> FWTCaptureSession::manualSessionForMode(int mode)
-{
+std::shared_ptr<FWTCaptureSession> FWTCaptureSession::manualSessionForMode(int mode) {
     auto session = std::make_shared<FWTCaptureSession>();
     session->setCaptureType(FWTCaptureSessionTypeManual);
     session->setCaptureMode(mode);
     return session;
 }
 
-std::shared_ptr<FWTCaptureSession> FWTCaptureSession::timeLapseSessionForMode(int mode)
-{
+std::shared_ptr<FWTCaptureSession> FWTCaptureSession::timeLapseSessionForMode(int mode) {
     auto session = std::make_shared<FWTCaptureSession>();
     session->setCaptureType(FWTCaptureSessionTypeTimeLapse);
     session->setCaptureMode(mode);
     return session;
 }
 
-FWTCaptureSession::TimePoint FWTCaptureSession::now() const
-{
+FWTCaptureSession::TimePoint FWTCaptureSession::now() const {
     return m_controller ? m_controller->clock().now() : FWTCaptureClock::system()->now();
 }
 
-void FWTCaptureSession::play(const QString& sound) const
-{
+void FWTCaptureSession::play(const QString& sound) const {
     if (!sound.isEmpty() && FWTCaptureServices::shared().playSound)
         FWTCaptureServices::shared().playSound(sound);
 }
 
-void FWTCaptureSession::startSession()
-{
+void FWTCaptureSession::startSession() {
     if (!m_controller)
         return;
     const std::shared_ptr<FWTCaptureSession> self = shared_from_this();
@@ -82,28 +68,22 @@ void FWTCaptureSession::startSession()
         m_selfHold.reset(); // not queued, never ended: discarded after the call
 }
 
-void FWTCaptureSession::beginSession()
-{
+void FWTCaptureSession::beginSession() {
     m_beginTime = now();
     if (FWTCaptureServices::shared().pauseListening)
         FWTCaptureServices::shared().pauseListening();
 }
 
-void FWTCaptureSession::markCapturing()
-{
+void FWTCaptureSession::markCapturing() {
     m_captureTime = now();
     play(captureSound());
     if (!checkSessionError())
         play(beginSound());
 }
 
-void FWTCaptureSession::markInserting()
-{
-    m_insertTime = now();
-}
+void FWTCaptureSession::markInserting() { m_insertTime = now(); }
 
-void FWTCaptureSession::endSession()
-{
+void FWTCaptureSession::endSession() {
     if (m_sessionDone)
         return;
     // Alive until the end of this call, whoever held it.
@@ -151,8 +131,7 @@ void FWTCaptureSession::endSession()
     m_selfHold.reset();
 }
 
-bool FWTCaptureSession::checkSessionError()
-{
+bool FWTCaptureSession::checkSessionError() {
     if (!m_sessionDone && hasError()) {
         endSession();
         return true;
@@ -160,8 +139,7 @@ bool FWTCaptureSession::checkSessionError()
     return false;
 }
 
-void FWTCaptureSession::cancelSession()
-{
+void FWTCaptureSession::cancelSession() {
     if (m_sessionDone || !m_controller || m_controller->sessionStack()->activeSession().get() != this)
         return;
     m_sessionCanceled = true;
@@ -173,8 +151,7 @@ void FWTCaptureSession::cancelSession()
         m_source->captureDidCancel();
 }
 
-void FWTCaptureSession::displayError()
-{
+void FWTCaptureSession::displayError() {
     if (!hasError())
         return;
     FWTCaptureServices& services = FWTCaptureServices::shared();
@@ -189,8 +166,7 @@ void FWTCaptureSession::displayError()
         services.presentError(m_captureError, m_controller ? m_controller->window() : nullptr);
 }
 
-QString FWTCaptureSession::beginSound() const
-{
+QString FWTCaptureSession::beginSound() const {
     if (!m_playsCaptureSound || !m_source)
         return {};
     switch (m_captureType) {
@@ -208,16 +184,14 @@ QString FWTCaptureSession::beginSound() const
     }
 }
 
-QString FWTCaptureSession::captureSound() const
-{
-    if (m_playsCaptureSound && m_playsTimeLapseSound && m_source && m_captureType == FWTCaptureSessionTypeTimeLapse &&
-        !hasError())
+QString FWTCaptureSession::captureSound() const {
+    if (m_playsCaptureSound && m_playsTimeLapseSound && m_source && m_captureType == FWTCaptureSessionTypeTimeLapse
+        && !hasError())
         return m_source->timeLapseSound();
     return {};
 }
 
-QString FWTCaptureSession::endSound() const
-{
+QString FWTCaptureSession::endSound() const {
     if (!m_playsCaptureSound || m_sessionCanceled || !m_source)
         return {};
     switch (m_captureType) {

@@ -8,23 +8,15 @@
 #include <algorithm>
 #include <cmath>
 
-FWTCaptureSessionStack::FWTCaptureSessionStack(QObject* parent) : platform::Object(parent)
-{
+FWTCaptureSessionStack::FWTCaptureSessionStack(QObject* parent) : platform::Object(parent) {
     m_pendingSessions.reserve(100);
 }
 
-FWTCaptureSessionStack::~FWTCaptureSessionStack()
-{
-    stopAllPendingSessions();
-}
+FWTCaptureSessionStack::~FWTCaptureSessionStack() { stopAllPendingSessions(); }
 
-QObject* FWTCaptureSessionStack::activeSessionObject() const
-{
-    return m_activeSession.get();
-}
+QObject* FWTCaptureSessionStack::activeSessionObject() const { return m_activeSession.get(); }
 
-void FWTCaptureSessionStack::setActiveSession(std::shared_ptr<FWTCaptureSession> session)
-{
+void FWTCaptureSessionStack::setActiveSession(std::shared_ptr<FWTCaptureSession> session) {
     if (session == m_activeSession)
         return;
     willChange(QStringLiteral("activeSession"));
@@ -33,8 +25,7 @@ void FWTCaptureSessionStack::setActiveSession(std::shared_ptr<FWTCaptureSession>
 }
 
 namespace {
-QString describe(const std::vector<std::shared_ptr<FWTCaptureSession>>& sessions)
-{
+QString describe(const std::vector<std::shared_ptr<FWTCaptureSession>>& sessions) {
     QStringList parts;
     for (const auto& s : sessions)
         parts << QStringLiteral("<session type %1 mode %2>").arg(s->captureType()).arg(s->captureMode());
@@ -42,8 +33,7 @@ QString describe(const std::vector<std::shared_ptr<FWTCaptureSession>>& sessions
 }
 } // namespace
 
-void FWTCaptureSessionStack::stopAllPendingSessions()
-{
+void FWTCaptureSessionStack::stopAllPendingSessions() {
     if (m_pendingSessions.empty())
         return;
     DXLog("Pending sessions to delete: %@", describe(m_pendingSessions));
@@ -52,8 +42,7 @@ void FWTCaptureSessionStack::stopAllPendingSessions()
         m_pendingSessions.push_back(m_activeSession);
 }
 
-void FWTCaptureSessionStack::scheduleSession(const std::shared_ptr<FWTCaptureSession>& session)
-{
+void FWTCaptureSessionStack::scheduleSession(const std::shared_ptr<FWTCaptureSession>& session) {
     if (!session)
         return;
     if (session->captureType() == FWTCaptureSessionTypeStopAll) {
@@ -65,8 +54,7 @@ void FWTCaptureSessionStack::scheduleSession(const std::shared_ptr<FWTCaptureSes
         startSession(session);
 }
 
-void FWTCaptureSessionStack::startSession(const std::shared_ptr<FWTCaptureSession>& next)
-{
+void FWTCaptureSessionStack::startSession(const std::shared_ptr<FWTCaptureSession>& next) {
     const std::shared_ptr<FWTCaptureSession> session = next; // the queue may let go of it
 
     if (!session || m_activeSession || session->checkSessionError())
@@ -77,8 +65,7 @@ void FWTCaptureSessionStack::startSession(const std::shared_ptr<FWTCaptureSessio
         controller->captureWithSession(session);
 }
 
-void FWTCaptureSessionStack::sessionDone(FWTCaptureSession* session)
-{
+void FWTCaptureSessionStack::sessionDone(FWTCaptureSession* session) {
     if (!session)
         return;
     if (session != m_activeSession.get()) {

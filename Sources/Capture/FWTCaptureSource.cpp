@@ -23,23 +23,20 @@ struct PanelFactories {
     FWTCaptureSource::PanelFactory settingsWindow;
     FWTCaptureSource::PanelFactory optionsPanel;
 };
-PanelFactories& panelFactories()
-{
+PanelFactories& panelFactories() {
     static PanelFactories factories;
     return factories;
 }
 } // namespace
 
-FWTCaptureSource::FWTCaptureSource(QObject* parent) : platform::Object(parent), m_clock(FWTCaptureClock::system())
-{
+FWTCaptureSource::FWTCaptureSource(QObject* parent) : platform::Object(parent), m_clock(FWTCaptureClock::system()) {
     loadPixelAspectRatioSettings();
     m_deviceSettingsDict = QVariantMap();
     m_devicePixelAspectRatio.store(1.0);
     m_deviceOrientation = 0;
 }
 
-FWTCaptureSource::~FWTCaptureSource()
-{
+FWTCaptureSource::~FWTCaptureSource() {
     if (m_settingsWindow && m_settingsWindow->isVisible())
         m_settingsWindow->close(nullptr);
     m_previewTimeoutTimer.reset();
@@ -50,42 +47,34 @@ FWTCaptureSource::~FWTCaptureSource()
     m_livePreviewQueue.reset();
 }
 
-QString FWTCaptureSource::name() const
-{
-    return QString::fromLatin1(metaObject()->className());
-}
+QString FWTCaptureSource::name() const { return QString::fromLatin1(metaObject()->className()); }
 
-void FWTCaptureSource::cleanup()
-{
+void FWTCaptureSource::cleanup() {
     if (m_settingsWindow)
         m_settingsWindow->cleanup();
     if (m_optionsPanel)
         m_optionsPanel->cleanup();
 }
 
-void FWTCaptureSource::restoreFromDocumentStateDict(const QVariantMap& dict)
-{
+void FWTCaptureSource::restoreFromDocumentStateDict(const QVariantMap& dict) {
     if (dict.contains(FWTCaptureSourceDeviceOrientationStateKey))
         setDeviceOrientation(dict.value(FWTCaptureSourceDeviceOrientationStateKey).toInt());
     if (dict.contains(FWTCaptureSourceNoiseReductionLevelStateKey))
         setNoiseReductionLevel(dict.value(FWTCaptureSourceNoiseReductionLevelStateKey).toInt());
 }
 
-void FWTCaptureSource::saveToDocumentStateDict(QVariantMap& dict) const
-{
+void FWTCaptureSource::saveToDocumentStateDict(QVariantMap& dict) const {
     dict.insert(FWTCaptureSourceDeviceOrientationStateKey, m_deviceOrientation);
     dict.insert(FWTCaptureSourceNoiseReductionLevelStateKey, m_noiseReductionLevel);
 }
 
-void FWTCaptureSource::setIsCaptureDeviceAuthorized(bool authorized)
-{
+void FWTCaptureSource::setIsCaptureDeviceAuthorized(bool authorized) {
     setKeyValue(QStringLiteral("isCaptureDeviceAuthorized"), m_isCaptureDeviceAuthorized, authorized);
 }
 
 // --- per-device settings ------------------------------------------------------------------
 
-std::optional<QVariantMap> FWTCaptureSource::loadSettingsDictForDeviceWithName(const QString& name)
-{
+std::optional<QVariantMap> FWTCaptureSource::loadSettingsDictForDeviceWithName(const QString& name) {
     if (name.isEmpty())
         return std::nullopt;
     const QVariant stored = platform::UserDefaults::standardUserDefaults().objectForKey(FWTDeviceDictKeyPrefix + name);
@@ -94,8 +83,7 @@ std::optional<QVariantMap> FWTCaptureSource::loadSettingsDictForDeviceWithName(c
     return QVariantMap();
 }
 
-void FWTCaptureSource::saveSettingsDictForDeviceWithName(const std::optional<QVariantMap>& dict, const QString& name)
-{
+void FWTCaptureSource::saveSettingsDictForDeviceWithName(const std::optional<QVariantMap>& dict, const QString& name) {
     if (!dict || name.isEmpty())
         return;
     auto& defaults = platform::UserDefaults::standardUserDefaults();
@@ -103,8 +91,7 @@ void FWTCaptureSource::saveSettingsDictForDeviceWithName(const std::optional<QVa
     defaults.synchronize();
 }
 
-void FWTCaptureSource::loadDeviceSettings()
-{
+void FWTCaptureSource::loadDeviceSettings() {
     std::optional<QVariantMap> dict = loadSettingsDictForDeviceWithName(selectedDeviceName());
     if (dict) {
         if (dict->contains(FWTDeviceOrientationKey))
@@ -117,8 +104,7 @@ void FWTCaptureSource::loadDeviceSettings()
     m_deviceSettingsDict = std::move(dict);
 }
 
-void FWTCaptureSource::saveDeviceSettings()
-{
+void FWTCaptureSource::saveDeviceSettings() {
     if (!m_deviceSettingsDict)
         return;
     m_deviceSettingsDict->insert(FWTDeviceOrientationKey, m_deviceOrientation);
@@ -131,21 +117,18 @@ void FWTCaptureSource::saveDeviceSettings()
 
 // --- orientation, resolution, pixel aspect ratio --------------------------------------------
 
-void FWTCaptureSource::setDeviceOrientation(int orientation)
-{
+void FWTCaptureSource::setDeviceOrientation(int orientation) {
     if (setKeyValue(QStringLiteral("deviceOrientation"), m_deviceOrientation, orientation)) {
         if (m_previewTexture)
             m_previewTexture->notifyObservers();
     }
 }
 
-void FWTCaptureSource::updatePixelResolutionUI()
-{
+void FWTCaptureSource::updatePixelResolutionUI() {
     onMainThread([this] { announce(QStringLiteral("pixelResolutionString")); });
 }
 
-QString FWTCaptureSource::pixelResolutionString() const
-{
+QString FWTCaptureSource::pixelResolutionString() const {
     const QSizeF resolution = devicePixelResolution();
     if (resolution.width() > 0) {
         const QString format = platform::localizedString(FWTSourceStringsTable, QStringLiteral("FWTPixelResolution"),
@@ -156,27 +139,22 @@ QString FWTCaptureSource::pixelResolutionString() const
                                      QStringLiteral("n/a"));
 }
 
-void FWTCaptureSource::loadPixelAspectRatioSettings()
-{
-    selectPixelAspectRatioSettingForID(FWTPASPAutomaticID);
-}
+void FWTCaptureSource::loadPixelAspectRatioSettings() { selectPixelAspectRatioSettingForID(FWTPASPAutomaticID); }
 
-void FWTCaptureSource::selectPixelAspectRatioSettingForID(const QString& settingID)
-{
+void FWTCaptureSource::selectPixelAspectRatioSettingForID(const QString& settingID) {
     const FWTPASPSetting* setting = FWTPASPSettings::sharedDevicePASPSettings().pixelAspectRatioSettingForID(settingID);
     setSelectedPixelAspectRatioSetting(setting ? std::optional<FWTPASPSetting>(*setting) : std::nullopt);
 }
 
-void FWTCaptureSource::selectPixelAspectRatioSettingForName(const QString& name)
-{
+void FWTCaptureSource::selectPixelAspectRatioSettingForName(const QString& name) {
     const FWTPASPSetting* setting = FWTPASPSettings::sharedDevicePASPSettings().pixelAspectRatioSettingForName(name);
     setSelectedPixelAspectRatioSetting(setting ? std::optional<FWTPASPSetting>(*setting) : std::nullopt);
 }
 
-void FWTCaptureSource::setSelectedPixelAspectRatioSetting(std::optional<FWTPASPSetting> setting)
-{
-    const bool same = (!setting && !m_selectedPASPSetting) ||
-        (setting && m_selectedPASPSetting && setting->dictionary() == m_selectedPASPSetting->dictionary());
+void FWTCaptureSource::setSelectedPixelAspectRatioSetting(std::optional<FWTPASPSetting> setting) {
+    const bool same =
+        (!setting && !m_selectedPASPSetting)
+        || (setting && m_selectedPASPSetting && setting->dictionary() == m_selectedPASPSetting->dictionary());
     if (same)
         return;
     willChange(QStringLiteral("selectedPixelAspectRatioSetting"));
@@ -185,16 +163,14 @@ void FWTCaptureSource::setSelectedPixelAspectRatioSetting(std::optional<FWTPASPS
     syncronizePASP();
 }
 
-void FWTCaptureSource::syncronizePASP()
-{
+void FWTCaptureSource::syncronizePASP() {
     if (m_selectedPASPSetting && m_selectedPASPSetting->pixelAspectRatio() > 0)
         setDevicePixelAspectRatio(m_selectedPASPSetting->pixelAspectRatio());
     else
         setDevicePixelAspectRatio(readPixelAspectRatioFromDevice());
 }
 
-void FWTCaptureSource::setDevicePixelAspectRatio(double ratio)
-{
+void FWTCaptureSource::setDevicePixelAspectRatio(double ratio) {
     if (ratio == m_devicePixelAspectRatio.load())
         return;
     postDevicePASPWillChangeNotification();
@@ -206,28 +182,24 @@ void FWTCaptureSource::setDevicePixelAspectRatio(double ratio)
     postDevicePASPDidChangeNotification();
 }
 
-QList<FWTPASPSetting> FWTCaptureSource::pixelAspectRatioSettings() const
-{
+QList<FWTPASPSetting> FWTCaptureSource::pixelAspectRatioSettings() const {
     return FWTPASPSettings::sharedDevicePASPSettings().pixelAspectRatioSettings();
 }
 
 // --- live preview -----------------------------------------------------------------------------
 
-platform::DispatchQueue& FWTCaptureSource::livePreviewQueue()
-{
+platform::DispatchQueue& FWTCaptureSource::livePreviewQueue() {
     if (!m_livePreviewQueue)
         m_livePreviewQueue = std::make_unique<platform::DispatchQueue>(name() + QStringLiteral(" live preview"));
     return *m_livePreviewQueue;
 }
 
-void FWTCaptureSource::finishLivePreviewRequests()
-{
+void FWTCaptureSource::finishLivePreviewRequests() {
     if (m_livePreviewQueue && !m_livePreviewQueue->isCurrent())
         m_livePreviewQueue->waitUntilIdle();
 }
 
-void FWTCaptureSource::setLivePreviewState(int state)
-{
+void FWTCaptureSource::setLivePreviewState(int state) {
     if (platform::isMainThread()) {
         if (state == m_livePreviewState.load())
             return;
@@ -242,20 +214,17 @@ void FWTCaptureSource::setLivePreviewState(int state)
         platform::dispatchMain(this, [this] { announce(QStringLiteral("livePreviewState")); });
 }
 
-platform::Error FWTCaptureSource::livePreviewError() const
-{
+platform::Error FWTCaptureSource::livePreviewError() const {
     std::lock_guard lock(m_errorMutex);
     return m_livePreviewError;
 }
 
-void FWTCaptureSource::setLivePreviewError(const platform::Error& error)
-{
+void FWTCaptureSource::setLivePreviewError(const platform::Error& error) {
     std::lock_guard lock(m_errorMutex);
     m_livePreviewError = error;
 }
 
-bool FWTCaptureSource::isTransitionToLivePreviewStateValid(int targetState, int transitionState) const
-{
+bool FWTCaptureSource::isTransitionToLivePreviewStateValid(int targetState, int transitionState) const {
     switch (livePreviewState()) {
     case FWTLivePreviewStateError:
         return true;
@@ -270,38 +239,31 @@ bool FWTCaptureSource::isTransitionToLivePreviewStateValid(int targetState, int 
     }
 }
 
-bool FWTCaptureSource::startLivePreviewFromPause(bool, platform::Error* error)
-{
+bool FWTCaptureSource::startLivePreviewFromPause(bool, platform::Error* error) {
     return platform::setError(error, FWTCaptureSourceError::captureErrorWithCode(8018));
 }
 
-bool FWTCaptureSource::stopLivePreviewForPause(bool, platform::Error* error)
-{
+bool FWTCaptureSource::stopLivePreviewForPause(bool, platform::Error* error) {
     return platform::setError(error, FWTCaptureSourceError::captureErrorWithCode(8019));
 }
 
-void FWTCaptureSource::requestEnableLivePreviewWithCompletionHandler(LivePreviewHandler handler)
-{
+void FWTCaptureSource::requestEnableLivePreviewWithCompletionHandler(LivePreviewHandler handler) {
     requestLivePreview(Request::Enable, std::move(handler));
 }
 
-void FWTCaptureSource::requestDisableLivePreviewWithCompletionHandler(LivePreviewHandler handler)
-{
+void FWTCaptureSource::requestDisableLivePreviewWithCompletionHandler(LivePreviewHandler handler) {
     requestLivePreview(Request::Disable, std::move(handler));
 }
 
-void FWTCaptureSource::requestPauseLivePreviewWithCompletionHandler(LivePreviewHandler handler)
-{
+void FWTCaptureSource::requestPauseLivePreviewWithCompletionHandler(LivePreviewHandler handler) {
     requestLivePreview(Request::Pause, std::move(handler));
 }
 
-void FWTCaptureSource::requestResumeLivePreviewWithCompletionHandler(LivePreviewHandler handler)
-{
+void FWTCaptureSource::requestResumeLivePreviewWithCompletionHandler(LivePreviewHandler handler) {
     requestLivePreview(Request::Resume, std::move(handler));
 }
 
-void FWTCaptureSource::requestLivePreview(Request request, LivePreviewHandler handler)
-{
+void FWTCaptureSource::requestLivePreview(Request request, LivePreviewHandler handler) {
     QPointer<FWTCaptureSource> self(this);
     livePreviewQueue().async([this, self, request, handler = std::move(handler)] {
         // The queue is joined before this object goes, so `this` is alive here.
@@ -321,7 +283,8 @@ void FWTCaptureSource::requestLivePreview(Request request, LivePreviewHandler ha
             switch (request) {
             case Request::Enable:
             case Request::Resume:
-                if (state != FWTLivePreviewStateOn && !startLivePreviewFromPause(state == FWTLivePreviewStatePaused, nullptr))
+                if (state != FWTLivePreviewStateOn
+                    && !startLivePreviewFromPause(state == FWTLivePreviewStatePaused, nullptr))
                     stopLivePreviewForPause(false, nullptr);
                 break;
             case Request::Disable:
@@ -345,8 +308,7 @@ void FWTCaptureSource::requestLivePreview(Request request, LivePreviewHandler ha
 
 // --- still preview and capture -------------------------------------------------------------
 
-void FWTCaptureSource::refuse(bool preview, platform::Error* error)
-{
+void FWTCaptureSource::refuse(bool preview, platform::Error* error) {
     preview ? setCapturingPreview(true) : setCapturing(true);
     const platform::Error refusal = FWTCaptureSourceError::captureErrorWithCode(preview ? 1003 : 1004);
     if (error) {
@@ -363,36 +325,31 @@ void FWTCaptureSource::refuse(bool preview, platform::Error* error)
     });
 }
 
-bool FWTCaptureSource::capturePreviewForObject(QObject*, platform::Error* error)
-{
+bool FWTCaptureSource::capturePreviewForObject(QObject*, platform::Error* error) {
     refuse(true, error);
     return false;
 }
 
-void FWTCaptureSource::capturePreviewDidCancel()
-{
+void FWTCaptureSource::capturePreviewDidCancel() {
     if (platform::isMainThread())
         capturePreviewDidEndWithError(platform::Error());
     else
         platform::dispatchMainSync([this] { capturePreviewDidEndWithError(platform::Error()); });
 }
 
-void FWTCaptureSource::capturePreviewDidEndWithError(const platform::Error& error)
-{
+void FWTCaptureSource::capturePreviewDidEndWithError(const platform::Error& error) {
     invalidatePreviewTimeoutTimer();
     setCapturingPreview(false);
     if (m_captureDelegate)
         m_captureDelegate->capturePreviewDidEndWithError(error);
 }
 
-bool FWTCaptureSource::captureForObject(QObject*, platform::Error* error)
-{
+bool FWTCaptureSource::captureForObject(QObject*, platform::Error* error) {
     refuse(false, error);
     return false;
 }
 
-void FWTCaptureSource::captureDidEndWithError(const platform::Error& error)
-{
+void FWTCaptureSource::captureDidEndWithError(const platform::Error& error) {
     invalidateCaptureTimeoutTimer();
     if (!processNoiseReductionWithError(error))
         return;
@@ -402,48 +359,40 @@ void FWTCaptureSource::captureDidEndWithError(const platform::Error& error)
 }
 
 namespace {
-double nextAverage(double measured, double average)
-{
+double nextAverage(double measured, double average) {
     return measured > average ? measured : 0.2 * measured + 0.8 * average;
 }
 } // namespace
 
-void FWTCaptureSource::calculateAveragePreviewTimeWithTime(double seconds)
-{
+void FWTCaptureSource::calculateAveragePreviewTimeWithTime(double seconds) {
     willChange(QStringLiteral("averagePreviewTime"));
     m_averagePreviewTime = nextAverage(seconds, m_averagePreviewTime);
     didChange(QStringLiteral("averagePreviewTime"));
 }
 
-void FWTCaptureSource::calculateAverageCaptureTimeWithTime(double seconds)
-{
+void FWTCaptureSource::calculateAverageCaptureTimeWithTime(double seconds) {
     willChange(QStringLiteral("averageCaptureTime"));
     m_averageCaptureTime = nextAverage(seconds, m_averageCaptureTime);
     didChange(QStringLiteral("averageCaptureTime"));
 }
 
-void FWTCaptureSource::setCanCapturePreview(bool can)
-{
+void FWTCaptureSource::setCanCapturePreview(bool can) {
     setKeyValue(QStringLiteral("canCapturePreview"), m_canCapturePreview, can);
 }
 
-void FWTCaptureSource::setCapturingPreview(bool capturing)
-{
+void FWTCaptureSource::setCapturingPreview(bool capturing) {
     setKeyValue(QStringLiteral("isCapturingPreview"), m_isCapturingPreview, capturing);
 }
 
-void FWTCaptureSource::setCapturing(bool capturing)
-{
+void FWTCaptureSource::setCapturing(bool capturing) {
     setKeyValue(QStringLiteral("isCapturing"), m_isCapturing, capturing);
 }
 
-void FWTCaptureSource::setIsLiveRecording(bool recording)
-{
+void FWTCaptureSource::setIsLiveRecording(bool recording) {
     setKeyValue(QStringLiteral("isLiveRecording"), m_isLiveRecording, recording);
 }
 
-FWTCapturePreviewTexture* FWTCaptureSource::previewTexture()
-{
+FWTCapturePreviewTexture* FWTCaptureSource::previewTexture() {
     if (!m_previewTexture && hasPreviewTexture()) {
         m_previewTexture = FWTCapturePreviewTexture::create(name());
         // Its hand-over to observers runs on the main thread, wherever the first frame came from.
@@ -458,85 +407,63 @@ FWTCapturePreviewTexture* FWTCaptureSource::previewTexture()
 // --- time-outs -----------------------------------------------------------------------------
 // Each fires at most once: the timer is stopped before the end is reported.
 
-void FWTCaptureSource::setupPreviewTimeoutTimer()
-{
-    m_previewTimeoutTimer = m_clock->startTimer(FWTSeconds(previewTimeout()), true, [this] { previewTimeoutTimerFired(); });
+void FWTCaptureSource::setupPreviewTimeoutTimer() {
+    m_previewTimeoutTimer =
+        m_clock->startTimer(FWTSeconds(previewTimeout()), true, [this] { previewTimeoutTimerFired(); });
 }
 
-void FWTCaptureSource::invalidatePreviewTimeoutTimer()
-{
-    m_previewTimeoutTimer.reset();
-}
+void FWTCaptureSource::invalidatePreviewTimeoutTimer() { m_previewTimeoutTimer.reset(); }
 
-void FWTCaptureSource::previewTimeoutTimerFired()
-{
+void FWTCaptureSource::previewTimeoutTimerFired() {
     invalidatePreviewTimeoutTimer();
     capturePreviewDidEndWithError(FWTCaptureSourceError::captureErrorWithCode(1007));
 }
 
-void FWTCaptureSource::setupCaptureTimeoutTimer()
-{
-    m_captureTimeoutTimer = m_clock->startTimer(FWTSeconds(captureTimeout()), true, [this] { captureTimeoutTimerFired(); });
+void FWTCaptureSource::setupCaptureTimeoutTimer() {
+    m_captureTimeoutTimer =
+        m_clock->startTimer(FWTSeconds(captureTimeout()), true, [this] { captureTimeoutTimerFired(); });
 }
 
-void FWTCaptureSource::invalidateCaptureTimeoutTimer()
-{
-    m_captureTimeoutTimer.reset();
-}
+void FWTCaptureSource::invalidateCaptureTimeoutTimer() { m_captureTimeoutTimer.reset(); }
 
-void FWTCaptureSource::captureTimeoutTimerFired()
-{
+void FWTCaptureSource::captureTimeoutTimerFired() {
     invalidateCaptureTimeoutTimer();
     captureDidEndWithError(FWTCaptureSourceError::captureErrorWithCode(1008));
 }
 
-void FWTCaptureSource::setupRecordTimeoutTimer()
-{
-    m_recordTimeoutTimer = m_clock->startTimer(FWTSeconds(recordTimeout()), true, [this] { recordTimeoutTimerFired(); });
+void FWTCaptureSource::setupRecordTimeoutTimer() {
+    m_recordTimeoutTimer =
+        m_clock->startTimer(FWTSeconds(recordTimeout()), true, [this] { recordTimeoutTimerFired(); });
 }
 
-void FWTCaptureSource::invalidateRecordTimeoutTimer()
-{
-    m_recordTimeoutTimer.reset();
-}
+void FWTCaptureSource::invalidateRecordTimeoutTimer() { m_recordTimeoutTimer.reset(); }
 
-void FWTCaptureSource::recordTimeoutTimerFired()
-{
+void FWTCaptureSource::recordTimeoutTimerFired() {
     invalidateRecordTimeoutTimer();
     recordDidEndWithError(FWTCaptureSourceError::captureErrorWithCode(1009));
 }
 
 // --- recording -----------------------------------------------------------------------------
 
-bool FWTCaptureSource::recordForObject(QObject*, double, platform::Error* error)
-{
+bool FWTCaptureSource::recordForObject(QObject*, double, platform::Error* error) {
     return platform::setError(error, FWTCaptureSourceError::captureErrorWithCode(1005));
 }
 
-bool FWTCaptureSource::stopRecordingForObject(QObject*, platform::Error* error)
-{
+bool FWTCaptureSource::stopRecordingForObject(QObject*, platform::Error* error) {
     return platform::setError(error, FWTCaptureSourceError::captureErrorWithCode(1005));
 }
 
-FWTMovie* FWTCaptureSource::movie() const
-{
-    return m_captureDelegate ? m_captureDelegate->movie() : nullptr;
-}
+FWTMovie* FWTCaptureSource::movie() const { return m_captureDelegate ? m_captureDelegate->movie() : nullptr; }
 
 // --- panels --------------------------------------------------------------------------------
 
-void FWTCaptureSource::setPanelFactories(PanelFactory settingsWindow, PanelFactory optionsPanel)
-{
+void FWTCaptureSource::setPanelFactories(PanelFactory settingsWindow, PanelFactory optionsPanel) {
     panelFactories() = {std::move(settingsWindow), std::move(optionsPanel)};
 }
 
-bool FWTCaptureSource::hasSettingsPanel() const
-{
-    return bool(panelFactories().settingsWindow);
-}
+bool FWTCaptureSource::hasSettingsPanel() const { return bool(panelFactories().settingsWindow); }
 
-void FWTCaptureSource::openSettingsPanel(QObject* sender)
-{
+void FWTCaptureSource::openSettingsPanel(QObject* sender) {
     if (!m_settingsWindow) {
         if (!panelFactories().settingsWindow)
             return;
@@ -548,16 +475,14 @@ void FWTCaptureSource::openSettingsPanel(QObject* sender)
         m_settingsWindow->open(sender);
 }
 
-void FWTCaptureSource::closeSettingsPanel(QObject* sender)
-{
+void FWTCaptureSource::closeSettingsPanel(QObject* sender) {
     if (m_settingsWindow)
         m_settingsWindow->close(sender);
     if (sender != this)
         m_wasSettingsPanelVisible = false;
 }
 
-void FWTCaptureSource::hideSettingsPanel(QObject*)
-{
+void FWTCaptureSource::hideSettingsPanel(QObject*) {
     if (!m_settingsWindow) {
         m_wasSettingsPanelVisible = false;
         return;
@@ -567,37 +492,32 @@ void FWTCaptureSource::hideSettingsPanel(QObject*)
         closeSettingsPanel(this);
 }
 
-void FWTCaptureSource::restoreSettingsPanel(QObject*)
-{
+void FWTCaptureSource::restoreSettingsPanel(QObject*) {
     if (m_wasSettingsPanelVisible)
         openSettingsPanel(this);
 }
 
-FWTCaptureSourcePanel* FWTCaptureSource::sourceOptionsViewController()
-{
+FWTCaptureSourcePanel* FWTCaptureSource::sourceOptionsViewController() {
     if (!m_optionsPanel && panelFactories().optionsPanel)
         m_optionsPanel = panelFactories().optionsPanel(this);
     return m_optionsPanel.get();
 }
 
-QWidget* FWTCaptureSource::sourceOptionsView()
-{
+QWidget* FWTCaptureSource::sourceOptionsView() {
     FWTCaptureSourcePanel* panel = sourceOptionsViewController();
     return panel ? panel->view() : nullptr;
 }
 
 // --- notifications -------------------------------------------------------------------------
 
-void FWTCaptureSource::onMainThread(std::function<void()> fn)
-{
+void FWTCaptureSource::onMainThread(std::function<void()> fn) {
     if (platform::isMainThread())
         fn();
     else
         platform::dispatchMain(this, std::move(fn));
 }
 
-void FWTCaptureSource::postSourceNotification(const QString& name)
-{
+void FWTCaptureSource::postSourceNotification(const QString& name) {
     auto& center = platform::NotificationCenter::defaultCenter();
     if (platform::isMainThread())
         center.postNotificationName(name, this);
@@ -605,13 +525,33 @@ void FWTCaptureSource::postSourceNotification(const QString& name)
         center.postNotificationNameOnMainThread(name, this);
 }
 
-void FWTCaptureSource::postDevicesWillChangeNotification() { postSourceNotification(FWTCaptureSourceDevicesWillChangeNotification); }
-void FWTCaptureSource::postDevicesDidChangeNotification() { postSourceNotification(FWTCaptureSourceDevicesDidChangeNotification); }
-void FWTCaptureSource::postDeviceAceessDeniedNotification() { postSourceNotification(FWTCaptureSourceDeviceAccessDeniedNotification); }
-void FWTCaptureSource::postDevicePASPWillChangeNotification() { postSourceNotification(FWTCaptureSourceDevicePASPWillChangeNotification); }
-void FWTCaptureSource::postDevicePASPDidChangeNotification() { postSourceNotification(FWTCaptureSourceDevicePASPDidChangeNotification); }
-void FWTCaptureSource::postSelectedDeviceWillChangeNotification() { postSourceNotification(FWTCaptureSourceSelectedDeviceWillChangeNotification); }
-void FWTCaptureSource::postSelectedDeviceDidChangeNotification() { postSourceNotification(FWTCaptureSourceSelectedDeviceDidChangeNotification); }
-void FWTCaptureSource::postStillPreviewWillChangeNotification() { postSourceNotification(FWTCaptureSourceStillPreviewWillChangeNotification); }
-void FWTCaptureSource::postStillPreviewDidChangeNotification() { postSourceNotification(FWTCaptureSourceStillPreviewDidChangeNotification); }
-void FWTCaptureSource::postDevicePixelResolutionDidChangeNotification() { postSourceNotification(FWTCaptureSourceDevicePixelResolutionDidChangeNotification); }
+void FWTCaptureSource::postDevicesWillChangeNotification() {
+    postSourceNotification(FWTCaptureSourceDevicesWillChangeNotification);
+}
+void FWTCaptureSource::postDevicesDidChangeNotification() {
+    postSourceNotification(FWTCaptureSourceDevicesDidChangeNotification);
+}
+void FWTCaptureSource::postDeviceAceessDeniedNotification() {
+    postSourceNotification(FWTCaptureSourceDeviceAccessDeniedNotification);
+}
+void FWTCaptureSource::postDevicePASPWillChangeNotification() {
+    postSourceNotification(FWTCaptureSourceDevicePASPWillChangeNotification);
+}
+void FWTCaptureSource::postDevicePASPDidChangeNotification() {
+    postSourceNotification(FWTCaptureSourceDevicePASPDidChangeNotification);
+}
+void FWTCaptureSource::postSelectedDeviceWillChangeNotification() {
+    postSourceNotification(FWTCaptureSourceSelectedDeviceWillChangeNotification);
+}
+void FWTCaptureSource::postSelectedDeviceDidChangeNotification() {
+    postSourceNotification(FWTCaptureSourceSelectedDeviceDidChangeNotification);
+}
+void FWTCaptureSource::postStillPreviewWillChangeNotification() {
+    postSourceNotification(FWTCaptureSourceStillPreviewWillChangeNotification);
+}
+void FWTCaptureSource::postStillPreviewDidChangeNotification() {
+    postSourceNotification(FWTCaptureSourceStillPreviewDidChangeNotification);
+}
+void FWTCaptureSource::postDevicePixelResolutionDidChangeNotification() {
+    postSourceNotification(FWTCaptureSourceDevicePixelResolutionDidChangeNotification);
+}

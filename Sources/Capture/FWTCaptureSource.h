@@ -36,7 +36,8 @@ class FWTMovie;
 class QWidget;
 
 // Notification names; each is posted with the source as object.
-inline const QString FWTCaptureSourceDevicesWillChangeNotification = QStringLiteral("FWTCaptureSourceDevicesWillChange");
+inline const QString FWTCaptureSourceDevicesWillChangeNotification =
+    QStringLiteral("FWTCaptureSourceDevicesWillChange");
 inline const QString FWTCaptureSourceDevicesDidChangeNotification = QStringLiteral("FWTCaptureSourceDevicesDidChange");
 inline const QString FWTCaptureSourceDeviceAccessDeniedNotification =
     QStringLiteral("FWTCaptureSourceDeviceAccessDeniedNotification");

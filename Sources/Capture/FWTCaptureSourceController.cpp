@@ -9,6 +9,7 @@
 #include "FWTCaptureSourceRegistry.h"
 #include "FWTTimelapseController.h"
 
+#include "Bundle.h"
 #include "DXLog.h"
 #include "Dispatch.h"
 #include "KeyPathObserver.h"
@@ -17,7 +18,6 @@
 #include "MenuItem.h"
 #include "NotificationCenter.h"
 #include "UserDefaults.h"
-#include "Bundle.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -28,32 +28,26 @@
 FWTCaptureSourceHost::~FWTCaptureSourceHost() = default;
 
 namespace {
-QString sourceText(const char* english)
-{
+QString sourceText(const char* english) {
     const QString key = QString::fromUtf8(english);
     return platform::localizedString(QStringLiteral("FWTSource"), key, key);
 }
-const char* yesNo(bool value)
-{
-    return value ? "YES" : "NO";
-}
+const char* yesNo(bool value) { return value ? "YES" : "NO"; }
 } // namespace
 
 FWTCaptureSourceController::FWTCaptureSourceController(FWTCaptureSourceHost* host, FWTCaptureSourceRegistry* registry,
                                                        std::shared_ptr<FWTCaptureClock> clock)
     : m_host(host), m_clock(clock ? std::move(clock) : FWTCaptureClock::system()),
-      m_sessionStack(std::make_unique<FWTCaptureSessionStack>())
-{
-    m_activeSessionObservation = platform::observe(m_sessionStack.get(), QStringLiteral("activeSession"),
-                                                   platform::ObservingOption::New,
-                                                   [this](const platform::Change&) { announce(QStringLiteral("runningSession")); });
+      m_sessionStack(std::make_unique<FWTCaptureSessionStack>()) {
+    m_activeSessionObservation =
+        platform::observe(m_sessionStack.get(), QStringLiteral("activeSession"), platform::ObservingOption::New,
+                          [this](const platform::Change&) { announce(QStringLiteral("runningSession")); });
     registerSources(registry ? *registry : FWTCaptureSourceRegistry::shared());
     registerForNotifications();
     updateDeviceMenu();
 }
 
-FWTCaptureSourceController::~FWTCaptureSourceController()
-{
+FWTCaptureSourceController::~FWTCaptureSourceController() {
     if (!m_cleanedUp)
         cleanup();
     m_activeSessionObservation = {};
@@ -65,8 +59,7 @@ FWTCaptureSourceController::~FWTCaptureSourceController()
     m_sources.clear();
 }
 
-void FWTCaptureSourceController::registerSources(FWTCaptureSourceRegistry& registry)
-{
+void FWTCaptureSourceController::registerSources(FWTCaptureSourceRegistry& registry) {
     m_sources = registry.createSourcesWithCaptureDelegate(this);
     std::stable_sort(m_sources.begin(), m_sources.end(),
                      [](const auto& a, const auto& b) { return a->sortOrder() < b->sortOrder(); });
@@ -74,8 +67,7 @@ void FWTCaptureSourceController::registerSources(FWTCaptureSourceRegistry& regis
         source->setClock(m_clock);
 }
 
-void FWTCaptureSourceController::registerForNotifications()
-{
+void FWTCaptureSourceController::registerForNotifications() {
     auto& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(this, FWTCaptureSourceDevicesDidChangeNotification, nullptr,
                        [this](const platform::Notification& n) { devicesDidChange(n.object); });
@@ -87,13 +79,11 @@ void FWTCaptureSourceController::registerForNotifications()
                        [this](const platform::Notification&) { updateDeviceMenu(); });
 }
 
-void FWTCaptureSourceController::unregisterForNotifications()
-{
+void FWTCaptureSourceController::unregisterForNotifications() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-void FWTCaptureSourceController::cleanup()
-{
+void FWTCaptureSourceController::cleanup() {
     if (m_cleanedUp)
         return;
     m_cleanedUp = true;
@@ -113,18 +103,11 @@ void FWTCaptureSourceController::cleanup()
     }
 }
 
-FWTCaptureSource* FWTCaptureSourceController::lastSelectedSource() const
-{
-    return m_lastSelectedSource.data();
-}
+FWTCaptureSource* FWTCaptureSourceController::lastSelectedSource() const { return m_lastSelectedSource.data(); }
 
-QObject* FWTCaptureSourceController::selectedSourceObject() const
-{
-    return m_selectedSource;
-}
+QObject* FWTCaptureSourceController::selectedSourceObject() const { return m_selectedSource; }
 
-FWTCaptureSource* FWTCaptureSourceController::sourceForName(const QString& name) const
-{
+FWTCaptureSource* FWTCaptureSourceController::sourceForName(const QString& name) const {
     if (name.isEmpty())
         return nullptr;
     for (const auto& source : m_sources) {
@@ -134,8 +117,7 @@ FWTCaptureSource* FWTCaptureSourceController::sourceForName(const QString& name)
     return nullptr;
 }
 
-void FWTCaptureSourceController::setSelectedSource(FWTCaptureSource* source)
-{
+void FWTCaptureSourceController::setSelectedSource(FWTCaptureSource* source) {
     if (source == m_selectedSource)
         return;
     platform::NotificationCenter::defaultCenter().postNotificationName(FWTSelectedSourceWillChangeNotification, this);
@@ -147,8 +129,7 @@ void FWTCaptureSourceController::setSelectedSource(FWTCaptureSource* source)
     platform::NotificationCenter::defaultCenter().postNotificationName(FWTSelectedSourceDidChangeNotification, this);
 }
 
-bool FWTCaptureSourceController::selectSource(FWTCaptureSource* source)
-{
+bool FWTCaptureSourceController::selectSource(FWTCaptureSource* source) {
     if (isLiveRecording() || isCapturing() || isCapturingPreview()) {
         DXLog("Cannot switch source because device is recording isLiveRecording: %s isCapturing: %s "
               "isCapturingPreview: %s.",
@@ -172,8 +153,7 @@ bool FWTCaptureSourceController::selectSource(FWTCaptureSource* source)
     return true;
 }
 
-void FWTCaptureSourceController::selectDeviceWithName(const QString& deviceName, FWTCaptureSource* source)
-{
+void FWTCaptureSourceController::selectDeviceWithName(const QString& deviceName, FWTCaptureSource* source) {
     if (deviceName.isNull() || !source) {
         DXLog("Device Name (%@) or Source Name (%@) are nil.", deviceName, source ? source->name() : QString());
         return;
@@ -193,13 +173,11 @@ void FWTCaptureSourceController::selectDeviceWithName(const QString& deviceName,
         FWTCaptureServices::shared().trackEvent(QStringLiteral("SelectedSource"), source->selectedDeviceModel());
 }
 
-QString FWTCaptureSourceController::selectedDeviceName() const
-{
+QString FWTCaptureSourceController::selectedDeviceName() const {
     return m_selectedSource ? m_selectedSource->selectedDeviceName() : QString();
 }
 
-void FWTCaptureSourceController::selectDeviceFromMenuEntry(const FWTDeviceMenuEntry& entry)
-{
+void FWTCaptureSourceController::selectDeviceFromMenuEntry(const FWTDeviceMenuEntry& entry) {
     if (entry.kind != FWTDeviceMenuEntry::Kind::Device)
         return;
     FWTCaptureSource* source = entry.source;
@@ -208,8 +186,7 @@ void FWTCaptureSourceController::selectDeviceFromMenuEntry(const FWTDeviceMenuEn
     selectDeviceWithName(entry.deviceName, source);
 }
 
-void FWTCaptureSourceController::selectDeviceFromMenu(QObject* sender)
-{
+void FWTCaptureSourceController::selectDeviceFromMenu(QObject* sender) {
     auto* item = qobject_cast<platform::MenuItem*>(sender);
     if (!item)
         return;
@@ -221,8 +198,7 @@ void FWTCaptureSourceController::selectDeviceFromMenu(QObject* sender)
     selectDeviceFromMenuEntry(entry);
 }
 
-void FWTCaptureSourceController::restoreDefaultSource()
-{
+void FWTCaptureSourceController::restoreDefaultSource() {
     std::vector<const FWTDeviceMenuEntry*> items;
     for (const auto& entry : m_menuEntries)
         items.push_back(&entry);
@@ -233,8 +209,7 @@ void FWTCaptureSourceController::restoreDefaultSource()
 }
 
 void FWTCaptureSourceController::restoreDeviceSelectionWithSourceName(const QString& sourceName,
-                                                                      const QString& deviceName)
-{
+                                                                      const QString& deviceName) {
     if (sourceName.isEmpty()) {
         m_retryRestore = false;
         return;
@@ -257,8 +232,9 @@ void FWTCaptureSourceController::restoreDeviceSelectionWithSourceName(const QStr
         if (sDomainLevel[3] >= 3)
             DXLog("%s - Waiting for DSLR to become ready ...", __func__);
         m_retryRestore = true;
-        platform::dispatchAfter(std::chrono::milliseconds(500), this,
-                                [this, sourceName, deviceName] { restoreDeviceSelectionWithSourceName(sourceName, deviceName); });
+        platform::dispatchAfter(std::chrono::milliseconds(500), this, [this, sourceName, deviceName] {
+            restoreDeviceSelectionWithSourceName(sourceName, deviceName);
+        });
         return;
     }
     if (sDomainLevel[3] >= 3)
@@ -271,8 +247,7 @@ void FWTCaptureSourceController::restoreDeviceSelectionWithSourceName(const QStr
 
 // --- the "Source" menu ---------------------------------------------------------------------
 
-void FWTCaptureSourceController::updateDeviceMenu()
-{
+void FWTCaptureSourceController::updateDeviceMenu() {
     if (m_sources.empty()) {
         DXLog("No Capture sources installed");
         return;
@@ -282,8 +257,8 @@ void FWTCaptureSourceController::updateDeviceMenu()
     m_menuEntries.clear();
 
     const bool runningSomewhere = FWTTimelapseController::isTimelapseRunningSomewhere();
-    const QString timelapseDevice = runningSomewhere ? FWTTimelapseController::getTimelapseDeviceNameFromSomewhere()
-                                                     : QString();
+    const QString timelapseDevice =
+        runningSomewhere ? FWTTimelapseController::getTimelapseDeviceNameFromSomewhere() : QString();
     FWTTimelapseController* ownTimelapse = m_host ? m_host->timelapseController() : nullptr;
     const bool runningHere = ownTimelapse && ownTimelapse->isTimeLapseRunning();
     const QString loadingFormat = sourceText("%@ (loading…)");
@@ -325,8 +300,7 @@ void FWTCaptureSourceController::updateDeviceMenu()
     center.postNotificationName(FWTDeviceMenuDidUpdateNotification, this);
 }
 
-platform::Menu* FWTCaptureSourceController::deviceMenu()
-{
+platform::Menu* FWTCaptureSourceController::deviceMenu() {
     if (!m_deviceMenu && qobject_cast<QApplication*>(QCoreApplication::instance())) {
         m_deviceMenu = std::make_unique<platform::Menu>(sourceText("Source"));
         rebuildMenuWidget();
@@ -334,8 +308,7 @@ platform::Menu* FWTCaptureSourceController::deviceMenu()
     return m_deviceMenu.get();
 }
 
-void FWTCaptureSourceController::rebuildMenuWidget()
-{
+void FWTCaptureSourceController::rebuildMenuWidget() {
     if (!m_deviceMenu)
         return;
     m_deviceMenu->setUpdatesEnabled(false);
@@ -350,9 +323,9 @@ void FWTCaptureSourceController::rebuildMenuWidget()
             continue;
         }
         const bool help = entry.kind == FWTDeviceMenuEntry::Kind::RemoteCameraHelp;
-        auto* item = new platform::MenuItem(entry.title,
-                                            help ? QStringLiteral("showRemoteCameraHelp:") : QStringLiteral("selectDeviceFromMenu:"),
-                                            m_deviceMenu.get());
+        auto* item = new platform::MenuItem(
+            entry.title, help ? QStringLiteral("showRemoteCameraHelp:") : QStringLiteral("selectDeviceFromMenu:"),
+            m_deviceMenu.get());
         item->setTarget(this);
         item->setAutoenables(false);
         if (!help) {
@@ -367,8 +340,7 @@ void FWTCaptureSourceController::rebuildMenuWidget()
     m_deviceMenu->setUpdatesEnabled(true);
 }
 
-void FWTCaptureSourceController::showRemoteCameraHelp(QObject*)
-{
+void FWTCaptureSourceController::showRemoteCameraHelp(QObject*) {
     const QString help = platform::localizedString(QStringLiteral("FWTSource"), QStringLiteral("RemoteCameraHelpURL"),
                                                    QStringLiteral("help/index.html#remote_camera"));
     const QString path = platform::Bundle::mainBundle()->resourcePath() + QLatin1Char('/') + help;
@@ -379,8 +351,7 @@ void FWTCaptureSourceController::showRemoteCameraHelp(QObject*)
 
 // --- reactions to sources ------------------------------------------------------------------
 
-void FWTCaptureSourceController::devicesDidChange(QObject*)
-{
+void FWTCaptureSourceController::devicesDidChange(QObject*) {
     // The menu is rebuilt first: the fallback comes from it, and the old one may still list the
     // device that went away.
     updateDeviceMenu();
@@ -390,14 +361,12 @@ void FWTCaptureSourceController::devicesDidChange(QObject*)
     }
 }
 
-void FWTCaptureSourceController::deviceSelectionDidChange(QObject* sender)
-{
+void FWTCaptureSourceController::deviceSelectionDidChange(QObject* sender) {
     if (sender && sender == m_selectedSource)
         updateDeviceMenu();
 }
 
-void FWTCaptureSourceController::deviceAccessDeniedChange(QObject* sender)
-{
+void FWTCaptureSourceController::deviceAccessDeniedChange(QObject* sender) {
     if (!sender || sender != m_selectedSource)
         return;
     if (FWTCaptureSource* last = m_lastSelectedSource)
@@ -407,34 +376,27 @@ void FWTCaptureSourceController::deviceAccessDeniedChange(QObject* sender)
 
 // --- preview -------------------------------------------------------------------------------
 
-FWTCapturePreviewTexture* FWTCaptureSourceController::previewTexture() const
-{
+FWTCapturePreviewTexture* FWTCaptureSourceController::previewTexture() const {
     return m_selectedSource ? m_selectedSource->previewTexture() : nullptr;
 }
 
-QObject* FWTCaptureSourceController::previewTextureObject() const
-{
-    return previewTexture();
-}
+QObject* FWTCaptureSourceController::previewTextureObject() const { return previewTexture(); }
 
-void FWTCaptureSourceController::attachObservers(FWTCapturePreviewTexture* texture)
-{
+void FWTCaptureSourceController::attachObservers(FWTCapturePreviewTexture* texture) {
     if (!texture)
         return;
     for (FWTPreviewTextureObserver* observer : m_previewObservers)
         texture->addObserver(observer);
 }
 
-void FWTCaptureSourceController::detachObservers(FWTCapturePreviewTexture* texture)
-{
+void FWTCaptureSourceController::detachObservers(FWTCapturePreviewTexture* texture) {
     if (!texture)
         return;
     for (FWTPreviewTextureObserver* observer : m_previewObservers)
         texture->removeObserver(observer);
 }
 
-void FWTCaptureSourceController::addPreviewObserver(FWTPreviewTextureObserver* observer)
-{
+void FWTCaptureSourceController::addPreviewObserver(FWTPreviewTextureObserver* observer) {
     if (!observer)
         return;
     m_previewObservers.push_back(observer);
@@ -444,21 +406,18 @@ void FWTCaptureSourceController::addPreviewObserver(FWTPreviewTextureObserver* o
         DXLog("Cannot register observer for preview texture of source: %@", m_selectedSource->name());
 }
 
-void FWTCaptureSourceController::removePreviewObserver(FWTPreviewTextureObserver* observer)
-{
+void FWTCaptureSourceController::removePreviewObserver(FWTPreviewTextureObserver* observer) {
     std::erase(m_previewObservers, observer);
     if (FWTCapturePreviewTexture* texture = previewTexture())
         texture->removeObserver(observer);
 }
 
-void FWTCaptureSourceController::updatePreviews()
-{
+void FWTCaptureSourceController::updatePreviews() {
     if (m_selectedSource)
         m_selectedSource->updatePreview();
 }
 
-void FWTCaptureSourceController::setAllLivePreviewsToPaused(bool pause)
-{
+void FWTCaptureSourceController::setAllLivePreviewsToPaused(bool pause) {
     for (const auto& source : m_sources) {
         if (!source->isLivePreviewSupported() || !source->canPauseLivePreview())
             continue;
@@ -478,8 +437,7 @@ void FWTCaptureSourceController::setAllLivePreviewsToPaused(bool pause)
 
 // --- persistence ---------------------------------------------------------------------------
 
-void FWTCaptureSourceController::restoreFromUserDefaults()
-{
+void FWTCaptureSourceController::restoreFromUserDefaults() {
     if (m_selectedSource && !selectedDeviceName().isEmpty())
         return;
     auto& defaults = platform::UserDefaults::standardUserDefaults();
@@ -500,8 +458,7 @@ void FWTCaptureSourceController::restoreFromUserDefaults()
         restoreDefaultSource();
 }
 
-void FWTCaptureSourceController::saveToUserDefaults()
-{
+void FWTCaptureSourceController::saveToUserDefaults() {
     if (!m_selectedSource || m_selectedSource->selectedDeviceName().isEmpty())
         return;
     auto& defaults = platform::UserDefaults::standardUserDefaults();
@@ -510,8 +467,7 @@ void FWTCaptureSourceController::saveToUserDefaults()
     m_selectedSource->saveToUserDefaults();
 }
 
-void FWTCaptureSourceController::restoreFromDocumentStateDict(const QVariantMap& dict)
-{
+void FWTCaptureSourceController::restoreFromDocumentStateDict(const QVariantMap& dict) {
     for (auto& source : m_sources)
         source->restoreFromUserDefaults();
     restoreDeviceSelectionWithSourceName(dict.value(FWTCaptureSourceSelectionKey).toString(),
@@ -522,8 +478,7 @@ void FWTCaptureSourceController::restoreFromDocumentStateDict(const QVariantMap&
         m_selectedSource->restoreFromDocumentStateDict(dict);
 }
 
-void FWTCaptureSourceController::saveToDocumentStateDict(QVariantMap& dict) const
-{
+void FWTCaptureSourceController::saveToDocumentStateDict(QVariantMap& dict) const {
     if (m_selectedSource) {
         dict.insert(FWTCaptureSourceSelectionKey, m_selectedSource->name());
         if (!m_selectedSource->selectedDeviceName().isEmpty())
@@ -536,8 +491,7 @@ void FWTCaptureSourceController::saveToDocumentStateDict(QVariantMap& dict) cons
 
 // --- modes and menu actions ----------------------------------------------------------------
 
-void FWTCaptureSourceController::setIsLiveRecordingMode(bool on)
-{
+void FWTCaptureSourceController::setIsLiveRecordingMode(bool on) {
     if (on == m_isLiveRecordingMode || isLiveRecording())
         return;
     willChange(QStringLiteral("isLiveRecordingMode"));
@@ -561,8 +515,7 @@ void FWTCaptureSourceController::setIsLiveRecordingMode(bool on)
     }
 }
 
-void FWTCaptureSourceController::changeNoiseReductionLevel(QObject* sender)
-{
+void FWTCaptureSourceController::changeNoiseReductionLevel(QObject* sender) {
     auto* item = qobject_cast<platform::MenuItem*>(sender);
     if (!item) {
         DXLog("calling action changeNoiseReductionLevel in FWTCaptureSourceController not from a menu item");
@@ -572,8 +525,7 @@ void FWTCaptureSourceController::changeNoiseReductionLevel(QObject* sender)
         m_selectedSource->setNoiseReductionLevel(item->tag() - 4040);
 }
 
-void FWTCaptureSourceController::changeDeviceOrientation(QObject* sender)
-{
+void FWTCaptureSourceController::changeDeviceOrientation(QObject* sender) {
     auto* item = qobject_cast<platform::MenuItem*>(sender);
     if (!item) {
         DXLog("calling action changeDeviceOrientation in FWTCaptureSourceController not from a menu item");
@@ -583,33 +535,28 @@ void FWTCaptureSourceController::changeDeviceOrientation(QObject* sender)
         m_selectedSource->setDeviceOrientation(item->tag() - FWTOrientationFirstMenuTag);
 }
 
-void FWTCaptureSourceController::showDeviceSettings(QObject* sender)
-{
+void FWTCaptureSourceController::showDeviceSettings(QObject* sender) {
     if (qobject_cast<platform::MenuItem*>(sender) && m_selectedSource && m_selectedSource->hasSettingsPanel())
         m_selectedSource->openSettingsPanel(sender);
 }
 
-void FWTCaptureSourceController::toggleLiveRecording(QObject* sender)
-{
+void FWTCaptureSourceController::toggleLiveRecording(QObject* sender) {
     auto* item = qobject_cast<platform::MenuItem*>(sender);
     if (item && m_selectedSource && m_selectedSource->canLiveRecording())
         setIsLiveRecordingMode(item->tag() == FWTLiveRecordingModeMenuTag);
 }
 
-void FWTCaptureSourceController::hideDeviceSettings()
-{
+void FWTCaptureSourceController::hideDeviceSettings() {
     if (m_selectedSource)
         m_selectedSource->hideSettingsPanel(nullptr);
 }
 
-void FWTCaptureSourceController::restoreDeviceSettings()
-{
+void FWTCaptureSourceController::restoreDeviceSettings() {
     if (m_selectedSource)
         m_selectedSource->restoreSettingsPanel(nullptr);
 }
 
-bool FWTCaptureSourceController::validateMenuItem(platform::MenuItem* item)
-{
+bool FWTCaptureSourceController::validateMenuItem(platform::MenuItem* item) {
     const int tag = item->tag();
     FWTCaptureSource* source = m_selectedSource;
     const bool playing = m_host && m_host->isPreviewMovieRunning();
@@ -649,12 +596,6 @@ bool FWTCaptureSourceController::validateMenuItem(platform::MenuItem* item)
     return true;
 }
 
-FWTMovie* FWTCaptureSourceController::movie() const
-{
-    return m_host ? m_host->theStopMotionMovie() : nullptr;
-}
+FWTMovie* FWTCaptureSourceController::movie() const { return m_host ? m_host->theStopMotionMovie() : nullptr; }
 
-QWidget* FWTCaptureSourceController::window() const
-{
-    return m_host ? m_host->window() : nullptr;
-}
+QWidget* FWTCaptureSourceController::window() const { return m_host ? m_host->window() : nullptr; }

@@ -24,7 +24,7 @@
 namespace platform {
 class Menu;
 class MenuItem;
-}
+} // namespace platform
 class FWTCapturePreviewTexture;
 class FWTCaptureSession;
 class FWTCaptureSessionStack;
@@ -142,7 +142,9 @@ public:
     bool isLiveRecordingMode() const override { return m_isLiveRecordingMode; }
     void setIsLiveRecordingMode(bool on);
     double maxRecordingTime() const override { return m_maxRecordingTime; }
-    void setMaxRecordingTime(double seconds) { setKeyValue(QStringLiteral("maxRecordingTime"), m_maxRecordingTime, seconds); }
+    void setMaxRecordingTime(double seconds) {
+        setKeyValue(QStringLiteral("maxRecordingTime"), m_maxRecordingTime, seconds);
+    }
 
     // --- menu validation (tags 4001–4402) ---
     bool validateMenuItem(platform::MenuItem* item) override;

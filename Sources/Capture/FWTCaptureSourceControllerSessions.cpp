@@ -30,14 +30,12 @@
 
 namespace {
 
-QString sourceText(const char* english)
-{
+QString sourceText(const char* english) {
     const QString key = QString::fromUtf8(english);
     return platform::localizedString(QStringLiteral("FWTSource"), key, key);
 }
 
-platform::Error insertionError(int code)
-{
+platform::Error insertionError(int code) {
     return platform::Error::withDescription(FWTCaptureSourceErrorDomain, code,
                                             sourceText("Inserting image into movie failed."));
 }
@@ -46,8 +44,7 @@ platform::Error insertionError(int code)
 
 // --- requests ------------------------------------------------------------------------------
 
-void FWTCaptureSourceController::captureButtonPressed(QObject* sender)
-{
+void FWTCaptureSourceController::captureButtonPressed(QObject* sender) {
     FWTTimelapseController* timelapse = m_host ? m_host->timelapseController() : nullptr;
     if (timelapse && timelapse->timeLapseEnabled()) {
         timelapse->startStopTimeLapse(sender);
@@ -57,7 +54,8 @@ void FWTCaptureSourceController::captureButtonPressed(QObject* sender)
     if (running && running->captureMode() == FWTCaptureModeContinuous) {
         platform::Error error;
         if (FWTCaptureSource* source = running->captureSource()) {
-            if (!source->stopRecordingForObject(this, &error) && !error.isNull() && FWTCaptureServices::shared().presentError)
+            if (!source->stopRecordingForObject(this, &error) && !error.isNull()
+                && FWTCaptureServices::shared().presentError)
                 FWTCaptureServices::shared().presentError(error, window());
         }
         return;
@@ -66,22 +64,19 @@ void FWTCaptureSourceController::captureButtonPressed(QObject* sender)
         session->startSession();
 }
 
-void FWTCaptureSourceController::capturePreviewButtonPressed(QObject*)
-{
+void FWTCaptureSourceController::capturePreviewButtonPressed(QObject*) {
     if (auto session = createPreviewSessionWithCurrentSettings())
         session->startSession();
 }
 
-void FWTCaptureSourceController::captureRemotelyTriggered(QObject*)
-{
+void FWTCaptureSourceController::captureRemotelyTriggered(QObject*) {
     if (auto session = createRemotelyTriggeredManualSessionWithCurrentSettings())
         session->startSession();
 }
 
 // --- session factories ---------------------------------------------------------------------
 
-std::shared_ptr<FWTCaptureSession> FWTCaptureSourceController::newSession(int type, int mode)
-{
+std::shared_ptr<FWTCaptureSession> FWTCaptureSourceController::newSession(int type, int mode) {
     auto session = std::make_shared<FWTCaptureSession>();
     session->setCaptureType(type);
     session->setCaptureMode(mode);
@@ -90,27 +85,23 @@ std::shared_ptr<FWTCaptureSession> FWTCaptureSourceController::newSession(int ty
     return session;
 }
 
-std::shared_ptr<FWTCaptureSession> FWTCaptureSourceController::createPreviewSessionWithCurrentSettings()
-{
+std::shared_ptr<FWTCaptureSession> FWTCaptureSourceController::createPreviewSessionWithCurrentSettings() {
     if (m_selectedSource && m_selectedSource->livePreviewState() == FWTLivePreviewStateOn)
         return nullptr;
     return newSession(FWTCaptureSessionTypePreview, FWTCaptureModeSingleFrame);
 }
 
-std::shared_ptr<FWTCaptureSession> FWTCaptureSourceController::createStopPendingSessionsSessionWithCurrentSettings()
-{
+std::shared_ptr<FWTCaptureSession> FWTCaptureSourceController::createStopPendingSessionsSessionWithCurrentSettings() {
     return newSession(FWTCaptureSessionTypeStopAll, FWTCaptureModeSingleFrame);
 }
 
-std::shared_ptr<FWTCaptureSession> FWTCaptureSourceController::createManualSessionWithCurrentSettings()
-{
+std::shared_ptr<FWTCaptureSession> FWTCaptureSourceController::createManualSessionWithCurrentSettings() {
     if (!m_selectedSource || !m_selectedSource->canCapture())
         return nullptr;
     return createManualSession();
 }
 
-std::shared_ptr<FWTCaptureSession> FWTCaptureSourceController::createManualSession()
-{
+std::shared_ptr<FWTCaptureSession> FWTCaptureSourceController::createManualSession() {
     auto session = newSession(FWTCaptureSessionTypeManual, FWTCaptureModeSingleFrame);
     if (m_isLiveRecordingMode) {
         session->setCaptureMode(FWTCaptureModeContinuous);
@@ -119,8 +110,7 @@ std::shared_ptr<FWTCaptureSession> FWTCaptureSourceController::createManualSessi
     return session;
 }
 
-std::shared_ptr<FWTCaptureSession> FWTCaptureSourceController::createTimeLapseSessionWithCurrentSettings()
-{
+std::shared_ptr<FWTCaptureSession> FWTCaptureSourceController::createTimeLapseSessionWithCurrentSettings() {
     auto session = newSession(FWTCaptureSessionTypeTimeLapse, FWTCaptureModeSingleFrame);
     if (m_isLiveRecordingMode) {
         session->setCaptureMode(FWTCaptureModeContinuous);
@@ -129,15 +119,14 @@ std::shared_ptr<FWTCaptureSession> FWTCaptureSourceController::createTimeLapseSe
     return session;
 }
 
-std::shared_ptr<FWTCaptureSession> FWTCaptureSourceController::createRemotelyTriggeredManualSessionWithCurrentSettings()
-{
+std::shared_ptr<FWTCaptureSession>
+FWTCaptureSourceController::createRemotelyTriggeredManualSessionWithCurrentSettings() {
     return newSession(FWTCaptureSessionTypeRemote, FWTCaptureModeSingleFrame);
 }
 
 // --- running -------------------------------------------------------------------------------
 
-FWTCaptureSession* FWTCaptureSourceController::runningSession()
-{
+FWTCaptureSession* FWTCaptureSourceController::runningSession() {
     FWTCaptureSession* session = m_sessionStack ? m_sessionStack->activeSession().get() : nullptr;
     if (session && session->isSessionCanceled()) {
         session->endSession();
@@ -146,33 +135,23 @@ FWTCaptureSession* FWTCaptureSourceController::runningSession()
     return session;
 }
 
-QObject* FWTCaptureSourceController::runningSessionObject() const
-{
+QObject* FWTCaptureSourceController::runningSessionObject() const {
     return m_sessionStack ? m_sessionStack->activeSession().get() : nullptr;
 }
 
-bool FWTCaptureSourceController::isCaptureSessionRunning() const
-{
-    return runningSessionObject() != nullptr;
-}
+bool FWTCaptureSourceController::isCaptureSessionRunning() const { return runningSessionObject() != nullptr; }
 
-bool FWTCaptureSourceController::isCapturing() const
-{
-    return m_selectedSource && m_selectedSource->isCapturing();
-}
+bool FWTCaptureSourceController::isCapturing() const { return m_selectedSource && m_selectedSource->isCapturing(); }
 
-bool FWTCaptureSourceController::isCapturingPreview() const
-{
+bool FWTCaptureSourceController::isCapturingPreview() const {
     return m_selectedSource && m_selectedSource->isCapturingPreview();
 }
 
-bool FWTCaptureSourceController::isLiveRecording() const
-{
+bool FWTCaptureSourceController::isLiveRecording() const {
     return m_selectedSource && m_selectedSource->isLiveRecording();
 }
 
-bool FWTCaptureSourceController::captureWithSession(const std::shared_ptr<FWTCaptureSession>& running)
-{
+bool FWTCaptureSourceController::captureWithSession(const std::shared_ptr<FWTCaptureSession>& running) {
     // Held here: the session may end (and let go of itself) before this returns.
     const std::shared_ptr<FWTCaptureSession> session = running;
     if (!session)
@@ -184,7 +163,8 @@ bool FWTCaptureSourceController::captureWithSession(const std::shared_ptr<FWTCap
     bool ok = false;
 
     const qint64 freeSpace = m_host ? m_host->freeDiskSpace() : 2147483647;
-    const qint64 minimum = platform::UserDefaults::standardUserDefaults().integerForKey(FWTDiskSpaceRemainingForCapturingKey);
+    const qint64 minimum =
+        platform::UserDefaults::standardUserDefaults().integerForKey(FWTDiskSpaceRemainingForCapturingKey);
     const auto continuous = [&] {
         if (!source || !source->canLiveRecording()) {
             error = FWTCaptureSourceError::captureErrorWithCode(1005);
@@ -208,7 +188,8 @@ bool FWTCaptureSourceController::captureWithSession(const std::shared_ptr<FWTCap
             volume = folder;
         error = platform::Error::withDescription(
             FWTCaptureSourceErrorDomain, 28,
-            QString(sourceText("The volume %@ does not have enough free space available.")).replace(QStringLiteral("%@"), volume));
+            QString(sourceText("The volume %@ does not have enough free space available."))
+                .replace(QStringLiteral("%@"), volume));
         DXLog("Disk space to low! currentRemaing: %lld minRemaining: %ld", (long long)freeSpace, (long)minimum);
     } else {
         switch (session->captureType()) {
@@ -269,8 +250,7 @@ bool FWTCaptureSourceController::captureWithSession(const std::shared_ptr<FWTCap
 }
 
 bool FWTCaptureSourceController::askRunningSource(platform::Error* error, bool prepare,
-                                                  const std::function<bool(FWTCaptureSource&, platform::Error*)>& ask)
-{
+                                                  const std::function<bool(FWTCaptureSource&, platform::Error*)>& ask) {
     FWTCaptureSession* session = runningSession();
     FWTCaptureSource* source = session ? session->captureSource() : nullptr;
     if (!source)
@@ -288,15 +268,13 @@ bool FWTCaptureSourceController::askRunningSource(platform::Error* error, bool p
     return ok;
 }
 
-bool FWTCaptureSourceController::capturePreviewWithError(platform::Error* error)
-{
+bool FWTCaptureSourceController::capturePreviewWithError(platform::Error* error) {
     return askRunningSource(error, false, [this](FWTCaptureSource& source, platform::Error* e) {
         return source.capturePreviewForObject(this, e);
     });
 }
 
-bool FWTCaptureSourceController::captureWithError(platform::Error* error)
-{
+bool FWTCaptureSourceController::captureWithError(platform::Error* error) {
     FWTCaptureSession* session = runningSession();
     if (session && session->captureSource() && session->captureType() == FWTCaptureSessionTypeRemote) {
         // The remote source already holds the picture: it is inserted on the next turn.
@@ -304,13 +282,11 @@ bool FWTCaptureSourceController::captureWithError(platform::Error* error)
         QTimer::singleShot(0, this, [this] { captureDidEndWithError(platform::Error()); });
         return true;
     }
-    return askRunningSource(error, true, [this](FWTCaptureSource& source, platform::Error* e) {
-        return source.captureForObject(this, e);
-    });
+    return askRunningSource(
+        error, true, [this](FWTCaptureSource& source, platform::Error* e) { return source.captureForObject(this, e); });
 }
 
-bool FWTCaptureSourceController::recordWithError(platform::Error* error)
-{
+bool FWTCaptureSourceController::recordWithError(platform::Error* error) {
     FWTCaptureSession* session = runningSession();
     const bool canRecord = session && session->captureSource() && session->captureSource()->canLiveRecording();
     const double limit = session ? session->maxContinuousRecordingTime() : 0;
@@ -319,8 +295,7 @@ bool FWTCaptureSourceController::recordWithError(platform::Error* error)
     });
 }
 
-bool FWTCaptureSourceController::stopRecordingWithError(platform::Error* error)
-{
+bool FWTCaptureSourceController::stopRecordingWithError(platform::Error* error) {
     platform::Error local;
     bool ok = false;
     if (isLiveRecording() && m_selectedSource->canLiveRecording())
@@ -334,14 +309,13 @@ bool FWTCaptureSourceController::stopRecordingWithError(platform::Error* error)
 
 // --- ends reported by the sources ----------------------------------------------------------
 
-void FWTCaptureSourceController::capturePreviewDidEndWithError(const platform::Error& error)
-{
+void FWTCaptureSourceController::capturePreviewDidEndWithError(const platform::Error& error) {
     FWTCaptureSession* session = runningSession();
     if (!session)
         return;
     // For these types the still preview is the captured frame.
-    if (session->captureType() == FWTCaptureSessionTypePreviewThenCapture ||
-        session->captureType() == FWTCaptureSessionTypeTimeLapse) {
+    if (session->captureType() == FWTCaptureSessionTypePreviewThenCapture
+        || session->captureType() == FWTCaptureSessionTypeTimeLapse) {
         captureDidEndWithError(error);
         return;
     }
@@ -349,8 +323,7 @@ void FWTCaptureSourceController::capturePreviewDidEndWithError(const platform::E
     session->endSession();
 }
 
-void FWTCaptureSourceController::captureDidEndWithError(const platform::Error& error)
-{
+void FWTCaptureSourceController::captureDidEndWithError(const platform::Error& error) {
     FWTCaptureSession* running = runningSession();
     if (m_selectedSource)
         m_selectedSource->unprepareForCaptureSession();
@@ -368,8 +341,7 @@ void FWTCaptureSourceController::captureDidEndWithError(const platform::Error& e
     session->endSession();
 }
 
-void FWTCaptureSourceController::insertCapturedFrame(FWTCaptureSession& session, FWTCaptureSource& source)
-{
+void FWTCaptureSourceController::insertCapturedFrame(FWTCaptureSession& session, FWTCaptureSource& source) {
     FWTMovie* movie = this->movie();
     const double ratio = source.devicePixelAspectRatio();
     const unsigned count = unsigned(std::max(session.insertFrameCount(), 0));
@@ -399,8 +371,7 @@ void FWTCaptureSourceController::insertCapturedFrame(FWTCaptureSession& session,
     session.setCaptureError(result == 0 ? platform::Error() : insertionError(result));
 }
 
-void FWTCaptureSourceController::recordingToURL(const QUrl& url, const platform::Error& error)
-{
+void FWTCaptureSourceController::recordingToURL(const QUrl& url, const platform::Error& error) {
     setAllLivePreviewsToPaused(true);
     FWTCaptureSession* running = runningSession();
     if (!running) {
@@ -422,11 +393,12 @@ void FWTCaptureSourceController::recordingToURL(const QUrl& url, const platform:
     session->endSession();
 }
 
-void FWTCaptureSourceController::insertRecording(FWTCaptureSession& session, FWTCaptureSource& source, const QUrl& url)
-{
+void FWTCaptureSourceController::insertRecording(FWTCaptureSession& session, FWTCaptureSource& source,
+                                                 const QUrl& url) {
     moviekit::ResultCode openError = moviekit::Result::NoError;
     QString message;
-    std::unique_ptr<moviekit::Movie> recording = moviekit::MovieImporter::importFile(url.toLocalFile(), &openError, &message);
+    std::unique_ptr<moviekit::Movie> recording =
+        moviekit::MovieImporter::importFile(url.toLocalFile(), &openError, &message);
     if (!recording) {
         // A recording that cannot be read is a failed recording, not a silent success.
         platform::Error underlying = moviekit::errorForResult(openError);
@@ -453,7 +425,8 @@ void FWTCaptureSourceController::insertRecording(FWTCaptureSession& session, FWT
             break;
         moviekit::ResultCode renderError = moviekit::Result::NoError;
         const auto time = moviekit::TimeValue(std::trunc((t + 1e-6) * S));
-        imaging::Bitmap bitmap = renderer.renderMovie(*recording, time, QSize(), imaging::PixelLayout::ARGB, &renderError);
+        imaging::Bitmap bitmap =
+            renderer.renderMovie(*recording, time, QSize(), imaging::PixelLayout::ARGB, &renderError);
         if (bitmap.isNull()) {
             failure = FWTEditingErrors::editingErrorWithCode(1008);
             break;

@@ -33,14 +33,12 @@ struct Texts {
     QString defaultSuggestion;
 };
 
-QString localized(const char* english)
-{
+QString localized(const char* english) {
     const QString key = QString::fromUtf8(english);
     return platform::localizedString(FWTSourceStringsTable, key, key);
 }
 
-Texts loadTexts()
-{
+Texts loadTexts() {
     Texts t;
     const struct {
         int code;
@@ -57,14 +55,14 @@ Texts loadTexts()
         {1007, kTimedOut, S3},
         {1008, kTimedOut, S3},
         {1009, "Continuous recording failed because the operation timed out.", S3},
-        {1010, "Can't start time-lapse recording with an interval shorter than %@ seconds for the selected device.", S4},
+        {1010, "Can't start time-lapse recording with an interval shorter than %@ seconds for the selected device.",
+         S4},
         {1011, "Unable to decompress selected camera's image format because a suitable Codec is missing.",
          "A proper Codec is included in Apple's Pro applications such as Final Cut Studio Pro or Logic Studio."},
         {1012, "Unable to get frames from the selected camera.",
          "Perhaps there are too many devices connected to your computer. Please unplug some devices or try to use a "
          "different jack on your system to connect the camera."},
-        {8000, kCannotRecord,
-         "A temporary recording file could not be created. Restart Framewright and try again."},
+        {8000, kCannotRecord, "A temporary recording file could not be created. Restart Framewright and try again."},
         {8001, kCannotRecord, kDiskNearlyFull},
         {8002, kCannotRecord,
          "A temporary recording file could not be deleted. Save your project and restart Framewright."},
@@ -101,8 +99,7 @@ Texts loadTexts()
 
 // Loaded once; a function-local static is the once-only guard, so two first uses on two
 // threads neither load twice nor read half-loaded texts.
-const Texts& texts()
-{
+const Texts& texts() {
     static const Texts loaded = loadTexts();
     return loaded;
 }
@@ -111,25 +108,19 @@ const Texts& texts()
 
 namespace FWTCaptureSourceError {
 
-QString captureErrorDescriptionWithCode(int code)
-{
+QString captureErrorDescriptionWithCode(int code) {
     const Texts& t = texts();
     return t.descriptions.value(code, t.defaultDescription);
 }
 
-QString captureErrorRecoverySuggestionWithCode(int code)
-{
+QString captureErrorRecoverySuggestionWithCode(int code) {
     const Texts& t = texts();
     return t.suggestions.value(code, t.defaultSuggestion);
 }
 
-platform::Error captureErrorWithCode(int code)
-{
-    return captureErrorWithCode(code, platform::Error());
-}
+platform::Error captureErrorWithCode(int code) { return captureErrorWithCode(code, platform::Error()); }
 
-platform::Error captureErrorWithCode(int code, const platform::Error& underlyingError)
-{
+platform::Error captureErrorWithCode(int code, const platform::Error& underlyingError) {
     QVariantMap info;
     info.insert(platform::LocalizedDescriptionKey, captureErrorDescriptionWithCode(code));
     info.insert(platform::LocalizedRecoverySuggestionErrorKey, captureErrorRecoverySuggestionWithCode(code));
@@ -140,8 +131,7 @@ platform::Error captureErrorWithCode(int code, const platform::Error& underlying
     return platform::Error(FWTCaptureSourceErrorDomain, code, info);
 }
 
-bool isCritical(const platform::Error& error)
-{
+bool isCritical(const platform::Error& error) {
     const QVariant flag = error.userInfo().value(FWTCaptureSourceErrorIsCriticalKey);
     return !flag.isValid() || flag.toBool();
 }

@@ -8,31 +8,22 @@
 FWTCaptureSourceDelegate::~FWTCaptureSourceDelegate() = default;
 
 namespace {
-std::unique_ptr<FWTCaptureSourceRegistry> makeShared()
-{
+std::unique_ptr<FWTCaptureSourceRegistry> makeShared() {
     auto registry = std::make_unique<FWTCaptureSourceRegistry>();
     FWTRegisterBuiltinCaptureSources(*registry);
     return registry;
 }
-std::unique_ptr<FWTCaptureSourceRegistry>& sharedSlot()
-{
+std::unique_ptr<FWTCaptureSourceRegistry>& sharedSlot() {
     static std::unique_ptr<FWTCaptureSourceRegistry> registry = makeShared();
     return registry;
 }
 } // namespace
 
-FWTCaptureSourceRegistry& FWTCaptureSourceRegistry::shared()
-{
-    return *sharedSlot();
-}
+FWTCaptureSourceRegistry& FWTCaptureSourceRegistry::shared() { return *sharedSlot(); }
 
-void FWTCaptureSourceRegistry::resetForTesting()
-{
-    sharedSlot() = makeShared();
-}
+void FWTCaptureSourceRegistry::resetForTesting() { sharedSlot() = makeShared(); }
 
-void FWTCaptureSourceRegistry::registerSourceClassWithName(const QString& className, Factory factory)
-{
+void FWTCaptureSourceRegistry::registerSourceClassWithName(const QString& className, Factory factory) {
     for (Entry& entry : m_entries) {
         if (entry.name == className) {
             entry.factory = std::move(factory);
@@ -42,27 +33,23 @@ void FWTCaptureSourceRegistry::registerSourceClassWithName(const QString& classN
     m_entries.push_back({className, std::move(factory)});
 }
 
-void FWTCaptureSourceRegistry::unregisterSourceClassWithName(const QString& className)
-{
+void FWTCaptureSourceRegistry::unregisterSourceClassWithName(const QString& className) {
     std::erase_if(m_entries, [&](const Entry& e) { return e.name == className; });
 }
 
-QStringList FWTCaptureSourceRegistry::registeredSourceClasses() const
-{
+QStringList FWTCaptureSourceRegistry::registeredSourceClasses() const {
     QStringList names;
     for (const Entry& entry : m_entries)
         names << entry.name;
     return names;
 }
 
-bool FWTCaptureSourceRegistry::isRegistered(const QString& className) const
-{
+bool FWTCaptureSourceRegistry::isRegistered(const QString& className) const {
     return std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.name == className; });
 }
 
-std::vector<std::unique_ptr<FWTCaptureSource>> FWTCaptureSourceRegistry::createSourcesWithCaptureDelegate(
-    FWTCaptureSourceDelegate* delegate) const
-{
+std::vector<std::unique_ptr<FWTCaptureSource>>
+FWTCaptureSourceRegistry::createSourcesWithCaptureDelegate(FWTCaptureSourceDelegate* delegate) const {
     std::vector<std::unique_ptr<FWTCaptureSource>> sources;
     for (const Entry& entry : m_entries) {
         if (!entry.factory)

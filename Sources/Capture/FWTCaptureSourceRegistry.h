@@ -33,8 +33,8 @@ public:
 
     // One call of every class's factory, in registration order (which carries no meaning:
     // the controller sorts).
-    std::vector<std::unique_ptr<FWTCaptureSource>> createSourcesWithCaptureDelegate(
-        FWTCaptureSourceDelegate* delegate) const;
+    std::vector<std::unique_ptr<FWTCaptureSource>>
+    createSourcesWithCaptureDelegate(FWTCaptureSourceDelegate* delegate) const;
 
 private:
     struct Entry {

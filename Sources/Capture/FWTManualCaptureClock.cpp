@@ -20,8 +20,7 @@ public:
     void stop() override { m_entry->active = false; }
     bool isActive() const override { return m_entry->active; }
     std::chrono::nanoseconds interval() const override { return m_entry->interval; }
-    std::chrono::nanoseconds remainingTime() const override
-    {
+    std::chrono::nanoseconds remainingTime() const override {
         return m_entry->active ? m_entry->due - m_entry->clock->now() : std::chrono::nanoseconds(0);
     }
 
@@ -36,8 +35,7 @@ FWTManualCaptureClock::FWTManualCaptureClock() : m_now(std::chrono::steady_clock
 FWTManualCaptureClock::~FWTManualCaptureClock() = default;
 
 std::unique_ptr<FWTCaptureTimer> FWTManualCaptureClock::startTimer(std::chrono::nanoseconds interval, bool repeats,
-                                                                   std::function<void()> handler)
-{
+                                                                   std::function<void()> handler) {
     auto entry = std::make_shared<Entry>();
     entry->clock = this;
     entry->interval = interval;
@@ -48,8 +46,7 @@ std::unique_ptr<FWTCaptureTimer> FWTManualCaptureClock::startTimer(std::chrono::
     return std::make_unique<ManualTimer>(entry);
 }
 
-void FWTManualCaptureClock::advance(std::chrono::nanoseconds step)
-{
+void FWTManualCaptureClock::advance(std::chrono::nanoseconds step) {
     const TimePoint end = m_now + step;
     for (;;) {
         std::erase_if(m_entries, [](const auto& e) { return !e->active; });
@@ -71,7 +68,6 @@ void FWTManualCaptureClock::advance(std::chrono::nanoseconds step)
     m_now = end;
 }
 
-int FWTManualCaptureClock::activeTimerCount() const
-{
+int FWTManualCaptureClock::activeTimerCount() const {
     return int(std::count_if(m_entries.begin(), m_entries.end(), [](const auto& e) { return e->active; }));
 }

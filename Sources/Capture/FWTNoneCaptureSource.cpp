@@ -6,8 +6,7 @@
 #include "Bundle.h"
 #include "LocalizedString.h"
 
-void FWTNoneCaptureSource::registerSourceClass(FWTCaptureSourceRegistry& registry)
-{
+void FWTNoneCaptureSource::registerSourceClass(FWTCaptureSourceRegistry& registry) {
     registry.registerSourceClassWithName(QStringLiteral("FWTNoneCaptureSource"), [](FWTCaptureSourceDelegate*) {
         std::vector<std::unique_ptr<FWTCaptureSource>> sources;
         sources.push_back(std::make_unique<FWTNoneCaptureSource>());
@@ -15,14 +14,13 @@ void FWTNoneCaptureSource::registerSourceClass(FWTCaptureSourceRegistry& registr
     });
 }
 
-QIcon FWTNoneCaptureSource::icon() const
-{
+QIcon FWTNoneCaptureSource::icon() const {
     return QIcon(platform::Bundle::mainBundle()->pathForResource(QStringLiteral("source-none"), QStringLiteral("png"),
                                                                  QStringLiteral("Images")));
 }
 
-QStringList FWTNoneCaptureSource::deviceNames() const
-{
-    static const QString none = platform::localizedString(FWTSourceStringsTable, QStringLiteral("None"), QStringLiteral("None"));
+QStringList FWTNoneCaptureSource::deviceNames() const {
+    static const QString none =
+        platform::localizedString(FWTSourceStringsTable, QStringLiteral("None"), QStringLiteral("None"));
     return {none};
 }

@@ -10,19 +10,16 @@
 #include <QTimer>
 
 FWTTestPatternCaptureSource::FWTTestPatternCaptureSource(Settings settings, QObject* parent)
-    : FWTCIImageStreamCaptureSource(parent), m_settings(std::move(settings))
-{
+    : FWTCIImageStreamCaptureSource(parent), m_settings(std::move(settings)) {
     setLivePreviewState(FWTLivePreviewStateOff);
 }
 
-FWTTestPatternCaptureSource::~FWTTestPatternCaptureSource()
-{
+FWTTestPatternCaptureSource::~FWTTestPatternCaptureSource() {
     finishLivePreviewRequests(); // a queued enable must not start the thread again
     stopThread();
 }
 
-void FWTTestPatternCaptureSource::registerSourceClass(FWTCaptureSourceRegistry& registry, Settings settings)
-{
+void FWTTestPatternCaptureSource::registerSourceClass(FWTCaptureSourceRegistry& registry, Settings settings) {
     registry.registerSourceClassWithName(QStringLiteral("FWTTestPatternCaptureSource"),
                                          [settings](FWTCaptureSourceDelegate*) {
                                              std::vector<std::unique_ptr<FWTCaptureSource>> sources;
@@ -31,8 +28,7 @@ void FWTTestPatternCaptureSource::registerSourceClass(FWTCaptureSourceRegistry& 
                                          });
 }
 
-imaging::Image FWTTestPatternCaptureSource::pictureForFrame(int64_t n, int width, int height)
-{
+imaging::Image FWTTestPatternCaptureSource::pictureForFrame(int64_t n, int width, int height) {
     imaging::Bitmap bitmap(width, height, imaging::PixelLayout::BGRA, imaging::Bitmap::Contents::Uninitialised);
     const uint8_t r = uint8_t(40 + (n * 37) % 200);
     const uint8_t g = uint8_t(30 + (n * 91) % 210);
@@ -52,8 +48,7 @@ imaging::Image FWTTestPatternCaptureSource::pictureForFrame(int64_t n, int width
     return imaging::Image::fromBitmap(std::move(bitmap), {{QStringLiteral("FrameNumber"), qlonglong(n)}});
 }
 
-void FWTTestPatternCaptureSource::selectDeviceWithName(const QString& name)
-{
+void FWTTestPatternCaptureSource::selectDeviceWithName(const QString& name) {
     if (name != m_settings.deviceName)
         return;
     postSelectedDeviceWillChangeNotification();
@@ -63,38 +58,33 @@ void FWTTestPatternCaptureSource::selectDeviceWithName(const QString& name)
     postSelectedDeviceDidChangeNotification();
 }
 
-void FWTTestPatternCaptureSource::deselectDeviceName(const QString&)
-{
+void FWTTestPatternCaptureSource::deselectDeviceName(const QString&) {
     if (!m_selected)
         return;
     m_selected = false;
     requestDisableLivePreviewWithCompletionHandler({});
 }
 
-bool FWTTestPatternCaptureSource::startLivePreviewFromPause(bool, platform::Error*)
-{
+bool FWTTestPatternCaptureSource::startLivePreviewFromPause(bool, platform::Error*) {
     startThread();
     setLivePreviewError({});
     setLivePreviewState(FWTLivePreviewStateOn);
     return true;
 }
 
-bool FWTTestPatternCaptureSource::stopLivePreviewForPause(bool forPause, platform::Error*)
-{
+bool FWTTestPatternCaptureSource::stopLivePreviewForPause(bool forPause, platform::Error*) {
     stopThread();
     setLivePreviewError({});
     setLivePreviewState(forPause ? FWTLivePreviewStatePaused : FWTLivePreviewStateOff);
     return true;
 }
 
-void FWTTestPatternCaptureSource::prepareCleanup()
-{
+void FWTTestPatternCaptureSource::prepareCleanup() {
     finishLivePreviewRequests();
     stopThread();
 }
 
-void FWTTestPatternCaptureSource::startThread()
-{
+void FWTTestPatternCaptureSource::startThread() {
     std::lock_guard lock(m_threadMutex);
     if (m_thread.joinable())
         return;
@@ -102,8 +92,7 @@ void FWTTestPatternCaptureSource::startThread()
     m_thread = std::thread([this] { run(); });
 }
 
-void FWTTestPatternCaptureSource::stopThread()
-{
+void FWTTestPatternCaptureSource::stopThread() {
     std::thread thread;
     {
         std::lock_guard lock(m_threadMutex);
@@ -115,8 +104,7 @@ void FWTTestPatternCaptureSource::stopThread()
         thread.join();
 }
 
-void FWTTestPatternCaptureSource::run()
-{
+void FWTTestPatternCaptureSource::run() {
     const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(1.0 / std::max(1.0, m_settings.framesPerSecond)));
     auto next = std::chrono::steady_clock::now();
@@ -146,26 +134,22 @@ void FWTTestPatternCaptureSource::run()
     }
 }
 
-imaging::Image FWTTestPatternCaptureSource::currentFrame() const
-{
+imaging::Image FWTTestPatternCaptureSource::currentFrame() const {
     std::lock_guard lock(m_threadMutex);
     return m_current;
 }
 
-int64_t FWTTestPatternCaptureSource::deliveredFrameCount() const
-{
+int64_t FWTTestPatternCaptureSource::deliveredFrameCount() const {
     std::lock_guard lock(m_threadMutex);
     return m_delivered;
 }
 
-bool FWTTestPatternCaptureSource::waitForFrames(int64_t count, std::chrono::milliseconds limit) const
-{
+bool FWTTestPatternCaptureSource::waitForFrames(int64_t count, std::chrono::milliseconds limit) const {
     std::unique_lock lock(m_threadMutex);
     return m_wake.wait_for(lock, limit, [&] { return m_delivered >= count; });
 }
 
-bool FWTTestPatternCaptureSource::captureForObject(QObject*, platform::Error* error)
-{
+bool FWTTestPatternCaptureSource::captureForObject(QObject*, platform::Error* error) {
     setCapturing(true);
     imaging::Image frame;
     {

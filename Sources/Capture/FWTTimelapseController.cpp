@@ -22,28 +22,24 @@
 
 namespace {
 
-QString documentText(const char* english)
-{
+QString documentText(const char* english) {
     const QString key = QString::fromUtf8(english);
     return platform::localizedString(QStringLiteral("FWTDocument"), key, key);
 }
 
 // Every time-lapse controller of the process, in the order their windows opened.
-std::vector<FWTTimelapseController*>& instances()
-{
+std::vector<FWTTimelapseController*>& instances() {
     static std::vector<FWTTimelapseController*> all;
     return all;
 }
 
-std::unique_ptr<platform::IdleInhibitor::Lock>& idleLock()
-{
+std::unique_ptr<platform::IdleInhibitor::Lock>& idleLock() {
     static std::unique_ptr<platform::IdleInhibitor::Lock> lock;
     return lock;
 }
 
 // "###0.##": up to two decimals, no trailing zeros.
-QString formatMinimum(double value)
-{
+QString formatMinimum(double value) {
     QString text = QString::number(value, 'f', 2);
     while (text.contains(QLatin1Char('.')) && (text.endsWith(QLatin1Char('0')) || text.endsWith(QLatin1Char('.'))))
         text.chop(1);
@@ -55,14 +51,13 @@ QString formatMinimum(double value)
 FWTTimelapseController::FWTTimelapseController(FWTCaptureSourceController* captureController,
                                                std::shared_ptr<FWTCaptureClock> clock, QObject* parent)
     : platform::Object(parent), m_captureController(captureController),
-      m_clock(clock ? std::move(clock) : (captureController ? captureController->sharedClock() : FWTCaptureClock::system()))
-{
+      m_clock(clock ? std::move(clock)
+                    : (captureController ? captureController->sharedClock() : FWTCaptureClock::system())) {
     m_buttonTitle = documentText("Start");
     instances().push_back(this);
 }
 
-FWTTimelapseController::~FWTTimelapseController()
-{
+FWTTimelapseController::~FWTTimelapseController() {
     m_sourceObservation = {};
     m_captureTimer.reset();
     m_updateTimer.reset();
@@ -73,13 +68,11 @@ FWTTimelapseController::~FWTTimelapseController()
         updateIdleInhibition();
 }
 
-FWTCaptureSourceController* FWTTimelapseController::captureSourceController() const
-{
+FWTCaptureSourceController* FWTTimelapseController::captureSourceController() const {
     return m_captureController.data();
 }
 
-void FWTTimelapseController::setup()
-{
+void FWTTimelapseController::setup() {
     if (m_setUp)
         return;
     m_setUp = true;
@@ -91,15 +84,13 @@ void FWTTimelapseController::setup()
     }
 }
 
-void FWTTimelapseController::cleanup()
-{
+void FWTTimelapseController::cleanup() {
     m_sourceObservation = {};
     m_setUp = false;
     stopTimeLapse(nullptr);
 }
 
-void FWTTimelapseController::setNilValueForKey(const QString& key)
-{
+void FWTTimelapseController::setNilValueForKey(const QString& key) {
     if (key == QLatin1String("canSourceDoTimelapseCapture"))
         setCanSourceDoTimelapseCapture(false);
     else if (key == QLatin1String("isPlaybackRunning"))
@@ -108,8 +99,7 @@ void FWTTimelapseController::setNilValueForKey(const QString& key)
         platform::Object::setNilValueForKey(key);
 }
 
-FWTStateArchiving::KeyTable FWTTimelapseController::stateKeys()
-{
+FWTStateArchiving::KeyTable FWTTimelapseController::stateKeys() {
     return {{QStringLiteral("Timelapse Interval Value"), QStringLiteral("timeLapseValue")},
             {QStringLiteral("Timelapse Interval Unit"), QStringLiteral("timeLapseValueUnit")},
             {QStringLiteral("View Expanded"), QStringLiteral("containerViewExpanded")},
@@ -118,14 +108,12 @@ FWTStateArchiving::KeyTable FWTTimelapseController::stateKeys()
 
 // --- over all windows ------------------------------------------------------------------------
 
-bool FWTTimelapseController::isTimelapseRunningSomewhere()
-{
+bool FWTTimelapseController::isTimelapseRunningSomewhere() {
     const auto& all = instances();
     return std::any_of(all.begin(), all.end(), [](const auto* c) { return c->isTimeLapseRunning(); });
 }
 
-QString FWTTimelapseController::getTimelapseDeviceNameFromSomewhere()
-{
+QString FWTTimelapseController::getTimelapseDeviceNameFromSomewhere() {
     for (const auto* controller : instances()) {
         if (controller->isTimeLapseRunning())
             return controller->m_captureController ? controller->m_captureController->selectedDeviceName() : QString();
@@ -133,8 +121,7 @@ QString FWTTimelapseController::getTimelapseDeviceNameFromSomewhere()
     return QString();
 }
 
-double FWTTimelapseController::minTimelapseIntervalRunningSomewhere()
-{
+double FWTTimelapseController::minTimelapseIntervalRunningSomewhere() {
     double minimum = std::numeric_limits<double>::infinity();
     for (const auto* controller : instances()) {
         if (controller->isTimeLapseRunning())
@@ -143,8 +130,7 @@ double FWTTimelapseController::minTimelapseIntervalRunningSomewhere()
     return minimum;
 }
 
-void FWTTimelapseController::updateIdleInhibition()
-{
+void FWTTimelapseController::updateIdleInhibition() {
     const bool running = isTimelapseRunningSomewhere();
     if (running && !idleLock()) {
         QString failure;
@@ -159,8 +145,7 @@ void FWTTimelapseController::updateIdleInhibition()
 
 // --- interval --------------------------------------------------------------------------------
 
-double FWTTimelapseController::timeLapseIntervalInSeconds() const
-{
+double FWTTimelapseController::timeLapseIntervalInSeconds() const {
     switch (m_timeLapseValueUnit) {
     case Seconds:
         return m_timeLapseValue;
@@ -178,8 +163,7 @@ double FWTTimelapseController::timeLapseIntervalInSeconds() const
     }
 }
 
-void FWTTimelapseController::setTimeLapseIntervalInSeconds(double seconds)
-{
+void FWTTimelapseController::setTimeLapseIntervalInSeconds(double seconds) {
     if (seconds > 3600) {
         setTimeLapseValue(seconds / 3600);
         setTimeLapseValueUnit(Hours);
@@ -197,13 +181,11 @@ void FWTTimelapseController::setTimeLapseIntervalInSeconds(double seconds)
     }
 }
 
-double FWTTimelapseController::roundUpToHundredths(double seconds)
-{
+double FWTTimelapseController::roundUpToHundredths(double seconds) {
     return double(std::ceil(100.0f * float(seconds))) / 100.0;
 }
 
-QString FWTTimelapseController::intervalLabel(double seconds)
-{
+QString FWTTimelapseController::intervalLabel(double seconds) {
     if (seconds < 2.5)
         return QStringLiteral("01-02");
     if (seconds < 5.5)
@@ -217,8 +199,7 @@ QString FWTTimelapseController::intervalLabel(double seconds)
 
 // --- commands --------------------------------------------------------------------------------
 
-void FWTTimelapseController::startTimeLapse(QObject*)
-{
+void FWTTimelapseController::startTimeLapse(QObject*) {
     FWTCaptureSourceHost* host = m_captureController ? m_captureController->host() : nullptr;
     const bool playing = m_isPlaybackRunning || (host && host->isPreviewMovieRunning());
     if (m_isTimeLapseRunning || playing || !m_captureController)
@@ -232,8 +213,8 @@ void FWTTimelapseController::startTimeLapse(QObject*)
         DXLog("Minimum time-lapse interval: %.20f for device: %@", M, source ? source->name() : QString());
         platform::Error error = FWTCaptureSourceError::captureErrorWithCode(1010);
         error.setUserInfoValue(platform::LocalizedDescriptionKey,
-                               FWTCaptureSourceError::captureErrorDescriptionWithCode(1010)
-                                   .replace(QStringLiteral("%@"), formatMinimum(M)));
+                               FWTCaptureSourceError::captureErrorDescriptionWithCode(1010).replace(
+                                   QStringLiteral("%@"), formatMinimum(M)));
         if (FWTCaptureServices::shared().presentError)
             FWTCaptureServices::shared().presentError(error, m_captureController->window());
         return;
@@ -249,8 +230,7 @@ void FWTTimelapseController::startTimeLapse(QObject*)
     }
 }
 
-void FWTTimelapseController::timeLapseCaptureTimerFired()
-{
+void FWTTimelapseController::timeLapseCaptureTimerFired() {
     const auto now = m_clock->now();
     if (m_lastFireDate && m_captureTimer) {
         const double since = FWTToSeconds(now - *m_lastFireDate);
@@ -264,8 +244,7 @@ void FWTTimelapseController::timeLapseCaptureTimerFired()
         session->startSession();
 }
 
-void FWTTimelapseController::stopTimeLapse(QObject*)
-{
+void FWTTimelapseController::stopTimeLapse(QObject*) {
     if (!m_isTimeLapseRunning)
         return;
     m_updateTimer.reset();
@@ -280,8 +259,7 @@ void FWTTimelapseController::stopTimeLapse(QObject*)
         track(QStringLiteral("TimelapseState"), QStringLiteral("Off"));
 }
 
-void FWTTimelapseController::startStopTimeLapse(QObject* sender)
-{
+void FWTTimelapseController::startStopTimeLapse(QObject* sender) {
     if (m_isTimeLapseRunning)
         stopTimeLapse(sender);
     else
@@ -289,14 +267,12 @@ void FWTTimelapseController::startStopTimeLapse(QObject* sender)
     updateTimeLapseStatusLineWithSeconds(0);
 }
 
-void FWTTimelapseController::restartTimeLapse(QObject* sender)
-{
+void FWTTimelapseController::restartTimeLapse(QObject* sender) {
     stopTimeLapse(sender);
     startTimeLapse(sender);
 }
 
-bool FWTTimelapseController::validateMenuItem(platform::MenuItem* item)
-{
+bool FWTTimelapseController::validateMenuItem(platform::MenuItem* item) {
     if (item->tag() != FWTStartStopTimeLapseMenuTag)
         return true;
     item->setTitle(documentText(m_isTimeLapseRunning ? "Stop Time Lapse" : "Start Time Lapse"));
@@ -307,16 +283,14 @@ bool FWTTimelapseController::validateMenuItem(platform::MenuItem* item)
 
 // --- state -----------------------------------------------------------------------------------
 
-void FWTTimelapseController::setTimeLapseEnabled(bool enabled)
-{
+void FWTTimelapseController::setTimeLapseEnabled(bool enabled) {
     if (!setKeyValue(QStringLiteral("timeLapseEnabled"), m_timeLapseEnabled, enabled))
         return;
     if (!enabled && m_isTimeLapseRunning)
         stopTimeLapse(nullptr);
 }
 
-void FWTTimelapseController::setCanSourceDoTimelapseCapture(bool can)
-{
+void FWTTimelapseController::setCanSourceDoTimelapseCapture(bool can) {
     setKeyValue(QStringLiteral("canSourceDoTimelapseCapture"), m_canSourceDoTimelapseCapture, can);
     if (!can) {
         stopTimeLapse(nullptr);
@@ -324,8 +298,7 @@ void FWTTimelapseController::setCanSourceDoTimelapseCapture(bool can)
     }
 }
 
-void FWTTimelapseController::setIsTimeLapseRunning(bool running)
-{
+void FWTTimelapseController::setIsTimeLapseRunning(bool running) {
     willChange(QStringLiteral("isTimeLapseRunning"));
     m_isTimeLapseRunning = running;
     didChange(QStringLiteral("isTimeLapseRunning"));
@@ -342,18 +315,15 @@ void FWTTimelapseController::setIsTimeLapseRunning(bool running)
 
 // --- countdown -------------------------------------------------------------------------------
 
-double FWTTimelapseController::secondsUntilNextShot() const
-{
+double FWTTimelapseController::secondsUntilNextShot() const {
     return m_captureTimer && m_captureTimer->isActive() ? FWTToSeconds(m_captureTimer->remainingTime()) : 0.0;
 }
 
-void FWTTimelapseController::updateTimeLapseCountDown()
-{
+void FWTTimelapseController::updateTimeLapseCountDown() {
     updateTimeLapseStatusLineWithSeconds(secondsUntilNextShot());
 }
 
-QString FWTTimelapseController::countDownText(double seconds)
-{
+QString FWTTimelapseController::countDownText(double seconds) {
     const long long whole = std::max<long long>(static_cast<long long>(std::trunc(seconds)), 0);
     const long long tenths = static_cast<long long>(std::trunc(seconds * 10)) % 10;
     const long long hours = whole / 3600;
@@ -366,8 +336,7 @@ QString FWTTimelapseController::countDownText(double seconds)
         .arg(tenths < 0 ? 0 : tenths);
 }
 
-void FWTTimelapseController::updateTimeLapseStatusLineWithSeconds(double seconds)
-{
+void FWTTimelapseController::updateTimeLapseStatusLineWithSeconds(double seconds) {
     const QString text = m_isTimeLapseRunning ? documentText("Next: ") + countDownText(seconds) : QString();
     setKeyValue(QStringLiteral("timeLapseCountDownString"), m_countDown, text);
 }

@@ -31,9 +31,7 @@ inline const QString FWTTimelapseRunningKey = QStringLiteral("running");
 inline const QString FWTTimelapseMinimumIntervalKey = QStringLiteral("Timelapse Minimum Interval");
 inline constexpr int FWTStartStopTimeLapseMenuTag = 4005;
 
-class FWTTimelapseController : public platform::Object,
-                               public FWTStateArchiving,
-                               public platform::MenuItemValidator {
+class FWTTimelapseController : public platform::Object, public FWTStateArchiving, public platform::MenuItemValidator {
     Q_OBJECT
     Q_PROPERTY(double timeLapseValue READ timeLapseValue WRITE setTimeLapseValue)
     Q_PROPERTY(int timeLapseValueUnit READ timeLapseValueUnit WRITE setTimeLapseValueUnit)
@@ -74,7 +72,9 @@ public:
     double timeLapseValue() const { return m_timeLapseValue; }
     void setTimeLapseValue(double value) { setKeyValue(QStringLiteral("timeLapseValue"), m_timeLapseValue, value); }
     int timeLapseValueUnit() const { return m_timeLapseValueUnit; }
-    void setTimeLapseValueUnit(int unit) { setKeyValue(QStringLiteral("timeLapseValueUnit"), m_timeLapseValueUnit, unit); }
+    void setTimeLapseValueUnit(int unit) {
+        setKeyValue(QStringLiteral("timeLapseValueUnit"), m_timeLapseValueUnit, unit);
+    }
     double timeLapseIntervalInSeconds() const;
     void setTimeLapseIntervalInSeconds(double seconds);
 
@@ -85,10 +85,11 @@ public:
     bool canSourceDoTimelapseCapture() const { return m_canSourceDoTimelapseCapture; }
     void setCanSourceDoTimelapseCapture(bool can);
     bool isPlaybackRunning() const { return m_isPlaybackRunning; }
-    void setIsPlaybackRunning(bool running) { setKeyValue(QStringLiteral("isPlaybackRunning"), m_isPlaybackRunning, running); }
+    void setIsPlaybackRunning(bool running) {
+        setKeyValue(QStringLiteral("isPlaybackRunning"), m_isPlaybackRunning, running);
+    }
     bool containerViewExpanded() const { return m_containerViewExpanded; }
-    void setContainerViewExpanded(bool expanded)
-    {
+    void setContainerViewExpanded(bool expanded) {
         setKeyValue(QStringLiteral("containerViewExpanded"), m_containerViewExpanded, expanded);
     }
     void setNilValueForKey(const QString& key) override;

@@ -14,24 +14,21 @@
 #include <QWidget>
 
 namespace {
-QString documentText(const char* english)
-{
+QString documentText(const char* english) {
     const QString key = QString::fromUtf8(english);
     return platform::localizedString(QStringLiteral("FWTDocument"), key, key);
 }
 } // namespace
 
-std::unique_ptr<FWTCaptureSourceSettingsWindowController> FWTCaptureSourceSettingsWindowController::create(
-    FWTCaptureSource* source)
-{
+std::unique_ptr<FWTCaptureSourceSettingsWindowController>
+FWTCaptureSourceSettingsWindowController::create(FWTCaptureSource* source) {
     if (!source)
         return nullptr;
     return std::make_unique<FWTCaptureSourceSettingsWindowController>(source);
 }
 
 FWTCaptureSourceSettingsWindowController::FWTCaptureSourceSettingsWindowController(FWTCaptureSource* source)
-    : m_source(source)
-{
+    : m_source(source) {
     auto& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(this, FWTCaptureSourceSelectedDeviceDidChangeNotification, source,
                        [this](const platform::Notification&) { updateWindowTitle(); });
@@ -41,21 +38,18 @@ FWTCaptureSourceSettingsWindowController::FWTCaptureSourceSettingsWindowControll
                        [this](const platform::Notification&) { updateWindowTitle(); });
 }
 
-FWTCaptureSourceSettingsWindowController::~FWTCaptureSourceSettingsWindowController()
-{
+FWTCaptureSourceSettingsWindowController::~FWTCaptureSourceSettingsWindowController() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (m_cameraView)
         m_cameraView->setTexture(static_cast<DXTexture*>(nullptr));
 }
 
-QWidget* FWTCaptureSourceSettingsWindowController::window()
-{
+QWidget* FWTCaptureSourceSettingsWindowController::window() {
     loadWindow();
     return m_window.get();
 }
 
-void FWTCaptureSourceSettingsWindowController::loadWindow()
-{
+void FWTCaptureSourceSettingsWindowController::loadWindow() {
     if (m_window)
         return;
     // A floating tool window: it stays above the document window and may sit over a
@@ -81,20 +75,19 @@ void FWTCaptureSourceSettingsWindowController::loadWindow()
     updateWindowTitle();
 }
 
-void FWTCaptureSourceSettingsWindowController::updateWindowTitle()
-{
+void FWTCaptureSourceSettingsWindowController::updateWindowTitle() {
     if (!m_window)
         return;
     const QString device = m_source ? m_source->selectedDeviceName() : QString();
-    m_window->setWindowTitle(device.isEmpty() ? documentText("Live Preview") : documentText("%@").replace(QStringLiteral("%@"), device));
+    m_window->setWindowTitle(device.isEmpty() ? documentText("Live Preview")
+                                              : documentText("%@").replace(QStringLiteral("%@"), device));
     if (m_source) {
         m_resolution->setText(m_source->pixelResolutionString());
         m_pixelAspectRatio->setText(QString::number(m_source->devicePixelAspectRatio(), 'f', 4));
     }
 }
 
-void FWTCaptureSourceSettingsWindowController::openWindow(QObject*)
-{
+void FWTCaptureSourceSettingsWindowController::openWindow(QObject*) {
     loadWindow();
     willChange(QStringLiteral("isWindowVisible"));
     m_window->show();
@@ -104,20 +97,15 @@ void FWTCaptureSourceSettingsWindowController::openWindow(QObject*)
     didChange(QStringLiteral("isWindowVisible"));
 }
 
-void FWTCaptureSourceSettingsWindowController::closeWindow(QObject*)
-{
+void FWTCaptureSourceSettingsWindowController::closeWindow(QObject*) {
     if (!m_window || !m_window->isVisible())
         return;
     m_window->close(); // as the close button does: windowWillClose follows
 }
 
-bool FWTCaptureSourceSettingsWindowController::isWindowVisible() const
-{
-    return m_window && m_window->isVisible();
-}
+bool FWTCaptureSourceSettingsWindowController::isWindowVisible() const { return m_window && m_window->isVisible(); }
 
-void FWTCaptureSourceSettingsWindowController::windowDidBecomeKey()
-{
+void FWTCaptureSourceSettingsWindowController::windowDidBecomeKey() {
     if (!m_source || !m_cameraView)
         return;
     auto* preview = dynamic_cast<FWTCompositorPreviewTexture*>(m_source->previewTexture());
@@ -132,17 +120,16 @@ void FWTCaptureSourceSettingsWindowController::windowDidBecomeKey()
     updateWindowTitle();
 }
 
-void FWTCaptureSourceSettingsWindowController::windowWillClose()
-{
+void FWTCaptureSourceSettingsWindowController::windowWillClose() {
     // A closed window holds no reference to the preview.
     if (m_cameraView)
         m_cameraView->setTexture(static_cast<DXTexture*>(nullptr));
     willChange(QStringLiteral("isWindowVisible"));
-    platform::dispatchAfter(std::chrono::milliseconds(100), this, [this] { didChange(QStringLiteral("isWindowVisible")); });
+    platform::dispatchAfter(std::chrono::milliseconds(100), this,
+                            [this] { didChange(QStringLiteral("isWindowVisible")); });
 }
 
-bool FWTCaptureSourceSettingsWindowController::eventFilter(QObject* watched, QEvent* event)
-{
+bool FWTCaptureSourceSettingsWindowController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window.get()) {
         if (event->type() == QEvent::Close)
             windowWillClose();
@@ -152,8 +139,7 @@ bool FWTCaptureSourceSettingsWindowController::eventFilter(QObject* watched, QEv
     return platform::Object::eventFilter(watched, event);
 }
 
-void FWTCaptureSourceSettingsWindowController::cleanup()
-{
+void FWTCaptureSourceSettingsWindowController::cleanup() {
     if (isWindowVisible())
         m_window->hide();
 }

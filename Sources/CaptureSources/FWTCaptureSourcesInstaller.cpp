@@ -4,15 +4,14 @@
 #include "FWTCaptureSourceSettingsWindowController.h"
 #include "FWTDocumentWindowParts.h"
 #include "FWTScreenCaptureSource.h"
-#include "FWTSourceOptionsViewController.h"
 #include "FWTSidebarContinuousRecordingController.h"
+#include "FWTSourceOptionsViewController.h"
 #include "FWTVideoCaptureSource.h"
 
 #include "UserDefaults.h"
 #include "VideoDeviceCatalog.h"
 
-void FWTCaptureSourcesInstaller::install()
-{
+void FWTCaptureSourcesInstaller::install() {
     FWTCaptureSourceRegistry& registry = FWTCaptureSourceRegistry::shared();
     FWTVideoCaptureSource::registerSourceClass(registry);
     FWTScreenCaptureSource::registerSourceClass(registry);
@@ -21,23 +20,21 @@ void FWTCaptureSourcesInstaller::install()
             return FWTCaptureSourceSettingsWindowController::create(source);
         },
         &FWTDefaultSourceOptionsViewController::create);
-    FWTDocumentWindowParts::shared().continuousRecordingController = [](FWTMovieDocumentWindowController* windowController,
-                                                                         QWidget* view) {
-        return std::unique_ptr<FWTSidebarContinuousRecordingControllerInterface>(
-            FWTViewController::makeViewController<FWTSidebarContinuousRecordingController>(windowController, view));
-    };
+    FWTDocumentWindowParts::shared().continuousRecordingController =
+        [](FWTMovieDocumentWindowController* windowController, QWidget* view) {
+            return std::unique_ptr<FWTSidebarContinuousRecordingControllerInterface>(
+                FWTViewController::makeViewController<FWTSidebarContinuousRecordingController>(windowController, view));
+        };
     if (offersTestVideoDevice())
         platform::capture::VideoDeviceCatalog::shared().addTestDevice(
             platform::capture::VideoDeviceCatalog::standardTestDevice());
 }
 
-bool FWTCaptureSourcesInstaller::offersTestVideoDevice()
-{
+bool FWTCaptureSourcesInstaller::offersTestVideoDevice() {
     return platform::UserDefaults::standardUserDefaults().boolForKey(FWTDebugTestVideoDeviceKey);
 }
 
-void FWTCaptureSourcesInstaller::setOffersTestVideoDevice(bool offer)
-{
+void FWTCaptureSourcesInstaller::setOffersTestVideoDevice(bool offer) {
     platform::UserDefaults::standardUserDefaults().setBool(offer, FWTDebugTestVideoDeviceKey);
     auto& catalog = platform::capture::VideoDeviceCatalog::shared();
     const platform::capture::VideoDeviceInfo device = platform::capture::VideoDeviceCatalog::standardTestDevice();

@@ -1,7 +1,8 @@
 #pragma once
 // Makes the device sources known to the program: registers their classes with the capture
-// core's registry, installs the recording tab's continuous-recording panel and, when the debug default "DebugTestVideoDevice" is on, offers the lavfi
-// test device among the video devices. Called once at start, before the first window.
+// core's registry, installs the recording tab's continuous-recording panel and, when the debug default
+// "DebugTestVideoDevice" is on, offers the lavfi test device among the video devices. Called once at start, before the
+// first window.
 #include <QString>
 
 inline const QString FWTDebugTestVideoDeviceKey = QStringLiteral("DebugTestVideoDevice");

@@ -2,9 +2,9 @@
 
 #include "FWTCaptureSourceDelegate.h"
 #include "FWTCaptureSourceError.h"
-#include "FWTSourceRegistration.h"
 #include "FWTImage.h"
 #include "FWTImageFileChooser.h"
+#include "FWTSourceRegistration.h"
 
 #include "Bundle.h"
 #include "LocalizedString.h"
@@ -12,47 +12,40 @@
 #include <QPointer>
 #include <QTimer>
 
-void FWTFileCIImageCaptureSource::registerSourceClass(FWTCaptureSourceRegistry& registry)
-{
+void FWTFileCIImageCaptureSource::registerSourceClass(FWTCaptureSourceRegistry& registry) {
     FWTRegisterSingleSource<FWTFileCIImageCaptureSource>(registry, QStringLiteral("FWTFileCIImageCaptureSource"));
 }
 
-QIcon FWTFileCIImageCaptureSource::icon() const
-{
+QIcon FWTFileCIImageCaptureSource::icon() const {
     return QIcon(platform::Bundle::mainBundle()->pathForResource(QStringLiteral("source-file"), QStringLiteral("png"),
                                                                  QStringLiteral("Images")));
 }
 
-QString FWTFileCIImageCaptureSource::chooserTitle()
-{
-    static const QString title = platform::localizedString(FWTSourceStringsTable, QStringLiteral("Choose a file to import"),
-                                                           QStringLiteral("Choose a file to import"));
+QString FWTFileCIImageCaptureSource::chooserTitle() {
+    static const QString title = platform::localizedString(
+        FWTSourceStringsTable, QStringLiteral("Choose a file to import"), QStringLiteral("Choose a file to import"));
     return title;
 }
 
-QString FWTFileCIImageCaptureSource::chooserButtonTitle()
-{
-    static const QString title = platform::localizedString(FWTSourceStringsTable, QStringLiteral("Choose"),
-                                                           QStringLiteral("Choose"));
+QString FWTFileCIImageCaptureSource::chooserButtonTitle() {
+    static const QString title =
+        platform::localizedString(FWTSourceStringsTable, QStringLiteral("Choose"), QStringLiteral("Choose"));
     return title;
 }
 
-void FWTFileCIImageCaptureSource::selectDeviceWithName(const QString&)
-{
+void FWTFileCIImageCaptureSource::selectDeviceWithName(const QString&) {
     postSelectedDeviceWillChangeNotification();
     postSelectedDeviceDidChangeNotification();
     setCanCapturePreview(true);
 }
 
-void FWTFileCIImageCaptureSource::loadPicture(const QString& path)
-{
+void FWTFileCIImageCaptureSource::loadPicture(const QString& path) {
     const imaging::Image picture = FWTImage::imageWithContentsOfURL(QUrl::fromLocalFile(path));
     m_lastImportUnreadable = picture.isNull();
     setUnprocessedCaptureFrame(picture);
 }
 
-bool FWTFileCIImageCaptureSource::importFile()
-{
+bool FWTFileCIImageCaptureSource::importFile() {
     const QStringList chosen = FWTImageFileChooser::choose(chooserTitle(), chooserButtonTitle(), false);
     if (chosen.isEmpty())
         return false;
@@ -60,8 +53,7 @@ bool FWTFileCIImageCaptureSource::importFile()
     return true;
 }
 
-bool FWTFileCIImageCaptureSource::capturePreviewForObject(QObject*, platform::Error* error)
-{
+bool FWTFileCIImageCaptureSource::capturePreviewForObject(QObject*, platform::Error* error) {
     if (!importFile()) {
         if (error)
             *error = {};
@@ -76,15 +68,13 @@ bool FWTFileCIImageCaptureSource::capturePreviewForObject(QObject*, platform::Er
     return true;
 }
 
-void FWTFileCIImageCaptureSource::capturePreviewDidEndWithError(const platform::Error& error)
-{
+void FWTFileCIImageCaptureSource::capturePreviewDidEndWithError(const platform::Error& error) {
     // A chosen file that could not be read is said so at once, not only by the next capture.
     FWTCIImageCaptureSource::capturePreviewDidEndWithError(
         error.isNull() && m_lastImportUnreadable ? FWTCaptureSourceError::captureErrorWithCode(9300) : error);
 }
 
-bool FWTFileCIImageCaptureSource::captureForObject(QObject* requester, platform::Error*)
-{
+bool FWTFileCIImageCaptureSource::captureForObject(QObject* requester, platform::Error*) {
     if (unprocessedCaptureFrame().isNull())
         return false;
     if (auto* delegate = dynamic_cast<FWTCaptureSourceDelegate*>(requester))
@@ -98,8 +88,7 @@ bool FWTFileCIImageCaptureSource::captureForObject(QObject* requester, platform:
     return true;
 }
 
-void FWTFileCIImageCaptureSource::captureDidEndWithError(const platform::Error& error)
-{
+void FWTFileCIImageCaptureSource::captureDidEndWithError(const platform::Error& error) {
     if (error.isNull() && unprocessedCaptureFrame().isNull()) {
         FWTCIImageCaptureSource::captureDidEndWithError(FWTCaptureSourceError::captureErrorWithCode(9300));
         return;

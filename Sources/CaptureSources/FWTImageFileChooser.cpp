@@ -7,14 +7,12 @@
 
 namespace {
 
-FWTImageFileChooser::Chooser& installed()
-{
+FWTImageFileChooser::Chooser& installed() {
     static FWTImageFileChooser::Chooser chooser;
     return chooser;
 }
 
-QStringList dialog(const QString& title, const QString& buttonTitle, bool multiple)
-{
+QStringList dialog(const QString& title, const QString& buttonTitle, bool multiple) {
     QFileDialog chooser(QApplication::activeWindow(), title);
     chooser.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     chooser.setAcceptMode(QFileDialog::AcceptOpen);
@@ -30,12 +28,8 @@ QStringList dialog(const QString& title, const QString& buttonTitle, bool multip
 
 } // namespace
 
-QStringList FWTImageFileChooser::choose(const QString& title, const QString& buttonTitle, bool multiple)
-{
+QStringList FWTImageFileChooser::choose(const QString& title, const QString& buttonTitle, bool multiple) {
     return installed() ? installed()(title, buttonTitle, multiple) : dialog(title, buttonTitle, multiple);
 }
 
-void FWTImageFileChooser::setChooser(Chooser chooser)
-{
-    installed() = std::move(chooser);
-}
+void FWTImageFileChooser::setChooser(Chooser chooser) { installed() = std::move(chooser); }

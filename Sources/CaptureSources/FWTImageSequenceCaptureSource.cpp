@@ -1,15 +1,13 @@
 #include "FWTImageSequenceCaptureSource.h"
 
-#include "FWTSourceRegistration.h"
 #include "FWTImageFileChooser.h"
+#include "FWTSourceRegistration.h"
 
-void FWTImageSequenceCaptureSource::registerSourceClass(FWTCaptureSourceRegistry& registry)
-{
+void FWTImageSequenceCaptureSource::registerSourceClass(FWTCaptureSourceRegistry& registry) {
     FWTRegisterSingleSource<FWTImageSequenceCaptureSource>(registry, QStringLiteral("FWTImageSequenceCaptureSource"));
 }
 
-bool FWTImageSequenceCaptureSource::importFile()
-{
+bool FWTImageSequenceCaptureSource::importFile() {
     const QStringList chosen = FWTImageFileChooser::choose(chooserTitle(), chooserButtonTitle(), true);
     if (chosen.isEmpty())
         return false;

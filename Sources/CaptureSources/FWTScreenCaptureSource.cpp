@@ -20,8 +20,7 @@
 #include <QTimer>
 
 namespace {
-platform::capture::ScreenGrabber::Factory& grabberFactory()
-{
+platform::capture::ScreenGrabber::Factory& grabberFactory() {
     static platform::capture::ScreenGrabber::Factory factory;
     return factory;
 }
@@ -32,11 +31,9 @@ const QString OriginYKey = QStringLiteral("OriginY");
 } // namespace
 
 FWTScreenCaptureSource::FWTScreenCaptureSource(QObject* parent)
-    : FWTCIImageStreamCaptureSource(parent),
-      m_link([](QString* error) {
+    : FWTCIImageStreamCaptureSource(parent), m_link([](QString* error) {
           return grabberFactory() ? grabberFactory()(error) : platform::capture::ScreenGrabber::createDefault(error);
-      })
-{
+      }) {
     m_displayID = mainDisplayID();
     m_displayGeometry = displayGeometry(m_displayID);
     m_displayBounds = QRectF(0, 0, m_displayGeometry.width(), m_displayGeometry.height());
@@ -46,58 +43,49 @@ FWTScreenCaptureSource::FWTScreenCaptureSource(QObject* parent)
         connect(app, &QGuiApplication::screenRemoved, this, &FWTScreenCaptureSource::displayReconfigured);
         connect(app, &QGuiApplication::primaryScreenChanged, this, &FWTScreenCaptureSource::displayReconfigured);
     }
-    platform::NotificationCenter::defaultCenter().addObserver(this, FWTMovieSettingsDidChangeNotification, nullptr,
-                                                              [this](const platform::Notification&) {
-                                                                  refreshMovieViewSize();
-                                                              });
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, FWTMovieSettingsDidChangeNotification, nullptr,
+        [this](const platform::Notification&) { refreshMovieViewSize(); });
     updateInputDimensionsOnlyOnMovieSizeChanged(true);
     setLivePreviewState(FWTLivePreviewStateOff);
 }
 
-FWTScreenCaptureSource::~FWTScreenCaptureSource()
-{
+FWTScreenCaptureSource::~FWTScreenCaptureSource() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     m_link.stop();
     m_optionsPanel.reset();
 }
 
-void FWTScreenCaptureSource::registerSourceClass(FWTCaptureSourceRegistry& registry)
-{
+void FWTScreenCaptureSource::registerSourceClass(FWTCaptureSourceRegistry& registry) {
     FWTRegisterSingleSource<FWTScreenCaptureSource>(registry, QStringLiteral("FWTScreenCaptureSource"));
 }
 
-void FWTScreenCaptureSource::setGrabberFactory(platform::capture::ScreenGrabber::Factory factory)
-{
+void FWTScreenCaptureSource::setGrabberFactory(platform::capture::ScreenGrabber::Factory factory) {
     grabberFactory() = std::move(factory);
 }
 
-QIcon FWTScreenCaptureSource::icon() const
-{
+QIcon FWTScreenCaptureSource::icon() const {
     return QIcon(platform::Bundle::mainBundle()->pathForResource(QStringLiteral("source-screen"), QStringLiteral("png"),
                                                                  QStringLiteral("Images")));
 }
 
-void FWTScreenCaptureSource::prepareCleanup()
-{
+void FWTScreenCaptureSource::prepareCleanup() {
     m_link.stop(); // the link thread takes the source lock for every frame
 }
 
-void FWTScreenCaptureSource::cleanup()
-{
+void FWTScreenCaptureSource::cleanup() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (m_optionsPanel)
         m_optionsPanel->cleanup();
     FWTCIImageStreamCaptureSource::cleanup();
 }
 
-QString FWTScreenCaptureSource::selectedDeviceName() const
-{
+QString FWTScreenCaptureSource::selectedDeviceName() const {
     return platform::localizedString(FWTSourceStringsTable, QStringLiteral("ScreenCaptureSourceName"),
                                      QStringLiteral("Screen"));
 }
 
-void FWTScreenCaptureSource::selectDeviceWithName(const QString&)
-{
+void FWTScreenCaptureSource::selectDeviceWithName(const QString&) {
     postSelectedDeviceWillChangeNotification();
     previewTexture(); // made on the main thread before frames arrive
     refreshMovieViewSize();
@@ -106,15 +94,11 @@ void FWTScreenCaptureSource::selectDeviceWithName(const QString&)
     setCanCapturePreview(true);
 }
 
-void FWTScreenCaptureSource::deselectDeviceName(const QString&)
-{
-    stopDisplayLink();
-}
+void FWTScreenCaptureSource::deselectDeviceName(const QString&) { stopDisplayLink(); }
 
 // --- displays ----------------------------------------------------------------------------
 
-QRect FWTScreenCaptureSource::displayGeometry(unsigned displayID)
-{
+QRect FWTScreenCaptureSource::displayGeometry(unsigned displayID) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return {};
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -123,16 +107,14 @@ QRect FWTScreenCaptureSource::displayGeometry(unsigned displayID)
     return screens[int(displayID) - 1]->geometry();
 }
 
-unsigned FWTScreenCaptureSource::mainDisplayID()
-{
+unsigned FWTScreenCaptureSource::mainDisplayID() {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return 0;
     const int index = QGuiApplication::screens().indexOf(QGuiApplication::primaryScreen());
     return index < 0 ? 0 : unsigned(index + 1);
 }
 
-void FWTScreenCaptureSource::setDisplayID(unsigned displayID)
-{
+void FWTScreenCaptureSource::setDisplayID(unsigned displayID) {
     if (displayID == m_displayID)
         return;
     const QRect geometry = displayGeometry(displayID);
@@ -146,8 +128,7 @@ void FWTScreenCaptureSource::setDisplayID(unsigned displayID)
     startDisplayLink();
 }
 
-void FWTScreenCaptureSource::displayReconfigured()
-{
+void FWTScreenCaptureSource::displayReconfigured() {
     const unsigned main = mainDisplayID();
     if (main != m_displayID && main != 0) {
         setDisplayID(main);
@@ -155,44 +136,37 @@ void FWTScreenCaptureSource::displayReconfigured()
     }
 }
 
-QRectF FWTScreenCaptureSource::displayBounds() const
-{
+QRectF FWTScreenCaptureSource::displayBounds() const {
     std::lock_guard lock(m_geometryMutex);
     return m_displayBounds;
 }
 
-void FWTScreenCaptureSource::setDisplayBounds(const QRectF& bounds)
-{
+void FWTScreenCaptureSource::setDisplayBounds(const QRectF& bounds) {
     std::lock_guard lock(m_geometryMutex);
     m_displayBounds = bounds;
 }
 
-QSizeF FWTScreenCaptureSource::movieViewSize() const
-{
+QSizeF FWTScreenCaptureSource::movieViewSize() const {
     std::lock_guard lock(m_geometryMutex);
     return m_movieViewSize;
 }
 
-void FWTScreenCaptureSource::setObservedMovieViewSize(QSizeF size)
-{
+void FWTScreenCaptureSource::setObservedMovieViewSize(QSizeF size) {
     std::lock_guard lock(m_geometryMutex);
     m_observedMovieViewSize = size;
 }
 
-void FWTScreenCaptureSource::refreshMovieViewSize()
-{
+void FWTScreenCaptureSource::refreshMovieViewSize() {
     if (FWTMovie* theMovie = movie())
         setObservedMovieViewSize(theMovie->movieViewSize());
 }
 
-QRectF FWTScreenCaptureSource::inputRect() const
-{
+QRectF FWTScreenCaptureSource::inputRect() const {
     std::lock_guard lock(m_geometryMutex);
     return m_input;
 }
 
-void FWTScreenCaptureSource::setInputRect(const QRectF& rect)
-{
+void FWTScreenCaptureSource::setInputRect(const QRectF& rect) {
     QSizeF movieSize;
     {
         std::lock_guard lock(m_geometryMutex);
@@ -203,14 +177,12 @@ void FWTScreenCaptureSource::setInputRect(const QRectF& rect)
     m_zoomFactor = zoomFactorForFittingSize(rect.size(), movieSize);
 }
 
-void FWTScreenCaptureSource::setInputOrigin(double x, double y)
-{
+void FWTScreenCaptureSource::setInputOrigin(double x, double y) {
     std::lock_guard lock(m_geometryMutex);
     m_input.moveTo(x, y);
 }
 
-float FWTScreenCaptureSource::zoomFactorForFittingSize(QSizeF fit, QSizeF inner)
-{
+float FWTScreenCaptureSource::zoomFactorForFittingSize(QSizeF fit, QSizeF inner) {
     if (fit.isEmpty() || inner.isEmpty())
         return 1.0f;
     if (inner.width() / inner.height() > fit.width() / fit.height())
@@ -218,8 +190,7 @@ float FWTScreenCaptureSource::zoomFactorForFittingSize(QSizeF fit, QSizeF inner)
     return float(fit.height() / inner.height());
 }
 
-void FWTScreenCaptureSource::updateInputDimensionsOnlyOnMovieSizeChanged(bool onlyOnChange)
-{
+void FWTScreenCaptureSource::updateInputDimensionsOnlyOnMovieSizeChanged(bool onlyOnChange) {
     QSizeF mvs;
     QRectF display;
     QRectF input;
@@ -259,8 +230,7 @@ void FWTScreenCaptureSource::updateInputDimensionsOnlyOnMovieSizeChanged(bool on
 
 // --- the link ------------------------------------------------------------------------------
 
-bool FWTScreenCaptureSource::startDisplayLink()
-{
+bool FWTScreenCaptureSource::startDisplayLink() {
     if (!m_link.isRunning()) {
         double rate = 60;
         if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -274,21 +244,18 @@ bool FWTScreenCaptureSource::startDisplayLink()
     return true;
 }
 
-void FWTScreenCaptureSource::stopDisplayLink()
-{
+void FWTScreenCaptureSource::stopDisplayLink() {
     m_link.stop();
     setLivePreviewState(FWTLivePreviewStateOff);
 }
 
-void FWTScreenCaptureSource::tick(platform::capture::ScreenGrabber* grabber)
-{
+void FWTScreenCaptureSource::tick(platform::capture::ScreenGrabber* grabber) {
     updateInputDimensionsOnlyOnMovieSizeChanged(true);
     if (grabber)
         readFrame(*grabber);
 }
 
-void FWTScreenCaptureSource::readFrame(platform::capture::ScreenGrabber& grabber)
-{
+void FWTScreenCaptureSource::readFrame(platform::capture::ScreenGrabber& grabber) {
     QRectF input;
     QRect display;
     {
@@ -313,26 +280,24 @@ void FWTScreenCaptureSource::readFrame(platform::capture::ScreenGrabber& grabber
     updatePreviewTextureWithImage(image);
 }
 
-imaging::Image FWTScreenCaptureSource::actualVideoFrameImage() const
-{
+imaging::Image FWTScreenCaptureSource::actualVideoFrameImage() const {
     std::lock_guard lock(m_geometryMutex);
     return m_actualVideoFrameImage;
 }
 
 // --- capture -------------------------------------------------------------------------------
 
-bool FWTScreenCaptureSource::captureForObject(QObject* requester, platform::Error* error)
-{
+bool FWTScreenCaptureSource::captureForObject(QObject* requester, platform::Error* error) {
     setCapturing(true);
     if (actualVideoFrameImage().isNull()) {
         setCapturing(false);
         // Without a grabber (no X display, no screen-cast portal, the user refused) the
         // reason travels with the error rather than leaving a black or empty picture.
         const QString why = m_link.grabberError();
-        return platform::setError(
-            error, FWTCaptureSourceError::captureErrorWithCode(
-                       1002, why.isEmpty() ? platform::Error()
-                                           : platform::Error::withDescription(QStringLiteral("FWTScreenCapture"), 1, why)));
+        return platform::setError(error, FWTCaptureSourceError::captureErrorWithCode(
+                                             1002, why.isEmpty() ? platform::Error()
+                                                                 : platform::Error::withDescription(
+                                                                     QStringLiteral("FWTScreenCapture"), 1, why)));
     }
     if (auto* delegate = dynamic_cast<FWTCaptureSourceDelegate*>(requester))
         setCaptureDelegate(delegate);
@@ -344,8 +309,7 @@ bool FWTScreenCaptureSource::captureForObject(QObject* requester, platform::Erro
     return true;
 }
 
-void FWTScreenCaptureSource::captureDidEndWithError(const platform::Error& error)
-{
+void FWTScreenCaptureSource::captureDidEndWithError(const platform::Error& error) {
     {
         std::lock_guard lock(sourceLock());
         setUnprocessedCaptureFrame(actualVideoFrameImage());
@@ -355,8 +319,7 @@ void FWTScreenCaptureSource::captureDidEndWithError(const platform::Error& error
 
 // --- document state ------------------------------------------------------------------------
 
-void FWTScreenCaptureSource::saveToDocumentStateDict(QVariantMap& dict) const
-{
+void FWTScreenCaptureSource::saveToDocumentStateDict(QVariantMap& dict) const {
     const float zoom = m_zoomFactor.load();
     dict.insert(ZoomFactorKey, zoom > 0 ? zoom : 1.0f);
     dict.insert(DisplayIDKey, m_displayID.load());
@@ -366,8 +329,7 @@ void FWTScreenCaptureSource::saveToDocumentStateDict(QVariantMap& dict) const
     FWTCIImageStreamCaptureSource::saveToDocumentStateDict(dict);
 }
 
-void FWTScreenCaptureSource::restoreFromDocumentStateDict(const QVariantMap& dict)
-{
+void FWTScreenCaptureSource::restoreFromDocumentStateDict(const QVariantMap& dict) {
     m_zoomFactor = dict.contains(ZoomFactorKey) ? dict.value(ZoomFactorKey).toFloat() : 1.0f;
     if (dict.contains(DisplayIDKey) && dict.contains(OriginXKey) && dict.contains(OriginYKey)) {
         const unsigned display = dict.value(DisplayIDKey).toUInt();
@@ -388,40 +350,34 @@ void FWTScreenCaptureSource::restoreFromDocumentStateDict(const QVariantMap& dic
 
 // --- panels --------------------------------------------------------------------------------
 
-FWTCaptureSourcePanel* FWTScreenCaptureSource::sourceOptionsViewController()
-{
+FWTCaptureSourcePanel* FWTScreenCaptureSource::sourceOptionsViewController() {
     if (!m_optionsPanel)
         m_optionsPanel = std::make_unique<FWTScreenCaptureSourceOptionsViewController>(this);
     return m_optionsPanel.get();
 }
 
-FWTScreenCaptureSourceWindowController* FWTScreenCaptureSource::screenCaptureSourceWindowController()
-{
+FWTScreenCaptureSourceWindowController* FWTScreenCaptureSource::screenCaptureSourceWindowController() {
     auto* panel = static_cast<FWTScreenCaptureSourceOptionsViewController*>(sourceOptionsViewController());
     return panel->screenCaptureSourceWindowController();
 }
 
-void FWTScreenCaptureSource::openSettingsPanel(QObject* sender)
-{
+void FWTScreenCaptureSource::openSettingsPanel(QObject* sender) {
     screenCaptureSourceWindowController()->openWindow(sender);
 }
 
-void FWTScreenCaptureSource::closeSettingsPanel(QObject* sender)
-{
+void FWTScreenCaptureSource::closeSettingsPanel(QObject* sender) {
     screenCaptureSourceWindowController()->closeWindow(sender);
     if (sender != this)
         m_wasSettingsPanelVisible = false;
 }
 
-void FWTScreenCaptureSource::hideSettingsPanel(QObject*)
-{
+void FWTScreenCaptureSource::hideSettingsPanel(QObject*) {
     m_wasSettingsPanelVisible = screenCaptureSourceWindowController()->isWindowVisible();
     if (m_wasSettingsPanelVisible)
         closeSettingsPanel(this);
 }
 
-void FWTScreenCaptureSource::restoreSettingsPanel(QObject*)
-{
+void FWTScreenCaptureSource::restoreSettingsPanel(QObject*) {
     if (m_wasSettingsPanelVisible)
         openSettingsPanel(this);
 }

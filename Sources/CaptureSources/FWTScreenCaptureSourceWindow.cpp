@@ -10,9 +10,8 @@
 using View = FWTScreenCaptureSourceWindowContentView;
 
 FWTScreenCaptureSourceWindow::FWTScreenCaptureSourceWindow()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
-                           Qt::X11BypassWindowManagerHint)
-{
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+                           | Qt::X11BypassWindowManagerHint) {
     setObjectName(QStringLiteral("ScreenCaptureWindow"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     m_contentView = new View(this);
@@ -32,14 +31,12 @@ FWTScreenCaptureSourceWindow::FWTScreenCaptureSourceWindow()
     setMinimumSize(int(View::boundsWidthForCaptureWidth(100)), int(View::boundsHeightForCaptureHeight(60)));
 }
 
-void FWTScreenCaptureSourceWindow::setFrame(const QRect& frame)
-{
+void FWTScreenCaptureSourceWindow::setFrame(const QRect& frame) {
     setGeometry(frame);
     updateShape();
 }
 
-void FWTScreenCaptureSourceWindow::resizeEvent(QResizeEvent* event)
-{
+void FWTScreenCaptureSourceWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_contentView->setGeometry(rect());
     const QRect capture = m_contentView->captureRectInView();
@@ -51,27 +48,23 @@ void FWTScreenCaptureSourceWindow::resizeEvent(QResizeEvent* event)
     emit resized();
 }
 
-void FWTScreenCaptureSourceWindow::updateShape()
-{
+void FWTScreenCaptureSourceWindow::updateShape() {
     // The X shape of the window: everything but the captured area.
     setMask(QRegion(rect()).subtracted(QRegion(m_contentView->captureRectInView())));
 }
 
-double FWTScreenCaptureSourceWindow::desktopHeight() const
-{
+double FWTScreenCaptureSourceWindow::desktopHeight() const {
     QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     return s ? s->virtualGeometry().bottom() + 1 : 0;
 }
 
-QRectF FWTScreenCaptureSourceWindow::screenFrameYUp() const
-{
+QRectF FWTScreenCaptureSourceWindow::screenFrameYUp() const {
     QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect g = s ? s->geometry() : QRect();
     return QRectF(g.x(), desktopHeight() - (g.y() + g.height()), g.width(), g.height());
 }
 
-QRectF FWTScreenCaptureSourceWindow::draggedFrame(QRectF n, const QRectF& s, bool control)
-{
+QRectF FWTScreenCaptureSourceWindow::draggedFrame(QRectF n, const QRectF& s, bool control) {
     const QRectF c = View::captureRectForBoundsRect(n);
     if (!control) {
         if (std::abs(c.x() - s.x()) <= SnapDistance)
@@ -97,15 +90,13 @@ QRectF FWTScreenCaptureSourceWindow::draggedFrame(QRectF n, const QRectF& s, boo
     return n;
 }
 
-bool FWTScreenCaptureSourceWindow::isFrameAllowed(const QRectF& frame, const QRectF& screen)
-{
+bool FWTScreenCaptureSourceWindow::isFrameAllowed(const QRectF& frame, const QRectF& screen) {
     const QRectF c = View::captureRectForBoundsRect(frame);
-    return c.left() >= screen.left() && c.top() >= screen.top() && c.right() <= screen.right() &&
-           c.bottom() <= screen.bottom();
+    return c.left() >= screen.left() && c.top() >= screen.top() && c.right() <= screen.right()
+           && c.bottom() <= screen.bottom();
 }
 
-void FWTScreenCaptureSourceWindow::mousePressEvent(QMouseEvent* event)
-{
+void FWTScreenCaptureSourceWindow::mousePressEvent(QMouseEvent* event) {
     m_pressGlobal = event->globalPosition().toPoint();
     m_initialLocation = m_pressGlobal - pos();
     m_initialSize = size();
@@ -113,16 +104,15 @@ void FWTScreenCaptureSourceWindow::mousePressEvent(QMouseEvent* event)
     m_resizing = event->position().x() > width() - 8 || event->position().y() > height() - 8;
 }
 
-void FWTScreenCaptureSourceWindow::mouseMoveEvent(QMouseEvent* event)
-{
+void FWTScreenCaptureSourceWindow::mouseMoveEvent(QMouseEvent* event) {
     if (!(event->buttons() & Qt::LeftButton))
         return;
     const QPoint p = event->globalPosition().toPoint();
     const double h = desktopHeight();
     if (m_resizing) {
         // Resizing keeps the captured area's shape.
-        const double aspect = m_contentView->captureRectAspectRatio() > 0 ? m_contentView->captureRectAspectRatio()
-                                                                          : 16.0 / 9.0;
+        const double aspect =
+            m_contentView->captureRectAspectRatio() > 0 ? m_contentView->captureRectAspectRatio() : 16.0 / 9.0;
         const int width = std::max(minimumWidth(), m_initialSize.width() + (p.x() - m_pressGlobal.x()));
         const int height = int(View::boundsHeightForBoundsWidth(width, aspect));
         const QRectF yUp(x(), h - (y() + height), width, height);
@@ -137,8 +127,7 @@ void FWTScreenCaptureSourceWindow::mouseMoveEvent(QMouseEvent* event)
     emit moved();
 }
 
-void FWTScreenCaptureSourceWindow::mouseReleaseEvent(QMouseEvent*)
-{
+void FWTScreenCaptureSourceWindow::mouseReleaseEvent(QMouseEvent*) {
     if (m_resizing)
         emit resized();
     m_resizing = false;

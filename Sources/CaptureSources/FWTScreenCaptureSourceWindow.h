@@ -11,9 +11,6 @@
 #include <QToolButton>
 #include <QWidget>
 
-
-
-
 class FWTScreenCaptureSourceWindow : public QWidget {
     Q_OBJECT
 public:

@@ -12,16 +12,14 @@
 using View = FWTScreenCaptureSourceWindowContentView;
 
 namespace {
-QString sourceText(const QString& key, const QString& fallback)
-{
+QString sourceText(const QString& key, const QString& fallback) {
     return platform::localizedString(FWTSourceStringsTable, key, fallback);
 }
 const QChar EnSpace(0x2002), FourPerEmSpace(0x2005), ThreePerEmSpace(0x2004);
 } // namespace
 
 FWTScreenCaptureSourceWindowController::FWTScreenCaptureSourceWindowController()
-    : m_window(std::make_unique<FWTScreenCaptureSourceWindow>())
-{
+    : m_window(std::make_unique<FWTScreenCaptureSourceWindow>()) {
     connect(m_window.get(), &FWTScreenCaptureSourceWindow::moved, this, [this] { windowMovedOrResized(false); });
     connect(m_window.get(), &FWTScreenCaptureSourceWindow::resized, this, [this] { windowMovedOrResized(true); });
     connect(m_window->closeButton(), &QToolButton::clicked, this, [this] { closeWindow(this); });
@@ -29,21 +27,19 @@ FWTScreenCaptureSourceWindowController::FWTScreenCaptureSourceWindowController()
 
 FWTScreenCaptureSourceWindowController::~FWTScreenCaptureSourceWindowController() = default;
 
-void FWTScreenCaptureSourceWindowController::setScreenCaptureSource(FWTScreenCaptureSource* source)
-{
+void FWTScreenCaptureSourceWindowController::setScreenCaptureSource(FWTScreenCaptureSource* source) {
     disconnect(m_geometryConnection);
     m_source = source;
     if (source) {
         m_displayID = source->displayID();
         // The source's area changes on its link thread; the window follows on this thread.
-        m_geometryConnection = connect(source, &FWTScreenCaptureSource::geometryDidChange, this,
-                                       &FWTScreenCaptureSourceWindowController::takeWindowPositionFromSource,
-                                       Qt::QueuedConnection);
+        m_geometryConnection =
+            connect(source, &FWTScreenCaptureSource::geometryDidChange, this,
+                    &FWTScreenCaptureSourceWindowController::takeWindowPositionFromSource, Qt::QueuedConnection);
     }
 }
 
-void FWTScreenCaptureSourceWindowController::setCaptureSizePopUpOutlet(QComboBox* popUp)
-{
+void FWTScreenCaptureSourceWindowController::setCaptureSizePopUpOutlet(QComboBox* popUp) {
     m_popUp = popUp;
     if (!popUp)
         return;
@@ -51,34 +47,27 @@ void FWTScreenCaptureSourceWindowController::setCaptureSizePopUpOutlet(QComboBox
     updatePopUpButton();
 }
 
-bool FWTScreenCaptureSourceWindowController::isWindowVisible() const
-{
-    return m_window && m_window->isVisible();
-}
+bool FWTScreenCaptureSourceWindowController::isWindowVisible() const { return m_window && m_window->isVisible(); }
 
-void FWTScreenCaptureSourceWindowController::openWindow(QObject*)
-{
+void FWTScreenCaptureSourceWindowController::openWindow(QObject*) {
     willChange(QStringLiteral("isWindowVisible"));
     takeWindowPositionFromSource();
     m_window->show();
     didChange(QStringLiteral("isWindowVisible"));
 }
 
-void FWTScreenCaptureSourceWindowController::closeWindow(QObject*)
-{
+void FWTScreenCaptureSourceWindowController::closeWindow(QObject*) {
     willChange(QStringLiteral("isWindowVisible"));
     m_window->hide();
     didChange(QStringLiteral("isWindowVisible"));
 }
 
-QRect FWTScreenCaptureSourceWindowController::screenGeometry() const
-{
+QRect FWTScreenCaptureSourceWindowController::screenGeometry() const {
     const unsigned display = m_displayID ? m_displayID : (m_source ? m_source->displayID() : 0);
     return FWTScreenCaptureSource::displayGeometry(display);
 }
 
-void FWTScreenCaptureSourceWindowController::takeWindowPositionFromSource()
-{
+void FWTScreenCaptureSourceWindowController::takeWindowPositionFromSource() {
     if (!platform::isMainThread()) {
         m_placedOffMainThread = true;
         return;
@@ -92,8 +81,7 @@ void FWTScreenCaptureSourceWindowController::takeWindowPositionFromSource()
     updateWindowTitle();
 }
 
-void FWTScreenCaptureSourceWindowController::setScreenCaptureSourceRect(const QRectF& r, unsigned displayID)
-{
+void FWTScreenCaptureSourceWindowController::setScreenCaptureSourceRect(const QRectF& r, unsigned displayID) {
     const QRect s = FWTScreenCaptureSource::displayGeometry(displayID);
     if (s.isEmpty() || r.isEmpty())
         return;
@@ -114,8 +102,7 @@ void FWTScreenCaptureSourceWindowController::setScreenCaptureSourceRect(const QR
     ++m_placements;
 }
 
-QRectF FWTScreenCaptureSourceWindowController::screenCaptureSourceRect() const
-{
+QRectF FWTScreenCaptureSourceWindowController::screenCaptureSourceRect() const {
     const QRect s = screenGeometry();
     if (s.isEmpty())
         return {};
@@ -126,8 +113,7 @@ QRectF FWTScreenCaptureSourceWindowController::screenCaptureSourceRect() const
     return QRectF(x, s.height() - (yDown + c.height()), c.width(), c.height());
 }
 
-void FWTScreenCaptureSourceWindowController::windowMovedOrResized(bool resized)
-{
+void FWTScreenCaptureSourceWindowController::windowMovedOrResized(bool resized) {
     if (m_placing)
         return;
     if (resized)
@@ -136,8 +122,7 @@ void FWTScreenCaptureSourceWindowController::windowMovedOrResized(bool resized)
         updateScreenCaptureSourceOrigin();
 }
 
-void FWTScreenCaptureSourceWindowController::updateScreenCaptureSourceGeometry()
-{
+void FWTScreenCaptureSourceWindowController::updateScreenCaptureSourceGeometry() {
     if (!isWindowVisible() || !m_source)
         return;
     const QRectF r = screenCaptureSourceRect();
@@ -147,8 +132,7 @@ void FWTScreenCaptureSourceWindowController::updateScreenCaptureSourceGeometry()
     }
 }
 
-void FWTScreenCaptureSourceWindowController::updateScreenCaptureSourceOrigin()
-{
+void FWTScreenCaptureSourceWindowController::updateScreenCaptureSourceOrigin() {
     if (!isWindowVisible() || !m_source)
         return;
     const QRectF r = screenCaptureSourceRect();
@@ -157,8 +141,7 @@ void FWTScreenCaptureSourceWindowController::updateScreenCaptureSourceOrigin()
     updateWindowTitle();
 }
 
-void FWTScreenCaptureSourceWindowController::updateWindowTitle()
-{
+void FWTScreenCaptureSourceWindowController::updateWindowTitle() {
     if (!m_source)
         return;
     const QString zoom = QStringLiteral("%1%").arg(int(m_source->zoomFactor() * 100));
@@ -170,18 +153,18 @@ void FWTScreenCaptureSourceWindowController::updateWindowTitle()
         addAndSelectCustomSizeMenuItem();
     const QRectF input = m_source->inputRect();
     m_window->positionField()->setText(QStringLiteral("%1,%2%3").arg(int(input.x())).arg(EnSpace).arg(int(input.y())));
-    m_window->dimensionField()->setText(QStringLiteral("%1%2×%2%3%4%5")
-                                            .arg(int(input.width()))
-                                            .arg(FourPerEmSpace)
-                                            .arg(int(input.height()))
-                                            .arg(ThreePerEmSpace)
-                                            .arg(sourceText(QStringLiteral("ScreenCaptureSourcePointsUnit"),
-                                                            QStringLiteral("pt"))));
+    m_window->dimensionField()->setText(
+        QStringLiteral("%1%2×%2%3%4%5")
+            .arg(int(input.width()))
+            .arg(FourPerEmSpace)
+            .arg(int(input.height()))
+            .arg(ThreePerEmSpace)
+            .arg(sourceText(QStringLiteral("ScreenCaptureSourcePointsUnit"), QStringLiteral("pt"))));
 }
 
-std::optional<FWTScreenCaptureSourceWindowController::SizeItem> FWTScreenCaptureSourceWindowController::sizeItem(
-    int scale, int width, int height, QSizeF display, QSizeF minimum, QSizeF input)
-{
+std::optional<FWTScreenCaptureSourceWindowController::SizeItem>
+FWTScreenCaptureSourceWindowController::sizeItem(int scale, int width, int height, QSizeF display, QSizeF minimum,
+                                                 QSizeF input) {
     if (width > display.width() || height > display.height() || width < minimum.width() || height < minimum.height())
         return std::nullopt;
     SizeItem item;
@@ -196,9 +179,8 @@ std::optional<FWTScreenCaptureSourceWindowController::SizeItem> FWTScreenCapture
     return item;
 }
 
-QList<FWTScreenCaptureSourceWindowController::SizeItem> FWTScreenCaptureSourceWindowController::sizeItems(
-    QSizeF mvs, QSizeF display, QSizeF input, int* selected)
-{
+QList<FWTScreenCaptureSourceWindowController::SizeItem>
+FWTScreenCaptureSourceWindowController::sizeItems(QSizeF mvs, QSizeF display, QSizeF input, int* selected) {
     QList<SizeItem> items;
     *selected = -1;
     if (mvs.isEmpty())
@@ -236,8 +218,7 @@ QList<FWTScreenCaptureSourceWindowController::SizeItem> FWTScreenCaptureSourceWi
     return items;
 }
 
-void FWTScreenCaptureSourceWindowController::updatePopUpButton()
-{
+void FWTScreenCaptureSourceWindowController::updatePopUpButton() {
     if (!m_popUp)
         return;
     const QSignalBlocker block(m_popUp);
@@ -249,14 +230,14 @@ void FWTScreenCaptureSourceWindowController::updatePopUpButton()
     }
     const QRect s = screenGeometry();
     int selected = -1;
-    const QList<SizeItem> items = sizeItems(m_source->movieViewSize(), s.size(), m_source->inputRect().size(), &selected);
+    const QList<SizeItem> items =
+        sizeItems(m_source->movieViewSize(), s.size(), m_source->inputRect().size(), &selected);
     for (const SizeItem& item : items)
         m_popUp->addItem(item.title, item.zoom);
     m_popUp->setCurrentIndex(selected);
 }
 
-void FWTScreenCaptureSourceWindowController::addAndSelectCustomSizeMenuItem()
-{
+void FWTScreenCaptureSourceWindowController::addAndSelectCustomSizeMenuItem() {
     if (!m_popUp)
         return;
     const QString custom = sourceText(QStringLiteral("Custom"), QStringLiteral("Custom"));
@@ -270,8 +251,7 @@ void FWTScreenCaptureSourceWindowController::addAndSelectCustomSizeMenuItem()
     m_customSizeSelected = true;
 }
 
-void FWTScreenCaptureSourceWindowController::captureAreaAction(int index)
-{
+void FWTScreenCaptureSourceWindowController::captureAreaAction(int index) {
     if (!m_source || !m_popUp || index < 0 || !m_popUp->itemData(index).isValid())
         return;
     m_customSizeSelected = false;

@@ -20,8 +20,7 @@
 #include <QProgressBar>
 
 namespace {
-QString documentText(const char* english)
-{
+QString documentText(const char* english) {
     const QString key = QString::fromUtf8(english);
     return platform::localizedString(QStringLiteral("FWTDocument"), key, key);
 }
@@ -29,20 +28,17 @@ const QString NameKey = QStringLiteral("Name");
 const QString TypeKey = QStringLiteral("Type");
 } // namespace
 
-FWTSidebarContinuousRecordingController::FWTSidebarContinuousRecordingController()
-{
+FWTSidebarContinuousRecordingController::FWTSidebarContinuousRecordingController() {
     m_modes = {QVariantMap{{NameKey, documentText("Seconds")}, {TypeKey, 0}},
                QVariantMap{{NameKey, documentText("Frames")}, {TypeKey, 1}}};
 }
 
-FWTSidebarContinuousRecordingController::~FWTSidebarContinuousRecordingController()
-{
+FWTSidebarContinuousRecordingController::~FWTSidebarContinuousRecordingController() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     m_countDownTimer.reset();
 }
 
-void FWTSidebarContinuousRecordingController::setCaptureSourceController(FWTCaptureSourceController* controller)
-{
+void FWTSidebarContinuousRecordingController::setCaptureSourceController(FWTCaptureSourceController* controller) {
     unbindValues();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     m_controller = controller;
@@ -50,15 +46,13 @@ void FWTSidebarContinuousRecordingController::setCaptureSourceController(FWTCapt
         return;
     bindValues();
     // The frames mode follows the movie's frame rate.
-    platform::NotificationCenter::defaultCenter().addObserver(this, FWTMovieSettingsDidChangeNotification, nullptr,
-                                                              [this](const platform::Notification&) {
-                                                                  updateMaxRecordingTime();
-                                                              });
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, FWTMovieSettingsDidChangeNotification, nullptr,
+        [this](const platform::Notification&) { updateMaxRecordingTime(); });
     updateMaxRecordingTime();
 }
 
-void FWTSidebarContinuousRecordingController::setup()
-{
+void FWTSidebarContinuousRecordingController::setup() {
     FWTSidebarContinuousRecordingControllerInterface::setup();
     if (!m_controller) {
         FWTMovieDocumentWindowController* wc = windowController();
@@ -72,48 +66,44 @@ void FWTSidebarContinuousRecordingController::setup()
     updateControls();
 }
 
-void FWTSidebarContinuousRecordingController::cleanup()
-{
+void FWTSidebarContinuousRecordingController::cleanup() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     unbindValues();
     setIsRecording(false);
     FWTSidebarContinuousRecordingControllerInterface::cleanup();
 }
 
-void FWTSidebarContinuousRecordingController::bindValues()
-{
+void FWTSidebarContinuousRecordingController::bindValues() {
     if (!m_controller)
         return;
-    m_recordingBinding = platform::observe(m_controller, QStringLiteral("selectedSource.isLiveRecording"),
-                                           platform::ObservingOption::New | platform::ObservingOption::Initial,
-                                           [this](const QVariant&, const QVariant& value) { setIsRecording(value.toBool()); });
-    m_modeBinding = platform::observe(m_controller, QStringLiteral("isLiveRecordingMode"),
-                                      platform::ObservingOption::New | platform::ObservingOption::Initial,
-                                      [this](const QVariant&, const QVariant& value) { setIsLiveRecordingMode(value.toBool()); });
+    m_recordingBinding =
+        platform::observe(m_controller, QStringLiteral("selectedSource.isLiveRecording"),
+                          platform::ObservingOption::New | platform::ObservingOption::Initial,
+                          [this](const QVariant&, const QVariant& value) { setIsRecording(value.toBool()); });
+    m_modeBinding =
+        platform::observe(m_controller, QStringLiteral("isLiveRecordingMode"),
+                          platform::ObservingOption::New | platform::ObservingOption::Initial,
+                          [this](const QVariant&, const QVariant& value) { setIsLiveRecordingMode(value.toBool()); });
 }
 
-void FWTSidebarContinuousRecordingController::unbindValues()
-{
+void FWTSidebarContinuousRecordingController::unbindValues() {
     m_recordingBinding = {};
     m_modeBinding = {};
 }
 
-FWTStateArchiving::KeyTable FWTSidebarContinuousRecordingController::documentStateKeysDict() const
-{
+FWTStateArchiving::KeyTable FWTSidebarContinuousRecordingController::documentStateKeysDict() const {
     return {{QStringLiteral("Selected Recording Mode Type"), QStringLiteral("selectedContinuousRecordingModeType")},
             {QStringLiteral("Continuous Recording Value"), QStringLiteral("continuousRecordingValue")},
             {QStringLiteral("View Expanded"), QStringLiteral("containerViewExpanded")}};
 }
 
-int FWTSidebarContinuousRecordingController::selectedContinuousRecordingModeType() const
-{
+int FWTSidebarContinuousRecordingController::selectedContinuousRecordingModeType() const {
     if (m_selectedMode < 0 || m_selectedMode >= m_modes.size())
         return 0;
     return m_modes[m_selectedMode].toMap().value(TypeKey).toInt();
 }
 
-void FWTSidebarContinuousRecordingController::setSelectedContinuousRecordingModeType(int type)
-{
+void FWTSidebarContinuousRecordingController::setSelectedContinuousRecordingModeType(int type) {
     for (int i = 0; i < m_modes.size(); ++i) {
         if (m_modes[i].toMap().value(TypeKey).toUInt() == unsigned(type)) {
             willChange(QStringLiteral("selectedContinuousRecordingModeType"));
@@ -126,21 +116,18 @@ void FWTSidebarContinuousRecordingController::setSelectedContinuousRecordingMode
     }
 }
 
-void FWTSidebarContinuousRecordingController::setContinuousRecordingValue(double value)
-{
+void FWTSidebarContinuousRecordingController::setContinuousRecordingValue(double value) {
     setKeyValue(QStringLiteral("continuousRecordingValue"), m_value, value);
     updateMaxRecordingTime();
     updateControls();
 }
 
-unsigned FWTSidebarContinuousRecordingController::frameRate() const
-{
+unsigned FWTSidebarContinuousRecordingController::frameRate() const {
     FWTMovie* movie = m_controller ? m_controller->movie() : nullptr;
     return movie ? movie->movieFrameRate() : 0;
 }
 
-void FWTSidebarContinuousRecordingController::updateMaxRecordingTime()
-{
+void FWTSidebarContinuousRecordingController::updateMaxRecordingTime() {
     if (!m_controller)
         return;
     switch (selectedContinuousRecordingModeType()) {
@@ -158,16 +145,14 @@ void FWTSidebarContinuousRecordingController::updateMaxRecordingTime()
     }
 }
 
-void FWTSidebarContinuousRecordingController::setIsLiveRecordingMode(bool on)
-{
+void FWTSidebarContinuousRecordingController::setIsLiveRecordingMode(bool on) {
     willChange(QStringLiteral("countDownString"));
     m_isLiveRecordingMode = on;
     didChange(QStringLiteral("countDownString"));
     updateControls();
 }
 
-void FWTSidebarContinuousRecordingController::setIsRecording(bool recording)
-{
+void FWTSidebarContinuousRecordingController::setIsRecording(bool recording) {
     if (recording == m_isRecording)
         return;
     willChange(QStringLiteral("countDownString"));
@@ -188,8 +173,7 @@ void FWTSidebarContinuousRecordingController::setIsRecording(bool recording)
     updateControls();
 }
 
-void FWTSidebarContinuousRecordingController::updateCountDown()
-{
+void FWTSidebarContinuousRecordingController::updateCountDown() {
     if (selectedContinuousRecordingModeType() == 1) {
         updateCountDownWithFrames(m_remainingFramesToRecord);
         if (m_remainingFramesToRecord > 0)
@@ -203,24 +187,22 @@ void FWTSidebarContinuousRecordingController::updateCountDown()
     updateCountDownWithSeconds((m_controller ? m_controller->maxRecordingTime() : 0) - elapsed);
 }
 
-void FWTSidebarContinuousRecordingController::updateCountDownWithFrames(unsigned frames)
-{
+void FWTSidebarContinuousRecordingController::updateCountDownWithFrames(unsigned frames) {
     willChange(QStringLiteral("countDownString"));
     m_countDown = m_isRecording ? QString::number(frames) + documentText(" frames remaining") : QString();
     didChange(QStringLiteral("countDownString"));
     updateControls();
 }
 
-void FWTSidebarContinuousRecordingController::updateCountDownWithSeconds(double seconds)
-{
+void FWTSidebarContinuousRecordingController::updateCountDownWithSeconds(double seconds) {
     willChange(QStringLiteral("countDownString"));
-    m_countDown = m_isRecording ? documentText("Running: ") + FWTTimelapseController::countDownText(seconds) : QString();
+    m_countDown =
+        m_isRecording ? documentText("Running: ") + FWTTimelapseController::countDownText(seconds) : QString();
     didChange(QStringLiteral("countDownString"));
     updateControls();
 }
 
-QString FWTSidebarContinuousRecordingController::countDownString() const
-{
+QString FWTSidebarContinuousRecordingController::countDownString() const {
     if (m_isRecording)
         return m_countDown;
     return m_isLiveRecordingMode ? documentText("Continuous") : documentText("Single");
@@ -228,8 +210,7 @@ QString FWTSidebarContinuousRecordingController::countDownString() const
 
 // --- the controls ------------------------------------------------------------------------
 
-void FWTSidebarContinuousRecordingController::buildControls(QWidget* panelView)
-{
+void FWTSidebarContinuousRecordingController::buildControls(QWidget* panelView) {
     if (m_modeControl)
         return;
     auto* section = qobject_cast<FWTSidebarSection*>(panelView);
@@ -268,8 +249,7 @@ void FWTSidebarContinuousRecordingController::buildControls(QWidget* panelView)
         section->updateHeight();
 }
 
-void FWTSidebarContinuousRecordingController::updateControls()
-{
+void FWTSidebarContinuousRecordingController::updateControls() {
     if (!m_modeControl)
         return;
     m_updating = true;

@@ -17,32 +17,28 @@
 #include <QToolButton>
 
 namespace {
-QString documentText(const char* english)
-{
+QString documentText(const char* english) {
     const QString key = QString::fromUtf8(english);
     return platform::localizedString(QStringLiteral("FWTDocument"), key, key);
 }
-QIcon badgeImage(const QString& name)
-{
-    return QIcon(platform::Bundle::mainBundle()->pathForResource(name, QStringLiteral("png"), QStringLiteral("Images")));
+QIcon badgeImage(const QString& name) {
+    return QIcon(
+        platform::Bundle::mainBundle()->pathForResource(name, QStringLiteral("png"), QStringLiteral("Images")));
 }
 } // namespace
 
-FWTSourceOptionsViewController::FWTSourceOptionsViewController(FWTCaptureSource* source) : m_source(source)
-{
+FWTSourceOptionsViewController::FWTSourceOptionsViewController(FWTCaptureSource* source) : m_source(source) {
     registerForNotifications();
 }
 
-FWTSourceOptionsViewController::~FWTSourceOptionsViewController()
-{
+FWTSourceOptionsViewController::~FWTSourceOptionsViewController() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     // A view that a window adopted belongs to that window (and may be gone with it).
     if (!m_viewGuard || m_viewGuard->parent())
         static_cast<void>(m_view.release());
 }
 
-void FWTSourceOptionsViewController::registerForNotifications()
-{
+void FWTSourceOptionsViewController::registerForNotifications() {
     auto& center = platform::NotificationCenter::defaultCenter();
     auto evaluate = [this](const platform::Notification&) { evaluateCaptureSourceWarnings(); };
     center.addObserver(this, FWTDeviceMenuDidUpdateNotification, nullptr, evaluate);
@@ -59,41 +55,28 @@ void FWTSourceOptionsViewController::registerForNotifications()
     });
 }
 
-void FWTSourceOptionsViewController::cleanup()
-{
-    platform::NotificationCenter::defaultCenter().removeObserver(this);
-}
+void FWTSourceOptionsViewController::cleanup() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
 
-FWTCaptureSource* FWTSourceOptionsViewController::selectedSource() const
-{
+FWTCaptureSource* FWTSourceOptionsViewController::selectedSource() const {
     auto* controller = m_source ? dynamic_cast<FWTCaptureSourceController*>(m_source->captureDelegate()) : nullptr;
     return controller ? controller->selectedSource() : m_source.data();
 }
 
-FWTMovie* FWTSourceOptionsViewController::windowMovie() const
-{
-    return m_source ? m_source->movie() : nullptr;
-}
+FWTMovie* FWTSourceOptionsViewController::windowMovie() const { return m_source ? m_source->movie() : nullptr; }
 
-bool FWTSourceOptionsViewController::isVisible() const
-{
-    return m_viewGuard && m_viewGuard->isVisible();
-}
+bool FWTSourceOptionsViewController::isVisible() const { return m_viewGuard && m_viewGuard->isVisible(); }
 
-void FWTSourceOptionsViewController::openSettingsAction(QObject* sender)
-{
+void FWTSourceOptionsViewController::openSettingsAction(QObject* sender) {
     if (m_source)
         m_source->openSettingsPanel(sender);
 }
 
-void FWTSourceOptionsViewController::closeSettingsAction(QObject* sender)
-{
+void FWTSourceOptionsViewController::closeSettingsAction(QObject* sender) {
     if (m_source)
         m_source->closeSettingsPanel(sender);
 }
 
-void FWTSourceOptionsViewController::evaluateCaptureSourceWarnings()
-{
+void FWTSourceOptionsViewController::evaluateCaptureSourceWarnings() {
     m_resolutionMismatch = false;
     m_pixelAspectMismatch = false;
     m_warningImageName.clear();
@@ -116,35 +99,35 @@ void FWTSourceOptionsViewController::evaluateCaptureSourceWarnings()
     updateBadge();
 }
 
-std::optional<FWTSourceOptionsViewController::Explanation> FWTSourceOptionsViewController::resolutionAlert() const
-{
+std::optional<FWTSourceOptionsViewController::Explanation> FWTSourceOptionsViewController::resolutionAlert() const {
     FWTMovie* movie = windowMovie();
     FWTCaptureSource* selected = selectedSource();
     if (!movie || !selected)
         return std::nullopt;
     if (m_pixelAspectMismatch) {
-        return Explanation{documentText("Pixel aspect ratio of input device and movie do not match."),
-                           DXStringWithFormat(documentText("Your movie has a different pixel aspect ratio (%.4f) than the "
-                                                           "native pixel aspect ratio of the selected source device "
-                                                           "(%.4f). Each image will therefore be resized when inserted "
-                                                           "into the movie."),
-                                              movie->moviePixelAspectRatio(), selected->devicePixelAspectRatio())};
+        return Explanation{
+            documentText("Pixel aspect ratio of input device and movie do not match."),
+            DXStringWithFormat(documentText("Your movie has a different pixel aspect ratio (%.4f) than the "
+                                            "native pixel aspect ratio of the selected source device "
+                                            "(%.4f). Each image will therefore be resized when inserted "
+                                            "into the movie."),
+                               movie->moviePixelAspectRatio(), selected->devicePixelAspectRatio())};
     }
     if (m_resolutionMismatch) {
         const QSizeF m = movie->movieSize();
         const QSizeF d = selected->devicePixelResolution();
-        return Explanation{documentText("Resolutions of input device and movie do not match."),
-                           DXStringWithFormat(documentText("Your movie has a different pixel resolution (%@) than the "
-                                                           "native resolution of the selected source device (%@). Each "
-                                                           "image will therefore be resized when inserted into the movie."),
-                                              DXStringWithFormat(QStringLiteral("%.0f x %.0f"), m.width(), m.height()),
-                                              DXStringWithFormat(QStringLiteral("%.0f x %.0f"), d.width(), d.height()))};
+        return Explanation{
+            documentText("Resolutions of input device and movie do not match."),
+            DXStringWithFormat(documentText("Your movie has a different pixel resolution (%@) than the "
+                                            "native resolution of the selected source device (%@). Each "
+                                            "image will therefore be resized when inserted into the movie."),
+                               DXStringWithFormat(QStringLiteral("%.0f x %.0f"), m.width(), m.height()),
+                               DXStringWithFormat(QStringLiteral("%.0f x %.0f"), d.width(), d.height()))};
     }
     return std::nullopt;
 }
 
-void FWTSourceOptionsViewController::displayResolutionAlert(QObject*)
-{
+void FWTSourceOptionsViewController::displayResolutionAlert(QObject*) {
     const std::optional<Explanation> explanation = resolutionAlert();
     if (!explanation)
         return;
@@ -155,8 +138,7 @@ void FWTSourceOptionsViewController::displayResolutionAlert(QObject*)
     alert.exec();
 }
 
-QWidget* FWTSourceOptionsViewController::view()
-{
+QWidget* FWTSourceOptionsViewController::view() {
     if (m_viewGuard)
         return m_viewGuard.data();
     static_cast<void>(m_view.release()); // deleted by the window that had adopted it
@@ -178,8 +160,7 @@ QWidget* FWTSourceOptionsViewController::view()
     return m_view.get();
 }
 
-void FWTSourceOptionsViewController::updateBadge()
-{
+void FWTSourceOptionsViewController::updateBadge() {
     if (!m_badge)
         return;
     m_badge->setVisible(!m_warningImageName.isEmpty());
@@ -190,19 +171,15 @@ void FWTSourceOptionsViewController::updateBadge()
 // --- the default panel -----------------------------------------------------------------
 
 FWTDefaultSourceOptionsViewController::FWTDefaultSourceOptionsViewController(FWTCaptureSource* source)
-    : FWTSourceOptionsViewController(source)
-{
-}
+    : FWTSourceOptionsViewController(source) {}
 
 FWTDefaultSourceOptionsViewController::~FWTDefaultSourceOptionsViewController() = default;
 
-std::unique_ptr<FWTCaptureSourcePanel> FWTDefaultSourceOptionsViewController::create(FWTCaptureSource* source)
-{
+std::unique_ptr<FWTCaptureSourcePanel> FWTDefaultSourceOptionsViewController::create(FWTCaptureSource* source) {
     return std::make_unique<FWTDefaultSourceOptionsViewController>(source);
 }
 
-void FWTDefaultSourceOptionsViewController::buildControls(QWidget* view, QHBoxLayout* layout)
-{
+void FWTDefaultSourceOptionsViewController::buildControls(QWidget* view, QHBoxLayout* layout) {
     m_configureButton = new QPushButton(documentText("Configure…"), view);
     m_configureButton->setCheckable(true);
     connect(m_configureButton, &QPushButton::clicked, this, [this] { configureAction(m_configureButton); });
@@ -211,8 +188,7 @@ void FWTDefaultSourceOptionsViewController::buildControls(QWidget* view, QHBoxLa
     initializeKVO();
 }
 
-void FWTDefaultSourceOptionsViewController::initializeKVO()
-{
+void FWTDefaultSourceOptionsViewController::initializeKVO() {
     // The button shows whether the settings window is open, however it was opened: the
     // window's controller is watched from the moment the source makes it.
     if (!source())
@@ -221,12 +197,13 @@ void FWTDefaultSourceOptionsViewController::initializeKVO()
         auto* settings = dynamic_cast<QObject*>(source() ? source()->captureSourceSettingsWindowController() : nullptr);
         if (!settings || m_windowVisible.isActive())
             return;
-        m_windowVisible = platform::observe(settings, QStringLiteral("isWindowVisible"),
-                                            platform::ObservingOption::New | platform::ObservingOption::Initial,
-                                            [this](const QVariant&, const QVariant& visible) {
-                                                if (m_configureButton && m_configureButton->isChecked() != visible.toBool())
-                                                    m_configureButton->setChecked(visible.toBool());
-                                            });
+        m_windowVisible =
+            platform::observe(settings, QStringLiteral("isWindowVisible"),
+                              platform::ObservingOption::New | platform::ObservingOption::Initial,
+                              [this](const QVariant&, const QVariant& visible) {
+                                  if (m_configureButton && m_configureButton->isChecked() != visible.toBool())
+                                      m_configureButton->setChecked(visible.toBool());
+                              });
     };
     connect(source(), &platform::Object::keyChanged, this, [attach](const QString& key) {
         if (key == QLatin1String("captureSourceSettingsWindowController"))
@@ -235,8 +212,7 @@ void FWTDefaultSourceOptionsViewController::initializeKVO()
     attach();
 }
 
-void FWTDefaultSourceOptionsViewController::configureAction(QObject* sender)
-{
+void FWTDefaultSourceOptionsViewController::configureAction(QObject* sender) {
     FWTCaptureSourcePanel* settings = source() ? source()->captureSourceSettingsWindowController() : nullptr;
     if (settings && settings->isVisible())
         closeSettingsAction(sender);

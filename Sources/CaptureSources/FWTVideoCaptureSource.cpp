@@ -4,9 +4,9 @@
 #include "FWTCaptureSourceController.h"
 #include "FWTCaptureSourceDelegate.h"
 #include "FWTCaptureSourceError.h"
-#include "FWTSourceRegistration.h"
 #include "FWTCaptureTrack.h"
 #include "FWTMovie.h"
+#include "FWTSourceRegistration.h"
 
 #include "Bundle.h"
 #include "DXLog.h"
@@ -32,8 +32,7 @@ constexpr double kStreamCheckSeconds = 10.0;
 const QString StopRecordingRemainingMegaBytesKey = QStringLiteral("Stop Recording Remaining Mega Bytes");
 const QString DebugContinuousRecordingFileKey = QStringLiteral("DebugContinuousRecordingFile");
 
-FWTVideoCaptureSource::FreeSpaceFunction& freeSpaceFunction()
-{
+FWTVideoCaptureSource::FreeSpaceFunction& freeSpaceFunction() {
     static FWTVideoCaptureSource::FreeSpaceFunction function;
     return function;
 }
@@ -43,38 +42,32 @@ std::atomic<int> sDebugCopyCounter{0};
 } // namespace
 
 FWTVideoCaptureSource::FWTVideoCaptureSource(VideoDeviceCatalog* catalog, QObject* parent)
-    : FWTCIImageStreamCaptureSource(parent), m_catalog(catalog ? catalog : &VideoDeviceCatalog::shared())
-{
+    : FWTCIImageStreamCaptureSource(parent), m_catalog(catalog ? catalog : &VideoDeviceCatalog::shared()) {
     m_devices = m_catalog->devices();
     connect(m_catalog, &VideoDeviceCatalog::devicesChanged, this, &FWTVideoCaptureSource::deviceListChanged);
     // Frames count only while this is the window's selected source; the frame thread reads
     // a flag that the main thread keeps.
-    platform::NotificationCenter::defaultCenter().addObserver(this, FWTSelectedDeviceDidChangeNotification, nullptr,
-                                                              [this](const platform::Notification&) {
-                                                                  selectedSourceChanged();
-                                                              });
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, FWTSelectedDeviceDidChangeNotification, nullptr,
+        [this](const platform::Notification&) { selectedSourceChanged(); });
 }
 
-FWTVideoCaptureSource::~FWTVideoCaptureSource()
-{
+FWTVideoCaptureSource::~FWTVideoCaptureSource() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     finishLivePreviewRequests();
     closeCaptureSession();
 }
 
-void FWTVideoCaptureSource::registerSourceClass(FWTCaptureSourceRegistry& registry)
-{
+void FWTVideoCaptureSource::registerSourceClass(FWTCaptureSourceRegistry& registry) {
     FWTRegisterSingleSource<FWTVideoCaptureSource>(registry, QStringLiteral("FWTVideoCaptureSource"));
 }
 
-QIcon FWTVideoCaptureSource::icon() const
-{
+QIcon FWTVideoCaptureSource::icon() const {
     return QIcon(platform::Bundle::mainBundle()->pathForResource(QStringLiteral("source-video"), QStringLiteral("png"),
                                                                  QStringLiteral("Images")));
 }
 
-void FWTVideoCaptureSource::prepareCleanup()
-{
+void FWTVideoCaptureSource::prepareCleanup() {
     // The device thread takes the source lock for every picture: it ends before the
     // controller takes that lock for the clean-up; queued pause and resume requests run
     // first.
@@ -83,8 +76,7 @@ void FWTVideoCaptureSource::prepareCleanup()
         m_device->stop();
 }
 
-void FWTVideoCaptureSource::cleanup()
-{
+void FWTVideoCaptureSource::cleanup() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     disconnect(m_catalog, nullptr, this, nullptr);
     invalidateErrorTimer();
@@ -95,31 +87,22 @@ void FWTVideoCaptureSource::cleanup()
 
 // --- devices -----------------------------------------------------------------------------
 
-QStringList FWTVideoCaptureSource::deviceNames() const
-{
+QStringList FWTVideoCaptureSource::deviceNames() const {
     QStringList names;
     for (const VideoDeviceInfo& device : m_devices)
         names.append(device.name);
     return names;
 }
 
-QString FWTVideoCaptureSource::selectedDeviceName() const
-{
-    return m_selected ? m_selected->name : QString("");
-}
+QString FWTVideoCaptureSource::selectedDeviceName() const { return m_selected ? m_selected->name : QString(""); }
 
-QString FWTVideoCaptureSource::selectedDeviceModel() const
-{
-    return m_selected ? m_selected->model : name();
-}
+QString FWTVideoCaptureSource::selectedDeviceModel() const { return m_selected ? m_selected->model : name(); }
 
-bool FWTVideoCaptureSource::isDeviceWithNameBusy(const QString& deviceName) const
-{
+bool FWTVideoCaptureSource::isDeviceWithNameBusy(const QString& deviceName) const {
     return m_erroredDeviceNames.contains(deviceName);
 }
 
-void FWTVideoCaptureSource::selectDeviceWithName(const QString& deviceName)
-{
+void FWTVideoCaptureSource::selectDeviceWithName(const QString& deviceName) {
     if (m_selected && deviceName == m_selected->name)
         return;
     // Two devices of one name: the first in the list wins.
@@ -134,8 +117,7 @@ void FWTVideoCaptureSource::selectDeviceWithName(const QString& deviceName)
     postSelectedDeviceDidChangeNotification();
 }
 
-void FWTVideoCaptureSource::selectDevice(const VideoDeviceInfo& device)
-{
+void FWTVideoCaptureSource::selectDevice(const VideoDeviceInfo& device) {
     if (m_blockDeviceSwitching)
         return;
     setCanCapturePreview(false);
@@ -168,16 +150,14 @@ void FWTVideoCaptureSource::selectDevice(const VideoDeviceInfo& device)
     setCanCapturePreview(true);
 }
 
-void FWTVideoCaptureSource::deselectDeviceName(const QString& deviceName)
-{
+void FWTVideoCaptureSource::deselectDeviceName(const QString& deviceName) {
     if (m_selected && m_selected->name == deviceName) {
         invalidateErrorTimer();
         closeCaptureSession();
     }
 }
 
-void FWTVideoCaptureSource::closeCaptureSession()
-{
+void FWTVideoCaptureSource::closeCaptureSession() {
     if (!m_device)
         return;
     m_device->stop();
@@ -190,15 +170,13 @@ void FWTVideoCaptureSource::closeCaptureSession()
     m_selected.reset();
 }
 
-void FWTVideoCaptureSource::selectedSourceChanged()
-{
+void FWTVideoCaptureSource::selectedSourceChanged() {
     auto* controller = dynamic_cast<FWTCaptureSourceController*>(captureDelegate());
     // Without a controller (a source used on its own) the source's own pictures count.
     m_isSelectedSource = controller ? controller->selectedSource() == this : true;
 }
 
-void FWTVideoCaptureSource::deviceListChanged()
-{
+void FWTVideoCaptureSource::deviceListChanged() {
     m_blockDeviceSwitching = true;
     postDevicesWillChangeNotification();
     const QList<VideoDeviceInfo> now = m_catalog->devices();
@@ -221,16 +199,14 @@ void FWTVideoCaptureSource::deviceListChanged()
     postDevicesDidChangeNotification();
 }
 
-int64_t FWTVideoCaptureSource::deliveredFrameCount() const
-{
+int64_t FWTVideoCaptureSource::deliveredFrameCount() const {
     std::lock_guard lock(m_deviceMutex);
     return m_device ? m_device->deliveredFrameCount() : 0;
 }
 
 // --- pictures ----------------------------------------------------------------------------
 
-void FWTVideoCaptureSource::frameArrived(const platform::capture::VideoFrame& frame)
-{
+void FWTVideoCaptureSource::frameArrived(const platform::capture::VideoFrame& frame) {
     if (!m_isSelectedSource)
         return;
     m_videoStreamValid = true;
@@ -263,13 +239,9 @@ void FWTVideoCaptureSource::frameArrived(const platform::capture::VideoFrame& fr
 
 // --- live preview ------------------------------------------------------------------------
 
-bool FWTVideoCaptureSource::canPauseLivePreview() const
-{
-    return m_selected.has_value();
-}
+bool FWTVideoCaptureSource::canPauseLivePreview() const { return m_selected.has_value(); }
 
-bool FWTVideoCaptureSource::startLivePreviewFromPause(bool, platform::Error* error)
-{
+bool FWTVideoCaptureSource::startLivePreviewFromPause(bool, platform::Error* error) {
     // On the live-preview queue: the main thread may be replacing the device.
     std::lock_guard lock(m_deviceMutex);
     if (!m_device) {
@@ -286,8 +258,7 @@ bool FWTVideoCaptureSource::startLivePreviewFromPause(bool, platform::Error* err
     return true;
 }
 
-bool FWTVideoCaptureSource::stopLivePreviewForPause(bool forPause, platform::Error* error)
-{
+bool FWTVideoCaptureSource::stopLivePreviewForPause(bool forPause, platform::Error* error) {
     std::lock_guard lock(m_deviceMutex);
     if (!m_device) {
         const platform::Error failure = FWTCaptureSourceError::captureErrorWithCode(8012);
@@ -305,8 +276,7 @@ bool FWTVideoCaptureSource::stopLivePreviewForPause(bool forPause, platform::Err
 
 // --- capture -----------------------------------------------------------------------------
 
-bool FWTVideoCaptureSource::captureForObject(QObject* requester, platform::Error* error)
-{
+bool FWTVideoCaptureSource::captureForObject(QObject* requester, platform::Error* error) {
     setCapturing(true);
     bool hasFrame = false;
     {
@@ -327,8 +297,7 @@ bool FWTVideoCaptureSource::captureForObject(QObject* requester, platform::Error
     return true;
 }
 
-void FWTVideoCaptureSource::captureDidEndWithError(const platform::Error& error)
-{
+void FWTVideoCaptureSource::captureDidEndWithError(const platform::Error& error) {
     // The newest picture at this moment, not at the moment of the request.
     {
         std::lock_guard lock(sourceLock());
@@ -340,8 +309,7 @@ void FWTVideoCaptureSource::captureDidEndWithError(const platform::Error& error)
 
 // --- the stream check --------------------------------------------------------------------
 
-void FWTVideoCaptureSource::startErrorTimer()
-{
+void FWTVideoCaptureSource::startErrorTimer() {
     std::lock_guard lock(sourceLock());
     m_errorTimer.reset();
     if (!m_selected)
@@ -350,16 +318,14 @@ void FWTVideoCaptureSource::startErrorTimer()
     m_errorTimer = clock().startTimer(FWTSeconds(kStreamCheckSeconds), false, [this] { fireErrorTimer(); });
 }
 
-void FWTVideoCaptureSource::invalidateErrorTimer()
-{
+void FWTVideoCaptureSource::invalidateErrorTimer() {
     if (!m_errorTimer)
         return;
     std::lock_guard lock(sourceLock());
     m_errorTimer.reset();
 }
 
-void FWTVideoCaptureSource::fireErrorTimer()
-{
+void FWTVideoCaptureSource::fireErrorTimer() {
     // The handler may run inside the timer being dropped: keep it until the call ends.
     std::unique_ptr<FWTCaptureTimer> firing;
     {
@@ -379,8 +345,7 @@ void FWTVideoCaptureSource::fireErrorTimer()
         sessionDidEncounterError(FWTCaptureSourceError::captureErrorWithCode(1012));
 }
 
-platform::Error FWTVideoCaptureSource::errorForDeviceFailure(const VideoDeviceError& failure)
-{
+platform::Error FWTVideoCaptureSource::errorForDeviceFailure(const VideoDeviceError& failure) {
     const platform::Error underlying(QStringLiteral("FFmpegError"), failure.code,
                                      {{platform::LocalizedDescriptionKey, failure.message}});
     switch (failure.failure) {
@@ -399,8 +364,7 @@ platform::Error FWTVideoCaptureSource::errorForDeviceFailure(const VideoDeviceEr
     return FWTCaptureSourceError::captureErrorWithCode(8012, underlying);
 }
 
-void FWTVideoCaptureSource::sessionDidEncounterError(const platform::Error& error)
-{
+void FWTVideoCaptureSource::sessionDidEncounterError(const platform::Error& error) {
     invalidateErrorTimer();
     DXLog("Error occurred: %@", error.localizedDescription());
     if (FWTCaptureServices::shared().presentError)
@@ -423,27 +387,23 @@ void FWTVideoCaptureSource::sessionDidEncounterError(const platform::Error& erro
 
 // --- continuous recording ----------------------------------------------------------------
 
-void FWTVideoCaptureSource::setFreeSpaceFunction(FreeSpaceFunction function)
-{
+void FWTVideoCaptureSource::setFreeSpaceFunction(FreeSpaceFunction function) {
     freeSpaceFunction() = std::move(function);
 }
 
-bool FWTVideoCaptureSource::prepareForRecordingWithError(platform::Error* error)
-{
+bool FWTVideoCaptureSource::prepareForRecordingWithError(platform::Error* error) {
     // The recording itself is made by the device's thread when a session asks for it.
     return unprepareForRecordingWithError(error);
 }
 
-bool FWTVideoCaptureSource::unprepareForRecordingWithError(platform::Error*)
-{
+bool FWTVideoCaptureSource::unprepareForRecordingWithError(platform::Error*) {
     std::lock_guard lock(m_deviceMutex);
     if (m_device && m_device->isRecording())
         m_device->cancelRecording();
     return true;
 }
 
-QUrl FWTVideoCaptureSource::continuousRecordingFileURL()
-{
+QUrl FWTVideoCaptureSource::continuousRecordingFileURL() {
     if (m_continuousRecordingFilePath.isEmpty()) {
         const QString folder = FWTCaptureTrack::exchangeFolder();
         if (folder.isEmpty())
@@ -455,8 +415,7 @@ QUrl FWTVideoCaptureSource::continuousRecordingFileURL()
     return QUrl::fromLocalFile(m_continuousRecordingFilePath);
 }
 
-bool FWTVideoCaptureSource::recordForObject(QObject* requester, double timeLimit, platform::Error* error)
-{
+bool FWTVideoCaptureSource::recordForObject(QObject* requester, double timeLimit, platform::Error* error) {
     if (isLiveRecording())
         return platform::setError(error, FWTCaptureSourceError::captureErrorWithCode(8005));
     if (isCapturing())
@@ -509,22 +468,20 @@ bool FWTVideoCaptureSource::recordForObject(QObject* requester, double timeLimit
     return true;
 }
 
-bool FWTVideoCaptureSource::stopRecordingForObject(QObject*, platform::Error*)
-{
+bool FWTVideoCaptureSource::stopRecordingForObject(QObject*, platform::Error*) {
     std::lock_guard lock(m_deviceMutex);
     if (m_device)
         m_device->stopRecording();
     return true;
 }
 
-void FWTVideoCaptureSource::recordDidEndWithError(const platform::Error& error)
-{
+void FWTVideoCaptureSource::recordDidEndWithError(const platform::Error& error) {
     if (captureDelegate() && !m_continuousRecordingFilePath.isEmpty())
         captureDelegate()->recordingToURL(QUrl::fromLocalFile(m_continuousRecordingFilePath), error);
     if (!platform::UserDefaults::standardUserDefaults().boolForKey(DebugContinuousRecordingFileKey))
         return;
-    const QString destination = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) +
-                                QStringLiteral("/fwtDebugLiveRecording%1.mov").arg(sDebugCopyCounter++);
+    const QString destination = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
+                                + QStringLiteral("/fwtDebugLiveRecording%1.mov").arg(sDebugCopyCounter++);
     if (!QFile::rename(m_continuousRecordingFilePath, destination))
         DXLog("Tryed to move file at path: %@. File was busy!", destination);
 }

@@ -4,21 +4,16 @@
 
 #include <cmath>
 
-DXCVTexture::DXCVTexture(const QString& name)
-    : DXTexture(name)
-{
-}
+DXCVTexture::DXCVTexture(const QString& name) : DXTexture(name) {}
 
 DXCVTexture::~DXCVTexture() = default;
 
-bool DXCVTexture::isTextureOk() const
-{
+bool DXCVTexture::isTextureOk() const {
     std::lock_guard lock(m_videoFrameLock);
     return !m_videoFrame.isNull();
 }
 
-void DXCVTexture::setVideoFrame(const imaging::Image& frame)
-{
+void DXCVTexture::setVideoFrame(const imaging::Image& frame) {
     const imaging::Image atOrigin = frame.withOriginAtZero();
     std::lock_guard lock(m_videoFrameLock);
     if (!frame.isNull() && atOrigin.isSameRecipe(m_videoFrame))
@@ -30,14 +25,12 @@ void DXCVTexture::setVideoFrame(const imaging::Image& frame)
     setSizes(size, size, size);
 }
 
-imaging::Image DXCVTexture::videoFrame() const
-{
+imaging::Image DXCVTexture::videoFrame() const {
     std::lock_guard lock(m_videoFrameLock);
     return m_videoFrame;
 }
 
-void DXCVTexture::setPlainVideoFrame(const imaging::Image& frame)
-{
+void DXCVTexture::setPlainVideoFrame(const imaging::Image& frame) {
     const imaging::Image atOrigin = frame.withOriginAtZero();
     std::lock_guard lock(m_plainVideoFrameLock);
     m_plainVideoFrame = atOrigin;
@@ -45,14 +38,12 @@ void DXCVTexture::setPlainVideoFrame(const imaging::Image& frame)
     setSourceSize(atOrigin.isNull() ? QSizeF() : QSizeF(extent.width(), extent.height()));
 }
 
-imaging::Image DXCVTexture::plainVideoFrame() const
-{
+imaging::Image DXCVTexture::plainVideoFrame() const {
     std::lock_guard lock(m_plainVideoFrameLock);
     return m_plainVideoFrame;
 }
 
-imaging::Image DXCVTexture::processedVideoFrame()
-{
+imaging::Image DXCVTexture::processedVideoFrame() {
     imaging::Image current;
     {
         std::lock_guard lock(m_videoFrameLock);
@@ -72,8 +63,7 @@ imaging::Image DXCVTexture::processedVideoFrame()
 
 imaging::Image DXCVTexture::applyFiltersToFrame(const imaging::Image& frame) { return frame; }
 
-void DXCVTexture::updateTexture()
-{
+void DXCVTexture::updateTexture() {
     {
         std::lock_guard lock(m_videoFrameLock);
         m_isFrameProcessed = false;
@@ -81,8 +71,7 @@ void DXCVTexture::updateTexture()
     notifyTextureObserversOnMainThread();
 }
 
-imaging::Image DXCVTexture::imageForDrawing(const DXTextureDrawing& drawing)
-{
+imaging::Image DXCVTexture::imageForDrawing(const DXTextureDrawing& drawing) {
     if (drawing.unprocessed) {
         const imaging::Image plain = plainVideoFrame();
         return plain.isNull() ? processedVideoFrame() : plain;
@@ -90,9 +79,8 @@ imaging::Image DXCVTexture::imageForDrawing(const DXTextureDrawing& drawing)
     return drawing.useProcessedVideoFrame ? processedVideoFrame() : videoFrame();
 }
 
-void DXCVTexture::drawTextureInRect(const QRectF& destination, const QRectF& source,
-                                    const DXTextureDrawing& drawing, FWTOpenGLContext& context)
-{
+void DXCVTexture::drawTextureInRect(const QRectF& destination, const QRectF& source, const DXTextureDrawing& drawing,
+                                    FWTOpenGLContext& context) {
     if (!wouldDraw(drawing) || destination.isEmpty() || source.isEmpty())
         return;
     const imaging::Image image = imageForDrawing(drawing);

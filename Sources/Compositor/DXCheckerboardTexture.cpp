@@ -7,14 +7,12 @@
 
 #include <cmath>
 
-bool DXCheckerboardTexture::drawsRect(const QRectF& rect, double grid)
-{
+bool DXCheckerboardTexture::drawsRect(const QRectF& rect, double grid) {
     return grid > 0 && rect.width() > 0 && rect.height() > 0 && rect.width() <= 300 * grid
-        && rect.height() <= 200 * grid;
+           && rect.height() <= 200 * grid;
 }
 
-void DXCheckerboardTexture::drawRect(const QRectF& rect, double grid, FWTOpenGLContext& context)
-{
+void DXCheckerboardTexture::drawRect(const QRectF& rect, double grid, FWTOpenGLContext& context) {
     const QRectF area(std::floor(rect.x()), std::floor(rect.y()), rect.width(), rect.height());
     if (!drawsRect(area, grid))
         return;

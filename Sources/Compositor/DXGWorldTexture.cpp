@@ -9,10 +9,7 @@
 
 #include <cmath>
 
-DXGWorldTexture::DXGWorldTexture(const QString& name)
-    : FWTBufferTexture(name)
-    , DXTexture(name)
-{
+DXGWorldTexture::DXGWorldTexture(const QString& name) : FWTBufferTexture(name), DXTexture(name) {
     // New pixels (the movie drew, or the texture was cleared) go up at the next draw.
     connect(this, &FWTMovieTexture::textureUpdated, this, [this] { updateTexture(); });
     // The model sets alpha and ratio through its own interface; views hear of both.
@@ -24,16 +21,14 @@ DXGWorldTexture::DXGWorldTexture(const QString& name)
 
 DXGWorldTexture::~DXGWorldTexture() = default;
 
-void DXGWorldTexture::install()
-{
+void DXGWorldTexture::install() {
     FWTMovieTexture::setFactory([](const QString& name) { return std::make_shared<DXGWorldTexture>(name); });
 }
 
 void DXGWorldTexture::uninstall() { FWTMovieTexture::setFactory({}); }
 
 int32_t DXGWorldTexture::createTextureWithSize(QSizeF size, moviekit::FourCC pixelType, const QString& name,
-                                               double pixelAspectRatio)
-{
+                                               double pixelAspectRatio) {
     const int32_t result = FWTBufferTexture::createTextureWithSize(size, pixelType, name, pixelAspectRatio);
     if (result != 0)
         return result;
@@ -44,8 +39,7 @@ int32_t DXGWorldTexture::createTextureWithSize(QSizeF size, moviekit::FourCC pix
     return 0;
 }
 
-void DXGWorldTexture::releaseDXTexture()
-{
+void DXGWorldTexture::releaseDXTexture() {
     FWTBufferTexture::releaseDXTexture();
     DXTexture::releaseDXTexture();
     m_filtered = imaging::Bitmap();
@@ -53,32 +47,27 @@ void DXGWorldTexture::releaseDXTexture()
     m_needsUploading = false;
 }
 
-void DXGWorldTexture::setTexturePixelAspectRatio(double ratio)
-{
+void DXGWorldTexture::setTexturePixelAspectRatio(double ratio) {
     FWTMovieTexture::setTexturePixelAspectRatio(ratio);
     notifyTextureObservers(); // also when unchanged
 }
 
-void DXGWorldTexture::setDoChromaKeying(bool on)
-{
+void DXGWorldTexture::setDoChromaKeying(bool on) {
     DXTexture::setDoChromaKeying(on);
     updateFilterNeedsARGBPixelType();
 }
 
-void DXGWorldTexture::setDoEdgeDetect(bool on)
-{
+void DXGWorldTexture::setDoEdgeDetect(bool on) {
     DXTexture::setDoEdgeDetect(on);
     updateFilterNeedsARGBPixelType();
 }
 
-void DXGWorldTexture::setDoInvert(bool on)
-{
+void DXGWorldTexture::setDoInvert(bool on) {
     DXTexture::setDoInvert(on);
     updateFilterNeedsARGBPixelType();
 }
 
-void DXGWorldTexture::updateTexture()
-{
+void DXGWorldTexture::updateTexture() {
     if (!isTextureOk())
         return;
     const imaging::Bitmap& source = pixels();
@@ -90,8 +79,8 @@ void DXGWorldTexture::updateTexture()
         if (doChromaKeying()) {
             std::lock_guard lock(chromaKeyLock());
             m_useFiltered = chromaKeyTable().apply(source.data(), source.rowBytes(), imaging::PixelLayout::BGRA,
-                                                   m_filtered.data(), m_filtered.rowBytes(),
-                                                   imaging::PixelLayout::BGRA, source.width(), source.height());
+                                                   m_filtered.data(), m_filtered.rowBytes(), imaging::PixelLayout::BGRA,
+                                                   source.width(), source.height());
         } else {
             for (int y = 0; y < source.height(); ++y) {
                 const std::uint8_t* in = source.scanLine(y);
@@ -112,8 +101,7 @@ void DXGWorldTexture::updateTexture()
 
 const imaging::Bitmap& DXGWorldTexture::pixelsToUpload() const { return m_useFiltered ? m_filtered : pixels(); }
 
-const platform::gl::Texture* DXGWorldTexture::uploadedTexture()
-{
+const platform::gl::Texture* DXGWorldTexture::uploadedTexture() {
     if (!isTextureOk())
         return nullptr;
     const imaging::Bitmap& data = pixelsToUpload();
@@ -140,8 +128,7 @@ const platform::gl::Texture* DXGWorldTexture::uploadedTexture()
 }
 
 void DXGWorldTexture::drawTextureInRect(const QRectF& destination, const QRectF& source,
-                                        const DXTextureDrawing& drawing, FWTOpenGLContext& context)
-{
+                                        const DXTextureDrawing& drawing, FWTOpenGLContext& context) {
     if (!wouldDraw(drawing))
         return;
     platform::gl::QuadRenderer* renderer = context.quadRenderer();
@@ -155,8 +142,7 @@ void DXGWorldTexture::drawTextureInRect(const QRectF& destination, const QRectF&
     renderer->drawTexture(*texture, platform::gl::Quad::fromRect(destination), texels, paint);
 }
 
-std::optional<imaging::Color> DXGWorldTexture::colorAtPixel(QPointF point) const
-{
+std::optional<imaging::Color> DXGWorldTexture::colorAtPixel(QPointF point) const {
     if (!isTextureOk())
         return std::nullopt;
     const int x = int(point.x() * textureScale());
@@ -168,8 +154,7 @@ std::optional<imaging::Color> DXGWorldTexture::colorAtPixel(QPointF point) const
     return imaging::Color{p[2] / 255.0f, p[1] / 255.0f, p[0] / 255.0f, 1.0f};
 }
 
-std::optional<imaging::Color> DXGWorldTexture::calculateBestChromaKeyColor() const
-{
+std::optional<imaging::Color> DXGWorldTexture::calculateBestChromaKeyColor() const {
     if (!isTextureOk())
         return std::nullopt;
     const QSizeF used = textureUsedSize();

@@ -6,13 +6,9 @@
 #include "Quad.h"
 
 DXOpenGLPBuffer::DXOpenGLPBuffer(QSizeF requested, platform::gl::Framebuffer framebuffer)
-    : m_requested(requested)
-    , m_framebuffer(std::move(framebuffer))
-{
-}
+    : m_requested(requested), m_framebuffer(std::move(framebuffer)) {}
 
-QSize DXOpenGLPBuffer::fitToHardware(QSize requested, int maxSide, const std::function<bool(QSize)>& accepts)
-{
+QSize DXOpenGLPBuffer::fitToHardware(QSize requested, int maxSide, const std::function<bool(QSize)>& accepts) {
     const int w0 = requested.width();
     const int h0 = requested.height();
     int w = w0;
@@ -36,8 +32,7 @@ QSize DXOpenGLPBuffer::fitToHardware(QSize requested, int maxSide, const std::fu
     return QSize(w, h);
 }
 
-std::unique_ptr<DXOpenGLPBuffer> DXOpenGLPBuffer::create(int width, int height, QString* whyNot)
-{
+std::unique_ptr<DXOpenGLPBuffer> DXOpenGLPBuffer::create(int width, int height, QString* whyNot) {
     if (width <= 0 || height <= 0) {
         if (whyNot)
             *whyNot = QStringLiteral("an off-screen buffer needs a width and a height");
@@ -52,7 +47,8 @@ std::unique_ptr<DXOpenGLPBuffer> DXOpenGLPBuffer::create(int width, int height, 
         return nullptr;
     }
     platform::Error error;
-    platform::gl::Framebuffer framebuffer = platform::gl::Framebuffer::create(real, platform::gl::TextureTarget::Rectangle, &error);
+    platform::gl::Framebuffer framebuffer =
+        platform::gl::Framebuffer::create(real, platform::gl::TextureTarget::Rectangle, &error);
     if (framebuffer.isNull()) {
         if (whyNot)
             *whyNot = error.localizedDescription();
@@ -63,8 +59,7 @@ std::unique_ptr<DXOpenGLPBuffer> DXOpenGLPBuffer::create(int width, int height, 
     return std::unique_ptr<DXOpenGLPBuffer>(new DXOpenGLPBuffer(QSizeF(width, height), std::move(framebuffer)));
 }
 
-bool DXOpenGLPBuffer::lockFocusWithClearBuffer(bool clear, FWTOpenGLContext& context)
-{
+bool DXOpenGLPBuffer::lockFocusWithClearBuffer(bool clear, FWTOpenGLContext& context) {
     if (m_binding)
         return false;
     m_binding.emplace(m_framebuffer);
@@ -75,8 +70,7 @@ bool DXOpenGLPBuffer::lockFocusWithClearBuffer(bool clear, FWTOpenGLContext& con
     return true;
 }
 
-void DXOpenGLPBuffer::unlockFocus(FWTOpenGLContext& context)
-{
+void DXOpenGLPBuffer::unlockFocus(FWTOpenGLContext& context) {
     if (!m_binding)
         return;
     glFlush();
@@ -84,9 +78,8 @@ void DXOpenGLPBuffer::unlockFocus(FWTOpenGLContext& context)
     context.setProjection(m_savedProjection);
 }
 
-void DXOpenGLPBuffer::drawInRect(const QRectF& destination, const QRectF& source, float alpha,
-                                 bool linearInterpolation, FWTOpenGLContext& context)
-{
+void DXOpenGLPBuffer::drawInRect(const QRectF& destination, const QRectF& source, float alpha, bool linearInterpolation,
+                                 FWTOpenGLContext& context) {
     platform::gl::QuadRenderer* renderer = context.quadRenderer();
     if (!renderer)
         return;

@@ -4,14 +4,11 @@
 
 #include "FWTMovieTexture.h"
 
-DXOpenGLTextureView::DXOpenGLTextureView(QWidget* parent)
-    : QOpenGLWidget(parent)
-{
+DXOpenGLTextureView::DXOpenGLTextureView(QWidget* parent) : QOpenGLWidget(parent) {
     setFormat(FWTOpenGLContext::basicPixelFormat());
 }
 
-DXOpenGLTextureView::~DXOpenGLTextureView()
-{
+DXOpenGLTextureView::~DXOpenGLTextureView() {
     setTexture(static_cast<DXTexture*>(nullptr));
     if (m_context) {
         makeCurrent();
@@ -20,8 +17,7 @@ DXOpenGLTextureView::~DXOpenGLTextureView()
     }
 }
 
-void DXOpenGLTextureView::setTexture(DXTexture* texture)
-{
+void DXOpenGLTextureView::setTexture(DXTexture* texture) {
     if (texture == m_texture)
         return;
     if (m_texture)
@@ -34,24 +30,21 @@ void DXOpenGLTextureView::setTexture(DXTexture* texture)
 
 void DXOpenGLTextureView::setTexture(FWTMovieTexture* texture) { setTexture(dynamic_cast<DXTexture*>(texture)); }
 
-void DXOpenGLTextureView::setShowOpaqueTexture(bool on)
-{
+void DXOpenGLTextureView::setShowOpaqueTexture(bool on) {
     if (m_options.showOpaqueTexture == on)
         return;
     m_options.showOpaqueTexture = on;
     requestRedraw();
 }
 
-void DXOpenGLTextureView::setOverrideTextureVisibility(bool on)
-{
+void DXOpenGLTextureView::setOverrideTextureVisibility(bool on) {
     if (m_options.overrideTextureVisibility == on)
         return;
     m_options.overrideTextureVisibility = on;
     requestRedraw();
 }
 
-void DXOpenGLTextureView::setShowCheckerboard(bool on)
-{
+void DXOpenGLTextureView::setShowCheckerboard(bool on) {
     if (m_options.showCheckerboard == on)
         return;
     m_options.showCheckerboard = on;
@@ -60,43 +53,39 @@ void DXOpenGLTextureView::setShowCheckerboard(bool on)
 
 void DXOpenGLTextureView::textureDidChange() { requestRedraw(); }
 
-void DXOpenGLTextureView::requestRedraw()
-{
+void DXOpenGLTextureView::requestRedraw() {
     ++m_redrawRequests;
     update();
 }
 
-QRectF DXOpenGLTextureView::backingBounds() const { return QRectF(QPointF(0, 0), QSizeF(size()) * devicePixelRatioF()); }
+QRectF DXOpenGLTextureView::backingBounds() const {
+    return QRectF(QPointF(0, 0), QSizeF(size()) * devicePixelRatioF());
+}
 
-QRectF DXOpenGLTextureView::calculateTextureDrawingRect() const
-{
+QRectF DXOpenGLTextureView::calculateTextureDrawingRect() const {
     return DXTextureViewRenderer::calculateTextureDrawingRect(m_texture, backingBounds(),
                                                               m_options.drawUnprocessedTextureIfAvailable);
 }
 
-void DXOpenGLTextureView::showEvent(QShowEvent* event)
-{
+void DXOpenGLTextureView::showEvent(QShowEvent* event) {
     QOpenGLWidget::showEvent(event);
     if (m_texture)
         m_texture->addTextureObserver(this); // a second registration is ignored
 }
 
-void DXOpenGLTextureView::hideEvent(QHideEvent* event)
-{
+void DXOpenGLTextureView::hideEvent(QHideEvent* event) {
     if (m_texture)
         m_texture->removeTextureObserver(this);
     QOpenGLWidget::hideEvent(event);
 }
 
-void DXOpenGLTextureView::initializeGL()
-{
+void DXOpenGLTextureView::initializeGL() {
     if (!FWTOpenGLContext::globalSharedOpenGLContext())
         return;
     m_context = std::make_unique<FWTOpenGLContext>();
 }
 
-void DXOpenGLTextureView::paintGL()
-{
+void DXOpenGLTextureView::paintGL() {
     if (!m_context) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);

@@ -11,13 +11,11 @@
 
 namespace {
 
-double steadySeconds()
-{
+double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void mainThreadTimer(double delay, std::function<void()> callback)
-{
+void mainThreadTimer(double delay, std::function<void()> callback) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
@@ -30,16 +28,11 @@ void mainThreadTimer(double delay, std::function<void()> callback)
 } // namespace
 
 DXPreviewTexture::DXPreviewTexture(const QString& name)
-    : DXCVTexture(name)
-    , m_clock(steadySeconds)
-    , m_scheduler(mainThreadTimer)
-{
-}
+    : DXCVTexture(name), m_clock(steadySeconds), m_scheduler(mainThreadTimer) {}
 
 DXPreviewTexture::~DXPreviewTexture() = default;
 
-imaging::Image DXPreviewTexture::applyFiltersToFrame(const imaging::Image& frame)
-{
+imaging::Image DXPreviewTexture::applyFiltersToFrame(const imaging::Image& frame) {
     if (frame.isNull())
         return {};
     const imaging::Image corrected = imaging::colorMatrix(frame, m_matrix);
@@ -54,8 +47,7 @@ imaging::Image DXPreviewTexture::applyFiltersToFrame(const imaging::Image& frame
     return imaging::chromaKey(filtered, frame, *key, chromaKeyingRange() / 255.0, chromaKeyingFeather() / 255.0);
 }
 
-void DXPreviewTexture::setVideoFrame(const imaging::Image& frame)
-{
+void DXPreviewTexture::setVideoFrame(const imaging::Image& frame) {
     const double at = now();
     const bool drop = m_lastFrameRenderTime.load() > at - m_latestSetVideoFrameTime.load();
     m_dropFrame.store(drop);
@@ -65,8 +57,7 @@ void DXPreviewTexture::setVideoFrame(const imaging::Image& frame)
     m_latestSetVideoFrameTime.store(now());
 }
 
-void DXPreviewTexture::updateTexture()
-{
+void DXPreviewTexture::updateTexture() {
     if (m_dropFrame.load())
         return;
     const double average = m_averageRenderTime.load();
@@ -82,8 +73,7 @@ void DXPreviewTexture::updateTexture()
     armRedraw(lastEnd + limit - at);
 }
 
-void DXPreviewTexture::armRedraw(double delay)
-{
+void DXPreviewTexture::armRedraw(double delay) {
     if (m_redrawArmed.exchange(true))
         return;
     m_scheduler(std::max(0.0, delay), [this, alive = aliveToken()] {
@@ -95,15 +85,13 @@ void DXPreviewTexture::armRedraw(double delay)
 }
 
 void DXPreviewTexture::drawTextureInRect(const QRectF& destination, const QRectF& source,
-                                         const DXTextureDrawing& drawing, FWTOpenGLContext& context)
-{
+                                         const DXTextureDrawing& drawing, FWTOpenGLContext& context) {
     const double start = now();
     DXCVTexture::drawTextureInRect(destination, source, drawing, context);
     recordDraw(start, now());
 }
 
-void DXPreviewTexture::recordDraw(double start, double end)
-{
+void DXPreviewTexture::recordDraw(double start, double end) {
     const double duration = end - start;
     m_lastFrameRenderEnd.store(end);
     m_lastFrameRenderTime.store(duration);
@@ -112,8 +100,7 @@ void DXPreviewTexture::recordDraw(double start, double end)
     m_averageRedrawsPerSecond.store(average > 0 ? float(1.0 / average) : 0.0f);
 }
 
-std::optional<imaging::Color> DXPreviewTexture::colorAtPixel(QPointF point) const
-{
+std::optional<imaging::Color> DXPreviewTexture::colorAtPixel(QPointF point) const {
     const imaging::Image frame = videoFrame();
     if (frame.isNull())
         return std::nullopt;
@@ -133,8 +120,7 @@ std::optional<imaging::Color> DXPreviewTexture::colorAtPixel(QPointF point) cons
     return imaging::Color{p.r / 255.0f, p.g / 255.0f, p.b / 255.0f, 1.0f};
 }
 
-std::optional<imaging::Color> DXPreviewTexture::calculateBestChromaKeyColor() const
-{
+std::optional<imaging::Color> DXPreviewTexture::calculateBestChromaKeyColor() const {
     const imaging::Image frame = videoFrame();
     if (frame.isNull())
         return std::nullopt;

@@ -13,53 +13,41 @@ constexpr imaging::Color kDefaultKey{40.0f / 255.0f, 90.0f / 255.0f, 30.0f / 255
 
 } // namespace
 
-DXTexture::DXTexture(const QString& name)
-    : m_textureName(name)
-    , m_alive(std::make_shared<DXTexture*>(this))
-{
+DXTexture::DXTexture(const QString& name) : m_textureName(name), m_alive(std::make_shared<DXTexture*>(this)) {
     setChromaKeyColor(kDefaultKey);
 }
 
-DXTexture::~DXTexture()
-{
-    m_alive.reset();
-}
+DXTexture::~DXTexture() { m_alive.reset(); }
 
-QSizeF DXTexture::requestedSize() const
-{
+QSizeF DXTexture::requestedSize() const {
     const bool ok = isTextureOk();
     std::lock_guard lock(m_sizeLock);
     return ok ? m_requestedSize : QSizeF();
 }
 
-QSizeF DXTexture::textureSize() const
-{
+QSizeF DXTexture::textureSize() const {
     const bool ok = isTextureOk();
     std::lock_guard lock(m_sizeLock);
     return ok ? m_textureSize : QSizeF();
 }
 
-QSizeF DXTexture::textureUsedSize() const
-{
+QSizeF DXTexture::textureUsedSize() const {
     const bool ok = isTextureOk();
     std::lock_guard lock(m_sizeLock);
     return ok ? m_usedSize : QSizeF();
 }
 
-QSizeF DXTexture::sourceSize() const
-{
+QSizeF DXTexture::sourceSize() const {
     std::lock_guard lock(m_sizeLock);
     return m_sourceSize;
 }
 
-void DXTexture::setSourceSize(QSizeF size)
-{
+void DXTexture::setSourceSize(QSizeF size) {
     std::lock_guard lock(m_sizeLock);
     m_sourceSize = size;
 }
 
-float DXTexture::textureScale() const
-{
+float DXTexture::textureScale() const {
     const bool ok = isTextureOk();
     std::lock_guard lock(m_sizeLock);
     return ok ? m_textureScale : 1.0f;
@@ -67,8 +55,7 @@ float DXTexture::textureScale() const
 QRectF DXTexture::textureRect() const { return QRectF(QPointF(0, 0), textureSize()); }
 QRectF DXTexture::textureUsedRect() const { return QRectF(QPointF(0, 0), textureUsedSize()); }
 
-void DXTexture::setSizes(QSizeF requested, QSizeF storage, QSizeF used)
-{
+void DXTexture::setSizes(QSizeF requested, QSizeF storage, QSizeF used) {
     std::lock_guard lock(m_sizeLock);
     m_requestedSize = requested;
     m_textureSize = storage;
@@ -76,30 +63,26 @@ void DXTexture::setSizes(QSizeF requested, QSizeF storage, QSizeF used)
     m_textureScale = requested.width() > 0 ? float(used.width() / requested.width()) : 1.0f;
 }
 
-void DXTexture::setAlphaValue(float alpha)
-{
+void DXTexture::setAlphaValue(float alpha) {
     if (m_alphaValue == alpha)
         return;
     m_alphaValue = alpha;
     notifyTextureObservers();
 }
 
-void DXTexture::setIsTextureVisible(bool visible)
-{
+void DXTexture::setIsTextureVisible(bool visible) {
     if (m_isTextureVisible == visible)
         return;
     m_isTextureVisible = visible;
     notifyTextureObservers();
 }
 
-void DXTexture::setTexturePixelAspectRatio(double ratio)
-{
+void DXTexture::setTexturePixelAspectRatio(double ratio) {
     m_pixelAspectRatio = ratio;
     notifyTextureObservers();
 }
 
-void DXTexture::addTextureObserver(QObject* observer, std::function<void()> update, std::function<void()> invalidate)
-{
+void DXTexture::addTextureObserver(QObject* observer, std::function<void()> update, std::function<void()> invalidate) {
     if (!observer || !update || !invalidate || hasObserver(observer))
         return;
     if (m_delegate)
@@ -109,8 +92,7 @@ void DXTexture::addTextureObserver(QObject* observer, std::function<void()> upda
         m_delegate->textureDidAddObserver(this, observer);
 }
 
-void DXTexture::addTextureObserver(QObject* observer)
-{
+void DXTexture::addTextureObserver(QObject* observer) {
     QPointer<QObject> guard(observer);
     addTextureObserver(
         observer,
@@ -124,8 +106,7 @@ void DXTexture::addTextureObserver(QObject* observer)
         });
 }
 
-void DXTexture::removeTextureObserver(QObject* observer)
-{
+void DXTexture::removeTextureObserver(QObject* observer) {
     for (auto it = m_observers.begin(); it != m_observers.end(); ++it) {
         if (it->identity != observer)
             continue;
@@ -140,8 +121,7 @@ void DXTexture::removeTextureObserver(QObject* observer)
 
 int DXTexture::observerCount() const { return int(m_observers.size()); }
 
-bool DXTexture::hasObserver(const QObject* observer) const
-{
+bool DXTexture::hasObserver(const QObject* observer) const {
     for (const Entry& entry : m_observers) {
         if (entry.identity == observer)
             return true;
@@ -149,8 +129,7 @@ bool DXTexture::hasObserver(const QObject* observer) const
     return false;
 }
 
-void DXTexture::notifyTextureObservers()
-{
+void DXTexture::notifyTextureObservers() {
     if (!isTextureOk())
         return;
     // A copy: an observer may register or unregister while it is told.
@@ -163,8 +142,7 @@ void DXTexture::notifyTextureObservers()
         update();
 }
 
-void DXTexture::notifyTextureObserversOnMainThread()
-{
+void DXTexture::notifyTextureObserversOnMainThread() {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
@@ -182,14 +160,12 @@ void DXTexture::notifyTextureObserversOnMainThread()
         Qt::QueuedConnection);
 }
 
-std::optional<imaging::Color> DXTexture::chromaKeyColor() const
-{
+std::optional<imaging::Color> DXTexture::chromaKeyColor() const {
     std::lock_guard lock(m_chromaLock);
     return m_chromaColor;
 }
 
-void DXTexture::setChromaKeyColor(std::optional<imaging::Color> color)
-{
+void DXTexture::setChromaKeyColor(std::optional<imaging::Color> color) {
     {
         std::lock_guard lock(m_chromaLock);
         if (m_chromaColor == color)
@@ -202,8 +178,7 @@ void DXTexture::setChromaKeyColor(std::optional<imaging::Color> color)
     updateTexture();
 }
 
-void DXTexture::setChromaKeyingRange(int range)
-{
+void DXTexture::setChromaKeyingRange(int range) {
     if (m_chromaRange == range)
         return;
     m_chromaRange = range;
@@ -211,8 +186,7 @@ void DXTexture::setChromaKeyingRange(int range)
     updateTexture();
 }
 
-void DXTexture::setChromaKeyingFeather(int feather)
-{
+void DXTexture::setChromaKeyingFeather(int feather) {
     if (m_chromaFeather == feather)
         return;
     m_chromaFeather = feather;
@@ -220,47 +194,41 @@ void DXTexture::setChromaKeyingFeather(int feather)
     updateTexture();
 }
 
-void DXTexture::calculateChromaKeyColorTable()
-{
+void DXTexture::calculateChromaKeyColorTable() {
     std::lock_guard lock(m_chromaLock);
     if (m_chromaColor)
         m_table.build(*m_chromaColor, m_chromaRange, m_chromaFeather);
 }
 
-void DXTexture::setDoChromaKeying(bool on)
-{
+void DXTexture::setDoChromaKeying(bool on) {
     if (m_doChromaKeying == on)
         return;
     m_doChromaKeying = on && chromaKeyColor().has_value();
     updateTexture();
 }
 
-void DXTexture::setDoTiltShift(bool on)
-{
+void DXTexture::setDoTiltShift(bool on) {
     if (m_doTiltShift == on)
         return;
     m_doTiltShift = on;
     updateTexture();
 }
 
-void DXTexture::setDoEdgeDetect(bool on)
-{
+void DXTexture::setDoEdgeDetect(bool on) {
     if (m_doEdgeDetect == on)
         return;
     m_doEdgeDetect = on;
     updateTexture();
 }
 
-void DXTexture::setDoInvert(bool on)
-{
+void DXTexture::setDoInvert(bool on) {
     if (m_doInvert == on)
         return;
     m_doInvert = on;
     updateTexture();
 }
 
-void DXTexture::updateFilterNeedsARGBPixelType()
-{
+void DXTexture::updateFilterNeedsARGBPixelType() {
     const bool needs = m_doChromaKeying || m_doInvert;
     if (needs == m_filterNeedsARGB)
         return;
@@ -269,8 +237,7 @@ void DXTexture::updateFilterNeedsARGBPixelType()
         m_delegate->textureDidChangeChromaKeyFilter(this, needs);
 }
 
-void DXTexture::releaseDXTexture()
-{
+void DXTexture::releaseDXTexture() {
     // Subclasses mark themselves not ok first; the observers hear of it even so.
     for (const Entry& entry : std::vector<Entry>(m_observers.begin(), m_observers.end())) {
         if (entry.observer)
@@ -278,21 +245,17 @@ void DXTexture::releaseDXTexture()
     }
 }
 
-bool DXTexture::wouldDraw(const DXTextureDrawing& drawing) const
-{
+bool DXTexture::wouldDraw(const DXTextureDrawing& drawing) const {
     return isTextureOk() && (drawing.overrideIsVisible || isTextureVisible() || drawing.overrideAlpha);
 }
 
-QRectF DXTexture::rotateRect(const QRectF& rect, int orientation)
-{
-    const imaging::SignedRect r =
-        imaging::rotateRect({rect.x(), rect.y(), rect.width(), rect.height()}, orientation);
+QRectF DXTexture::rotateRect(const QRectF& rect, int orientation) {
+    const imaging::SignedRect r = imaging::rotateRect({rect.x(), rect.y(), rect.width(), rect.height()}, orientation);
     return QRectF(r.x, r.y, r.width, r.height);
 }
 
-std::optional<imaging::Color> DXTexture::bestKeyColorOf(const std::uint8_t* pixels, int rowBytes, int width,
-                                                        int height, bool argb)
-{
+std::optional<imaging::Color> DXTexture::bestKeyColorOf(const std::uint8_t* pixels, int rowBytes, int width, int height,
+                                                        bool argb) {
     std::array<long long, 64> count{};
     std::array<std::array<long long, 3>, 64> sum{};
     for (int y = 0; y < height; ++y) {

@@ -155,8 +155,8 @@ protected:
     void setSizes(QSizeF requested, QSizeF storage, QSizeF used);
     void calculateChromaKeyColorTable();
     // The 64-bin histogram choice of a key colour over B,G,R,A (argb false) or A,R,G,B pixels.
-    static std::optional<imaging::Color> bestKeyColorOf(const std::uint8_t* pixels, int rowBytes, int width,
-                                                        int height, bool argb);
+    static std::optional<imaging::Color> bestKeyColorOf(const std::uint8_t* pixels, int rowBytes, int width, int height,
+                                                        bool argb);
 
 private:
     struct Entry {

@@ -5,8 +5,7 @@
 #include <cmath>
 
 QRectF DXTextureViewRenderer::calculateTextureDrawingRect(const DXTexture* texture, const QRectF& bounds,
-                                                          bool unprocessed)
-{
+                                                          bool unprocessed) {
     if (!texture)
         return {};
     const QSizeF s = unprocessed ? texture->sourceSize() : texture->requestedSize();
@@ -20,12 +19,12 @@ QRectF DXTextureViewRenderer::calculateTextureDrawingRect(const DXTexture* textu
     const double scale = std::min(inner.width() / picture.width(), inner.height() / picture.height());
     const double w = std::round(picture.width() * scale);
     const double h = std::round(picture.height() * scale);
-    return QRectF(std::round(inner.x() + (inner.width() - w) / 2), std::round(inner.y() + (inner.height() - h) / 2), w, h);
+    return QRectF(std::round(inner.x() + (inner.width() - w) / 2), std::round(inner.y() + (inner.height() - h) / 2), w,
+                  h);
 }
 
 std::optional<QPointF> DXTextureViewRenderer::pixelForPoint(const DXTexture* texture, const QRectF& bounds,
-                                                            QPointF point)
-{
+                                                            QPointF point) {
     const QRectF d = calculateTextureDrawingRect(texture, bounds, false);
     if (d.isEmpty() || !d.contains(point))
         return std::nullopt;
@@ -36,8 +35,7 @@ std::optional<QPointF> DXTextureViewRenderer::pixelForPoint(const DXTexture* tex
 }
 
 void DXTextureViewRenderer::draw(DXTexture* texture, const QRectF& bounds, double backingScale,
-                                 const DXTextureViewOptions& options, FWTOpenGLContext& context)
-{
+                                 const DXTextureViewOptions& options, FWTOpenGLContext& context) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     if (!texture)

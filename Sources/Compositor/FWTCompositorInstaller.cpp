@@ -13,8 +13,7 @@
 
 namespace FWTCompositorInstaller {
 
-void install()
-{
+void install() {
     // Before the application object: views made later share textures with the shared context.
     if (!QCoreApplication::instance())
         platform::gl::configureApplication();

@@ -21,8 +21,7 @@ FWTCompositorRenderer::~FWTCompositorRenderer() = default;
 
 std::vector<FWTCompositorRenderer::Layer> FWTCompositorRenderer::draw(const QRectF& r, const FWTCompositorState& state,
                                                                       const FWTCompositorLayers& layers,
-                                                                      FWTOpenGLContext& context)
-{
+                                                                      FWTOpenGLContext& context) {
     std::vector<Layer> drawn;
     // 1. Transparent black, so the window shows through where nothing is drawn.
     glClearColor(0, 0, 0, 0);
@@ -103,8 +102,7 @@ std::vector<FWTCompositorRenderer::Layer> FWTCompositorRenderer::draw(const QRec
 }
 
 bool FWTCompositorRenderer::drawPreview(const QRectF& r, float alpha, bool processed, const FWTCompositorState& state,
-                                        const FWTCompositorLayers& layers, FWTOpenGLContext& context)
-{
+                                        const FWTCompositorLayers& layers, FWTOpenGLContext& context) {
     DXCVTexture* preview = layers.previewTexture;
     if (!preview || !(alpha > 0.0f || alpha == -1.0f))
         return false;
@@ -121,8 +119,7 @@ bool FWTCompositorRenderer::drawPreview(const QRectF& r, float alpha, bool proce
 }
 
 bool FWTCompositorRenderer::drawCompositedPreview(const QRectF& r, float alpha, const FWTCompositorState& state,
-                                                  const FWTCompositorLayers& layers, FWTOpenGLContext& context)
-{
+                                                  const FWTCompositorLayers& layers, FWTOpenGLContext& context) {
     const QSize movie(int(layers.movieSize.width()), int(layers.movieSize.height()));
     // A new movie size (a preset changed it) needs a new buffer: the old one would show the
     // live picture at the old size.
@@ -159,8 +156,7 @@ bool FWTCompositorRenderer::drawCompositedPreview(const QRectF& r, float alpha, 
     return true;
 }
 
-bool FWTCompositorRenderer::drawBlinkingIndicator(const FWTCompositorState& state, FWTOpenGLContext& context)
-{
+bool FWTCompositorRenderer::drawBlinkingIndicator(const FWTCompositorState& state, FWTOpenGLContext& context) {
     if (!state.isBlinkingRunning)
         return false;
     if (!((state.markPreviewWhenBlinking && state.blinkingState) || state.mouseOperation == 5))
@@ -192,10 +188,9 @@ bool FWTCompositorRenderer::drawBlinkingIndicator(const FWTCompositorState& stat
     return true;
 }
 
-bool FWTCompositorRenderer::drawGenerator(FWTQuartzCompositionTextureGenerator* generator, const QRectF& r,
-                                          float alpha, const FWTCompositorState& state,
-                                          const FWTCompositorLayers& layers, FWTOpenGLContext& context)
-{
+bool FWTCompositorRenderer::drawGenerator(FWTQuartzCompositionTextureGenerator* generator, const QRectF& r, float alpha,
+                                          const FWTCompositorState& state, const FWTCompositorLayers& layers,
+                                          FWTOpenGLContext& context) {
     if (!generator || !layers.hasMovie)
         return false;
     generator->setMovieSize(layers.movieViewSize);

@@ -11,11 +11,8 @@
 #include <cmath>
 
 FWTCompositorScrollView::FWTCompositorScrollView(QWidget* parent)
-    : QWidget(parent)
-    , m_view(new FWTCompositorView(this))
-    , m_horizontal(new CompositorScroller(Qt::Horizontal, this))
-    , m_vertical(new CompositorScroller(Qt::Vertical, this))
-{
+    : QWidget(parent), m_view(new FWTCompositorView(this)), m_horizontal(new CompositorScroller(Qt::Horizontal, this)),
+      m_vertical(new CompositorScroller(Qt::Vertical, this)) {
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -34,8 +31,7 @@ FWTCompositorScrollView::FWTCompositorScrollView(QWidget* parent)
 }
 
 FWTCompositorScrollView::FWTCompositorScrollView(FWTMovieDocumentWindowController* windowController, QWidget* parent)
-    : FWTCompositorScrollView(parent)
-{
+    : FWTCompositorScrollView(parent) {
     m_windowController = windowController;
     QPointer<FWTMovieDocumentWindowController> controller(windowController);
     m_view->setPreviewTextureProvider([controller]() -> DXCVTexture* {
@@ -44,8 +40,7 @@ FWTCompositorScrollView::FWTCompositorScrollView(FWTMovieDocumentWindowControlle
     });
 }
 
-void FWTCompositorScrollView::setupTextureObserving()
-{
+void FWTCompositorScrollView::setupTextureObserving() {
     if (m_windowController && m_view->stopMotionMovie() != m_windowController->theStopMotionMovie())
         m_view->setStopMotionMovie(m_windowController->theStopMotionMovie());
     m_view->setupTextureObserving();
@@ -53,8 +48,7 @@ void FWTCompositorScrollView::setupTextureObserving()
 
 void FWTCompositorScrollView::setupKeyValueObserving() { m_view->setupKeyValueObserving(); }
 
-void FWTCompositorScrollView::removeKeyValueObserving()
-{
+void FWTCompositorScrollView::removeKeyValueObserving() {
     m_view->removeKeyValueObserving();
     m_view->removeTextureObserving();
 }
@@ -65,8 +59,7 @@ void FWTCompositorScrollView::centerMovie() { m_view->centerMovie(); }
 bool FWTCompositorScrollView::isAutoZoom() const { return m_view->isAutoZoom(); }
 QRectF FWTCompositorScrollView::zoomedMovieViewRect() const { return m_view->zoomedMovieViewRect(); }
 
-void FWTCompositorScrollView::synchronizeScrollers()
-{
+void FWTCompositorScrollView::synchronizeScrollers() {
     m_synchronizing = true;
     const QSizeF frame = m_view->frameSize();
     const QRectF visible = m_view->visibleRect();

@@ -26,9 +26,7 @@ DXTexture* compositorTexture(FWTMovieTexture* texture) { return dynamic_cast<DXT
 
 } // namespace
 
-FWTCompositorView::FWTCompositorView(QWidget* parent)
-    : QOpenGLWidget(parent)
-{
+FWTCompositorView::FWTCompositorView(QWidget* parent) : QOpenGLWidget(parent) {
     setFormat(FWTOpenGLContext::basicPixelFormat());
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(64, 48);
@@ -38,8 +36,7 @@ FWTCompositorView::FWTCompositorView(QWidget* parent)
     updateCursor();
 }
 
-FWTCompositorView::~FWTCompositorView()
-{
+FWTCompositorView::~FWTCompositorView() {
     removeKeyValueObserving();
     removeTextureObserving();
     stopPreviewObserving();
@@ -54,8 +51,7 @@ FWTCompositorView::~FWTCompositorView()
 
 // --- wiring ---
 
-void FWTCompositorView::setStopMotionMovie(FWTMovie* movie)
-{
+void FWTCompositorView::setStopMotionMovie(FWTMovie* movie) {
     if (m_movie == movie)
         return;
     removeKeyValueObserving();
@@ -69,8 +65,7 @@ void FWTCompositorView::setStopMotionMovie(FWTMovie* movie)
     update();
 }
 
-void FWTCompositorView::setPreviewTextureProvider(std::function<DXCVTexture*()> provider)
-{
+void FWTCompositorView::setPreviewTextureProvider(std::function<DXCVTexture*()> provider) {
     const bool observing = m_previewObserving;
     stopPreviewObserving();
     m_previewProvider = std::move(provider);
@@ -81,8 +76,7 @@ void FWTCompositorView::setPreviewTextureProvider(std::function<DXCVTexture*()> 
 
 DXCVTexture* FWTCompositorView::previewTexture() const { return m_previewProvider ? m_previewProvider() : nullptr; }
 
-void FWTCompositorView::setupTextureObserving()
-{
+void FWTCompositorView::setupTextureObserving() {
     if (!m_movie || m_textureObserving)
         return;
     for (FWTMovieTexture* t : {m_movie->movieDXTexture(), m_movie->backgroundTracksDXTexture(),
@@ -96,8 +90,7 @@ void FWTCompositorView::setupTextureObserving()
         startPreviewObserving();
 }
 
-void FWTCompositorView::removeTextureObserving()
-{
+void FWTCompositorView::removeTextureObserving() {
     if (!m_textureObserving)
         return;
     m_textureObserving = false;
@@ -110,30 +103,28 @@ void FWTCompositorView::removeTextureObserving()
     }
 }
 
-void FWTCompositorView::bindFramingOverlaysToUserDefaults()
-{
+void FWTCompositorView::bindFramingOverlaysToUserDefaults() {
     if (m_defaultsConnection)
         return;
     setFramingOverlays(FWTFramingOverlaySettings::fromUserDefaults());
-    m_defaultsConnection = connect(&platform::UserDefaults::standardUserDefaults(), &platform::UserDefaults::valueChanged,
-                                   this, [this](const QString& key) {
+    m_defaultsConnection = connect(&platform::UserDefaults::standardUserDefaults(),
+                                   &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
                                        if (FWTFramingOverlaySettings::userDefaultsKeys().contains(key))
                                            setFramingOverlays(FWTFramingOverlaySettings::fromUserDefaults());
                                    });
 }
 
-void FWTCompositorView::unbindFramingOverlays()
-{
+void FWTCompositorView::unbindFramingOverlays() {
     disconnect(m_defaultsConnection);
     m_defaultsConnection = {};
 }
 
-void FWTCompositorView::setupKeyValueObserving()
-{
+void FWTCompositorView::setupKeyValueObserving() {
     bindFramingOverlaysToUserDefaults();
     platform::NotificationCenter::defaultCenter().removeObserver(this, FWTSelectedDeviceDidChange, nullptr);
     platform::NotificationCenter::defaultCenter().addObserver(
-        this, FWTSelectedDeviceDidChange, nullptr, [this](const platform::Notification&) { selectedSourceDidChange(); });
+        this, FWTSelectedDeviceDidChange, nullptr,
+        [this](const platform::Notification&) { selectedSourceDidChange(); });
     if (!m_movie || !m_movieConnections.empty())
         return;
     setHasStopMotionMovieFrames(m_movie->hasStopMotionMovieFrames());
@@ -151,8 +142,7 @@ void FWTCompositorView::setupKeyValueObserving()
     }));
 }
 
-void FWTCompositorView::removeKeyValueObserving()
-{
+void FWTCompositorView::removeKeyValueObserving() {
     unbindFramingOverlays();
     platform::NotificationCenter::defaultCenter().removeObserver(this, FWTSelectedDeviceDidChange, nullptr);
     for (const QMetaObject::Connection& c : m_movieConnections)
@@ -160,8 +150,7 @@ void FWTCompositorView::removeKeyValueObserving()
     m_movieConnections.clear();
 }
 
-void FWTCompositorView::startPreviewObserving()
-{
+void FWTCompositorView::startPreviewObserving() {
     DXCVTexture* preview = previewTexture();
     if (preview != m_observedPreview || m_observedPreviewAlive.expired()) {
         if (!m_observedPreviewAlive.expired())
@@ -174,8 +163,7 @@ void FWTCompositorView::startPreviewObserving()
     m_previewObserving = true;
 }
 
-void FWTCompositorView::stopPreviewObserving()
-{
+void FWTCompositorView::stopPreviewObserving() {
     if (!m_observedPreviewAlive.expired())
         m_observedPreview->removeTextureObserver(this);
     m_observedPreview = nullptr;
@@ -183,8 +171,7 @@ void FWTCompositorView::stopPreviewObserving()
     m_previewObserving = false;
 }
 
-void FWTCompositorView::selectedSourceDidChange()
-{
+void FWTCompositorView::selectedSourceDidChange() {
     if (m_previewObserving)
         startPreviewObserving();
     update();
@@ -192,8 +179,7 @@ void FWTCompositorView::selectedSourceDidChange()
 
 // --- drawn state ---
 
-void FWTCompositorView::setPreviewBlend(float blend)
-{
+void FWTCompositorView::setPreviewBlend(float blend) {
     if (m_state.previewBlend == blend)
         return;
     if (!m_state.isBlinkingRunning) {
@@ -206,37 +192,32 @@ void FWTCompositorView::setPreviewBlend(float blend)
     update();
 }
 
-void FWTCompositorView::liveVideoNone()
-{
+void FWTCompositorView::liveVideoNone() {
     if (m_state.previewBlend > 0.1f && m_state.previewBlend < 0.99f)
         m_oldPreviewBlendValue = m_state.previewBlend;
     setPreviewBlend(0.0f);
 }
 
-void FWTCompositorView::liveVideoFull()
-{
+void FWTCompositorView::liveVideoFull() {
     if (m_state.previewBlend > 0.1f && m_state.previewBlend < 0.99f)
         m_oldPreviewBlendValue = m_state.previewBlend;
     setPreviewBlend(1.0f);
 }
 
-void FWTCompositorView::liveVideoHalf()
-{
+void FWTCompositorView::liveVideoHalf() {
     if (m_oldPreviewBlendValue < 0.0f || m_oldPreviewBlendValue > 1.0f)
         m_oldPreviewBlendValue = 0.5f;
     setPreviewBlend(m_oldPreviewBlendValue);
 }
 
-void FWTCompositorView::setPreviewHidden(bool hidden)
-{
+void FWTCompositorView::setPreviewHidden(bool hidden) {
     if (m_state.isPreviewHidden == hidden)
         return;
     m_state.isPreviewHidden = hidden;
     update();
 }
 
-void FWTCompositorView::setMovieFrameView(int frame)
-{
+void FWTCompositorView::setMovieFrameView(int frame) {
     if (m_state.movieFrameView == frame)
         return;
     m_state.movieFrameView = frame;
@@ -254,32 +235,28 @@ void FWTCompositorView::setMovieFrameView(int frame)
     update();
 }
 
-void FWTCompositorView::setHasStopMotionMovieFrames(bool has)
-{
+void FWTCompositorView::setHasStopMotionMovieFrames(bool has) {
     if (m_state.hasStopMotionMovieFrames == has)
         return;
     m_state.hasStopMotionMovieFrames = has;
     update();
 }
 
-void FWTCompositorView::setIsCueVideoTrackVisible(bool visible)
-{
+void FWTCompositorView::setIsCueVideoTrackVisible(bool visible) {
     if (m_state.isCueVideoTrackVisible == visible)
         return;
     m_state.isCueVideoTrackVisible = visible;
     update();
 }
 
-void FWTCompositorView::setFramingOverlays(const FWTFramingOverlaySettings& settings)
-{
+void FWTCompositorView::setFramingOverlays(const FWTFramingOverlaySettings& settings) {
     if (m_state.overlays == settings)
         return;
     m_state.overlays = settings;
     update();
 }
 
-void FWTCompositorView::setIsSelectingChromaKeyColorMode(bool on)
-{
+void FWTCompositorView::setIsSelectingChromaKeyColorMode(bool on) {
     if (m_state.isSelectingChromaKeyColorMode == on)
         return;
     m_state.isSelectingChromaKeyColorMode = on;
@@ -289,8 +266,7 @@ void FWTCompositorView::setIsSelectingChromaKeyColorMode(bool on)
 
 // --- blinking ---
 
-void FWTCompositorView::setBlinkingRunning(bool on)
-{
+void FWTCompositorView::setBlinkingRunning(bool on) {
     if (m_state.isBlinkingRunning == on)
         return;
     m_state.isBlinkingRunning = on;
@@ -306,8 +282,7 @@ void FWTCompositorView::setBlinkingRunning(bool on)
     update();
 }
 
-void FWTCompositorView::setBlinkingInterval(double seconds)
-{
+void FWTCompositorView::setBlinkingInterval(double seconds) {
     if (m_blinkingInterval == seconds)
         return;
     const double old = m_blinkingInterval;
@@ -323,16 +298,14 @@ void FWTCompositorView::setBlinkingInterval(double seconds)
         setupBlinkingTimer();
 }
 
-void FWTCompositorView::setBlinkingState(bool phase)
-{
+void FWTCompositorView::setBlinkingState(bool phase) {
     if (m_state.blinkingState == phase)
         return;
     m_state.blinkingState = phase;
     update();
 }
 
-void FWTCompositorView::setupBlinkingTimer()
-{
+void FWTCompositorView::setupBlinkingTimer() {
     m_blinkingTimer.reset();
     if (!m_state.isBlinkingRunning || m_blinkingInterval <= 0)
         return;
@@ -342,8 +315,7 @@ void FWTCompositorView::setupBlinkingTimer()
     m_blinkingTimer->start();
 }
 
-QRectF FWTCompositorView::blinkingActionRect() const
-{
+QRectF FWTCompositorView::blinkingActionRect() const {
     if (!m_state.isBlinkingRunning)
         return QRectF(-1, -1, 0, 0);
     return QRectF(m_state.blinkingIndicatorPoint - QPointF(15, 15), QSizeF(30, 30));
@@ -351,20 +323,17 @@ QRectF FWTCompositorView::blinkingActionRect() const
 
 // --- zoom and scrolling ---
 
-QRectF FWTCompositorView::zoomedMovieViewRect() const
-{
+QRectF FWTCompositorView::zoomedMovieViewRect() const {
     if (!m_movie)
         return {};
     return FWTCompositorZoom::zoomedMovieViewRect(m_movie->movieViewRect(), m_zoomFactor);
 }
 
-QRectF FWTCompositorView::calculateMovieDrawingRect() const
-{
+QRectF FWTCompositorView::calculateMovieDrawingRect() const {
     return FWTCompositorZoom::calculateMovieDrawingRect(zoomedMovieViewRect(), m_frameSize);
 }
 
-void FWTCompositorView::setZoomFactor(float factor)
-{
+void FWTCompositorView::setZoomFactor(float factor) {
     if (m_zoomFactor == factor)
         return;
     m_zoomFactor = factor;
@@ -375,8 +344,7 @@ void FWTCompositorView::setZoomFactor(float factor)
     update();
 }
 
-void FWTCompositorView::setIsAutoZoom(bool on)
-{
+void FWTCompositorView::setIsAutoZoom(bool on) {
     if (m_isAutoZoom == on)
         return;
     m_isAutoZoom = on;
@@ -385,13 +353,12 @@ void FWTCompositorView::setIsAutoZoom(bool on)
     update();
 }
 
-void FWTCompositorView::updateFrame(bool keepCentre)
-{
+void FWTCompositorView::updateFrame(bool keepCentre) {
     const QSizeF visible(size());
     const QSizeF oldFrame = m_frameSize;
     if (m_isAutoZoom) {
-        const float fit = m_movie ? float(FWTCompositorZoom::autoZoomFactorForRect(visible, m_movie->movieViewSize()))
-                                  : 1.0f;
+        const float fit =
+            m_movie ? float(FWTCompositorZoom::autoZoomFactorForRect(visible, m_movie->movieViewSize())) : 1.0f;
         if (fit != m_zoomFactor) {
             m_zoomFactor = fit;
             m_state.isInterpolationLinear = fit <= 1.5f;
@@ -402,8 +369,8 @@ void FWTCompositorView::updateFrame(bool keepCentre)
     } else {
         m_frameSize = FWTCompositorZoom::calculateFrameSize(zoomedMovieViewRect(), visible);
         const QRectF moved = keepCentre && !oldFrame.isEmpty()
-            ? FWTCompositorZoom::scrollForOldFrame(visibleRect(), oldFrame, m_frameSize)
-            : FWTCompositorZoom::scrollForOldFrame(visibleRect(), m_frameSize, m_frameSize);
+                                 ? FWTCompositorZoom::scrollForOldFrame(visibleRect(), oldFrame, m_frameSize)
+                                 : FWTCompositorZoom::scrollForOldFrame(visibleRect(), m_frameSize, m_frameSize);
         m_visibleOrigin = moved.topLeft();
     }
     m_movieDrawRect = calculateMovieDrawingRect();
@@ -411,9 +378,9 @@ void FWTCompositorView::updateFrame(bool keepCentre)
     update();
 }
 
-void FWTCompositorView::scrollToVisibleOrigin(QPointF origin)
-{
-    const QRectF clamped = FWTCompositorZoom::scrollForOldFrame(QRectF(origin, QSizeF(size())), m_frameSize, m_frameSize);
+void FWTCompositorView::scrollToVisibleOrigin(QPointF origin) {
+    const QRectF clamped =
+        FWTCompositorZoom::scrollForOldFrame(QRectF(origin, QSizeF(size())), m_frameSize, m_frameSize);
     if (clamped.topLeft() == m_visibleOrigin)
         return;
     m_visibleOrigin = clamped.topLeft();
@@ -421,13 +388,11 @@ void FWTCompositorView::scrollToVisibleOrigin(QPointF origin)
     update();
 }
 
-void FWTCompositorView::centerMovie()
-{
+void FWTCompositorView::centerMovie() {
     scrollToVisibleOrigin(QPointF((m_frameSize.width() - width()) * 0.5, (m_frameSize.height() - height()) * 0.5));
 }
 
-void FWTCompositorView::resizeEvent(QResizeEvent* event)
-{
+void FWTCompositorView::resizeEvent(QResizeEvent* event) {
     QOpenGLWidget::resizeEvent(event);
     updateFrame(true);
     emit resized();
@@ -435,8 +400,7 @@ void FWTCompositorView::resizeEvent(QResizeEvent* event)
 
 // --- drawing ---
 
-FWTCompositorLayers FWTCompositorView::currentLayers()
-{
+FWTCompositorLayers FWTCompositorView::currentLayers() {
     FWTCompositorLayers layers;
     layers.previewTexture = previewTexture();
     if (!m_movie)
@@ -458,23 +422,20 @@ FWTCompositorLayers FWTCompositorView::currentLayers()
 }
 
 void FWTCompositorView::setSettingsOverlayGenerators(FWTQuartzCompositionTextureGenerator* tiltShift,
-                                                     FWTQuartzCompositionTextureGenerator* remoteCam)
-{
+                                                     FWTQuartzCompositionTextureGenerator* remoteCam) {
     m_tiltShiftGenerator = tiltShift;
     m_remoteCamGenerator = remoteCam;
     m_overlayMouseTarget = nullptr;
     update();
 }
 
-void FWTCompositorView::setDrawSettingsOverlays(bool tiltShift, bool remoteCam)
-{
+void FWTCompositorView::setDrawSettingsOverlays(bool tiltShift, bool remoteCam) {
     m_state.drawTiltShiftSettingsOverlay = tiltShift;
     m_state.drawRemoteCamSettingsOverlay = remoteCam;
     update();
 }
 
-void FWTCompositorView::initializeGL()
-{
+void FWTCompositorView::initializeGL() {
     // The view draws in its own context, which shares textures with the shared context.
     if (!FWTOpenGLContext::globalSharedOpenGLContext())
         return;
@@ -483,8 +444,7 @@ void FWTCompositorView::initializeGL()
     m_renderer = std::make_unique<FWTCompositorRenderer>();
 }
 
-void FWTCompositorView::paintGL()
-{
+void FWTCompositorView::paintGL() {
     if (!m_context) {
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -503,8 +463,7 @@ void FWTCompositorView::paintGL()
 
 // --- mouse ---
 
-void FWTCompositorView::updateCursor()
-{
+void FWTCompositorView::updateCursor() {
     if (m_state.isSelectingChromaKeyColorMode)
         setCursor(Qt::CrossCursor);
     else if (!m_isAutoZoom && (m_frameSize.width() > width() || m_frameSize.height() > height()))
@@ -513,8 +472,7 @@ void FWTCompositorView::updateCursor()
         unsetCursor();
 }
 
-void FWTCompositorView::mousePressEvent(QMouseEvent* event)
-{
+void FWTCompositorView::mousePressEvent(QMouseEvent* event) {
     const QPointF q = event->position() + m_visibleOrigin;
     m_mouseIsDown = true;
     m_mouseDownLocation = event->globalPosition().toPoint();
@@ -559,8 +517,7 @@ void FWTCompositorView::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
-void FWTCompositorView::mouseMoveEvent(QMouseEvent* event)
-{
+void FWTCompositorView::mouseMoveEvent(QMouseEvent* event) {
     if (!m_mouseIsDown)
         return;
     if (m_overlayMouseTarget) {
@@ -586,8 +543,7 @@ void FWTCompositorView::mouseMoveEvent(QMouseEvent* event)
     event->accept();
 }
 
-void FWTCompositorView::mouseReleaseEvent(QMouseEvent* event)
-{
+void FWTCompositorView::mouseReleaseEvent(QMouseEvent* event) {
     if (m_overlayMouseTarget) {
         m_overlayMouseTarget->mouseUpWithEvent(event);
         m_overlayMouseTarget = nullptr;

@@ -12,7 +12,7 @@
 namespace FWTCompositorZoom {
 
 // The 18 device-pixel zoom steps, ascending.
-inline constexpr std::array<double, 18> kZoomSteps{0.10, 0.25, 0.33, 0.5, 0.66, 0.75, 1.0, 1.5, 2.0,
+inline constexpr std::array<double, 18> kZoomSteps{0.10, 0.25, 0.33, 0.5, 0.66, 0.75, 1.0,  1.5,  2.0,
                                                    3.0,  4.0,  5.0,  6.0, 7.0,  8.0,  10.0, 15.0, 20.0};
 
 // The movie's display rectangle (origin kept) with its size times the zoom factor; empty

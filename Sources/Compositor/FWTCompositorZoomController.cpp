@@ -9,8 +9,7 @@
 #include "MenuItem.h"
 
 FWTCompositorZoomController::FWTCompositorZoomController(QObject* parent)
-    : FWTCompositorZoomControllerInterface(QString(), parent)
-{
+    : FWTCompositorZoomControllerInterface(QString(), parent) {
     m_backingScale = [this] {
         FWTMovieDocumentWindowController* controller = windowController();
         QWidget* window = controller ? controller->window() : nullptr;
@@ -18,34 +17,29 @@ FWTCompositorZoomController::FWTCompositorZoomController(QObject* parent)
     };
 }
 
-void FWTCompositorZoomController::setZoomFactor(float factor)
-{
+void FWTCompositorZoomController::setZoomFactor(float factor) {
     if (setKeyValue(QStringLiteral("zoomFactor"), m_zoomFactor, factor))
         zoomChanged();
 }
 
-void FWTCompositorZoomController::setIsAutoZoom(bool on)
-{
+void FWTCompositorZoomController::setIsAutoZoom(bool on) {
     if (setKeyValue(QStringLiteral("isAutoZoom"), m_isAutoZoom, on))
         zoomChanged();
 }
 
 // The window's title shows the zoom.
-void FWTCompositorZoomController::zoomChanged()
-{
+void FWTCompositorZoomController::zoomChanged() {
     if (FWTMovieDocumentWindowController* controller = windowController())
         controller->synchronizeWindowTitleWithDocumentName();
 }
 
-FWTStateArchiving::KeyTable FWTCompositorZoomController::documentStateKeysDict() const
-{
+FWTStateArchiving::KeyTable FWTCompositorZoomController::documentStateKeysDict() const {
     return {{QStringLiteral("Zoom Factor"), QStringLiteral("zoomFactor")},
             {QStringLiteral("Auto Zoom enabled"), QStringLiteral("isAutoZoom")},
             {QStringLiteral("View Expanded"), QStringLiteral("containerViewExpanded")}};
 }
 
-void FWTCompositorZoomController::bindValues()
-{
+void FWTCompositorZoomController::bindValues() {
     FWTCompositorZoomControllerInterface::bindValues();
     FWTMovieDocumentWindowController* controller = windowController();
     auto* compositor = controller ? dynamic_cast<FWTCompositorScrollView*>(controller->compositor()) : nullptr;
@@ -60,14 +54,12 @@ void FWTCompositorZoomController::bindValues()
     bind(compositor->compositor());
 }
 
-void FWTCompositorZoomController::unbindValues()
-{
+void FWTCompositorZoomController::unbindValues() {
     unbind();
     FWTCompositorZoomControllerInterface::unbindValues();
 }
 
-void FWTCompositorZoomController::setAutoZoomLocked(bool locked)
-{
+void FWTCompositorZoomController::setAutoZoomLocked(bool locked) {
     if (m_autoZoomLocked == locked)
         return;
     if (locked) {
@@ -86,45 +78,44 @@ void FWTCompositorZoomController::setAutoZoomLocked(bool locked)
     }
 }
 
-int FWTCompositorZoomController::zoomIntValue() const { return FWTCompositorZoom::zoomIntValue(m_zoomFactor, backingScale()); }
+int FWTCompositorZoomController::zoomIntValue() const {
+    return FWTCompositorZoom::zoomIntValue(m_zoomFactor, backingScale());
+}
 
-void FWTCompositorZoomController::setZoomIntValue(int percent) { setZoomFactor(float(percent / 100.0 / backingScale())); }
+void FWTCompositorZoomController::setZoomIntValue(int percent) {
+    setZoomFactor(float(percent / 100.0 / backingScale()));
+}
 
-QString FWTCompositorZoomController::zoomDescription() const
-{
-    const QString format = m_isAutoZoom
-        ? platform::localizedString(QStringLiteral("FWTDocument"), QStringLiteral("Variable at %d %%"),
-                                    QStringLiteral("Variable at %d %%"))
-        : platform::localizedString(QStringLiteral("FWTDocument"), QStringLiteral("Fixed at %d %%"),
-                                    QStringLiteral("Fixed at %d %%"));
+QString FWTCompositorZoomController::zoomDescription() const {
+    const QString format =
+        m_isAutoZoom ? platform::localizedString(QStringLiteral("FWTDocument"), QStringLiteral("Variable at %d %%"),
+                                                 QStringLiteral("Variable at %d %%"))
+                     : platform::localizedString(QStringLiteral("FWTDocument"), QStringLiteral("Fixed at %d %%"),
+                                                 QStringLiteral("Fixed at %d %%"));
     QString text = format;
     text.replace(QStringLiteral("%d"), QString::number(zoomIntValue()));
     text.replace(QStringLiteral("%%"), QStringLiteral("%"));
     return text;
 }
 
-void FWTCompositorZoomController::zoomIncrease(QObject*)
-{
+void FWTCompositorZoomController::zoomIncrease(QObject*) {
     const double s = backingScale();
     setIsAutoZoom(false);
     setZoomFactor(float(FWTCompositorZoom::nextZoomStep(m_zoomFactor * s) / s));
 }
 
-void FWTCompositorZoomController::zoomDecrease(QObject*)
-{
+void FWTCompositorZoomController::zoomDecrease(QObject*) {
     const double s = backingScale();
     setIsAutoZoom(false);
     setZoomFactor(float(FWTCompositorZoom::previousZoomStep(m_zoomFactor * s) / s));
 }
 
-void FWTCompositorZoomController::zoomByMenuTag(platform::MenuItem* item)
-{
+void FWTCompositorZoomController::zoomByMenuTag(platform::MenuItem* item) {
     if (item)
         zoomByTag(item->tag());
 }
 
-void FWTCompositorZoomController::zoomByTag(int tag)
-{
+void FWTCompositorZoomController::zoomByTag(int tag) {
     setIsAutoZoom(false);
     setZoomFactor(float(FWTCompositorZoom::zoomForMenuTag(tag) / backingScale()));
 }
@@ -133,15 +124,13 @@ void FWTCompositorZoomController::zoomFitToWindow(QObject*) { setIsAutoZoom(true
 
 void FWTCompositorZoomController::zoomToActual() { setZoomFactor(float(1.0 / backingScale())); }
 
-bool FWTCompositorZoomController::validateMenuItem(int tag, bool* checked) const
-{
+bool FWTCompositorZoomController::validateMenuItem(int tag, bool* checked) const {
     if (checked)
         *checked = tag == FitToWindowTag && m_isAutoZoom;
     return !m_autoZoomLocked;
 }
 
-bool FWTCompositorZoomController::validateMenuItem(platform::MenuItem* item)
-{
+bool FWTCompositorZoomController::validateMenuItem(platform::MenuItem* item) {
     if (!item)
         return false;
     bool checked = false;
@@ -151,8 +140,7 @@ bool FWTCompositorZoomController::validateMenuItem(platform::MenuItem* item)
     return enabled;
 }
 
-void FWTCompositorZoomController::bind(FWTCompositorView* view)
-{
+void FWTCompositorZoomController::bind(FWTCompositorView* view) {
     unbind();
     if (!view)
         return;
@@ -175,8 +163,7 @@ void FWTCompositorZoomController::bind(FWTCompositorView* view)
     });
 }
 
-void FWTCompositorZoomController::unbind()
-{
+void FWTCompositorZoomController::unbind() {
     disconnect(m_fromView);
     disconnect(m_toView);
     m_view = nullptr;

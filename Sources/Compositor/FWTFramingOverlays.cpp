@@ -13,8 +13,7 @@ constexpr float kLightAlpha = 0.3f;
 
 } // namespace
 
-const QStringList& FWTFramingOverlaySettings::userDefaultsKeys()
-{
+const QStringList& FWTFramingOverlaySettings::userDefaultsKeys() {
     static const QStringList keys{
         QStringLiteral("Display Frame Overlay Aspect Ratio"), QStringLiteral("Frame Overlay Aspect Width"),
         QStringLiteral("Frame Overlay Aspect Height"),        QStringLiteral("Frame Overlay Opacity Dark"),
@@ -26,8 +25,7 @@ const QStringList& FWTFramingOverlaySettings::userDefaultsKeys()
     return keys;
 }
 
-FWTFramingOverlaySettings FWTFramingOverlaySettings::fromUserDefaults()
-{
+FWTFramingOverlaySettings FWTFramingOverlaySettings::fromUserDefaults() {
     FWTFramingOverlaySettings s;
     platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
     const QStringList& k = userDefaultsKeys();
@@ -63,23 +61,20 @@ FWTFramingOverlaySettings FWTFramingOverlaySettings::fromUserDefaults()
 }
 
 void FWTFramingOverlays::drawOverlayBox(std::vector<FWTOverlayBox>& out, int left, int top, int right, int bottom,
-                                        int grey, float alpha)
-{
+                                        int grey, float alpha) {
     out.push_back({left, top, right, bottom, grey, alpha});
 }
 
 void FWTFramingOverlays::strokeOverlayBox(std::vector<FWTOverlayBox>& out, int left, int top, int right, int bottom,
-                                          int grey, float alpha)
-{
+                                          int grey, float alpha) {
     drawOverlayBox(out, left, top, right, top, grey, alpha);
     drawOverlayBox(out, left, bottom, right, bottom, grey, alpha);
     drawOverlayBox(out, left, top + 1, left, bottom - 1, grey, alpha);
     drawOverlayBox(out, right, top + 1, right, bottom - 1, grey, alpha);
 }
 
-void FWTFramingOverlays::drawSafeAreaMarks(std::vector<FWTOverlayBox>& out, int l, int t, int r, int b,
-                                           float fraction, bool corners)
-{
+void FWTFramingOverlays::drawSafeAreaMarks(std::vector<FWTOverlayBox>& out, int l, int t, int r, int b, float fraction,
+                                           bool corners) {
     const int dx = int((r - l) * fraction);
     const int dy = int((b - t) * fraction);
     const int L = l + dx;
@@ -127,8 +122,7 @@ void FWTFramingOverlays::drawSafeAreaMarks(std::vector<FWTOverlayBox>& out, int 
 }
 
 void FWTFramingOverlays::drawOverlayGrid(std::vector<FWTOverlayBox>& out, int l, int t, int r, int b, int columns,
-                                         int rows)
-{
+                                         int rows) {
     for (int i = columns - 1; i >= 1; --i) {
         const int x = int(i * (double(r - l) / columns) + l);
         drawOverlayBox(out, x - 1, t, x - 1, b, kBlack, kDarkAlpha);
@@ -141,8 +135,7 @@ void FWTFramingOverlays::drawOverlayGrid(std::vector<FWTOverlayBox>& out, int l,
     }
 }
 
-std::vector<FWTOverlayBox> FWTFramingOverlays::boxes(const QRectF& rect, const FWTFramingOverlaySettings& s)
-{
+std::vector<FWTOverlayBox> FWTFramingOverlays::boxes(const QRectF& rect, const FWTFramingOverlaySettings& s) {
     std::vector<FWTOverlayBox> out;
     const int x1 = int(rect.x());
     const int y1 = int(rect.y());
@@ -187,8 +180,7 @@ std::vector<FWTOverlayBox> FWTFramingOverlays::boxes(const QRectF& rect, const F
     return out;
 }
 
-void FWTFramingOverlays::draw(const std::vector<FWTOverlayBox>& boxes, FWTOpenGLContext& context)
-{
+void FWTFramingOverlays::draw(const std::vector<FWTOverlayBox>& boxes, FWTOpenGLContext& context) {
     platform::gl::QuadRenderer* renderer = context.quadRenderer();
     if (!renderer)
         return;
@@ -197,8 +189,8 @@ void FWTFramingOverlays::draw(const std::vector<FWTOverlayBox>& boxes, FWTOpenGL
         if (box.right < box.left || box.bottom < box.top)
             continue;
         const float g = box.grey / 255.0f;
-        renderer->fill(platform::gl::Quad::fromRect(QRectF(box.left, box.top, box.right + 1 - box.left,
-                                                           box.bottom + 1 - box.top)),
-                       {g, g, g, box.alpha}, platform::gl::BlendMode::SourceAlpha);
+        renderer->fill(
+            platform::gl::Quad::fromRect(QRectF(box.left, box.top, box.right + 1 - box.left, box.bottom + 1 - box.top)),
+            {g, g, g, box.alpha}, platform::gl::BlendMode::SourceAlpha);
     }
 }

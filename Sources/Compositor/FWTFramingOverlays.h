@@ -29,8 +29,7 @@ struct FWTFramingOverlaySettings {
     static const QStringList& userDefaultsKeys();
     // The settings stored in the standard user defaults (a missing value keeps its default).
     static FWTFramingOverlaySettings fromUserDefaults();
-    bool anyEnabled() const
-    {
+    bool anyEnabled() const {
         return aspectRatioOverlayEnabled || actionSaveAreaOverlayEnabled || titleSaveAreaOverlayEnabled || gridEnabled;
     }
     bool operator==(const FWTFramingOverlaySettings&) const = default;

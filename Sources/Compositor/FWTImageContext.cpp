@@ -10,20 +10,15 @@
 using platform::gl::Framebuffer;
 using platform::gl::Texture;
 
-FWTImageContext::Evaluator FWTImageContext::preferredEvaluator(const QString& rendererName)
-{
+FWTImageContext::Evaluator FWTImageContext::preferredEvaluator(const QString& rendererName) {
     return FWTOpenGLContext::isSoftwareRenderer(rendererName) ? Evaluator::Cpu : Evaluator::Gl;
 }
 
-FWTImageContext::FWTImageContext(Evaluator evaluator)
-    : m_evaluator(evaluator)
-{
-}
+FWTImageContext::FWTImageContext(Evaluator evaluator) : m_evaluator(evaluator) {}
 
 FWTImageContext::~FWTImageContext() = default;
 
-const Texture* FWTImageContext::textureFor(const imaging::Image& image, const imaging::IntRect& region)
-{
+const Texture* FWTImageContext::textureFor(const imaging::Image& image, const imaging::IntRect& region) {
     if (image.isNull() || region.isEmpty())
         return nullptr;
     if (m_cachedImage.isSameRecipe(image) && m_cachedRegion == region)
@@ -39,8 +34,7 @@ const Texture* FWTImageContext::textureFor(const imaging::Image& image, const im
     return texture;
 }
 
-const Texture* FWTImageContext::evaluateOnCpu(const imaging::Image& image, const imaging::IntRect& region)
-{
+const Texture* FWTImageContext::evaluateOnCpu(const imaging::Image& image, const imaging::IntRect& region) {
     if (m_bitmap.width() != region.width || m_bitmap.height() != region.height)
         m_bitmap = imaging::Bitmap(region.width, region.height, imaging::PixelLayout::BGRA,
                                    imaging::Bitmap::Contents::Uninitialised);
@@ -55,8 +49,7 @@ const Texture* FWTImageContext::evaluateOnCpu(const imaging::Image& image, const
     return &m_texture;
 }
 
-const Texture* FWTImageContext::evaluateOnGl(const imaging::Image& image, const imaging::IntRect& region)
-{
+const Texture* FWTImageContext::evaluateOnGl(const imaging::Image& image, const imaging::IntRect& region) {
     if (!m_gl)
         m_gl = std::make_unique<imaging::GLEvaluator>();
     const QSize size(region.width, region.height);
@@ -74,12 +67,11 @@ const Texture* FWTImageContext::evaluateOnGl(const imaging::Image& image, const 
 
 bool FWTImageContext::drawImage(platform::gl::QuadRenderer& renderer, const imaging::Image& image,
                                 const imaging::IntRect& region, const QRectF& destination,
-                                const platform::gl::QuadPaint& paint)
-{
+                                const platform::gl::QuadPaint& paint) {
     const Texture* texture = textureFor(image, region);
     if (!texture)
         return false;
-    renderer.drawTexture(*texture, platform::gl::Quad::fromRect(destination),
-                         QRectF(0, 0, region.width, region.height), paint);
+    renderer.drawTexture(*texture, platform::gl::Quad::fromRect(destination), QRectF(0, 0, region.width, region.height),
+                         paint);
     return true;
 }

@@ -58,8 +58,8 @@ private:
 
     Evaluator m_evaluator;
     imaging::CpuEvaluator m_cpu;
-    imaging::Bitmap m_bitmap;             // reused between frames of one size
-    platform::gl::Texture m_texture;      // reused between frames of one size
+    imaging::Bitmap m_bitmap;        // reused between frames of one size
+    platform::gl::Texture m_texture; // reused between frames of one size
     std::unique_ptr<imaging::GLEvaluator> m_gl;
     platform::gl::Framebuffer m_framebuffer;
     imaging::Image m_cachedImage;

@@ -14,30 +14,27 @@ namespace {
 
 QMutex alertLock;
 bool alertShown = false; // guarded by alertLock
-FWTOpenGLContext::FailureAlert& installedAlert()
-{
+FWTOpenGLContext::FailureAlert& installedAlert() {
     static FWTOpenGLContext::FailureAlert alert;
     return alert;
 }
 
-void showDefaultAlert(const QString& reason)
-{
+void showDefaultAlert(const QString& reason) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     platform::Alert alert;
     alert.setIdentifier(QStringLiteral("FWTOpenGLContextFailure"));
     alert.setAlertStyle(platform::Alert::Style::Critical);
-    alert.setMessageText(platform::localizedString(QStringLiteral("FWTDocument"),
-                                                   QStringLiteral("No OpenGL Context"),
-                                                   QStringLiteral("Pictures cannot be shown: this computer offers no OpenGL 3.3 context.")));
+    alert.setMessageText(platform::localizedString(
+        QStringLiteral("FWTDocument"), QStringLiteral("No OpenGL Context"),
+        QStringLiteral("Pictures cannot be shown: this computer offers no OpenGL 3.3 context.")));
     alert.setInformativeText(reason);
     alert.runModal();
 }
 
 } // namespace
 
-platform::gl::SharedContext* FWTOpenGLContext::globalSharedOpenGLContext()
-{
+platform::gl::SharedContext* FWTOpenGLContext::globalSharedOpenGLContext() {
     if (platform::gl::SharedContext* shared = platform::gl::SharedContext::instance())
         return shared;
     const QString reason = platform::gl::SharedContext::failureReason();
@@ -49,21 +46,18 @@ platform::gl::SharedContext* FWTOpenGLContext::globalSharedOpenGLContext()
 
 QSurfaceFormat FWTOpenGLContext::basicPixelFormat() { return platform::gl::basicSurfaceFormat(); }
 
-void FWTOpenGLContext::setFailureAlert(FailureAlert alert)
-{
+void FWTOpenGLContext::setFailureAlert(FailureAlert alert) {
     QMutexLocker locker(&alertLock);
     installedAlert() = std::move(alert);
 }
 
-void FWTOpenGLContext::resetFailureAlertForTesting()
-{
+void FWTOpenGLContext::resetFailureAlertForTesting() {
     QMutexLocker locker(&alertLock);
     alertShown = false;
     installedAlert() = {};
 }
 
-void FWTOpenGLContext::reportContextFailure(const QString& reason)
-{
+void FWTOpenGLContext::reportContextFailure(const QString& reason) {
     FailureAlert alert;
     {
         QMutexLocker locker(&alertLock);
@@ -79,27 +73,24 @@ void FWTOpenGLContext::reportContextFailure(const QString& reason)
         showDefaultAlert(reason);
 }
 
-QString FWTOpenGLContext::rendererNameWithoutEngineSuffix(const QString& renderer)
-{
+QString FWTOpenGLContext::rendererNameWithoutEngineSuffix(const QString& renderer) {
     QString name = renderer;
     name.remove(QStringLiteral(" OpenGL Engine"));
     return name;
 }
 
-QString FWTOpenGLContext::usedRendererName()
-{
+QString FWTOpenGLContext::usedRendererName() {
     platform::gl::SharedContext* shared = platform::gl::SharedContext::instance();
     if (!shared)
         return {};
     return rendererNameWithoutEngineSuffix(shared->rendererName());
 }
 
-bool FWTOpenGLContext::isSoftwareRenderer(const QString& renderer)
-{
+bool FWTOpenGLContext::isSoftwareRenderer(const QString& renderer) {
     return renderer.contains(QStringLiteral("llvmpipe"), Qt::CaseInsensitive)
-        || renderer.contains(QStringLiteral("softpipe"), Qt::CaseInsensitive)
-        || renderer.contains(QStringLiteral("swrast"), Qt::CaseInsensitive)
-        || renderer.contains(QStringLiteral("Software Rasterizer"), Qt::CaseInsensitive);
+           || renderer.contains(QStringLiteral("softpipe"), Qt::CaseInsensitive)
+           || renderer.contains(QStringLiteral("swrast"), Qt::CaseInsensitive)
+           || renderer.contains(QStringLiteral("Software Rasterizer"), Qt::CaseInsensitive);
 }
 
 FWTOpenGLContext::FWTOpenGLContext() = default;
@@ -107,8 +98,7 @@ FWTOpenGLContext::~FWTOpenGLContext() = default;
 
 int FWTOpenGLContext::maxTextureSize() const { return platform::gl::maxRectangleTextureSize(); }
 
-platform::gl::QuadRenderer* FWTOpenGLContext::quadRenderer()
-{
+platform::gl::QuadRenderer* FWTOpenGLContext::quadRenderer() {
     if (m_quadRenderer.isInitialized())
         return &m_quadRenderer;
     if (m_quadRendererFailed)
@@ -123,24 +113,21 @@ platform::gl::QuadRenderer* FWTOpenGLContext::quadRenderer()
     return &m_quadRenderer;
 }
 
-void FWTOpenGLContext::setProjection(const QMatrix4x4& projection)
-{
+void FWTOpenGLContext::setProjection(const QMatrix4x4& projection) {
     m_projection = projection;
     m_quadRenderer.setProjection(projection);
 }
 
-FWTImageContext& FWTOpenGLContext::coreImageContext()
-{
+FWTImageContext& FWTOpenGLContext::coreImageContext() {
     if (!m_imageContext) {
-        const FWTImageContext::Evaluator evaluator = m_chosenEvaluator.value_or(
-            FWTImageContext::preferredEvaluator(platform::gl::rendererName()));
+        const FWTImageContext::Evaluator evaluator =
+            m_chosenEvaluator.value_or(FWTImageContext::preferredEvaluator(platform::gl::rendererName()));
         m_imageContext = std::make_unique<FWTImageContext>(evaluator);
     }
     return *m_imageContext;
 }
 
-void FWTOpenGLContext::setImageEvaluator(FWTImageContext::Evaluator evaluator)
-{
+void FWTOpenGLContext::setImageEvaluator(FWTImageContext::Evaluator evaluator) {
     m_chosenEvaluator = evaluator;
     if (m_imageContext && m_imageContext->evaluator() != evaluator)
         m_imageContext.reset();

@@ -10,8 +10,8 @@
 
 #include "QuadRenderer.h"
 
-#include <QSurfaceFormat>
 #include <QString>
+#include <QSurfaceFormat>
 
 #include <functional>
 #include <memory>

@@ -7,16 +7,14 @@
 #include <algorithm>
 #include <cmath>
 
-FWTQuartzCompositionTextureGenerator::FWTQuartzCompositionTextureGenerator()
-{
+FWTQuartzCompositionTextureGenerator::FWTQuartzCompositionTextureGenerator() {
     m_inputs.insert(QStringLiteral("pointWidth"), 16.0f);
     setViewScaleFactor(1.0f);
 }
 
 FWTQuartzCompositionTextureGenerator::~FWTQuartzCompositionTextureGenerator() = default;
 
-void FWTQuartzCompositionTextureGenerator::setMovieSize(QSizeF size)
-{
+void FWTQuartzCompositionTextureGenerator::setMovieSize(QSizeF size) {
     if (m_movieSize == size)
         return;
     m_movieSize = size;
@@ -25,8 +23,7 @@ void FWTQuartzCompositionTextureGenerator::setMovieSize(QSizeF size)
     m_textureDirty = true;
 }
 
-void FWTQuartzCompositionTextureGenerator::setViewScaleFactor(float factor)
-{
+void FWTQuartzCompositionTextureGenerator::setViewScaleFactor(float factor) {
     if (m_viewScaleFactor == factor && m_inputs.contains(QStringLiteral("viewScaleFactor")))
         return;
     m_viewScaleFactor = factor;
@@ -35,16 +32,14 @@ void FWTQuartzCompositionTextureGenerator::setViewScaleFactor(float factor)
     m_textureDirty = true;
 }
 
-void FWTQuartzCompositionTextureGenerator::setInput(const QString& key, const QVariant& value)
-{
+void FWTQuartzCompositionTextureGenerator::setInput(const QString& key, const QVariant& value) {
     if (m_inputs.value(key) == value)
         return;
     m_inputs.insert(key, value);
     m_textureDirty = true;
 }
 
-bool FWTQuartzCompositionTextureGenerator::updateTextureForMovieRect(const QRectF& r)
-{
+bool FWTQuartzCompositionTextureGenerator::updateTextureForMovieRect(const QRectF& r) {
     if (!(m_movieSize.width() > 0 && m_movieSize.height() > 0))
         return false;
     const QSize size(int(r.width()), int(r.height()));
@@ -67,8 +62,7 @@ bool FWTQuartzCompositionTextureGenerator::updateTextureForMovieRect(const QRect
     return true;
 }
 
-const platform::gl::Texture* FWTQuartzCompositionTextureGenerator::texture()
-{
+const platform::gl::Texture* FWTQuartzCompositionTextureGenerator::texture() {
     if (m_image.isNull())
         return nullptr;
     if (m_texture.isNull() || m_texture.size() != m_image.size()) {
@@ -87,8 +81,7 @@ const platform::gl::Texture* FWTQuartzCompositionTextureGenerator::texture()
 }
 
 QPointF FWTQuartzCompositionTextureGenerator::pointInMovieForMousePosition(QPointF p, const QRectF& m,
-                                                                           QPointF* uncorrected) const
-{
+                                                                           QPointF* uncorrected) const {
     const double W = m_movieSize.width();
     const double H = m_movieSize.height();
     const QPointF u(std::round(W * (p.x() - m.x()) / m.width()), std::round(H * (p.y() - m.y()) / m.height()));
@@ -99,13 +92,11 @@ QPointF FWTQuartzCompositionTextureGenerator::pointInMovieForMousePosition(QPoin
                    std::clamp(u.y(), margin, std::max(margin, H - margin)));
 }
 
-QPointF FWTQuartzCompositionTextureGenerator::vectorForPoint(QPointF point) const
-{
+QPointF FWTQuartzCompositionTextureGenerator::vectorForPoint(QPointF point) const {
     return QPointF(point.x() / m_movieSize.width(), std::abs(point.y() / m_movieSize.height() - 1.0));
 }
 
-QPointF FWTQuartzCompositionTextureGenerator::pointForVector(QPointF vector) const
-{
+QPointF FWTQuartzCompositionTextureGenerator::pointForVector(QPointF vector) const {
     const double W = m_movieSize.width();
     const double H = m_movieSize.height();
     const double margin = this->margin();
@@ -114,39 +105,33 @@ QPointF FWTQuartzCompositionTextureGenerator::pointForVector(QPointF vector) con
     return QPointF(std::round(x), std::round(H - y));
 }
 
-QPointF FWTQuartzCompositionTextureGenerator::pointOfInterestForPoint(QPointF point) const
-{
+QPointF FWTQuartzCompositionTextureGenerator::pointOfInterestForPoint(QPointF point) const {
     return QPointF(point.x() / m_movieSize.width(), point.y() / m_movieSize.height());
 }
 
-QPointF FWTQuartzCompositionTextureGenerator::pointForPointOfInterest(QPointF point) const
-{
+QPointF FWTQuartzCompositionTextureGenerator::pointForPointOfInterest(QPointF point) const {
     return QPointF(point.x() * m_movieSize.width(), point.y() * m_movieSize.height());
 }
 
-double FWTQuartzCompositionTextureGenerator::destinationXCoordForMouseLoc(double x) const
-{
+double FWTQuartzCompositionTextureGenerator::destinationXCoordForMouseLoc(double x) const {
     const double half = pointWidth() / 2;
     if (x - half >= 0 && m_movieSize.width() >= x + half)
         return x;
     return x - half < 0 ? 0 : m_movieSize.width();
 }
 
-double FWTQuartzCompositionTextureGenerator::destinationYCoordForMouseLoc(double y) const
-{
+double FWTQuartzCompositionTextureGenerator::destinationYCoordForMouseLoc(double y) const {
     const double half = pointWidth() / 2;
     if (y - half >= 0 && m_movieSize.height() >= y + half)
         return y;
     return y - half < 0 ? 0 : m_movieSize.height();
 }
 
-double FWTQuartzCompositionTextureGenerator::distanceBetweenPoint(QPointF a, QPointF b)
-{
+double FWTQuartzCompositionTextureGenerator::distanceBetweenPoint(QPointF a, QPointF b) {
     return std::hypot(a.x() - b.x(), a.y() - b.y());
 }
 
-QRectF FWTQuartzCompositionTextureGenerator::hitRectForPoint(QPointF point) const
-{
+QRectF FWTQuartzCompositionTextureGenerator::hitRectForPoint(QPointF point) const {
     const double w = pointWidth();
     return QRectF(point.x() - w / 2, point.y() - w / 2, w, w);
 }

@@ -52,7 +52,8 @@ public:
     // --- coordinates (movie pixels 0 … movieSize) ---
     // u = (round(W·(p.x − M.x)/M.w), round(H·(p.y − M.y)/M.h)); unclamped in *uncorrected,
     // clamped to [m, W − m] × [m, H − m] as the result.
-    QPointF pointInMovieForMousePosition(QPointF position, const QRectF& movieRect, QPointF* uncorrected = nullptr) const;
+    QPointF pointInMovieForMousePosition(QPointF position, const QRectF& movieRect,
+                                         QPointF* uncorrected = nullptr) const;
     // (x/W, |y/H − 1|): normalised, y from the other edge.
     QPointF vectorForPoint(QPointF point) const;
     // (X·W, Y·H) clamped to the margins, then (round(x), round(H − y)).
@@ -66,8 +67,7 @@ public:
 
     // --- mouse (true: the overlay must be drawn again) ---
     virtual bool mouseDownWithEvent(QMouseEvent*, QPointF /*position*/, const QRectF& /*bounds*/,
-                                    const QRectF& /*movieRect*/)
-    {
+                                    const QRectF& /*movieRect*/) {
         return false;
     }
     virtual bool mouseDraggedWithEvent(QMouseEvent*, QPointF, const QRectF&, const QRectF&) { return false; }

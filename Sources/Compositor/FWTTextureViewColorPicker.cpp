@@ -2,14 +2,11 @@
 
 #include <QMouseEvent>
 
-FWTTextureViewColorPicker::FWTTextureViewColorPicker(QWidget* parent)
-    : DXOpenGLTextureView(parent)
-{
+FWTTextureViewColorPicker::FWTTextureViewColorPicker(QWidget* parent) : DXOpenGLTextureView(parent) {
     setCursor(Qt::CrossCursor);
 }
 
-std::optional<imaging::Color> FWTTextureViewColorPicker::colorAtViewPoint(QPointF point) const
-{
+std::optional<imaging::Color> FWTTextureViewColorPicker::colorAtViewPoint(QPointF point) const {
     const std::optional<QPointF> pixel =
         DXTextureViewRenderer::pixelForPoint(texture(), backingBounds(), point * devicePixelRatioF());
     if (!pixel)
@@ -17,8 +14,7 @@ std::optional<imaging::Color> FWTTextureViewColorPicker::colorAtViewPoint(QPoint
     return texture()->colorAtPixel(*pixel);
 }
 
-void FWTTextureViewColorPicker::mousePressEvent(QMouseEvent* event)
-{
+void FWTTextureViewColorPicker::mousePressEvent(QMouseEvent* event) {
     m_mouseIsDown = true;
     if (texture() && m_delegate) {
         if (const std::optional<imaging::Color> colour = colorAtViewPoint(event->position()))
@@ -27,8 +23,7 @@ void FWTTextureViewColorPicker::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
-void FWTTextureViewColorPicker::mouseReleaseEvent(QMouseEvent* event)
-{
+void FWTTextureViewColorPicker::mouseReleaseEvent(QMouseEvent* event) {
     m_mouseIsDown = false;
     event->accept();
 }

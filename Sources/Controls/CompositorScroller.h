@@ -11,9 +11,7 @@ public:
     explicit CompositorScroller(Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
 
     // As the light scroll bar: this class itself only.
-    bool isCompatibleWithOverlayScrollers() const {
-        return typeid(*this) == typeid(CompositorScroller);
-    }
+    bool isCompatibleWithOverlayScrollers() const { return typeid(*this) == typeid(CompositorScroller); }
 
 protected:
     void initTheme() override;

@@ -45,10 +45,11 @@ void DXDockTileProgress::publish() const {
     if (!bus.isConnected()) {
         return;
     }
-    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/com/framewright/LauncherEntry"),
-                                                     QStringLiteral("com.canonical.Unity.LauncherEntry"),
-                                                     QStringLiteral("Update"));
-    const QString appUri = QStringLiteral("application://%1.desktop").arg(QCoreApplication::applicationName().toLower());
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QStringLiteral("/com/framewright/LauncherEntry"),
+                                   QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));
+    const QString appUri =
+        QStringLiteral("application://%1.desktop").arg(QCoreApplication::applicationName().toLower());
     const QVariantMap properties{{QStringLiteral("progress"), fraction()},
                                  {QStringLiteral("progress-visible"), !m_hidden}};
     signal << appUri << properties;

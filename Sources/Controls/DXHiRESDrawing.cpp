@@ -27,8 +27,8 @@ QImage drawnBitmap(int width, int height, qreal scale, const std::function<void(
 
 } // namespace
 
-std::optional<DXHighResolutionImage> DXHiRESDrawing::highResolutionImageWithSize(
-    const QSizeF& size, const std::function<void(QPainter&)>& draw) {
+std::optional<DXHighResolutionImage>
+DXHiRESDrawing::highResolutionImageWithSize(const QSizeF& size, const std::function<void(QPainter&)>& draw) {
     const int width = int(std::trunc(size.width()));
     const int height = int(std::trunc(size.height()));
     if (width <= 0 || height <= 0 || !draw) {

@@ -11,7 +11,7 @@ class QPainter;
 
 // A picture at two densities: a 1x and a 2x bitmap of the same point size.
 struct DXHighResolutionImage {
-    QSizeF size;                  // in points
+    QSizeF size;                   // in points
     QList<QImage> representations; // 1x first, then 2x (device pixel ratio 2)
 
     // The representation for a screen of `devicePixelRatio`.

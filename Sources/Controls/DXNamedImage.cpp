@@ -28,6 +28,4 @@ QImage DXNamedImage::imageNamed(const QString& name) {
     return image;
 }
 
-void DXNamedImage::clearCacheForTesting() {
-    cache().clear();
-}
+void DXNamedImage::clearCacheForTesting() { cache().clear(); }

@@ -68,9 +68,7 @@ DXProgressController* DXProgressController::sharedController() {
     return instance.get();
 }
 
-void DXProgressController::resetSharedControllerForTesting() {
-    sharedInstance().reset();
-}
+void DXProgressController::resetSharedControllerForTesting() { sharedInstance().reset(); }
 
 DXProgressController::DXProgressController() : m_dockProgress(std::make_unique<DXDockTileProgress>(0.0, 1.0)) {
     cancelTitle();
@@ -300,8 +298,8 @@ void DXProgressController::beginProgressSheet(const QString& title, const QStrin
 }
 
 void DXProgressController::beginProgressSheet(const QString& title, const QString& text,
-                                              const QString& notificationTitle, float initialValue,
-                                              QWidget* window, CancelInvocation cancelInvocation) {
+                                              const QString& notificationTitle, float initialValue, QWidget* window,
+                                              CancelInvocation cancelInvocation) {
     Q_ASSERT(platform::isMainThread());
     setupProgress(title, text, initialValue);
     if (cancelInvocation) {

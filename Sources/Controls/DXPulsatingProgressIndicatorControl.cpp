@@ -35,17 +35,11 @@ void DXPulsatingProgressIndicatorControl::startAnimation() {
     animatePulseIn();
 }
 
-void DXPulsatingProgressIndicatorControl::stopAniamtion() {
-    m_isAnimating = false;
-}
+void DXPulsatingProgressIndicatorControl::stopAniamtion() { m_isAnimating = false; }
 
-qreal DXPulsatingProgressIndicatorControl::opacity() const {
-    return m_opacity->opacity();
-}
+qreal DXPulsatingProgressIndicatorControl::opacity() const { return m_opacity->opacity(); }
 
-bool DXPulsatingProgressIndicatorControl::isFading() const {
-    return m_fade->state() == QAbstractAnimation::Running;
-}
+bool DXPulsatingProgressIndicatorControl::isFading() const { return m_fade->state() == QAbstractAnimation::Running; }
 
 void DXPulsatingProgressIndicatorControl::fade(qreal to, QEasingCurve::Type curve,
                                                void (DXPulsatingProgressIndicatorControl::*next)()) {

@@ -4,9 +4,7 @@
 
 DXScroller::DXScroller(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {}
 
-void DXScroller::initTheme() {
-    setTheme(LightTheme);
-}
+void DXScroller::initTheme() { setTheme(LightTheme); }
 
 void DXScroller::setTheme(int theme) {
     m_theme = theme;

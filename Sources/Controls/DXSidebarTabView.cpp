@@ -44,17 +44,11 @@ void DXSidebarTabView::setBackgroundColor(const QColor& color) {
     update();
 }
 
-bool DXSidebarTabView::isAnimating() const {
-    return m_animation != nullptr;
-}
+bool DXSidebarTabView::isAnimating() const { return m_animation != nullptr; }
 
-int DXSidebarTabView::animationDuration() const {
-    return m_animation ? m_animation->duration() : 0;
-}
+int DXSidebarTabView::animationDuration() const { return m_animation ? m_animation->duration() : 0; }
 
-qreal DXSidebarTabView::animationProgress() const {
-    return m_animation ? m_animation->currentValue().toReal() : 0.0;
-}
+qreal DXSidebarTabView::animationProgress() const { return m_animation ? m_animation->currentValue().toReal() : 0.0; }
 
 void DXSidebarTabView::setAnimationCurrentTime(int milliseconds) {
     if (m_animation) {
@@ -75,9 +69,7 @@ void DXSidebarTabView::stopAnimation() {
     }
 }
 
-void DXSidebarTabView::selectTabViewItem(QWidget* page) {
-    selectTabViewItem(indexOf(page));
-}
+void DXSidebarTabView::selectTabViewItem(QWidget* page) { selectTabViewItem(indexOf(page)); }
 
 void DXSidebarTabView::selectTabViewItem(int index) {
     stopAnimation();
@@ -129,9 +121,7 @@ void DXSidebarTabView::showEvent(QShowEvent* event) {
     });
 }
 
-void DXSidebarTabView::animationTimerFired() {
-    repaint();
-}
+void DXSidebarTabView::animationTimerFired() { repaint(); }
 
 void DXSidebarTabView::animationDidEnd() {
     m_animationTimer->stop();

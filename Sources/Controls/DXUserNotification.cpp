@@ -55,6 +55,4 @@ void DXUserNotificationCenter::deliverNotification(const DXUserNotification& not
     bus.asyncCall(message);
 }
 
-void DXUserNotificationCenter::setDelivererForTesting(Deliverer deliverer) {
-    testDeliverer() = std::move(deliverer);
-}
+void DXUserNotificationCenter::setDelivererForTesting(Deliverer deliverer) { testDeliverer() = std::move(deliverer); }

@@ -4,18 +4,14 @@
 #include <QEvent>
 #include <QTimer>
 
-FWTAutoselectingTextField::FWTAutoselectingTextField(QWidget* parent) : QLineEdit(parent) {
-    applyTextColor();
-}
+FWTAutoselectingTextField::FWTAutoselectingTextField(QWidget* parent) : QLineEdit(parent) { applyTextColor(); }
 
-QColor FWTAutoselectingTextField::textColor() const {
-    return palette().color(QPalette::Active, QPalette::Text);
-}
+QColor FWTAutoselectingTextField::textColor() const { return palette().color(QPalette::Active, QPalette::Text); }
 
 void FWTAutoselectingTextField::applyTextColor() {
     const QPalette system = QApplication::palette(this);
-    const QColor color = isEnabled() ? system.color(QPalette::Active, QPalette::Text)
-                                     : system.color(QPalette::Disabled, QPalette::Text);
+    const QColor color =
+        isEnabled() ? system.color(QPalette::Active, QPalette::Text) : system.color(QPalette::Disabled, QPalette::Text);
     QPalette own = palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         own.setColor(group, QPalette::Text, color);

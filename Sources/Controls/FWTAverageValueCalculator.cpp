@@ -35,9 +35,7 @@ bool FWTAverageValueCalculator::initializeValueArrayOfSize(quint32 size) {
     return true;
 }
 
-void FWTAverageValueCalculator::reset() {
-    initializeValueArrayOfSize(m_maximumValueCount);
-}
+void FWTAverageValueCalculator::reset() { initializeValueArrayOfSize(m_maximumValueCount); }
 
 void FWTAverageValueCalculator::addValue(float value) {
     if (m_valueCount == m_maximumValueCount) {

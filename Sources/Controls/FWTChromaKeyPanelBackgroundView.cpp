@@ -5,7 +5,8 @@
 #include <QPainter>
 
 FWTChromaKeyPanelBackgroundView::FWTChromaKeyPanelBackgroundView(QWidget* parent) : DXGradientView(parent) {
-    setGradient({{0.0, QColor::fromRgbF(0.75f, 0.75f, 0.75f, 1.0f)}, {1.0, QColor::fromRgbF(0.5625f, 0.5625f, 0.5625f, 1.0f)}});
+    setGradient(
+        {{0.0, QColor::fromRgbF(0.75f, 0.75f, 0.75f, 1.0f)}, {1.0, QColor::fromRgbF(0.5625f, 0.5625f, 0.5625f, 1.0f)}});
 }
 
 void FWTChromaKeyPanelBackgroundView::paintEvent(QPaintEvent* event) {

@@ -15,13 +15,9 @@ FWTOverlaySlider::FWTOverlaySlider(QWidget* parent) : QSlider(Qt::Horizontal, pa
     setFocusPolicy(Qt::NoFocus);
 }
 
-QSize FWTOverlaySlider::sizeHint() const {
-    return QSize(120, Height);
-}
+QSize FWTOverlaySlider::sizeHint() const { return QSize(120, Height); }
 
-QSize FWTOverlaySlider::minimumSizeHint() const {
-    return QSize(40, Height);
-}
+QSize FWTOverlaySlider::minimumSizeHint() const { return QSize(40, Height); }
 
 void FWTOverlaySlider::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -18,9 +18,7 @@ void FWTOverlaySliderCell::prepareImages() {
     m_imagesLoaded = true;
 }
 
-bool FWTOverlaySliderCell::isEnabled() const {
-    return !m_control || m_control->isEnabled();
-}
+bool FWTOverlaySliderCell::isEnabled() const { return !m_control || m_control->isEnabled(); }
 
 qreal FWTOverlaySliderCell::knobX(qreal frameWidth, qreal knobWidth, double value, double maximum) {
     const qreal free = frameWidth - knobWidth;
@@ -43,9 +41,7 @@ void FWTOverlaySliderCell::drawWithFrame(QPainter& painter, const QRectF& frame)
     drawKnob(painter, knobRect(frame));
 }
 
-qreal FWTOverlaySliderCell::trackOpacity() const {
-    return isEnabled() ? 1.0 : 0.5;
-}
+qreal FWTOverlaySliderCell::trackOpacity() const { return isEnabled() ? 1.0 : 0.5; }
 
 void FWTOverlaySliderCell::drawBarInside(QPainter& painter, const QRectF& rect, bool /*flipped*/) {
     if (!m_imagesLoaded) {

@@ -12,6 +12,4 @@ FWTScrollView::FWTScrollView(QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
 }
 
-QBrush FWTScrollView::backgroundBrush() const {
-    return viewport()->palette().brush(QPalette::Window);
-}
+QBrush FWTScrollView::backgroundBrush() const { return viewport()->palette().brush(QPalette::Window); }

@@ -12,10 +12,16 @@ public:
     explicit FWTSidebarDividerView(QWidget* parent = nullptr);
 
     QImage dividerImage() const { return m_dividerImage; }
-    void setDividerImage(const QImage& image) { m_dividerImage = image; update(); }
+    void setDividerImage(const QImage& image) {
+        m_dividerImage = image;
+        update();
+    }
     // The part of the image drawn.
     QRectF sourceRect() const { return m_sourceRect; }
-    void setSourceRect(const QRectF& rect) { m_sourceRect = rect; update(); }
+    void setSourceRect(const QRectF& rect) {
+        m_sourceRect = rect;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -47,9 +47,7 @@ void FWTSlider::setDoubleValue(double value) {
     emit doubleValueChanged(m_value);
 }
 
-qint64 FWTSlider::integerValue() const {
-    return qint64(std::trunc(m_value));
-}
+qint64 FWTSlider::integerValue() const { return qint64(std::trunc(m_value)); }
 
 void FWTSlider::setObjectValue(const QVariant& value) {
     bool ok = false;
@@ -57,9 +55,7 @@ void FWTSlider::setObjectValue(const QVariant& value) {
     setDoubleValue(ok ? number : 0.0);
 }
 
-void FWTSlider::setStringValue(const QString& value) {
-    setDoubleValue(value.trimmed().toDouble());
-}
+void FWTSlider::setStringValue(const QString& value) { setDoubleValue(value.trimmed().toDouble()); }
 
 void FWTSlider::syncPosition() {
     const double span = m_maxValue - m_minValue;
@@ -119,49 +115,35 @@ void FWTSlider::contextMenuEvent(QContextMenuEvent* event) {
     menu->exec(event->globalPos());
 }
 
-void FWTSlider::setDefaultDoubleValue(double value) {
-    m_default = {DoubleType, value};
-}
+void FWTSlider::setDefaultDoubleValue(double value) { m_default = {DoubleType, value}; }
 
 double FWTSlider::defaultDoubleValue() const {
     return m_default.objCType == DoubleType ? m_default.value.toDouble() : 0.0;
 }
 
-void FWTSlider::setDefaultFloatValue(float value) {
-    m_default = {FloatType, value};
-}
+void FWTSlider::setDefaultFloatValue(float value) { m_default = {FloatType, value}; }
 
 float FWTSlider::defaultFloatValue() const {
     return m_default.objCType == FloatType ? m_default.value.toFloat() : 0.0f;
 }
 
-void FWTSlider::setDefaultIntegerValue(qint64 value) {
-    m_default = {IntegerType, qlonglong(value)};
-}
+void FWTSlider::setDefaultIntegerValue(qint64 value) { m_default = {IntegerType, qlonglong(value)}; }
 
 qint64 FWTSlider::defaultIntegerValue() const {
     return m_default.objCType == IntegerType ? m_default.value.toLongLong() : 0;
 }
 
-void FWTSlider::setDefaultIntValue(int value) {
-    m_default = {IntegerType, qlonglong(value)};
-}
+void FWTSlider::setDefaultIntValue(int value) { m_default = {IntegerType, qlonglong(value)}; }
 
-int FWTSlider::defaultIntValue() const {
-    return int(defaultIntegerValue());
-}
+int FWTSlider::defaultIntValue() const { return int(defaultIntegerValue()); }
 
-void FWTSlider::setDefaultObjectValue(const QVariant& value) {
-    m_default = {ObjectType, value};
-}
+void FWTSlider::setDefaultObjectValue(const QVariant& value) { m_default = {ObjectType, value}; }
 
 QVariant FWTSlider::defaultObjectValue() const {
     return m_default.objCType == ObjectType ? m_default.value : QVariant();
 }
 
-void FWTSlider::setDefaultStringValue(const QString& value) {
-    m_default = {ObjectType, value};
-}
+void FWTSlider::setDefaultStringValue(const QString& value) { m_default = {ObjectType, value}; }
 
 QString FWTSlider::defaultStringValue() const {
     if (m_default.objCType != ObjectType || m_default.value.typeId() != QMetaType::QString) {

@@ -68,9 +68,9 @@ void FWTSwitch::bind(const QString& binding, QObject* object, const QString& key
     }
     // The model's value comes in plain through "onValue"; the options (a transformer) serve
     // only the way back.
-    m_onValueObservation = platform::observe(
-        object, keyPath, platform::ObservingOption::Initial | platform::ObservingOption::New,
-        [this](const QVariant&, const QVariant& newValue) { setOnValue(newValue); });
+    m_onValueObservation =
+        platform::observe(object, keyPath, platform::ObservingOption::Initial | platform::ObservingOption::New,
+                          [this](const QVariant&, const QVariant& newValue) { setOnValue(newValue); });
     DXBinding::setInfoForBinding(this, binding, DXBindingInfo{object, keyPath, options});
 }
 

@@ -59,14 +59,14 @@ void PulsatingProgress::displayCancelablePulsatingProgressForCell(QWidget* matri
     const quint64 generation = ++s->generation;
     const auto wait = std::chrono::milliseconds(std::llround(std::max(delay, 0.0) * 1000.0));
     QPointer<QWidget> row = matrix;
-    platform::dispatchAfter(wait, s, [row, generation, display = std::move(displayHandler),
-                                      cancel = std::move(cancelHandler)] {
-        PulsatingProgressState* current = state(row, false);
-        if (!current || current->generation != generation || !current->progressCell) {
-            return;
-        }
-        delayedDisplayCancelableProgressForCell(row, current->progressCell, display, cancel);
-    });
+    platform::dispatchAfter(wait, s,
+                            [row, generation, display = std::move(displayHandler), cancel = std::move(cancelHandler)] {
+                                PulsatingProgressState* current = state(row, false);
+                                if (!current || current->generation != generation || !current->progressCell) {
+                                    return;
+                                }
+                                delayedDisplayCancelableProgressForCell(row, current->progressCell, display, cancel);
+                            });
 }
 
 void PulsatingProgress::delayedDisplayCancelableProgressForCell(QWidget* matrix, QWidget* cell,
@@ -77,8 +77,8 @@ void PulsatingProgress::delayedDisplayCancelableProgressForCell(QWidget* matrix,
         return;
     }
     // Earlier overlays go; the row's own buttons stay.
-    for (auto* old : matrix->findChildren<DXPulsatingProgressIndicatorControl*>(QString(),
-                                                                               Qt::FindDirectChildrenOnly)) {
+    for (auto* old :
+         matrix->findChildren<DXPulsatingProgressIndicatorControl*>(QString(), Qt::FindDirectChildrenOnly)) {
         old->hide();
         old->deleteLater();
     }

@@ -5,9 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-QVMidBarView::QVMidBarView(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TranslucentBackground);
-}
+QVMidBarView::QVMidBarView(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
 
 void QVMidBarView::setGradient(const QGradientStops& gradient) {
     m_gradient = gradient;

@@ -15,7 +15,7 @@
 namespace platform {
 class Menu;
 class MenuItem;
-}
+} // namespace platform
 
 // Posted by the capture-source controller (object: the controller) after it rebuilt its
 // device menu, and after another source or device was selected.

@@ -97,7 +97,8 @@ void FWTDocSettingsController::saveDocumentSettings() {
         m_window->accept();
     }
     if (!oldPreview.isValid() || oldPreview.isNull() || oldPreview != newPreview) {
-        platform::NotificationCenter::defaultCenter().postNotificationName(FWTMoviePreviewSettingDidChangeNotification, document);
+        platform::NotificationCenter::defaultCenter().postNotificationName(FWTMoviePreviewSettingDidChangeNotification,
+                                                                           document);
         document->updateChangeCount(platform::Document::ChangeType::Done);
     }
 }

@@ -44,7 +44,8 @@ std::unique_ptr<FWTDocumentWindow> FWTDocumentWindowBuilder::build() {
     // 1. The window and its main split.
     auto window = std::make_unique<FWTDocumentWindow>();
     window->setObjectName(QStringLiteral("FWTMovieDocumentWindow"));
-    window->setMinimumSize(FWTMovieDocumentWindowController::MinimumWidth, FWTMovieDocumentWindowController::MinimumHeight);
+    window->setMinimumSize(FWTMovieDocumentWindowController::MinimumWidth,
+                           FWTMovieDocumentWindowController::MinimumHeight);
     auto* mainSplit = new QSplitter(Qt::Horizontal);
     mainSplit->setObjectName(QStringLiteral("mainSplitView"));
     mainSplit->setChildrenCollapsible(true);

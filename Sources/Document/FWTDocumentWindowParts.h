@@ -5,7 +5,8 @@
 // owns the part installs its own (the program does so at start, tests install fakes):
 //
 //     FWTDocumentWindowParts::shared().compositorView = [](FWTMovieDocumentWindowController* wc,
-//                                                          QWidget* parent) { return new FWTCompositorView(wc, parent); };
+//                                                          QWidget* parent) { return new FWTCompositorView(wc, parent);
+//                                                          };
 //
 // Widgets are made with the given parent, which owns them; every other part is owned by the
 // window controller (or, for the exchange parts, by the document while it runs). Main
@@ -73,7 +74,8 @@ struct FWTDocumentWindowParts {
 
     // --- import, export and printing ---
     std::function<std::unique_ptr<FWTImportControllerInterface>(FWTMovie*, QWidget* window)> importController;
-    std::function<std::unique_ptr<FWTExportControllerInterface>(FWTMovieDocument*, bool selectionOnly)> exportController;
+    std::function<std::unique_ptr<FWTExportControllerInterface>(FWTMovieDocument*, bool selectionOnly)>
+        exportController;
     std::function<std::unique_ptr<FWTFCPInterchangeXMLInterface>()> fcpInterchangeXML;
     std::function<std::unique_ptr<FWTIMovieExporterInterface>(FWTMovieDocument*)> iMovieExporter;
     std::function<std::unique_ptr<FWTGifExporterInterface>(const QUrl& gifUrl)> gifExporter;

@@ -8,7 +8,8 @@
 namespace {
 
 std::unique_ptr<QWidget> emptySection(const char* title) {
-    return std::make_unique<FWTSidebarSection>(platform::localizedString(QStringLiteral("FWTDocument"), QString::fromLatin1(title)));
+    return std::make_unique<FWTSidebarSection>(
+        platform::localizedString(QStringLiteral("FWTDocument"), QString::fromLatin1(title)));
 }
 
 template <class T>
@@ -69,23 +70,17 @@ std::unique_ptr<QWidget> FWTPlaceholderColorCorrectionController::makeView() {
 FWTPlaceholderTiltShiftController::FWTPlaceholderTiltShiftController()
     : FWTSidebarRecordingTiltShiftControllerInterface(QStringLiteral("SidebarRecordingTiltShift")) {}
 
-std::unique_ptr<QWidget> FWTPlaceholderTiltShiftController::makeView() {
-    return emptySection("Tilt-Shift");
-}
+std::unique_ptr<QWidget> FWTPlaceholderTiltShiftController::makeView() { return emptySection("Tilt-Shift"); }
 
 FWTPlaceholderRotoscopeController::FWTPlaceholderRotoscopeController()
     : FWTRotoscopeControllerInterface(QStringLiteral("SidebarOptionsRotoscoping")) {}
 
-std::unique_ptr<QWidget> FWTPlaceholderRotoscopeController::makeView() {
-    return emptySection("Rotoscoping");
-}
+std::unique_ptr<QWidget> FWTPlaceholderRotoscopeController::makeView() { return emptySection("Rotoscoping"); }
 
 FWTPlaceholderSoundtrackController::FWTPlaceholderSoundtrackController()
     : FWTSoundtrackControllerInterface(QStringLiteral("SidebarOptionsSoundtrack")) {}
 
-std::unique_ptr<QWidget> FWTPlaceholderSoundtrackController::makeView() {
-    return emptySection("Soundtrack");
-}
+std::unique_ptr<QWidget> FWTPlaceholderSoundtrackController::makeView() { return emptySection("Soundtrack"); }
 
 namespace {
 
@@ -159,12 +154,17 @@ public:
 FWTDocumentWindowParts FWTDocumentWindowParts::placeholders() {
     FWTDocumentWindowParts parts;
     parts.compositorView = [](WindowController*, QWidget* parent) { return new FWTPlaceholderCompositorView(parent); };
-    parts.cueVideoTextureView = [](WindowController*, QWidget* parent) { return new FWTPlaceholderTextureView(parent); };
-    parts.timelineView = [](WindowController* wc, QWidget* parent) { return new FWTPlaceholderTimelineView(wc, parent); };
+    parts.cueVideoTextureView = [](WindowController*, QWidget* parent) {
+        return new FWTPlaceholderTextureView(parent);
+    };
+    parts.timelineView = [](WindowController* wc, QWidget* parent) {
+        return new FWTPlaceholderTimelineView(wc, parent);
+    };
     parts.trackLabelView = [](WindowController*, QWidget* parent) { return new FWTPlaceholderTrackLabelView(parent); };
 
     parts.captureSourceController = [](WindowController*) {
-        return std::unique_ptr<FWTCaptureSourceControllerInterface>(std::make_unique<FWTPlaceholderCaptureSourceController>());
+        return std::unique_ptr<FWTCaptureSourceControllerInterface>(
+            std::make_unique<FWTPlaceholderCaptureSourceController>());
     };
     parts.playHeadController = [](WindowController*) {
         return std::unique_ptr<FWTPlayHeadControllerInterface>(std::make_unique<FWTPlaceholderPlayHeadController>());
@@ -173,23 +173,26 @@ FWTDocumentWindowParts FWTDocumentWindowParts::placeholders() {
         return std::unique_ptr<FWTPreviewMovieControllerInterface>(std::make_unique<FWTPlaceholderPreviewMovie>());
     };
     parts.cueVideoWindowController = [](WindowController*) {
-        return std::unique_ptr<FWTCueVideoWindowControllerInterface>(std::make_unique<FWTPlaceholderCueVideoWindowController>());
+        return std::unique_ptr<FWTCueVideoWindowControllerInterface>(
+            std::make_unique<FWTPlaceholderCueVideoWindowController>());
     };
 
     parts.timelapseController = placeholderPanel<FWTTimelapseControllerInterface, FWTPlaceholderTimelapseController>();
-    parts.continuousRecordingController =
-        placeholderPanel<FWTSidebarContinuousRecordingControllerInterface, FWTPlaceholderContinuousRecordingController>();
-    parts.colorCorrectionController =
-        placeholderPanel<FWTSidebarRecordingColorCorrectionControllerInterface, FWTPlaceholderColorCorrectionController>();
+    parts.continuousRecordingController = placeholderPanel<FWTSidebarContinuousRecordingControllerInterface,
+                                                           FWTPlaceholderContinuousRecordingController>();
+    parts.colorCorrectionController = placeholderPanel<FWTSidebarRecordingColorCorrectionControllerInterface,
+                                                       FWTPlaceholderColorCorrectionController>();
     parts.tiltShiftController = [](WindowController* wc, QWidget* view, bool) {
         auto panel = std::make_unique<FWTPlaceholderTiltShiftController>();
         panel->initWithWindowController(wc, view);
         return std::unique_ptr<FWTSidebarRecordingTiltShiftControllerInterface>(std::move(panel));
     };
     parts.blinkingController = placeholderPanel<FWTBlinkingControllerInterface, FWTPlaceholderBlinkingController>();
-    parts.onionSkinsController = placeholderPanel<FWTOnionSkinsControllerInterface, FWTPlaceholderOnionSkinsController>();
+    parts.onionSkinsController =
+        placeholderPanel<FWTOnionSkinsControllerInterface, FWTPlaceholderOnionSkinsController>();
     parts.rotoscopeController = placeholderPanel<FWTRotoscopeControllerInterface, FWTPlaceholderRotoscopeController>();
-    parts.soundtrackController = placeholderPanel<FWTSoundtrackControllerInterface, FWTPlaceholderSoundtrackController>();
+    parts.soundtrackController =
+        placeholderPanel<FWTSoundtrackControllerInterface, FWTPlaceholderSoundtrackController>();
     parts.compositorZoomController =
         placeholderPanel<FWTCompositorZoomControllerInterface, FWTPlaceholderCompositorZoomController>();
     parts.compositingController = [](WindowController* wc, QWidget*) {
@@ -219,7 +222,8 @@ FWTDocumentWindowParts FWTDocumentWindowParts::placeholders() {
         return std::unique_ptr<FWTFlipBookPrintingControllerInterface>(std::make_unique<PlaceholderFlipBookPrinting>());
     };
     parts.stillCameraImportWindowController = [] {
-        return std::unique_ptr<FWTStillCameraImportWindowControllerInterface>(std::make_unique<PlaceholderStillCameraImport>());
+        return std::unique_ptr<FWTStillCameraImportWindowControllerInterface>(
+            std::make_unique<PlaceholderStillCameraImport>());
     };
     return parts;
 }
@@ -229,6 +233,4 @@ FWTDocumentWindowParts& FWTDocumentWindowParts::shared() {
     return parts;
 }
 
-void FWTDocumentWindowParts::resetToPlaceholders() {
-    shared() = placeholders();
-}
+void FWTDocumentWindowParts::resetToPlaceholders() { shared() = placeholders(); }

@@ -33,7 +33,8 @@ public:
 class FWTExportControllerDelegate {
 public:
     virtual ~FWTExportControllerDelegate() = default;
-    virtual void exportControllerDidFinishExportToFile(FWTExportControllerInterface* controller, const QString& path) = 0;
+    virtual void exportControllerDidFinishExportToFile(FWTExportControllerInterface* controller,
+                                                       const QString& path) = 0;
     virtual void exportControllerExportToPathDidFail(FWTExportControllerInterface* controller, const QString& path,
                                                      const platform::Error& error) = 0;
     virtual void exportControllerExportToFileDidFail(FWTExportControllerInterface* controller, const QString& path,

@@ -69,13 +69,9 @@ QString FWTFileMoveWatcher::currentPath() const {
     return target.endsWith(QLatin1String(" (deleted)")) ? QString() : target;
 }
 
-void FWTFileMoveWatcher::discardPendingEvents() {
-    readEvents(false);
-}
+void FWTFileMoveWatcher::discardPendingEvents() { readEvents(false); }
 
-void FWTFileMoveWatcher::processPendingEvents() {
-    readEvents(true);
-}
+void FWTFileMoveWatcher::processPendingEvents() { readEvents(true); }
 
 void FWTFileMoveWatcher::readEvents(bool deliver) {
     if (m_inotify < 0) {

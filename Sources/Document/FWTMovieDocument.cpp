@@ -9,14 +9,14 @@
 #include "DXPathUtils.h"
 #include "DXTracker.h"
 #include "DocumentController.h"
+#include "FWTCaptureTrack.h"
 #include "FWTEditingErrors.h"
 #include "FWTMovie.h"
 #include "FWTMoviePreset.h"
+#include "FWTUserDefaultsController.h"
 #include "LocalizedString.h"
 #include "Movie.h"
 #include "PropertyList.h"
-#include "FWTCaptureTrack.h"
-#include "FWTUserDefaultsController.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,9 +36,7 @@ QString text(const char* key) {
     return platform::localizedString(QStringLiteral("FWTDocument"), QString::fromUtf8(key));
 }
 
-platform::Error saveError(int16_t code) {
-    return FWTEditingErrors::editingErrorWithCode(code);
-}
+platform::Error saveError(int16_t code) { return FWTEditingErrors::editingErrorWithCode(code); }
 
 // The four-character code of a type or creator text ("'FWPJ'" style, or plain); 0 for none.
 quint32 fourCharCode(const QString& text) {
@@ -51,7 +49,7 @@ quint32 fourCharCode(const QString& text) {
         return 0;
     }
     return quint32(quint8(bytes[0])) << 24 | quint32(quint8(bytes[1])) << 16 | quint32(quint8(bytes[2])) << 8
-        | quint32(quint8(bytes[3]));
+           | quint32(quint8(bytes[3]));
 }
 
 } // namespace
@@ -120,9 +118,7 @@ QWidget* FWTMovieDocument::mainWindow() const {
     return controller ? controller->window() : nullptr;
 }
 
-void FWTMovieDocument::initializeUntitled() {
-    trackDocumentOpened();
-}
+void FWTMovieDocument::initializeUntitled() { trackDocumentOpened(); }
 
 void FWTMovieDocument::trackDocumentOpened() {
     DXTracker& tracker = DXTracker::sharedTracker();
@@ -370,9 +366,7 @@ void FWTMovieDocument::setupFreeDiskSpaceTimer() {
     freeDiskSpaceTimerFired(timer);
 }
 
-void FWTMovieDocument::cleanupFreeDiskSpaceTimer() {
-    m_freeDiskSpaceTimer.reset();
-}
+void FWTMovieDocument::cleanupFreeDiskSpaceTimer() { m_freeDiskSpaceTimer.reset(); }
 
 void FWTMovieDocument::freeDiskSpaceTimerFired(QTimer* timer) {
     if (timer && timer == m_freeDiskSpaceTimer.get()) {
@@ -394,7 +388,8 @@ void FWTMovieDocument::calculateFreeDiskSpace() {
     // half-way through a frame.
     m_freeDiskSpace = bytes ? (*bytes >> 20) : 0;
     if (sDomainLevel[CapturingLogDomain] >= 3) {
-        DXLog(QStringLiteral("Free disk space at path %@ remaining: %lld"), path, static_cast<long long>(m_freeDiskSpace));
+        DXLog(QStringLiteral("Free disk space at path %@ remaining: %lld"), path,
+              static_cast<long long>(m_freeDiskSpace));
     }
 }
 

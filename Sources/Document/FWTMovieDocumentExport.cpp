@@ -33,7 +33,8 @@ QString text(const char* key) {
 // --- export and printing ----------------------------------------------------------------------
 
 void FWTMovieDocument::exportTheMovie(QObject* sender) {
-    std::unique_ptr<FWTExportControllerInterface> exporter = FWTDocumentWindowParts::shared().exportController(this, false);
+    std::unique_ptr<FWTExportControllerInterface> exporter =
+        FWTDocumentWindowParts::shared().exportController(this, false);
     if (!exporter) {
         return;
     }
@@ -44,7 +45,8 @@ void FWTMovieDocument::exportTheMovie(QObject* sender) {
 }
 
 void FWTMovieDocument::exportSelectionOfTheMovie(QObject* sender) {
-    std::unique_ptr<FWTExportControllerInterface> exporter = FWTDocumentWindowParts::shared().exportController(this, true);
+    std::unique_ptr<FWTExportControllerInterface> exporter =
+        FWTDocumentWindowParts::shared().exportController(this, true);
     if (!exporter) {
         return;
     }
@@ -102,8 +104,8 @@ QString FWTMovieDocument::fcpInterchangeFolder() {
     // could read the project's description or put a file of that name there first.
     const QString folder =
         QDir(platform::StandardPaths::cachesDirectory()).filePath(QStringLiteral("Framewright/Final Cut XML"));
-    if (!QDir().mkpath(folder) ||
-        !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+    if (!QDir().mkpath(folder)
+        || !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
         return {};
     }
     return folder;
@@ -131,7 +133,8 @@ void FWTMovieDocument::shareWithFCP(QObject*) {
     writer->setMovieName(QFileInfo(fileName).completeBaseName());
     writer->setMovieURL(fileUrl());
     const auto preset = documentSettings();
-    const int timebase = preset ? preset->objectForKey(FWTDocumentSettingFrameRate).toInt() : int(m_movie->movieFrameRate());
+    const int timebase =
+        preset ? preset->objectForKey(FWTDocumentSettingFrameRate).toInt() : int(m_movie->movieFrameRate());
     writer->setMovieDuration(m_movie->frameCount(), timebase);
     // Only a file written now is handed on: an older export of the same name would otherwise
     // open as if it were this one.
@@ -158,7 +161,8 @@ void FWTMovieDocument::exportToIMovie(QObject*) {
         }
         QTimer::singleShot(0, self, [self, raw] {
             auto& list = self->m_iMovieExporters;
-            list.erase(std::remove_if(list.begin(), list.end(), [raw](const auto& e) { return e.get() == raw; }), list.end());
+            list.erase(std::remove_if(list.begin(), list.end(), [raw](const auto& e) { return e.get() == raw; }),
+                       list.end());
         });
     });
 }
@@ -191,7 +195,8 @@ void FWTMovieDocument::exportAsGif(QObject*) {
 
 void FWTMovieDocument::exportSelectionAsGif(QObject*) {
     if (m_movie) {
-        const auto [from, to] = gifRangeForSelection(m_movie->selectionStart(), m_movie->selectionEnd(), m_movie->frameView());
+        const auto [from, to] =
+            gifRangeForSelection(m_movie->selectionStart(), m_movie->selectionEnd(), m_movie->frameView());
         if (to > from) {
             gifExportFrom(from, to);
         }
@@ -250,7 +255,8 @@ void FWTMovieDocument::gifExportToURL(const QUrl& url, int from, int to) {
                 }
             }
             const double seconds = double(from + int(index)) * 100.0 / (rate * 100.0);
-            const std::shared_ptr<DXImage> image = DXUQuickTimeMovie::frameImageAtTime(seconds, self->m_movie->theMovie());
+            const std::shared_ptr<DXImage> image =
+                DXUQuickTimeMovie::frameImageAtTime(seconds, self->m_movie->theMovie());
             return image ? image->toQImage() : QImage();
         },
         [self, raw](bool) {
@@ -262,7 +268,8 @@ void FWTMovieDocument::gifExportToURL(const QUrl& url, int from, int to) {
             }
             QTimer::singleShot(0, self, [self, raw] {
                 auto& list = self->m_gifExporters;
-                list.erase(std::remove_if(list.begin(), list.end(), [raw](const auto& e) { return e.get() == raw; }), list.end());
+                list.erase(std::remove_if(list.begin(), list.end(), [raw](const auto& e) { return e.get() == raw; }),
+                           list.end());
             });
         });
 }

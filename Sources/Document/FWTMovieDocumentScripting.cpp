@@ -36,27 +36,41 @@ void FWTMovieDocument::registerScriptingCommands() {
     const Service::Argument documentArgument{QStringLiteral("document"), QStringLiteral("s")};
     // The scripting system's "no such object" number.
     constexpr int NoSuchDocument = -1728;
-    const auto withDocument = [](const QVariantList& arguments, const std::function<Service::Reply(FWTMovieDocument*)>& run) {
+    const auto withDocument = [](const QVariantList& arguments,
+                                 const std::function<Service::Reply(FWTMovieDocument*)>& run) {
         const QString name = arguments.isEmpty() ? QString() : arguments.first().toString();
         FWTMovieDocument* document = documentForScripting(name);
         if (!document) {
-            return Service::Reply::failure(NoSuchDocument, name.isEmpty() ? QStringLiteral("No document is open.")
-                                                                          : QStringLiteral("No document is named \"%1\".").arg(name));
+            return Service::Reply::failure(NoSuchDocument,
+                                           name.isEmpty() ? QStringLiteral("No document is open.")
+                                                          : QStringLiteral("No document is named \"%1\".").arg(name));
         }
         return run(document);
     };
     Service& service = Service::shared();
     service.registerCommand(QStringLiteral("Capture"), {documentArgument}, {}, [withDocument](const QVariantList& a) {
-        return withDocument(a, [](FWTMovieDocument* d) { d->handleCaptureCommand(); return Service::Reply::success(); });
+        return withDocument(a, [](FWTMovieDocument* d) {
+            d->handleCaptureCommand();
+            return Service::Reply::success();
+        });
     });
-    service.registerCommand(QStringLiteral("StartTimeLapse"), {documentArgument}, {}, [withDocument](const QVariantList& a) {
-        return withDocument(a, [](FWTMovieDocument* d) { d->handleStartTimeLapseCommand(); return Service::Reply::success(); });
-    });
-    service.registerCommand(QStringLiteral("StopTimeLapse"), {documentArgument}, {}, [withDocument](const QVariantList& a) {
-        return withDocument(a, [](FWTMovieDocument* d) { d->handleStopTimeLapseCommand(); return Service::Reply::success(); });
-    });
+    service.registerCommand(QStringLiteral("StartTimeLapse"), {documentArgument}, {},
+                            [withDocument](const QVariantList& a) {
+                                return withDocument(a, [](FWTMovieDocument* d) {
+                                    d->handleStartTimeLapseCommand();
+                                    return Service::Reply::success();
+                                });
+                            });
+    service.registerCommand(QStringLiteral("StopTimeLapse"), {documentArgument}, {},
+                            [withDocument](const QVariantList& a) {
+                                return withDocument(a, [](FWTMovieDocument* d) {
+                                    d->handleStopTimeLapseCommand();
+                                    return Service::Reply::success();
+                                });
+                            });
     service.registerCommand(QStringLiteral("IsTimeLapseRecording"), {documentArgument},
-                            {{QStringLiteral("recording"), QStringLiteral("b")}}, [withDocument](const QVariantList& a) {
+                            {{QStringLiteral("recording"), QStringLiteral("b")}},
+                            [withDocument](const QVariantList& a) {
                                 return withDocument(a, [](FWTMovieDocument* d) {
                                     return Service::Reply::success({d->isTimelapseRecording()});
                                 });
@@ -74,7 +88,8 @@ void FWTMovieDocument::registerScriptingCommands() {
                                 bool ok = false;
                                 const double value = seconds.toDouble(&ok);
                                 if (!ok || !(value > 0) || !std::isfinite(value)) {
-                                    return Service::Reply::failure(-1703, QStringLiteral("The interval must be a positive number of seconds."));
+                                    return Service::Reply::failure(
+                                        -1703, QStringLiteral("The interval must be a positive number of seconds."));
                                 }
                                 return withDocument(a, [value](FWTMovieDocument* d) {
                                     d->setTimeLapseInterval(value);
@@ -112,7 +127,9 @@ bool FWTMovieDocument::isTimelapseRecording() const {
 
 double FWTMovieDocument::timeLapseInterval() const {
     FWTMovieDocumentWindowController* controller = windowController();
-    return controller && controller->timelapseController() ? controller->timelapseController()->timeLapseIntervalInSeconds() : 0.0;
+    return controller && controller->timelapseController()
+               ? controller->timelapseController()->timeLapseIntervalInSeconds()
+               : 0.0;
 }
 
 void FWTMovieDocument::setTimeLapseInterval(double seconds) {

@@ -29,13 +29,13 @@
 #include "UserDefaults.h"
 
 #include <QAbstractButton>
-#include <QFileInfo>
-#include <QDir>
-#include <QKeyEvent>
-#include <QPushButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSet>
@@ -155,14 +155,15 @@ void FWTMovieDocumentWindowController::windowDidLoad() {
         m_overlaySliderLabel->setUsesHalfAlphaWhenDisabled(true);
     }
     if (m_middleGradientView) {
-        m_middleGradientView->setGradient({{0.0, QColor::fromRgbF(0.75, 0.75, 0.75, 0.5)},
-                                           {1.0, QColor::fromRgbF(0.25, 0.25, 0.25, 0.5)}});
+        m_middleGradientView->setGradient(
+            {{0.0, QColor::fromRgbF(0.75, 0.75, 0.75, 0.5)}, {1.0, QColor::fromRgbF(0.25, 0.25, 0.25, 0.5)}});
     }
     bindValues();
     registerForNotifications();
     updateSourcePopupButton();
     if (m_speechRecognitionIndicator) {
-        m_speechRecognitionIndicator->setVisible(platform::UserDefaults::standardUserDefaults().integerForKey(SpeechRecognitionKey) != 0);
+        m_speechRecognitionIndicator->setVisible(
+            platform::UserDefaults::standardUserDefaults().integerForKey(SpeechRecognitionKey) != 0);
     }
     removeSpeechStatus();
     if (m_speechRecognitionStatus) {
@@ -177,7 +178,8 @@ void FWTMovieDocumentWindowController::windowDidLoad() {
     }
     hideCueVideoTextureView();
     if (m_cueVideoSplitView) {
-        connect(m_cueVideoSplitView, &QSplitter::splitterMoved, this, &FWTMovieDocumentWindowController::cueVideoSplitViewDidResize);
+        connect(m_cueVideoSplitView, &QSplitter::splitterMoved, this,
+                &FWTMovieDocumentWindowController::cueVideoSplitViewDidResize);
     }
     if (m_statusLineController) {
         m_statusLineController->bindValuesTo(theStopMotionMovie());
@@ -358,35 +360,40 @@ void FWTMovieDocumentWindowController::setupCaptureSource() {
 // --- alerts -----------------------------------------------------------------------------------
 
 bool FWTMovieDocumentWindowController::askUserIfOpenNewerFWTDocument(const QString& productName) {
-    std::unique_ptr<DXAlert> alert(DXAlert::alertWithMessageText(
-        text("Document too new."), text("Open"), text("Cancel"), QString(),
-        text("The document was saved with an newer version of %@. Opening it could cause file damage or loss of data. Open it anyway?")
-            .replace(QLatin1String("%@"), productName)));
+    std::unique_ptr<DXAlert> alert(
+        DXAlert::alertWithMessageText(text("Document too new."), text("Open"), text("Cancel"), QString(),
+                                      text("The document was saved with an newer version of %@. Opening it could cause "
+                                           "file damage or loss of data. Open it anyway?")
+                                          .replace(QLatin1String("%@"), productName)));
     alert->setIdentifier(QStringLiteral("DocumentTooNew"));
     return alert->runModal() == platform::Alert::FirstButtonReturn;
 }
 
 void FWTMovieDocumentWindowController::showFileMovedWarning(bool movedBack, const platform::Error& error) {
-    QString informative = text("If you need to move or rename the file, please use the 'Save As...' command.")
-        + QStringLiteral("\n\n");
+    QString informative =
+        text("If you need to move or rename the file, please use the 'Save As...' command.") + QStringLiteral("\n\n");
     int style = DXAlert::WarningAlertStyle;
     if (movedBack) {
         DXLog(QStringLiteral("file has been moved back"));
-        informative += text("Framewright has sucessfully restored the document back into it's original place. Otherwise you would no longer be able to capture or save.");
+        informative += text("Framewright has sucessfully restored the document back into it's original place. "
+                            "Otherwise you would no longer be able to capture or save.");
     } else {
         DXLog(QStringLiteral("could not move file back due to error: %@"), error.localizedDescription());
-        informative += text("An error occurred while Framewright tried to move the document back into it's original location: %@")
-                           .replace(QLatin1String("%@"), error.localizedDescription());
+        informative +=
+            text("An error occurred while Framewright tried to move the document back into it's original location: %@")
+                .replace(QLatin1String("%@"), error.localizedDescription());
         style = DXAlert::CriticalAlertStyle;
     }
-    DXAlert* alert = DXAlert::alertWithMessageText(text("The document file was renamed or moved outside of Framewright."),
-                                                   text("OK"), QString(), QString(), informative, this);
+    DXAlert* alert =
+        DXAlert::alertWithMessageText(text("The document file was renamed or moved outside of Framewright."),
+                                      text("OK"), QString(), QString(), informative, this);
     alert->setIdentifier(QStringLiteral("DocumentFileMoved"));
     alert->setAlertStyle(style);
     alert->beginSheetModalForWindow(window(), [alert](int) { alert->deleteLater(); });
 }
 
-void FWTMovieDocumentWindowController::showAlert(const QString& title, const QString& informative, const QString& button) {
+void FWTMovieDocumentWindowController::showAlert(const QString& title, const QString& informative,
+                                                 const QString& button) {
     std::unique_ptr<DXAlert> alert(DXAlert::alertWithMessageText(title, button, QString(), QString(), informative));
     alert->setAlertStyle(DXAlert::InformationalAlertStyle);
     alert->runModal();
@@ -408,18 +415,21 @@ void FWTMovieDocumentWindowController::bindValues() {
         return;
     }
     auto& defaults = platform::UserDefaults::standardUserDefaults();
-    QMetaObject::Connection speech = connect(&defaults, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == SpeechRecognitionKey && m_speechRecognitionIndicator) {
-            m_speechRecognitionIndicator->setVisible(platform::UserDefaults::standardUserDefaults().integerForKey(SpeechRecognitionKey) != 0);
-        }
-    });
+    QMetaObject::Connection speech =
+        connect(&defaults, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
+            if (key == SpeechRecognitionKey && m_speechRecognitionIndicator) {
+                m_speechRecognitionIndicator->setVisible(
+                    platform::UserDefaults::standardUserDefaults().integerForKey(SpeechRecognitionKey) != 0);
+            }
+        });
     m_speechDefaultObservation = platform::Observation([speech] { QObject::disconnect(speech); });
     if (FWTMovie* movie = theStopMotionMovie()) {
-        m_timeUnitObservation = platform::observe(movie, QStringLiteral("isTimeUnitFrames"), platform::ObservingOption::New,
-                                                  [this](const QVariant&, const QVariant&) {
-                                                      // The time display's title follows (the actions' updateTimeHUDTitle).
-                                                      platform::ActionChain::invoke(this, QStringLiteral("updateTimeHUDTitle:"), QVariant());
-                                                  });
+        m_timeUnitObservation = platform::observe(
+            movie, QStringLiteral("isTimeUnitFrames"), platform::ObservingOption::New,
+            [this](const QVariant&, const QVariant&) {
+                // The time display's title follows (the actions' updateTimeHUDTitle).
+                platform::ActionChain::invoke(this, QStringLiteral("updateTimeHUDTitle:"), QVariant());
+            });
     }
     if (m_previewController) {
         m_previewRunningObservation = platform::observe(
@@ -450,8 +460,10 @@ void FWTMovieDocumentWindowController::registerForNotifications() {
     }
     auto& center = platform::NotificationCenter::defaultCenter();
     QObject* capture = m_captureSourceController.get();
-    center.addObserver(this, FWTDeviceMenuDidUpdate, capture, [this](const platform::Notification&) { updateSourcePopupButton(); });
-    center.addObserver(this, FWTSelectedDeviceDidChange, capture, [this](const platform::Notification&) { updateSourcePopupButton(); });
+    center.addObserver(this, FWTDeviceMenuDidUpdate, capture,
+                       [this](const platform::Notification&) { updateSourcePopupButton(); });
+    center.addObserver(this, FWTSelectedDeviceDidChange, capture,
+                       [this](const platform::Notification&) { updateSourcePopupButton(); });
     m_notificationsRegistered = true;
 }
 
@@ -539,7 +551,8 @@ void FWTMovieDocumentWindowController::windowWillClose() {
         platform::ActionChain::setNextResponder(qApp, nullptr);
     }
     if (autosaveNameOwner() == this && isWindowLoaded()) {
-        platform::UserDefaults::standardUserDefaults().setObject(stringFromWindowFrame(window()->geometry()), WindowFrameKey);
+        platform::UserDefaults::standardUserDefaults().setObject(stringFromWindowFrame(window()->geometry()),
+                                                                 WindowFrameKey);
         autosaveNameOwner() = nullptr;
     }
     if (m_compositor) {

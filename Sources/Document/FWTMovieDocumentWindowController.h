@@ -12,14 +12,14 @@
 //
 // Main thread only.
 #include "FWTDocumentWindowParts.h"
+#include "FWTMarkerPanel.h"
 #include "FWTMovieDocumentWindowControllerActions.h"
 #include "FWTMovieWindowDelegate.h"
-#include "FWTMarkerPanel.h"
 
+#include "ActionChain.h"
+#include "Document.h"
 #include "Error.h"
 #include "Observation.h"
-#include "Document.h"
-#include "ActionChain.h"
 #include "WindowController.h"
 
 #include "DXEmbossedTextField.h"
@@ -212,7 +212,9 @@ public:
     Q_INVOKABLE void updateSpeechRecognitionStatus(const QString& status);
     void removeSpeechStatus();
     // The pending clearing of the status: its delay in milliseconds, or -1 when none is due.
-    int speechStatusTimerInterval() const { return m_removeSpeechStatusTimer.isActive() ? m_removeSpeechStatusTimer.interval() : -1; }
+    int speechStatusTimerInterval() const {
+        return m_removeSpeechStatusTimer.isActive() ? m_removeSpeechStatusTimer.interval() : -1;
+    }
 
     // --- keys ---
     bool processKeyDownEvent(QKeyEvent* event);
@@ -259,16 +261,29 @@ public:
     void setSidebarRecordingController(std::unique_ptr<FWTSidebarPanelController> controller);
     FWTSidebarPanelController* sidebarOptionsController() const { return m_sidebarOptionsController.get(); }
     void setSidebarOptionsController(std::unique_ptr<FWTSidebarPanelController> controller);
-    FWTSidebarCompositingControllerInterface* sidebarCompositingController() const { return m_sidebarCompositingController.get(); }
+    FWTSidebarCompositingControllerInterface* sidebarCompositingController() const {
+        return m_sidebarCompositingController.get();
+    }
     void setSidebarCompositingController(std::unique_ptr<FWTSidebarCompositingControllerInterface> controller);
-    FWTSidebarRecordingSourceController* sidebarRecordingSourceController() const { return m_sidebarRecordingSourceController.get(); }
+    FWTSidebarRecordingSourceController* sidebarRecordingSourceController() const {
+        return m_sidebarRecordingSourceController.get();
+    }
     void setSidebarRecordingSourceController(std::unique_ptr<FWTSidebarRecordingSourceController> controller);
-    FWTSidebarRecordingColorCorrectionControllerInterface* sidebarRecordingColorCorrectionController() const { return m_colorCorrectionController.get(); }
-    void setSidebarRecordingColorCorrectionController(std::unique_ptr<FWTSidebarRecordingColorCorrectionControllerInterface> controller);
-    FWTSidebarContinuousRecordingControllerInterface* sidebarRecordingContinuousRecordingController() const { return m_continuousRecordingController.get(); }
-    void setSidebarRecordingContinuousRecordingController(std::unique_ptr<FWTSidebarContinuousRecordingControllerInterface> controller);
-    FWTSidebarRecordingTiltShiftControllerInterface* sideBarRecordingTiltShiftController() const { return m_tiltShiftController.get(); }
-    void setSideBarRecordingTiltShiftController(std::unique_ptr<FWTSidebarRecordingTiltShiftControllerInterface> controller);
+    FWTSidebarRecordingColorCorrectionControllerInterface* sidebarRecordingColorCorrectionController() const {
+        return m_colorCorrectionController.get();
+    }
+    void setSidebarRecordingColorCorrectionController(
+        std::unique_ptr<FWTSidebarRecordingColorCorrectionControllerInterface> controller);
+    FWTSidebarContinuousRecordingControllerInterface* sidebarRecordingContinuousRecordingController() const {
+        return m_continuousRecordingController.get();
+    }
+    void setSidebarRecordingContinuousRecordingController(
+        std::unique_ptr<FWTSidebarContinuousRecordingControllerInterface> controller);
+    FWTSidebarRecordingTiltShiftControllerInterface* sideBarRecordingTiltShiftController() const {
+        return m_tiltShiftController.get();
+    }
+    void
+    setSideBarRecordingTiltShiftController(std::unique_ptr<FWTSidebarRecordingTiltShiftControllerInterface> controller);
     FWTTimelapseControllerInterface* timelapseController() const { return m_timelapseController.get(); }
     void setTimelapseController(std::unique_ptr<FWTTimelapseControllerInterface> controller);
     FWTBlinkingControllerInterface* blinkingController() const { return m_blinkingController.get(); }
@@ -281,8 +296,11 @@ public:
     void setSoundtrackController(std::unique_ptr<FWTSoundtrackControllerInterface> controller);
     FWTCompositorZoomControllerInterface* compositorZoomController() const { return m_compositorZoomController.get(); }
     void setCompositorZoomController(std::unique_ptr<FWTCompositorZoomControllerInterface> controller);
-    FWTStillCameraImportWindowControllerInterface* stillCameraImportWindowController() const { return m_stillCameraImportWindowController.get(); }
-    void setStillCameraImportWindowController(std::unique_ptr<FWTStillCameraImportWindowControllerInterface> controller);
+    FWTStillCameraImportWindowControllerInterface* stillCameraImportWindowController() const {
+        return m_stillCameraImportWindowController.get();
+    }
+    void
+    setStillCameraImportWindowController(std::unique_ptr<FWTStillCameraImportWindowControllerInterface> controller);
 
     bool isPreviewMovieRunning() const { return m_isPreviewMovieRunning; }
     bool hasSoundTrack() const;

@@ -2,8 +2,8 @@
 // (the document, the movie or its capture track, a panel, the transport bar, the preview
 // movie, the capture-source controller, the compositor, the sidebar); validation decides by
 // the menu item's tag alone and hands whole tag ranges to the owning controllers.
-#include "FWTMovieDocumentWindowController.h"
 #include "FWTMovieDocumentWindowControllerActions.h"
+#include "FWTMovieDocumentWindowController.h"
 
 #include "Application.h"
 #include "DXLog.h"
@@ -30,7 +30,8 @@ std::function<bool(const QString&)>& FWTDocumentWindowActions::applicationIsInst
 
 QString FWTDocumentWindowActions::graphicsApplicationDisplayName() {
     const QString path = platform::UserDefaults::standardUserDefaults()
-                             .objectForKey(QStringLiteral("Graphics Application Path")).toString();
+                             .objectForKey(QStringLiteral("Graphics Application Path"))
+                             .toString();
     return path.isEmpty() || !QFile::exists(path) ? QString() : platform::Workspace::displayNameForApplication(path);
 }
 
@@ -47,9 +48,7 @@ bool delegated(T* validator, MenuItem* item) {
     return validator && validator->validateMenuItem(item);
 }
 
-MenuItem* menuItem(QObject* sender) {
-    return qobject_cast<MenuItem*>(sender);
-}
+MenuItem* menuItem(QObject* sender) { return qobject_cast<MenuItem*>(sender); }
 
 } // namespace
 
@@ -97,9 +96,7 @@ void FWTMovieDocumentWindowController::loadSyncVideoTrack(QObject* sender) {
     }
 }
 
-void FWTMovieDocumentWindowController::replaceRotoscopeTrack(QObject* sender) {
-    loadSyncVideoTrack(sender);
-}
+void FWTMovieDocumentWindowController::replaceRotoscopeTrack(QObject* sender) { loadSyncVideoTrack(sender); }
 
 void FWTMovieDocumentWindowController::removeSyncVideoTrack(QObject* sender) {
     if (m_rotoscopeController) {
@@ -107,9 +104,7 @@ void FWTMovieDocumentWindowController::removeSyncVideoTrack(QObject* sender) {
     }
 }
 
-void FWTMovieDocumentWindowController::removeRotoscopeTrack(QObject* sender) {
-    removeSyncVideoTrack(sender);
-}
+void FWTMovieDocumentWindowController::removeRotoscopeTrack(QObject* sender) { removeSyncVideoTrack(sender); }
 
 void FWTMovieDocumentWindowController::loadSoundTrack(QObject* sender) {
     if (m_soundtrackController) {
@@ -117,9 +112,7 @@ void FWTMovieDocumentWindowController::loadSoundTrack(QObject* sender) {
     }
 }
 
-void FWTMovieDocumentWindowController::replaceSoundtrack(QObject* sender) {
-    loadSoundTrack(sender);
-}
+void FWTMovieDocumentWindowController::replaceSoundtrack(QObject* sender) { loadSoundTrack(sender); }
 
 void FWTMovieDocumentWindowController::removeSoundTrack(QObject* sender) {
     if (m_soundtrackController) {
@@ -127,9 +120,7 @@ void FWTMovieDocumentWindowController::removeSoundTrack(QObject* sender) {
     }
 }
 
-void FWTMovieDocumentWindowController::removeSoundtrack(QObject* sender) {
-    removeSoundTrack(sender);
-}
+void FWTMovieDocumentWindowController::removeSoundtrack(QObject* sender) { removeSoundTrack(sender); }
 
 void FWTMovieDocumentWindowController::removeForegroundTrack(QObject*) {
     if (m_sidebarCompositingController) {
@@ -397,7 +388,8 @@ void FWTMovieDocumentWindowController::switchSidebarPanel(QObject* sender) {
 bool FWTMovieDocumentWindowController::validateMenuItem(MenuItem* item) {
     FWTMovie* movie = theStopMotionMovie();
     const bool hasFrames = movie && movie->hasStopMotionMovieFrames();
-    const bool hasSelection = movie && (movie->selectionEnd() > 0 || movie->selectionEnd() - movie->selectionStart() > 0);
+    const bool hasSelection =
+        movie && (movie->selectionEnd() > 0 || movie->selectionEnd() - movie->selectionStart() > 0);
     const int tag = item->tag();
     auto in = [tag](int first, int last) { return tag >= first && tag <= last; };
 
@@ -411,8 +403,7 @@ bool FWTMovieDocumentWindowController::validateMenuItem(MenuItem* item) {
     case 2020:
         return hasFrames && isInstalled(FWTDocumentWindowActions::FinalCutBundleIdentifier);
     case 2021:
-        return hasFrames
-               && QFile::exists(QDir::home().filePath(FWTDocumentWindowActions::IAppsPreferencesPath))
+        return hasFrames && QFile::exists(QDir::home().filePath(FWTDocumentWindowActions::IAppsPreferencesPath))
                && isInstalled(FWTDocumentWindowActions::IMovieBundleIdentifier);
     case 3011: {
         const QString name = FWTDocumentWindowActions::graphicsApplicationDisplayName();

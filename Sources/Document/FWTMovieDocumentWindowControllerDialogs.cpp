@@ -109,9 +109,7 @@ void FWTMovieDocumentWindowController::captureFrameCountCancelPressed(QObject*) 
 
 // --- the time display ------------------------------------------------------------------------
 
-FWTTimeDisplayPanel* FWTMovieDocumentWindowController::timeHUD() const {
-    return m_timeHUD;
-}
+FWTTimeDisplayPanel* FWTMovieDocumentWindowController::timeHUD() const { return m_timeHUD; }
 
 void FWTMovieDocumentWindowController::toggleTimeHUD(QObject*) {
     if (m_timeHUD && m_timeHUD->isVisible()) {

@@ -17,8 +17,8 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
@@ -130,7 +130,8 @@ QRect FWTMovieDocumentWindowController::windowFrameToFitMovie(const FWTWindowFit
         const double availableHeight = V.height() - (W.height() - S.height());
         // A movie at least as large as the screen leaves (or 1280 × 720) is shown at its
         // pixel size: on a high-resolution screen that is fewer points.
-        if (content.width() >= std::min(availableWidth, 1280.0) && content.height() >= std::min(availableHeight, 720.0)) {
+        if (content.width() >= std::min(availableWidth, 1280.0)
+            && content.height() >= std::min(availableHeight, 720.0)) {
             const qreal ratio = in.devicePixelRatio > 0 ? in.devicePixelRatio : 1.0;
             content = QSizeF(content.width() / ratio, content.height() / ratio);
         }
@@ -183,7 +184,8 @@ QRect FWTMovieDocumentWindowController::windowFrameToFitMovie() {
     if (m_compositor) {
         input.zoomedMovieViewSize = m_compositor->zoomedMovieViewRect().size();
     }
-    input.devicePixelRatio = m_compositorScrollView ? m_compositorScrollView->devicePixelRatioF() : w->devicePixelRatioF();
+    input.devicePixelRatio =
+        m_compositorScrollView ? m_compositorScrollView->devicePixelRatioF() : w->devicePixelRatioF();
     return windowFrameToFitMovie(input);
 }
 
@@ -215,8 +217,8 @@ QString FWTMovieDocumentWindowController::windowTitleForDocumentDisplayName(cons
         return displayName;
     }
     const int zoom = m_compositorZoomController ? m_compositorZoomController->zoomIntValue() : 100;
-    QString suffix = platform::localizedString(QStringLiteral("FWTDocument"), QStringLiteral("DocumentWindowTitleWithZoom"),
-                                               QStringLiteral(" @ %d%%"));
+    QString suffix = platform::localizedString(
+        QStringLiteral("FWTDocument"), QStringLiteral("DocumentWindowTitleWithZoom"), QStringLiteral(" @ %d%%"));
     suffix.replace(QLatin1String("%d"), QString::number(zoom));
     suffix.replace(QLatin1String("%%"), QLatin1String("%"));
     return displayName + suffix;
@@ -393,8 +395,8 @@ bool FWTMovieDocumentWindowController::processKeyDownEvent(QKeyEvent* event) {
     if (!press.isValid() || press.isModifierOnly) {
         return false;
     }
-    return ShortcutPresets::performActionForKeyCode(press.keyCode & 0xFFFF,
-                                                    press.modifierFlags & platform::KeyCodes::DeviceIndependentModifierFlagsMask);
+    return ShortcutPresets::performActionForKeyCode(
+        press.keyCode & 0xFFFF, press.modifierFlags & platform::KeyCodes::DeviceIndependentModifierFlagsMask);
 }
 
 // --- capture ----------------------------------------------------------------------------------
@@ -445,4 +447,3 @@ void FWTMovieDocumentWindowController::captureContinuous() {
 bool FWTMovieDocumentWindowController::isTimeLapseRunning() const {
     return m_timelapseController && m_timelapseController->isTimeLapseRunning();
 }
-

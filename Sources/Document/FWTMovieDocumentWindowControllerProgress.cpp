@@ -67,10 +67,12 @@ void FWTMovieDocumentWindowController::setProgress(double percent, int message, 
             m_initialNotificationTitle.clear();
             if (operation == 2) {
                 m_initialNotificationTitle = platform::localizedString(
-                    QStringLiteral("FWTDocument"), QStringLiteral("LocalNotificationImportFinished"), QStringLiteral("Import finished"));
+                    QStringLiteral("FWTDocument"), QStringLiteral("LocalNotificationImportFinished"),
+                    QStringLiteral("Import finished"));
             } else if (operation == 20) {
-                m_initialNotificationTitle = platform::localizedString(
-                    QStringLiteral("FWTDocument"), QStringLiteral("LocalNotificationExportFinish"), QStringLiteral("Export Finished"));
+                m_initialNotificationTitle = platform::localizedString(QStringLiteral("FWTDocument"),
+                                                                       QStringLiteral("LocalNotificationExportFinish"),
+                                                                       QStringLiteral("Export Finished"));
             }
             progress->updateProgressText(progressTitle(operation, true));
             progress->updateProgressValue(value);
@@ -125,17 +127,52 @@ bool FWTMovieDocumentWindowController::hasCueVideoTrack() const {
     return movie && movie->hasCueVideoTrack();
 }
 
-void FWTMovieDocumentWindowController::setSidebarRecordingController(std::unique_ptr<FWTSidebarPanelController> c) { m_sidebarRecordingController = std::move(c); }
-void FWTMovieDocumentWindowController::setSidebarOptionsController(std::unique_ptr<FWTSidebarPanelController> c) { m_sidebarOptionsController = std::move(c); }
-void FWTMovieDocumentWindowController::setSidebarCompositingController(std::unique_ptr<FWTSidebarCompositingControllerInterface> c) { m_sidebarCompositingController = std::move(c); }
-void FWTMovieDocumentWindowController::setSidebarRecordingSourceController(std::unique_ptr<FWTSidebarRecordingSourceController> c) { m_sidebarRecordingSourceController = std::move(c); }
-void FWTMovieDocumentWindowController::setSidebarRecordingColorCorrectionController(std::unique_ptr<FWTSidebarRecordingColorCorrectionControllerInterface> c) { m_colorCorrectionController = std::move(c); }
-void FWTMovieDocumentWindowController::setSidebarRecordingContinuousRecordingController(std::unique_ptr<FWTSidebarContinuousRecordingControllerInterface> c) { m_continuousRecordingController = std::move(c); }
-void FWTMovieDocumentWindowController::setSideBarRecordingTiltShiftController(std::unique_ptr<FWTSidebarRecordingTiltShiftControllerInterface> c) { m_tiltShiftController = std::move(c); }
-void FWTMovieDocumentWindowController::setTimelapseController(std::unique_ptr<FWTTimelapseControllerInterface> c) { m_timelapseController = std::move(c); }
-void FWTMovieDocumentWindowController::setBlinkingController(std::unique_ptr<FWTBlinkingControllerInterface> c) { m_blinkingController = std::move(c); }
-void FWTMovieDocumentWindowController::setOnionSkinsController(std::unique_ptr<FWTOnionSkinsControllerInterface> c) { m_onionSkinsController = std::move(c); }
-void FWTMovieDocumentWindowController::setRotoscopeController(std::unique_ptr<FWTRotoscopeControllerInterface> c) { m_rotoscopeController = std::move(c); }
-void FWTMovieDocumentWindowController::setSoundtrackController(std::unique_ptr<FWTSoundtrackControllerInterface> c) { m_soundtrackController = std::move(c); }
-void FWTMovieDocumentWindowController::setCompositorZoomController(std::unique_ptr<FWTCompositorZoomControllerInterface> c) { m_compositorZoomController = std::move(c); }
-void FWTMovieDocumentWindowController::setStillCameraImportWindowController(std::unique_ptr<FWTStillCameraImportWindowControllerInterface> c) { m_stillCameraImportWindowController = std::move(c); }
+void FWTMovieDocumentWindowController::setSidebarRecordingController(std::unique_ptr<FWTSidebarPanelController> c) {
+    m_sidebarRecordingController = std::move(c);
+}
+void FWTMovieDocumentWindowController::setSidebarOptionsController(std::unique_ptr<FWTSidebarPanelController> c) {
+    m_sidebarOptionsController = std::move(c);
+}
+void FWTMovieDocumentWindowController::setSidebarCompositingController(
+    std::unique_ptr<FWTSidebarCompositingControllerInterface> c) {
+    m_sidebarCompositingController = std::move(c);
+}
+void FWTMovieDocumentWindowController::setSidebarRecordingSourceController(
+    std::unique_ptr<FWTSidebarRecordingSourceController> c) {
+    m_sidebarRecordingSourceController = std::move(c);
+}
+void FWTMovieDocumentWindowController::setSidebarRecordingColorCorrectionController(
+    std::unique_ptr<FWTSidebarRecordingColorCorrectionControllerInterface> c) {
+    m_colorCorrectionController = std::move(c);
+}
+void FWTMovieDocumentWindowController::setSidebarRecordingContinuousRecordingController(
+    std::unique_ptr<FWTSidebarContinuousRecordingControllerInterface> c) {
+    m_continuousRecordingController = std::move(c);
+}
+void FWTMovieDocumentWindowController::setSideBarRecordingTiltShiftController(
+    std::unique_ptr<FWTSidebarRecordingTiltShiftControllerInterface> c) {
+    m_tiltShiftController = std::move(c);
+}
+void FWTMovieDocumentWindowController::setTimelapseController(std::unique_ptr<FWTTimelapseControllerInterface> c) {
+    m_timelapseController = std::move(c);
+}
+void FWTMovieDocumentWindowController::setBlinkingController(std::unique_ptr<FWTBlinkingControllerInterface> c) {
+    m_blinkingController = std::move(c);
+}
+void FWTMovieDocumentWindowController::setOnionSkinsController(std::unique_ptr<FWTOnionSkinsControllerInterface> c) {
+    m_onionSkinsController = std::move(c);
+}
+void FWTMovieDocumentWindowController::setRotoscopeController(std::unique_ptr<FWTRotoscopeControllerInterface> c) {
+    m_rotoscopeController = std::move(c);
+}
+void FWTMovieDocumentWindowController::setSoundtrackController(std::unique_ptr<FWTSoundtrackControllerInterface> c) {
+    m_soundtrackController = std::move(c);
+}
+void FWTMovieDocumentWindowController::setCompositorZoomController(
+    std::unique_ptr<FWTCompositorZoomControllerInterface> c) {
+    m_compositorZoomController = std::move(c);
+}
+void FWTMovieDocumentWindowController::setStillCameraImportWindowController(
+    std::unique_ptr<FWTStillCameraImportWindowControllerInterface> c) {
+    m_stillCameraImportWindowController = std::move(c);
+}

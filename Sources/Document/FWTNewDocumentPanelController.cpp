@@ -58,9 +58,7 @@ void FWTNewDocumentSavePanel::setMessage(const QString& message) {
     }
 }
 
-QString FWTNewDocumentSavePanel::message() const {
-    return m_message ? m_message->text() : QString();
-}
+QString FWTNewDocumentSavePanel::message() const { return m_message ? m_message->text() : QString(); }
 
 void FWTNewDocumentSavePanel::setAccessoryView(QWidget* view) {
     auto* grid = qobject_cast<QGridLayout*>(layout());
@@ -158,13 +156,9 @@ void FWTNewDocumentPanelController::openNewDocumentPanel() {
     panel->open();
 }
 
-QUrl FWTNewDocumentPanelController::chosenMovieFileURL() const {
-    return m_chosenUrl;
-}
+QUrl FWTNewDocumentPanelController::chosenMovieFileURL() const { return m_chosenUrl; }
 
-QString FWTNewDocumentPanelController::chosenMovieFilePath() const {
-    return m_chosenUrl.toLocalFile();
-}
+QString FWTNewDocumentPanelController::chosenMovieFilePath() const { return m_chosenUrl.toLocalFile(); }
 
 std::shared_ptr<FWTMoviePreset> FWTNewDocumentPanelController::chosenMoviePreset() const {
     const FWTMoviePreset* preset = m_settingsViewController->selectedDocumentSetting();
@@ -206,14 +200,15 @@ void FWTNewDocumentPanelController::rememberChosenPreset(const FWTMoviePreset& p
         }
     };
     store(FWTChosenMoviePresetIDKey, preset.objectForKey(FWTDocumentSettingID));
-    for (const QString& key : {FWTDocumentSettingPixelAspectRatioSettingID, FWTDocumentSettingPixelAspectRatio,
-                               FWTDocumentSettingWidth, FWTDocumentSettingHeight, FWTDocumentSettingFrameRate,
-                               FWTDocumentSettingIsTimeUnitFrames, FWTDocumentSettingStartFrameOffset,
-                               FWTDocumentSettingStartTimeCode, FWTDocumentSettingExportSettingID,
-                               FWTDocumentSettingPreviewSettingID}) {
+    for (const QString& key :
+         {FWTDocumentSettingPixelAspectRatioSettingID, FWTDocumentSettingPixelAspectRatio, FWTDocumentSettingWidth,
+          FWTDocumentSettingHeight, FWTDocumentSettingFrameRate, FWTDocumentSettingIsTimeUnitFrames,
+          FWTDocumentSettingStartFrameOffset, FWTDocumentSettingStartTimeCode, FWTDocumentSettingExportSettingID,
+          FWTDocumentSettingPreviewSettingID}) {
         store(key, preset.objectForKey(key));
     }
-    DXTracker::sharedTracker().trackEvent(QStringLiteral("DocumentPreset"), preset.objectForKey(FWTDocumentSettingName).toString());
+    DXTracker::sharedTracker().trackEvent(QStringLiteral("DocumentPreset"),
+                                          preset.objectForKey(FWTDocumentSettingName).toString());
 }
 
 void FWTNewDocumentPanelController::panelDidEnd(int result) {
@@ -222,8 +217,8 @@ void FWTNewDocumentPanelController::panelDidEnd(int result) {
         const QStringList files = m_savePanel ? m_savePanel->selectedFiles() : QStringList();
         m_chosenUrl = files.isEmpty() ? QUrl() : QUrl::fromLocalFile(files.first());
         if (!m_chosenUrl.isEmpty()) {
-            platform::UserDefaults::standardUserDefaults().setObject(QFileInfo(m_chosenUrl.toLocalFile()).absolutePath(),
-                                                                     LastRootDirectoryKey);
+            platform::UserDefaults::standardUserDefaults().setObject(
+                QFileInfo(m_chosenUrl.toLocalFile()).absolutePath(), LastRootDirectoryKey);
         }
         if (checkChosenMoviePreset()) {
             rememberChosenPreset(*m_settingsViewController->selectedDocumentSetting());
@@ -246,9 +241,11 @@ void FWTNewDocumentPanelController::terminate() {
 
 void FWTNewDocumentPanelController::moviePresetsViewSelectionDidChange(const platform::Notification&) {
     const FWTMoviePreset* preset = m_settingsViewController->selectedDocumentSetting();
-    const QString path = preset ? DXPathUtils::stringByStandardizingPath(preset->objectForKey(FWTDocumentSettingPath).toString())
-                                : QString();
-    if (m_savePanel && !path.isEmpty() && QDir::isAbsolutePath(path) && m_savePanel->directory().absolutePath() != path) {
+    const QString path =
+        preset ? DXPathUtils::stringByStandardizingPath(preset->objectForKey(FWTDocumentSettingPath).toString())
+               : QString();
+    if (m_savePanel && !path.isEmpty() && QDir::isAbsolutePath(path)
+        && m_savePanel->directory().absolutePath() != path) {
         m_savePanel->setDirectory(path);
     }
     checkChosenMoviePreset();

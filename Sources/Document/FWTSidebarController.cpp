@@ -27,7 +27,8 @@ QString text(const char* key) {
 // Watches the sidebar subview being shown and hidden.
 class VisibilityWatcher : public QObject {
 public:
-    VisibilityWatcher(QObject* parent, std::function<void()> changed) : QObject(parent), m_changed(std::move(changed)) {}
+    VisibilityWatcher(QObject* parent, std::function<void()> changed)
+        : QObject(parent), m_changed(std::move(changed)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -119,13 +120,9 @@ FWTSidebarController::FWTSidebarController(FWTMovieDocumentWindowController* win
     DXTracker::sharedTracker().trackPageview(trackingKeyForPanel(panel()));
 }
 
-FWTSidebarController::~FWTSidebarController() {
-    unbindValues();
-}
+FWTSidebarController::~FWTSidebarController() { unbindValues(); }
 
-int FWTSidebarController::panel() const {
-    return m_tabView ? m_tabView->currentIndex() : 0;
-}
+int FWTSidebarController::panel() const { return m_tabView ? m_tabView->currentIndex() : 0; }
 
 void FWTSidebarController::setPanel(int panel) {
     showSidebarPanelAtIndex(panel);
@@ -188,9 +185,7 @@ void FWTSidebarController::expandSidebar() {
     }
 }
 
-bool FWTSidebarController::isSidebarCollapsed() const {
-    return m_sidebarSubview && m_sidebarSubview->isHidden();
-}
+bool FWTSidebarController::isSidebarCollapsed() const { return m_sidebarSubview && m_sidebarSubview->isHidden(); }
 
 QString FWTSidebarController::menuStringForPanelIndex(int index) const {
     const bool shown = index == panel() && !isSidebarCollapsed();
@@ -273,8 +268,8 @@ void FWTSidebarController::sidebarVisibilityChanged() {
 
 void FWTSidebarController::saveSplitPosition() const {
     if (m_mainSplitView) {
-        platform::UserDefaults::standardUserDefaults().setObject(m_mainSplitView->saveState(),
-                                                                 QStringLiteral("NSSplitView Subview Frames %1").arg(SplitViewAutosaveName));
+        platform::UserDefaults::standardUserDefaults().setObject(
+            m_mainSplitView->saveState(), QStringLiteral("NSSplitView Subview Frames %1").arg(SplitViewAutosaveName));
     }
 }
 

@@ -17,7 +17,6 @@
 
 #include <memory>
 
-
 class FWTSidebarController : public FWTViewController {
     Q_OBJECT
     Q_PROPERTY(int panel READ panel WRITE setPanel)

@@ -31,7 +31,8 @@ void stack(DXDisclosureContainerView* container, QWidget* view) {
 
 } // namespace
 
-FWTSidebarOptionsController::FWTSidebarOptionsController() : FWTSidebarPanelController(QStringLiteral("SidebarOptions")) {
+FWTSidebarOptionsController::FWTSidebarOptionsController()
+    : FWTSidebarPanelController(QStringLiteral("SidebarOptions")) {
     m_zoomOptionsView = new FWTSidebarSection(text("Zoom"));
     m_gridOptionsView = new FWTSidebarSection(text("Grid"));
     m_overlaysOptionsView = new FWTSidebarSection(text("Frame Overlay"));
@@ -50,8 +51,9 @@ FWTSidebarOptionsController::~FWTSidebarOptionsController() {
     }
 }
 
-std::unique_ptr<FWTSidebarPanelController> FWTSidebarOptionsController::make(
-    FWTMovieDocumentWindowController* windowController, DXDisclosureContainerView* containerView) {
+std::unique_ptr<FWTSidebarPanelController>
+FWTSidebarOptionsController::make(FWTMovieDocumentWindowController* windowController,
+                                  DXDisclosureContainerView* containerView) {
     auto panel = std::make_unique<FWTSidebarOptionsController>();
     panel->initWithWindowController(windowController, containerView);
     panel->awakeFromNib();
@@ -64,7 +66,8 @@ void FWTSidebarOptionsController::buildGridAndOverlayControls() {
     m_gridLabel = new QLabel(m_gridOptionsView->contentView());
     m_gridLabel->setObjectName(QStringLiteral("gridDescription"));
     grid->addWidget(m_gridLabel);
-    const auto addStepper = [this, grid](const char* title, const char* name, void (FWTSidebarOptionsController::*update)(int)) {
+    const auto addStepper = [this, grid](const char* title, const char* name,
+                                         void (FWTSidebarOptionsController::*update)(int)) {
         auto* row = new QHBoxLayout;
         row->addWidget(new QLabel(text(title), m_gridOptionsView->contentView()), 1);
         auto* stepper = new SegmentedControl(m_gridOptionsView->contentView());
@@ -125,13 +128,16 @@ void FWTSidebarOptionsController::configureContentView() {
 void FWTSidebarOptionsController::bindValues() {
     FWTSidebarPanelController::bindValues();
     if (m_expandedStates.empty()) {
-        m_expandedStates.push_back(m_gridOptionsView->followExpandedKey(this, QStringLiteral("gridContainerViewExpanded")));
-        m_expandedStates.push_back(m_overlaysOptionsView->followExpandedKey(this, QStringLiteral("overlayContainerViewExpanded")));
-        m_expandedStates.push_back(m_zoomOptionsView->followExpandedKey(this, QStringLiteral("zoomContainerViewExpanded")));
+        m_expandedStates.push_back(
+            m_gridOptionsView->followExpandedKey(this, QStringLiteral("gridContainerViewExpanded")));
+        m_expandedStates.push_back(
+            m_overlaysOptionsView->followExpandedKey(this, QStringLiteral("overlayContainerViewExpanded")));
+        m_expandedStates.push_back(
+            m_zoomOptionsView->followExpandedKey(this, QStringLiteral("zoomContainerViewExpanded")));
     }
     if (!m_defaultsConnection) {
-        m_defaultsConnection = connect(&platform::UserDefaults::standardUserDefaults(), &platform::UserDefaults::valueChanged,
-                                       this, [this](const QString& key) {
+        m_defaultsConnection = connect(&platform::UserDefaults::standardUserDefaults(),
+                                       &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
                                            if (key == OverlayAspectWidthKey || key == OverlayAspectHeightKey
                                                || key == GridColumnsKey || key == GridRowsKey) {
                                                announceDescriptions();
@@ -158,12 +164,16 @@ void FWTSidebarOptionsController::setNilValueForKey(const QString& key) {
 
 QString FWTSidebarOptionsController::overlayDescription() const {
     const auto& defaults = platform::UserDefaults::standardUserDefaults();
-    return QStringLiteral("%1 x %2").arg(defaults.integerForKey(OverlayAspectWidthKey)).arg(defaults.integerForKey(OverlayAspectHeightKey));
+    return QStringLiteral("%1 x %2")
+        .arg(defaults.integerForKey(OverlayAspectWidthKey))
+        .arg(defaults.integerForKey(OverlayAspectHeightKey));
 }
 
 QString FWTSidebarOptionsController::gridDescription() const {
     const auto& defaults = platform::UserDefaults::standardUserDefaults();
-    return QStringLiteral("%1 x %2").arg(defaults.integerForKey(GridColumnsKey)).arg(defaults.integerForKey(GridRowsKey));
+    return QStringLiteral("%1 x %2")
+        .arg(defaults.integerForKey(GridColumnsKey))
+        .arg(defaults.integerForKey(GridRowsKey));
 }
 
 void FWTSidebarOptionsController::updateCount(const QString& key, int segment) {
@@ -178,13 +188,9 @@ void FWTSidebarOptionsController::updateCount(const QString& key, int segment) {
     announceDescriptions();
 }
 
-void FWTSidebarOptionsController::updateGridColumns(int segment) {
-    updateCount(GridColumnsKey, segment);
-}
+void FWTSidebarOptionsController::updateGridColumns(int segment) { updateCount(GridColumnsKey, segment); }
 
-void FWTSidebarOptionsController::updateGridRows(int segment) {
-    updateCount(GridRowsKey, segment);
-}
+void FWTSidebarOptionsController::updateGridRows(int segment) { updateCount(GridRowsKey, segment); }
 
 void FWTSidebarOptionsController::announceDescriptions() {
     announce(QStringLiteral("overlayDescription"));

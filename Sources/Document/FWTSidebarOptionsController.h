@@ -18,7 +18,8 @@ class FWTSidebarOptionsController : public FWTSidebarPanelController, public pla
     Q_PROPERTY(QString overlayDescription READ overlayDescription)
     Q_PROPERTY(QString gridDescription READ gridDescription)
     Q_PROPERTY(bool gridContainerViewExpanded READ gridContainerViewExpanded WRITE setGridContainerViewExpanded)
-    Q_PROPERTY(bool overlayContainerViewExpanded READ overlayContainerViewExpanded WRITE setOverlayContainerViewExpanded)
+    Q_PROPERTY(
+        bool overlayContainerViewExpanded READ overlayContainerViewExpanded WRITE setOverlayContainerViewExpanded)
     Q_PROPERTY(bool zoomContainerViewExpanded READ zoomContainerViewExpanded WRITE setZoomContainerViewExpanded)
 
 public:
@@ -31,7 +32,7 @@ public:
     ~FWTSidebarOptionsController() override;
 
     static std::unique_ptr<FWTSidebarPanelController> make(FWTMovieDocumentWindowController* windowController,
-                                                          DXDisclosureContainerView* containerView);
+                                                           DXDisclosureContainerView* containerView);
 
     void configureContentView() override;
     void bindValues() override;

@@ -3,9 +3,7 @@
 FWTSidebarPanelController::FWTSidebarPanelController(const QString& nibName, QObject* parent)
     : FWTViewController(nibName, parent) {}
 
-FWTSidebarPanelController::~FWTSidebarPanelController() {
-    setContainerView(nullptr);
-}
+FWTSidebarPanelController::~FWTSidebarPanelController() { setContainerView(nullptr); }
 
 void FWTSidebarPanelController::initWithWindowController(FWTMovieDocumentWindowController* windowController,
                                                          DXDisclosureContainerView* containerView) {

@@ -35,16 +35,17 @@ FWTSidebarRecordingController::FWTSidebarRecordingController()
 }
 
 FWTSidebarRecordingController::~FWTSidebarRecordingController() {
-    for (FWTSidebarSection* section : {m_sourceOptionsView.data(), m_timeLapseOptionsView.data(),
-                                       m_continuousRecordingView.data()}) {
+    for (FWTSidebarSection* section :
+         {m_sourceOptionsView.data(), m_timeLapseOptionsView.data(), m_continuousRecordingView.data()}) {
         if (section && !section->parent()) {
             section->deleteLater();
         }
     }
 }
 
-std::unique_ptr<FWTSidebarPanelController> FWTSidebarRecordingController::make(
-    FWTMovieDocumentWindowController* windowController, DXDisclosureContainerView* containerView) {
+std::unique_ptr<FWTSidebarPanelController>
+FWTSidebarRecordingController::make(FWTMovieDocumentWindowController* windowController,
+                                    DXDisclosureContainerView* containerView) {
     auto panel = std::make_unique<FWTSidebarRecordingController>();
     panel->initWithWindowController(windowController, containerView);
     panel->awakeFromNib();

@@ -17,7 +17,7 @@ public:
     // Makes the panel with the tab's container: its sections, then the section controllers
     // (handed to the window controller), then the stack.
     static std::unique_ptr<FWTSidebarPanelController> make(FWTMovieDocumentWindowController* windowController,
-                                                          DXDisclosureContainerView* containerView);
+                                                           DXDisclosureContainerView* containerView);
 
     // Whether the graphics hardware suits tilt-shift: the renderer's name is known and is
     // not an "Intel GMA".

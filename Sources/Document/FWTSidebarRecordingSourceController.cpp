@@ -14,9 +14,7 @@
 FWTSidebarRecordingSourceController::FWTSidebarRecordingSourceController()
     : FWTViewController(QStringLiteral("SidebarRecordingSource")) {}
 
-FWTSidebarRecordingSourceController::~FWTSidebarRecordingSourceController() {
-    unregisterForNotifications();
-}
+FWTSidebarRecordingSourceController::~FWTSidebarRecordingSourceController() { unregisterForNotifications(); }
 
 FWTStateArchiving::KeyTable FWTSidebarRecordingSourceController::documentStateKeysDict() const {
     return {{QStringLiteral("View Expanded"), QStringLiteral("containerViewExpanded")}};
@@ -64,18 +62,17 @@ void FWTSidebarRecordingSourceController::unbindValues() {
 
 void FWTSidebarRecordingSourceController::registerForNotifications() {
     FWTViewController::registerForNotifications();
-    FWTCaptureSourceControllerInterface* capture = windowController() ? windowController()->captureSourceController() : nullptr;
+    FWTCaptureSourceControllerInterface* capture =
+        windowController() ? windowController()->captureSourceController() : nullptr;
     auto& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, FWTDeviceMenuDidUpdate, capture, [this](const platform::Notification&) {
-        updateSourcePopupButton();
-    });
+    center.addObserver(this, FWTDeviceMenuDidUpdate, capture,
+                       [this](const platform::Notification&) { updateSourcePopupButton(); });
     center.addObserver(this, FWTSelectedDeviceDidChange, capture, [this](const platform::Notification&) {
         updateSourcePopupButton();
         updateSourceOptionsView();
     });
-    center.addObserver(this, FWTSelectedDeviceDidUpdate, nullptr, [this](const platform::Notification&) {
-        updateSourceOptionsView();
-    });
+    center.addObserver(this, FWTSelectedDeviceDidUpdate, nullptr,
+                       [this](const platform::Notification&) { updateSourceOptionsView(); });
 }
 
 void FWTSidebarRecordingSourceController::unregisterForNotifications() {
@@ -87,7 +84,8 @@ void FWTSidebarRecordingSourceController::unregisterForNotifications() {
 }
 
 void FWTSidebarRecordingSourceController::updateSourcePopupButton() {
-    FWTCaptureSourceControllerInterface* capture = windowController() ? windowController()->captureSourceController() : nullptr;
+    FWTCaptureSourceControllerInterface* capture =
+        windowController() ? windowController()->captureSourceController() : nullptr;
     platform::Menu* menu = capture ? capture->deviceMenu() : nullptr;
     if (!m_sourcePopupButton || !menu || menu->actions().isEmpty()) {
         return;
@@ -105,7 +103,8 @@ void FWTSidebarRecordingSourceController::updateSourcePopupButton() {
 
 void FWTSidebarRecordingSourceController::updateSourceOptionsView(bool animate) {
     auto* section = qobject_cast<FWTSidebarSection*>(view());
-    FWTCaptureSourceControllerInterface* capture = windowController() ? windowController()->captureSourceController() : nullptr;
+    FWTCaptureSourceControllerInterface* capture =
+        windowController() ? windowController()->captureSourceController() : nullptr;
     if (!section || !m_optionsPlaceholderView) {
         return;
     }

@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 FWTSidebarSection::FWTSidebarSection(const QString& title, QWidget* parent)
-    : DXDisclosureView(parent), m_titleButton(new FWTSidebarTitleButton(title, this)),
-      m_disclosure(new QLabel(this)), m_content(new QWidget(this)) {
+    : DXDisclosureView(parent), m_titleButton(new FWTSidebarTitleButton(title, this)), m_disclosure(new QLabel(this)),
+      m_content(new QWidget(this)) {
     setObjectName(title);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);
@@ -35,9 +35,7 @@ void FWTSidebarSection::showDisclosureState() {
     m_disclosure->setText(m_expanded ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8"));
 }
 
-QString FWTSidebarSection::title() const {
-    return m_titleButton->text();
-}
+QString FWTSidebarSection::title() const { return m_titleButton->text(); }
 
 void FWTSidebarSection::setExpanded(bool expanded, bool animate) {
     if (expanded == m_expanded) {
@@ -62,14 +60,15 @@ void FWTSidebarSection::updateHeight(bool animate) {
 
 platform::Observation FWTSidebarSection::followExpandedKey(QObject* owner, const QString& key) {
     QPointer<QObject> guardedOwner(owner);
-    platform::Observation fromOwner = platform::observe(
-        owner, key, platform::ObservingOption::Initial | platform::ObservingOption::New,
-        [this](const QVariant&, const QVariant& value) { setExpanded(value.toBool()); });
-    const QMetaObject::Connection toOwner = connect(this, &FWTSidebarSection::expandedChanged, owner, [guardedOwner, key](bool expanded) {
-        if (guardedOwner && platform::valueForKey(guardedOwner, key).toBool() != expanded) {
-            platform::setValueForKey(guardedOwner, key, expanded);
-        }
-    });
+    platform::Observation fromOwner =
+        platform::observe(owner, key, platform::ObservingOption::Initial | platform::ObservingOption::New,
+                          [this](const QVariant&, const QVariant& value) { setExpanded(value.toBool()); });
+    const QMetaObject::Connection toOwner =
+        connect(this, &FWTSidebarSection::expandedChanged, owner, [guardedOwner, key](bool expanded) {
+            if (guardedOwner && platform::valueForKey(guardedOwner, key).toBool() != expanded) {
+                platform::setValueForKey(guardedOwner, key, expanded);
+            }
+        });
     auto shared = std::make_shared<platform::Observation>(std::move(fromOwner));
     return platform::Observation([shared, toOwner] {
         shared->cancel();

@@ -14,9 +14,7 @@ QString text(const char* key) {
 
 } // namespace
 
-FWTStatusLineController::FWTStatusLineController(QObject* parent) : Object(parent) {
-    updateStatusLine();
-}
+FWTStatusLineController::FWTStatusLineController(QObject* parent) : Object(parent) { updateStatusLine(); }
 
 FWTStatusLineController::~FWTStatusLineController() = default;
 
@@ -28,9 +26,12 @@ void FWTStatusLineController::bindValuesTo(FWTMovie* movie) {
     m_bindObject = movie;
     // Movie key → own property, the frame rate first.
     const std::pair<const char*, const char*> keys[] = {
-        {"movieFrameRate", "frameRate"},       {"frameView", "frameSelected"},
-        {"selectionStart", "selectionStart"},  {"selectionEnd", "selectionEnd"},
-        {"frameCount", "frameCount"},          {"frameView", "frameView"},
+        {"movieFrameRate", "frameRate"},
+        {"frameView", "frameSelected"},
+        {"selectionStart", "selectionStart"},
+        {"selectionEnd", "selectionEnd"},
+        {"frameCount", "frameCount"},
+        {"frameView", "frameView"},
         {"movieStartTimeCodeInFrames", "movieStartTimeCodeInFrames"},
         {"isTimeUnitFrames", "isTimeUnitFrames"},
     };
@@ -57,7 +58,9 @@ void FWTStatusLineController::setSelectionStart(int value) { storeAndUpdate(m_se
 void FWTStatusLineController::setSelectionEnd(int value) { storeAndUpdate(m_selectionEnd, value); }
 void FWTStatusLineController::setFrameCount(int value) { storeAndUpdate(m_frameCount, value); }
 void FWTStatusLineController::setFrameView(int value) { storeAndUpdate(m_frameView, value); }
-void FWTStatusLineController::setMovieStartTimeCodeInFrames(int value) { storeAndUpdate(m_movieStartTimeCodeInFrames, value); }
+void FWTStatusLineController::setMovieStartTimeCodeInFrames(int value) {
+    storeAndUpdate(m_movieStartTimeCodeInFrames, value);
+}
 void FWTStatusLineController::setIsTimeUnitFrames(bool value) { storeAndUpdate(m_isTimeUnitFrames, value); }
 
 void FWTStatusLineController::setString(const QString& key, QString& field, const QString& value) {
@@ -74,7 +77,8 @@ void FWTStatusLineController::updateStatusLine() {
             QString selection;
             if (m_selectionStart >= 1) {
                 if (m_selectionEnd == m_selectionStart) {
-                    selection = text("Frame %d selected - ").replace(QLatin1String("%d"), QString::number(m_selectionStart));
+                    selection =
+                        text("Frame %d selected - ").replace(QLatin1String("%d"), QString::number(m_selectionStart));
                 } else {
                     selection = text("%d Frames (%d - %d) selected - ");
                     for (const int value : {m_selectionEnd - m_selectionStart + 1, m_selectionStart, m_selectionEnd}) {
@@ -84,7 +88,8 @@ void FWTStatusLineController::updateStatusLine() {
             }
             const QString duration =
                 DXUQuickTimeMovie::timeCodeStringForFrame(m_frameCount, m_frameRate, true, false).value_or(QString());
-            QString total = m_frameCount == 1 ? text("%d Frame total (Duration: %@)") : text("%d Frames total (Duration: %@)");
+            QString total =
+                m_frameCount == 1 ? text("%d Frame total (Duration: %@)") : text("%d Frames total (Duration: %@)");
             total.replace(total.indexOf(QLatin1String("%d")), 2, QString::number(m_frameCount));
             total.replace(QLatin1String("%@"), duration);
             statusLine = selection + total;
@@ -93,10 +98,12 @@ void FWTStatusLineController::updateStatusLine() {
         if (m_isTimeUnitFrames) {
             shortDisplay = QString::asprintf("%05d", frame);
         } else {
-            shortDisplay = DXUQuickTimeMovie::timeCodeStringForFrame(frame, m_frameRate, true, true).value_or(QString());
+            shortDisplay =
+                DXUQuickTimeMovie::timeCodeStringForFrame(frame, m_frameRate, true, true).value_or(QString());
         }
     }
     setString(QStringLiteral("statusLineString"), m_statusLineString, statusLine);
-    setString(QStringLiteral("displayTimeString"), m_displayTimeString, QString(labelFormat).replace(QLatin1String("%@"), shortDisplay));
+    setString(QStringLiteral("displayTimeString"), m_displayTimeString,
+              QString(labelFormat).replace(QLatin1String("%@"), shortDisplay));
     setString(QStringLiteral("displayTimeShortString"), m_displayTimeShortString, shortDisplay);
 }

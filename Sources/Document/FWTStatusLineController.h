@@ -13,7 +13,6 @@
 
 #include <vector>
 
-
 class FWTStatusLineController : public platform::Object {
     Q_OBJECT
     Q_PROPERTY(QString statusLineString READ statusLineString)

@@ -41,9 +41,7 @@ void FWTViewController::initWithWindowController(FWTMovieDocumentWindowControlle
     setWindowController(windowController);
 }
 
-FWTMovieDocumentWindowController* FWTViewController::windowController() const {
-    return m_windowController;
-}
+FWTMovieDocumentWindowController* FWTViewController::windowController() const { return m_windowController; }
 
 void FWTViewController::setup() {
     bindValues();
@@ -81,7 +79,8 @@ void FWTViewController::setView(QWidget* view) {
 void FWTViewController::loadView() {
     if (m_nibName.isEmpty()) {
         if (sDomainLevel[LoadingLogDomain] >= 1) {
-            DXLog(QStringLiteral("%@ called loadView without nibName set."), QString::fromLatin1(metaObject()->className()));
+            DXLog(QStringLiteral("%@ called loadView without nibName set."),
+                  QString::fromLatin1(metaObject()->className()));
         }
         return;
     }

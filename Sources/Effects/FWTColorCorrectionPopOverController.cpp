@@ -11,13 +11,8 @@ namespace {
 // Tells when the popup hides (a click outside closes a Qt::Popup).
 class HideWatcher : public QObject {
 public:
-    HideWatcher(QObject* parent, std::function<void()> onHide)
-        : QObject(parent)
-        , m_onHide(std::move(onHide))
-    {
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+    HideWatcher(QObject* parent, std::function<void()> onHide) : QObject(parent), m_onHide(std::move(onHide)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Hide && m_onHide)
             m_onHide();
         return QObject::eventFilter(watched, event);
@@ -29,20 +24,15 @@ private:
 
 } // namespace
 
-FWTColorCorrectionPopOverController::FWTColorCorrectionPopOverController(QObject* parent)
-    : QObject(parent)
-{
-}
+FWTColorCorrectionPopOverController::FWTColorCorrectionPopOverController(QObject* parent) : QObject(parent) {}
 
-FWTColorCorrectionPopOverController::~FWTColorCorrectionPopOverController()
-{
+FWTColorCorrectionPopOverController::~FWTColorCorrectionPopOverController() {
     m_delegate = {};
     if (m_popover)
         m_popover->deleteLater();
 }
 
-void FWTColorCorrectionPopOverController::useFactors(double red, double green, double blue)
-{
+void FWTColorCorrectionPopOverController::useFactors(double red, double green, double blue) {
     m_red = red;
     m_green = green;
     m_blue = blue;
@@ -50,8 +40,7 @@ void FWTColorCorrectionPopOverController::useFactors(double red, double green, d
         m_wheel->setFactors(red, green, blue);
 }
 
-void FWTColorCorrectionPopOverController::presentOnView(QWidget* view)
-{
+void FWTColorCorrectionPopOverController::presentOnView(QWidget* view) {
     if (!m_popover) {
         m_popover = new QFrame(view ? view->window() : nullptr, Qt::Popup);
         m_popover->setAttribute(Qt::WA_DeleteOnClose);
@@ -77,19 +66,14 @@ void FWTColorCorrectionPopOverController::presentOnView(QWidget* view)
     m_popover->show();
 }
 
-void FWTColorCorrectionPopOverController::dismiss()
-{
+void FWTColorCorrectionPopOverController::dismiss() {
     if (m_popover)
         m_popover->close();
 }
 
-bool FWTColorCorrectionPopOverController::isShown() const
-{
-    return m_popover && m_popover->isVisible();
-}
+bool FWTColorCorrectionPopOverController::isShown() const { return m_popover && m_popover->isVisible(); }
 
-void FWTColorCorrectionPopOverController::popoverDidClose()
-{
+void FWTColorCorrectionPopOverController::popoverDidClose() {
     if (m_delegate.didClose) {
         auto didClose = m_delegate.didClose;
         didClose();

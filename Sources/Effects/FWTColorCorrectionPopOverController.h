@@ -2,8 +2,8 @@
 // The colour-wheel popover of the colour-correction panel: a transient popup (closed by any
 // click outside it) under the panel's tint button, holding the wheel. The user's tint goes
 // to the delegate as three factors; closing tells the delegate too.
-#include <QObject>
 #include <QFrame>
+#include <QObject>
 #include <QPointer>
 
 #include <functional>

@@ -1,7 +1,6 @@
 #include "FWTColorCorrectionPreset.h"
 
-QStringList FWTColorCorrectionPreset::valueKeys() const
-{
-    return { FWTColorCorrectionRedKey, FWTColorCorrectionGreenKey, FWTColorCorrectionBlueKey,
-        FWTColorCorrectionSaturationKey, FWTColorCorrectionGammaKey };
+QStringList FWTColorCorrectionPreset::valueKeys() const {
+    return {FWTColorCorrectionRedKey, FWTColorCorrectionGreenKey, FWTColorCorrectionBlueKey,
+            FWTColorCorrectionSaturationKey, FWTColorCorrectionGammaKey};
 }

@@ -14,11 +14,12 @@ inline const QString FWTColorCorrectionCustomPresetID =
 
 class FWTColorCorrectionPreset : public FWTPreset {
 public:
-    explicit FWTColorCorrectionPreset(const QVariantMap& dictionary = {}) { updatePropertiesWithDictionary(dictionary); }
+    explicit FWTColorCorrectionPreset(const QVariantMap& dictionary = {}) {
+        updatePropertiesWithDictionary(dictionary);
+    }
     QStringList valueKeys() const override;
     QString defaultIdentifier() const override { return FWTColorCorrectionDefaultPresetID; }
-    std::shared_ptr<FWTPreset> makePreset(const QVariantMap& dictionary) const override
-    {
+    std::shared_ptr<FWTPreset> makePreset(const QVariantMap& dictionary) const override {
         return std::make_shared<FWTColorCorrectionPreset>(dictionary);
     }
 };

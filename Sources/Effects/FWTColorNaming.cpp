@@ -15,10 +15,9 @@ const QString DocumentTable = QStringLiteral("FWTDocument");
 
 } // namespace
 
-void hueSaturation(double r, double g, double b, double* hue, double* saturation)
-{
-    const double high = std::max({ r, g, b });
-    const double low = std::min({ r, g, b });
+void hueSaturation(double r, double g, double b, double* hue, double* saturation) {
+    const double high = std::max({r, g, b});
+    const double low = std::min({r, g, b});
     const double delta = high - low;
     *saturation = high > 0 ? delta / high : 0.0;
     double h = 0;
@@ -36,12 +35,11 @@ void hueSaturation(double r, double g, double b, double* hue, double* saturation
     *hue = h;
 }
 
-const QList<NamedColor>& colorTable()
-{
+const QList<NamedColor>& colorTable() {
     static const QList<NamedColor> table = [] {
         QList<NamedColor> colors;
-        const QString path
-            = platform::Bundle::mainBundle()->pathForResource(QStringLiteral("ColorNames"), QStringLiteral("plist"));
+        const QString path =
+            platform::Bundle::mainBundle()->pathForResource(QStringLiteral("ColorNames"), QStringLiteral("plist"));
         const std::optional<QVariant> list = path.isEmpty() ? std::nullopt : platform::PropertyList::fromFile(path);
         if (!list)
             return colors;
@@ -50,16 +48,15 @@ const QList<NamedColor>& colorTable()
             const QString name = m.value(QStringLiteral("Name")).toString();
             if (name.isEmpty())
                 continue;
-            colors.append({ name, m.value(QStringLiteral("Red")).toDouble(), m.value(QStringLiteral("Green")).toDouble(),
-                m.value(QStringLiteral("Blue")).toDouble() });
+            colors.append({name, m.value(QStringLiteral("Red")).toDouble(), m.value(QStringLiteral("Green")).toDouble(),
+                           m.value(QStringLiteral("Blue")).toDouble()});
         }
         return colors;
     }();
     return table;
 }
 
-QString crayonName(double red, double green, double blue, const QList<NamedColor>& table)
-{
+QString crayonName(double red, double green, double blue, const QList<NamedColor>& table) {
     double h = 0, s = 0;
     hueSaturation(red, green, blue, &h, &s);
     const NamedColor* best = nullptr;
@@ -83,19 +80,21 @@ QString crayonName(double red, double green, double blue, const QList<NamedColor
         return {};
     const QString name = platform::localizedString(QStringLiteral("ColorNames"), best->name, best->name);
     if (s < 0.1)
-        return platform::localizedString(DocumentTable, QStringLiteral("ColorCorrectionLeight"), QStringLiteral("Light %@"))
+        return platform::localizedString(DocumentTable, QStringLiteral("ColorCorrectionLeight"),
+                                         QStringLiteral("Light %@"))
             .replace(QLatin1String("%@"), name);
     return name;
 }
 
-QString tintTitle(double red, double green, double blue)
-{
+QString tintTitle(double red, double green, double blue) {
     double h = 0, s = 0;
     hueSaturation(red, green, blue, &h, &s);
     if (s > 0.002)
-        return platform::localizedString(DocumentTable, QStringLiteral("ColorCorrectionTint"), QStringLiteral("%@ Tint"))
+        return platform::localizedString(DocumentTable, QStringLiteral("ColorCorrectionTint"),
+                                         QStringLiteral("%@ Tint"))
             .replace(QLatin1String("%@"), crayonName(red, green, blue));
-    return platform::localizedString(DocumentTable, QStringLiteral("ColorCorrectionNeutral"), QStringLiteral("Neutral"));
+    return platform::localizedString(DocumentTable, QStringLiteral("ColorCorrectionNeutral"),
+                                     QStringLiteral("Neutral"));
 }
 
 } // namespace FWTColorNaming

@@ -5,8 +5,7 @@
 
 namespace {
 
-std::optional<double> number(const QVariant& value)
-{
+std::optional<double> number(const QVariant& value) {
     bool ok = false;
     const double v = value.toDouble(&ok);
     if (!value.isValid() || value.isNull() || !ok)
@@ -14,8 +13,7 @@ std::optional<double> number(const QVariant& value)
     return v;
 }
 
-QVariant spread(const QVariant& value, double exponent)
-{
+QVariant spread(const QVariant& value, double exponent) {
     const std::optional<double> v = number(value);
     if (!v)
         return {};
@@ -26,12 +24,8 @@ QVariant spread(const QVariant& value, double exponent)
 
 } // namespace
 
-QVariant FWTColorSliderTransformer::transformedValue(const QVariant& value) const
-{
+QVariant FWTColorSliderTransformer::transformedValue(const QVariant& value) const {
     return spread(value, 0.45454545454545453);
 }
 
-QVariant FWTColorSliderTransformer::reverseTransformedValue(const QVariant& value) const
-{
-    return spread(value, 2.2);
-}
+QVariant FWTColorSliderTransformer::reverseTransformedValue(const QVariant& value) const { return spread(value, 2.2); }

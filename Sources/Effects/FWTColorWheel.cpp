@@ -16,14 +16,9 @@ constexpr double Pi = 3.14159265358979323846;
 
 } // namespace
 
-FWTColorWheel::FWTColorWheel(QWidget* parent)
-    : QWidget(parent)
-{
-    setMinimumSize(120, 120);
-}
+FWTColorWheel::FWTColorWheel(QWidget* parent) : QWidget(parent) { setMinimumSize(120, 120); }
 
-void FWTColorWheel::factorsForHue(double hue, double radius, double* red, double* green, double* blue)
-{
+void FWTColorWheel::factorsForHue(double hue, double radius, double* red, double* green, double* blue) {
     const QColor c = QColor::fromHsvF(float(std::fmod(std::fmod(hue, 1.0) + 1.0, 1.0)), 1.0f, 1.0f);
     const double t = std::clamp(radius, 0.0, 1.0);
     *red = 1.0 - t / 2.0 + t / 2.0 * c.redF();
@@ -31,8 +26,7 @@ void FWTColorWheel::factorsForHue(double hue, double radius, double* red, double
     *blue = 1.0 - t / 2.0 + t / 2.0 * c.blueF();
 }
 
-void FWTColorWheel::hueForFactors(double red, double green, double blue, double* hue, double* radius)
-{
+void FWTColorWheel::hueForFactors(double red, double green, double blue, double* hue, double* radius) {
     double s = 0;
     FWTColorNaming::hueSaturation(red, green, blue, hue, &s);
     *radius = std::clamp(2.0 * s, 0.0, 1.0);
@@ -42,21 +36,16 @@ void FWTColorWheel::setRedFactor(double value) { setFactors(value, m_green, m_bl
 void FWTColorWheel::setGreenFactor(double value) { setFactors(m_red, value, m_blue); }
 void FWTColorWheel::setBlueFactor(double value) { setFactors(m_red, m_green, value); }
 
-void FWTColorWheel::setFactors(double red, double green, double blue)
-{
+void FWTColorWheel::setFactors(double red, double green, double blue) {
     m_red = red;
     m_green = green;
     m_blue = blue;
     update();
 }
 
-double FWTColorWheel::wheelRadius() const
-{
-    return std::max(1.0, std::min(width(), height()) / 2.0 - 6.0);
-}
+double FWTColorWheel::wheelRadius() const { return std::max(1.0, std::min(width(), height()) / 2.0 - 6.0); }
 
-QPointF FWTColorWheel::markerPosition() const
-{
+QPointF FWTColorWheel::markerPosition() const {
     double hue = 0, radius = 0;
     hueForFactors(m_red, m_green, m_blue, &hue, &radius);
     const double angle = hue * 2 * Pi;
@@ -65,8 +54,7 @@ QPointF FWTColorWheel::markerPosition() const
     return centre + QPointF(std::cos(angle), -std::sin(angle)) * radius * wheelRadius();
 }
 
-void FWTColorWheel::paintEvent(QPaintEvent*)
-{
+void FWTColorWheel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre(width() / 2.0, height() / 2.0);
@@ -96,8 +84,7 @@ void FWTColorWheel::paintEvent(QPaintEvent*)
     painter.drawEllipse(marker, 4, 4);
 }
 
-void FWTColorWheel::pick(QPointF position)
-{
+void FWTColorWheel::pick(QPointF position) {
     const QPointF centre(width() / 2.0, height() / 2.0);
     const QPointF d = position - centre;
     const double radius = std::min(1.0, std::hypot(d.x(), d.y()) / wheelRadius());
@@ -111,14 +98,12 @@ void FWTColorWheel::pick(QPointF position)
 }
 
 void FWTColorWheel::mousePressEvent(QMouseEvent* event) { pick(event->position()); }
-void FWTColorWheel::mouseMoveEvent(QMouseEvent* event)
-{
+void FWTColorWheel::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() & Qt::LeftButton)
         pick(event->position());
 }
 
-void FWTColorWheel::mouseDoubleClickEvent(QMouseEvent*)
-{
+void FWTColorWheel::mouseDoubleClickEvent(QMouseEvent*) {
     // A double click goes back to neutral.
     setFactors(1.0, 1.0, 1.0);
     emit factorsChanged(1.0, 1.0, 1.0);

@@ -6,18 +6,16 @@
 #include "NotificationCenter.h"
 
 FWTCompositorSettingsOverlays::FWTCompositorSettingsOverlays(FWTCompositorView* view,
-    FWTSidebarRecordingTiltShiftController* panel, Host host, QObject* parent)
-    : QObject(parent)
-    , m_view(view)
-    , m_panel(panel)
-    , m_host(std::move(host))
-{
+                                                             FWTSidebarRecordingTiltShiftController* panel, Host host,
+                                                             QObject* parent)
+    : QObject(parent), m_view(view), m_panel(panel), m_host(std::move(host)) {
     if (m_view)
         m_view->setSettingsOverlayGenerators(&m_tiltShift, &m_remoteCam);
     // The user's drags of the handles go to the panel.
     connect(&m_tiltShift, &platform::Object::keyChanged, this, [this](const QString& key) {
-        if (m_panel && (key == QLatin1String("blurDistance") || key == QLatin1String("vectorOne")
-                           || key == QLatin1String("vectorTwo")))
+        if (m_panel
+            && (key == QLatin1String("blurDistance") || key == QLatin1String("vectorOne")
+                || key == QLatin1String("vectorTwo")))
             m_panel->setValue(key, m_tiltShift.value(key));
     });
     // The markers' points go to the selected remote camera: the dragged one is edited there.
@@ -41,46 +39,46 @@ FWTCompositorSettingsOverlays::FWTCompositorSettingsOverlays(FWTCompositorView* 
         });
     }
     auto& center = platform::NotificationCenter::defaultCenter();
-    for (const QString& name :
-        { FWTSidebarRecordingTiltShiftControllerSettingsDidLoad, FWTSidebarRecordingTiltShiftControllerPresetDidChange }) {
-        center.addObserver(this, name, nullptr,
-            [this](const platform::Notification& n) { updateTextureWithForTiltShiftController(n.object); });
+    for (const QString& name : {FWTSidebarRecordingTiltShiftControllerSettingsDidLoad,
+                                FWTSidebarRecordingTiltShiftControllerPresetDidChange}) {
+        center.addObserver(this, name, nullptr, [this](const platform::Notification& n) {
+            updateTextureWithForTiltShiftController(n.object);
+        });
     }
     auto fromSelectedSource = [this](const platform::Notification& n) {
         return !m_host.selectedSource || (n.object && n.object == m_host.selectedSource());
     };
     center.addObserver(this, FWTOCPCaptureSourceShouldShowSettingsOverlay, nullptr,
-        [this, fromSelectedSource](const platform::Notification& n) {
-            if (fromSelectedSource(n)) {
-                updateFocusSupport();
-                setRemoteCamSettingsEnabled(true);
-            }
-        });
+                       [this, fromSelectedSource](const platform::Notification& n) {
+                           if (fromSelectedSource(n)) {
+                               updateFocusSupport();
+                               setRemoteCamSettingsEnabled(true);
+                           }
+                       });
     center.addObserver(this, FWTOCPCaptureSourceShouldHideSettingsOverlay, nullptr,
-        [this](const platform::Notification&) { setRemoteCamSettingsEnabled(false); });
+                       [this](const platform::Notification&) { setRemoteCamSettingsEnabled(false); });
     center.addObserver(this, FWTOCPCaptureSourcePointsOfInterestDidUpdateRemotelyNotification, nullptr,
-        [this, fromSelectedSource](const platform::Notification& n) {
-            if (fromSelectedSource(n)) {
-                updateFocusSupport();
-                remotePointsDidUpdate(n.userInfo);
-            }
-        });
+                       [this, fromSelectedSource](const platform::Notification& n) {
+                           if (fromSelectedSource(n)) {
+                               updateFocusSupport();
+                               remotePointsDidUpdate(n.userInfo);
+                           }
+                       });
     center.addObserver(this, FWTOCPCaptureSourceFocusSettingDidChangeNotification, nullptr,
-        [this, fromSelectedSource](const platform::Notification& n) {
-            if (fromSelectedSource(n) && m_drawRemoteCam)
-                m_remoteCam.flashFocusImage();
-        });
+                       [this, fromSelectedSource](const platform::Notification& n) {
+                           if (fromSelectedSource(n) && m_drawRemoteCam)
+                               m_remoteCam.flashFocusImage();
+                       });
     center.addObserver(this, FWTOCPCaptureSourceExposureSettingDidChangeNotification, nullptr,
-        [this, fromSelectedSource](const platform::Notification& n) {
-            if (fromSelectedSource(n) && m_drawRemoteCam)
-                m_remoteCam.flashExposureImage();
-        });
-    m_remoteCam.updateWithFocusPointOfInterest({ 0.5, 0.5 });
-    m_remoteCam.updateWithExposurePointOfInterest({ 0.5, 0.5 });
+                       [this, fromSelectedSource](const platform::Notification& n) {
+                           if (fromSelectedSource(n) && m_drawRemoteCam)
+                               m_remoteCam.flashExposureImage();
+                       });
+    m_remoteCam.updateWithFocusPointOfInterest({0.5, 0.5});
+    m_remoteCam.updateWithExposurePointOfInterest({0.5, 0.5});
 }
 
-FWTCompositorSettingsOverlays::~FWTCompositorSettingsOverlays()
-{
+FWTCompositorSettingsOverlays::~FWTCompositorSettingsOverlays() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (m_view) {
         m_view->setDrawSettingsOverlays(false, false);
@@ -88,14 +86,12 @@ FWTCompositorSettingsOverlays::~FWTCompositorSettingsOverlays()
     }
 }
 
-void FWTCompositorSettingsOverlays::setRemoteCamSettingsEnabled(bool enabled)
-{
+void FWTCompositorSettingsOverlays::setRemoteCamSettingsEnabled(bool enabled) {
     m_remoteCamSettingsEnabled = enabled;
     updateOverlaysAndZoom();
 }
 
-void FWTCompositorSettingsOverlays::updateTextureWithForTiltShiftController(QObject* panel)
-{
+void FWTCompositorSettingsOverlays::updateTextureWithForTiltShiftController(QObject* panel) {
     if (!m_panel || panel != m_panel.data() || !m_host.movieSize)
         return;
     const QSizeF size = m_host.movieSize();
@@ -107,8 +103,7 @@ void FWTCompositorSettingsOverlays::updateTextureWithForTiltShiftController(QObj
     updateOverlaysAndZoom();
 }
 
-void FWTCompositorSettingsOverlays::sendPointOfInterestToCamera(bool focus)
-{
+void FWTCompositorSettingsOverlays::sendPointOfInterestToCamera(bool focus) {
     auto* source = m_host.selectedSource ? qobject_cast<FWTOCPCaptureSource*>(m_host.selectedSource()) : nullptr;
     if (!source)
         return;
@@ -121,8 +116,7 @@ void FWTCompositorSettingsOverlays::sendPointOfInterestToCamera(bool focus)
         source->setExposurePoint(m_remoteCam.exposurePointOfInterest());
 }
 
-void FWTCompositorSettingsOverlays::updateFocusSupport()
-{
+void FWTCompositorSettingsOverlays::updateFocusSupport() {
     // The camera's reports (and its selection) come with these notifications, so its focus
     // support is read again with each.
     if (auto* source = m_host.selectedSource ? qobject_cast<FWTOCPCaptureSource*>(m_host.selectedSource()) : nullptr) {
@@ -132,16 +126,14 @@ void FWTCompositorSettingsOverlays::updateFocusSupport()
     }
 }
 
-void FWTCompositorSettingsOverlays::viewDidResize()
-{
+void FWTCompositorSettingsOverlays::viewDidResize() {
     // The handles and markers are placed for the view's scale and the movie's size, which may
     // have changed meanwhile.
     updateTextureWithForTiltShiftController(m_panel);
     updateOCPOverlay();
 }
 
-void FWTCompositorSettingsOverlays::updateOCPOverlay()
-{
+void FWTCompositorSettingsOverlays::updateOCPOverlay() {
     if (!m_host.movieSize)
         return;
     const QSizeF size = m_host.movieSize();
@@ -158,8 +150,7 @@ void FWTCompositorSettingsOverlays::updateOCPOverlay()
         m_view->update();
 }
 
-void FWTCompositorSettingsOverlays::remotePointsDidUpdate(const QVariantMap& userInfo)
-{
+void FWTCompositorSettingsOverlays::remotePointsDidUpdate(const QVariantMap& userInfo) {
     if (!m_host.movieSize)
         return;
     const QSizeF size = m_host.movieSize();
@@ -177,8 +168,7 @@ void FWTCompositorSettingsOverlays::remotePointsDidUpdate(const QVariantMap& use
         m_view->update();
 }
 
-void FWTCompositorSettingsOverlays::updateOverlaysAndZoom()
-{
+void FWTCompositorSettingsOverlays::updateOverlaysAndZoom() {
     const bool r = m_remoteCamSettingsEnabled;
     const bool t = m_panel && m_panel->isSetupModeEnabled() && m_panel->isTiltShiftEnabled();
     const bool dR = m_drawRemoteCam;

@@ -24,15 +24,15 @@ class FWTCompositorSettingsOverlays : public QObject {
     Q_OBJECT
 public:
     struct Host {
-        std::function<QSizeF()> movieSize;        // display size; empty without a movie
-        std::function<float()> viewScaleFactor;   // backing pixels per point
+        std::function<QSizeF()> movieSize;      // display size; empty without a movie
+        std::function<float()> viewScaleFactor; // backing pixels per point
         std::function<void(bool)> lockAutoZoom;
         // The remote-camera source that is selected, to accept its notifications only.
         std::function<QObject*()> selectedSource;
     };
 
     FWTCompositorSettingsOverlays(FWTCompositorView* view, FWTSidebarRecordingTiltShiftController* panel, Host host,
-        QObject* parent = nullptr);
+                                  QObject* parent = nullptr);
     ~FWTCompositorSettingsOverlays() override;
 
     FWTTiltShiftOverlayTextureGenerator& tiltShiftGenerator() { return m_tiltShift; }

@@ -10,28 +10,26 @@ Q_DECLARE_METATYPE(FWTPresets::PresetPtr)
 
 namespace FWTEffectPanelSupport {
 
-DXPreviewTexture* selectedPreviewTexture(FWTMovieDocumentWindowController* windowController)
-{
+DXPreviewTexture* selectedPreviewTexture(FWTMovieDocumentWindowController* windowController) {
     if (!windowController || !windowController->captureSourceController())
         return nullptr;
     return dynamic_cast<DXPreviewTexture*>(windowController->captureSourceController()->previewTexture());
 }
 
 QMetaObject::Connection watchSelectedSource(FWTMovieDocumentWindowController* windowController, QObject* receiver,
-    std::function<void()> changed)
-{
+                                            std::function<void()> changed) {
     if (!windowController || !windowController->captureSourceController())
         return {};
     return QObject::connect(windowController->captureSourceController(), &platform::Object::keyChanged, receiver,
-        [changed = std::move(changed)](const QString& key) {
-            if (key == QLatin1String("selectedSource"))
-                changed();
-        });
+                            [changed = std::move(changed)](const QString& key) {
+                                if (key == QLatin1String("selectedSource"))
+                                    changed();
+                            });
 }
 
 void rebuildPresetMenu(QMenu* menu, const FWTPresets& presets, QObject* receiver,
-    const std::function<void(const FWTPresets::PresetPtr&, QAction*)>& apply, const QList<QAction*>& commands)
-{
+                       const std::function<void(const FWTPresets::PresetPtr&, QAction*)>& apply,
+                       const QList<QAction*>& commands) {
     for (QAction* action : menu->actions()) {
         menu->removeAction(action);
         if (!commands.contains(action))
@@ -54,8 +52,7 @@ void rebuildPresetMenu(QMenu* menu, const FWTPresets& presets, QObject* receiver
         menu->addAction(command);
 }
 
-FWTPresets::PresetPtr presetOfItem(const QAction* item)
-{
+FWTPresets::PresetPtr presetOfItem(const QAction* item) {
     return item ? item->data().value<FWTPresets::PresetPtr>() : nullptr;
 }
 

@@ -24,12 +24,13 @@ DXPreviewTexture* selectedPreviewTexture(FWTMovieDocumentWindowController* windo
 // Calls `changed` whenever the window's capture-source controller changes its selected
 // source; the connection is returned for the panel to drop.
 QMetaObject::Connection watchSelectedSource(FWTMovieDocumentWindowController* windowController, QObject* receiver,
-    std::function<void()> changed);
+                                            std::function<void()> changed);
 
 // Rebuilds the menu. Each preset item is checkable and carries its preset; choosing it calls
 // `apply` with the preset and the item.
 void rebuildPresetMenu(QMenu* menu, const FWTPresets& presets, QObject* receiver,
-    const std::function<void(const FWTPresets::PresetPtr&, QAction*)>& apply, const QList<QAction*>& commands);
+                       const std::function<void(const FWTPresets::PresetPtr&, QAction*)>& apply,
+                       const QList<QAction*>& commands);
 
 // The preset an item of such a menu carries.
 FWTPresets::PresetPtr presetOfItem(const QAction* item);

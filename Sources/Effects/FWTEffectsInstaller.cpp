@@ -16,8 +16,7 @@ namespace {
 
 // The window's compositor view gets the settings overlays, owned by the tilt-shift panel.
 void attachSettingsOverlays(FWTMovieDocumentWindowController* windowController,
-    FWTSidebarRecordingTiltShiftController* panel)
-{
+                            FWTSidebarRecordingTiltShiftController* panel) {
     auto* scroll = windowController ? dynamic_cast<FWTCompositorScrollView*>(windowController->compositor()) : nullptr;
     FWTCompositorView* view = scroll ? scroll->compositor() : nullptr;
     if (!view)
@@ -45,20 +44,19 @@ void attachSettingsOverlays(FWTMovieDocumentWindowController* windowController,
 
 namespace FWTEffectsInstaller {
 
-void install()
-{
+void install() {
     platform::ValueTransformer::registerTransformerClass(FWTColorSliderTransformer::ClassName,
-        [] { return std::make_shared<FWTColorSliderTransformer>(); });
+                                                         [] { return std::make_shared<FWTColorSliderTransformer>(); });
     platform::ValueTransformer::registerTransformerClass(FWTGammaSliderTransformer::ClassName,
-        [] { return std::make_shared<FWTGammaSliderTransformer>(); });
+                                                         [] { return std::make_shared<FWTGammaSliderTransformer>(); });
     FWTDocumentWindowParts& parts = FWTDocumentWindowParts::shared();
     parts.colorCorrectionController = [](FWTMovieDocumentWindowController* windowController, QWidget* view) {
-        return FWTViewController::makeViewController<FWTSidebarRecordingColorCorrectionController>(
-            windowController, view);
+        return FWTViewController::makeViewController<FWTSidebarRecordingColorCorrectionController>(windowController,
+                                                                                                   view);
     };
     parts.tiltShiftController = [](FWTMovieDocumentWindowController* windowController, QWidget* view, bool valid) {
         auto panel = FWTViewController::makeViewController<FWTSidebarRecordingTiltShiftController>(windowController,
-            view, valid);
+                                                                                                   view, valid);
         attachSettingsOverlays(windowController, panel.get());
         return panel;
     };

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-QVariant FWTGammaSliderTransformer::transformedValue(const QVariant& value) const
-{
+QVariant FWTGammaSliderTransformer::transformedValue(const QVariant& value) const {
     bool ok = false;
     const double v = value.toDouble(&ok);
     if (!value.isValid() || value.isNull() || !ok || !std::isfinite(v) || v <= 0)
@@ -11,8 +10,7 @@ QVariant FWTGammaSliderTransformer::transformedValue(const QVariant& value) cons
     return -std::log2(v);
 }
 
-QVariant FWTGammaSliderTransformer::reverseTransformedValue(const QVariant& value) const
-{
+QVariant FWTGammaSliderTransformer::reverseTransformedValue(const QVariant& value) const {
     bool ok = false;
     const double v = value.toDouble(&ok);
     if (!value.isValid() || value.isNull() || !ok || !std::isfinite(v))

@@ -12,22 +12,18 @@ namespace {
 // Without images a marker is drawn this wide (movie pixels).
 constexpr double DefaultMarkerWidth = 80.0;
 
-double steadySeconds()
-{
+double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-double logicalWidth(const QImage& image)
-{
+double logicalWidth(const QImage& image) {
     return image.isNull() ? DefaultMarkerWidth : image.width() / image.devicePixelRatio();
 }
 
 } // namespace
 
 FWTOCPOverlayTextureGenerator::FWTOCPOverlayTextureGenerator(QObject* parent)
-    : platform::Object(parent)
-    , m_clock(steadySeconds)
-{
+    : platform::Object(parent), m_clock(steadySeconds) {
     setPointWidth(111.0f);
     setInput(QStringLiteral("focusPointX"), 0.0);
     setInput(QStringLiteral("focusPointY"), 0.0);
@@ -36,8 +32,7 @@ FWTOCPOverlayTextureGenerator::FWTOCPOverlayTextureGenerator(QObject* parent)
 }
 
 void FWTOCPOverlayTextureGenerator::setMarkerImages(const QImage& focusInactive, const QImage& focusActive,
-    const QImage& exposureInactive, const QImage& exposureActive)
-{
+                                                    const QImage& exposureInactive, const QImage& exposureActive) {
     m_focusInactive = focusInactive;
     m_focusActive = focusActive;
     m_exposureInactive = exposureInactive;
@@ -48,8 +43,7 @@ void FWTOCPOverlayTextureGenerator::setMarkerImages(const QImage& focusInactive,
 double FWTOCPOverlayTextureGenerator::focusMarkerWidth() const { return logicalWidth(m_focusActive); }
 double FWTOCPOverlayTextureGenerator::exposureMarkerWidth() const { return logicalWidth(m_exposureActive); }
 
-void FWTOCPOverlayTextureGenerator::setFocusSupported(bool supported)
-{
+void FWTOCPOverlayTextureGenerator::setFocusSupported(bool supported) {
     if (m_focusSupported == supported)
         return;
     m_focusSupported = supported;
@@ -57,14 +51,12 @@ void FWTOCPOverlayTextureGenerator::setFocusSupported(bool supported)
     readjustPointsOfInterestIfNecessary();
 }
 
-QPointF FWTOCPOverlayTextureGenerator::focusPoint() const
-{
+QPointF FWTOCPOverlayTextureGenerator::focusPoint() const {
     return QPointF(inputs().value(QStringLiteral("focusPointX")).toDouble(),
-        inputs().value(QStringLiteral("focusPointY")).toDouble());
+                   inputs().value(QStringLiteral("focusPointY")).toDouble());
 }
 
-void FWTOCPOverlayTextureGenerator::setFocusPoint(QPointF point)
-{
+void FWTOCPOverlayTextureGenerator::setFocusPoint(QPointF point) {
     if (point == focusPoint())
         return;
     willChange(QStringLiteral("focusPoint"));
@@ -73,14 +65,12 @@ void FWTOCPOverlayTextureGenerator::setFocusPoint(QPointF point)
     didChange(QStringLiteral("focusPoint"));
 }
 
-QPointF FWTOCPOverlayTextureGenerator::exposurePoint() const
-{
+QPointF FWTOCPOverlayTextureGenerator::exposurePoint() const {
     return QPointF(inputs().value(QStringLiteral("exposurePointX")).toDouble(),
-        inputs().value(QStringLiteral("exposurePointY")).toDouble());
+                   inputs().value(QStringLiteral("exposurePointY")).toDouble());
 }
 
-void FWTOCPOverlayTextureGenerator::setExposurePoint(QPointF point)
-{
+void FWTOCPOverlayTextureGenerator::setExposurePoint(QPointF point) {
     if (point == exposurePoint())
         return;
     willChange(QStringLiteral("exposurePoint"));
@@ -89,15 +79,13 @@ void FWTOCPOverlayTextureGenerator::setExposurePoint(QPointF point)
     didChange(QStringLiteral("exposurePoint"));
 }
 
-std::optional<QPointF> FWTOCPOverlayTextureGenerator::checkedPointOfInterest(QPointF poi)
-{
+std::optional<QPointF> FWTOCPOverlayTextureGenerator::checkedPointOfInterest(QPointF poi) {
     if (!std::isfinite(poi.x()) || !std::isfinite(poi.y()))
         return std::nullopt;
     return QPointF(std::clamp(poi.x(), 0.0, 1.0), std::clamp(poi.y(), 0.0, 1.0));
 }
 
-bool FWTOCPOverlayTextureGenerator::updateWithPointOfInterest(QPointF reported, bool focus)
-{
+bool FWTOCPOverlayTextureGenerator::updateWithPointOfInterest(QPointF reported, bool focus) {
     const std::optional<QPointF> checked = checkedPointOfInterest(reported);
     if (!checked)
         return false;
@@ -122,18 +110,15 @@ bool FWTOCPOverlayTextureGenerator::updateWithPointOfInterest(QPointF reported, 
     return true;
 }
 
-bool FWTOCPOverlayTextureGenerator::updateWithFocusPointOfInterest(QPointF poi)
-{
+bool FWTOCPOverlayTextureGenerator::updateWithFocusPointOfInterest(QPointF poi) {
     return updateWithPointOfInterest(poi, true);
 }
 
-bool FWTOCPOverlayTextureGenerator::updateWithExposurePointOfInterest(QPointF poi)
-{
+bool FWTOCPOverlayTextureGenerator::updateWithExposurePointOfInterest(QPointF poi) {
     return updateWithPointOfInterest(poi, false);
 }
 
-bool FWTOCPOverlayTextureGenerator::readjustPointsOfInterestIfNecessary()
-{
+bool FWTOCPOverlayTextureGenerator::readjustPointsOfInterestIfNecessary() {
     if (m_focusPointOfInterest != m_exposurePointOfInterest || !m_focusSupported)
         return false;
     const QPointF at = focusPoint();
@@ -147,8 +132,7 @@ bool FWTOCPOverlayTextureGenerator::readjustPointsOfInterestIfNecessary()
     return true;
 }
 
-void FWTOCPOverlayTextureGenerator::flashFocusImage()
-{
+void FWTOCPOverlayTextureGenerator::flashFocusImage() {
     if (!m_focusSupported || m_dragFocus)
         return;
     m_flashingFocus = true;
@@ -156,8 +140,7 @@ void FWTOCPOverlayTextureGenerator::flashFocusImage()
     setTextureDirty(true);
 }
 
-void FWTOCPOverlayTextureGenerator::flashExposureImage()
-{
+void FWTOCPOverlayTextureGenerator::flashExposureImage() {
     if (m_dragExposure)
         return;
     m_flashingExposure = true;
@@ -165,8 +148,7 @@ void FWTOCPOverlayTextureGenerator::flashExposureImage()
     setTextureDirty(true);
 }
 
-bool FWTOCPOverlayTextureGenerator::renderForMovieRect(const QRectF& r)
-{
+bool FWTOCPOverlayTextureGenerator::renderForMovieRect(const QRectF& r) {
     const double at = now();
     if (m_flashingFocus && at - m_flashFocusStart > FlashSeconds) {
         m_flashingFocus = false;
@@ -180,8 +162,7 @@ bool FWTOCPOverlayTextureGenerator::renderForMovieRect(const QRectF& r)
 }
 
 bool FWTOCPOverlayTextureGenerator::mouseDownWithEvent(QMouseEvent*, QPointF position, const QRectF&,
-    const QRectF& movieRect)
-{
+                                                       const QRectF& movieRect) {
     m_flashingFocus = false;
     m_flashingExposure = false;
     const QPointF p = pointInMovieForMousePosition(position, movieRect);
@@ -196,8 +177,7 @@ bool FWTOCPOverlayTextureGenerator::mouseDownWithEvent(QMouseEvent*, QPointF pos
 }
 
 bool FWTOCPOverlayTextureGenerator::mouseDraggedWithEvent(QMouseEvent*, QPointF position, const QRectF&,
-    const QRectF& movieRect)
-{
+                                                          const QRectF& movieRect) {
     const QPointF p = pointInMovieForMousePosition(position, movieRect);
     if (m_focusSupported && m_dragFocus) {
         setFocusPoint(p);
@@ -210,23 +190,22 @@ bool FWTOCPOverlayTextureGenerator::mouseDraggedWithEvent(QMouseEvent*, QPointF 
     return true;
 }
 
-void FWTOCPOverlayTextureGenerator::mouseUpWithEvent(QMouseEvent*)
-{
+void FWTOCPOverlayTextureGenerator::mouseUpWithEvent(QMouseEvent*) {
     if (m_dragFocus || m_dragExposure)
         setTextureDirty(true);
     m_dragFocus = false;
     m_dragExposure = false;
 }
 
-void FWTOCPOverlayTextureGenerator::paintOverlay(QPainter& painter, QSizeF renderSize)
-{
+void FWTOCPOverlayTextureGenerator::paintOverlay(QPainter& painter, QSizeF renderSize) {
     const QSizeF movie = movieSize();
     const double sx = renderSize.width() / movie.width();
     const double sy = renderSize.height() / movie.height();
     auto drawMarker = [&](QPointF at, const QImage& image, bool active, bool round) {
         const QPointF centre(at.x() * sx, at.y() * sy);
         if (!image.isNull()) {
-            const QSizeF size(image.width() / image.devicePixelRatio() * sx, image.height() / image.devicePixelRatio() * sy);
+            const QSizeF size(image.width() / image.devicePixelRatio() * sx,
+                              image.height() / image.devicePixelRatio() * sy);
             painter.drawImage(QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size), image);
             return;
         }

@@ -34,7 +34,7 @@ public:
 
     // The marker images; null ones fall back to drawn markers of the default size.
     void setMarkerImages(const QImage& focusInactive, const QImage& focusActive, const QImage& exposureInactive,
-        const QImage& exposureActive);
+                         const QImage& exposureActive);
     // Width of a marker's active image in movie pixels.
     double focusMarkerWidth() const;
     double exposureMarkerWidth() const;
@@ -47,10 +47,11 @@ public:
     QPointF exposurePoint() const;
     void setExposurePoint(QPointF point);
     QPointF focusPointOfInterest() const { return m_focusPointOfInterest; }
-    void setFocusPointOfInterest(QPointF poi) { setKeyValue(QStringLiteral("focusPointOfInterest"), m_focusPointOfInterest, poi); }
+    void setFocusPointOfInterest(QPointF poi) {
+        setKeyValue(QStringLiteral("focusPointOfInterest"), m_focusPointOfInterest, poi);
+    }
     QPointF exposurePointOfInterest() const { return m_exposurePointOfInterest; }
-    void setExposurePointOfInterest(QPointF poi)
-    {
+    void setExposurePointOfInterest(QPointF poi) {
         setKeyValue(QStringLiteral("exposurePointOfInterest"), m_exposurePointOfInterest, poi);
     }
 
@@ -68,9 +69,9 @@ public:
     bool isDraggingExposurePoint() const { return m_dragExposure; }
 
     bool mouseDownWithEvent(QMouseEvent* event, QPointF position, const QRectF& bounds,
-        const QRectF& movieRect) override;
+                            const QRectF& movieRect) override;
     bool mouseDraggedWithEvent(QMouseEvent* event, QPointF position, const QRectF& bounds,
-        const QRectF& movieRect) override;
+                               const QRectF& movieRect) override;
     void mouseUpWithEvent(QMouseEvent* event) override;
     bool isDraggingAPoint() const override { return m_dragFocus || m_dragExposure; }
 

@@ -2,8 +2,7 @@
 
 FWTPreset::~FWTPreset() = default;
 
-void FWTPreset::updatePropertiesWithDictionary(const QVariantMap& dictionary)
-{
+void FWTPreset::updatePropertiesWithDictionary(const QVariantMap& dictionary) {
     m_identifier = dictionary.value(FWTPresetIDKey).toString();
     m_name = dictionary.value(FWTPresetNameKey).toString();
     m_comment = dictionary.value(FWTPresetCommentKey).toString();
@@ -15,8 +14,7 @@ void FWTPreset::updatePropertiesWithDictionary(const QVariantMap& dictionary)
     }
 }
 
-QVariantMap FWTPreset::dictionaryRepresentation() const
-{
+QVariantMap FWTPreset::dictionaryRepresentation() const {
     QVariantMap dictionary = m_values;
     if (!m_identifier.isNull())
         dictionary.insert(FWTPresetIDKey, m_identifier);
@@ -27,13 +25,9 @@ QVariantMap FWTPreset::dictionaryRepresentation() const
     return dictionary;
 }
 
-QVariant FWTPreset::objectForKey(const QString& key) const
-{
-    return dictionaryRepresentation().value(key);
-}
+QVariant FWTPreset::objectForKey(const QString& key) const { return dictionaryRepresentation().value(key); }
 
-void FWTPreset::setObject(const QVariant& value, const QString& key)
-{
+void FWTPreset::setObject(const QVariant& value, const QString& key) {
     QVariantMap dictionary = dictionaryRepresentation();
     if (value.isValid() && !value.isNull())
         dictionary.insert(key, value);

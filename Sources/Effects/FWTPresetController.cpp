@@ -18,34 +18,24 @@
 
 namespace {
 
-QString text(const char* key)
-{
+QString text(const char* key) {
     return platform::localizedString(QStringLiteral("FWTDocument"), QString::fromUtf8(key), QString::fromUtf8(key));
 }
 
 } // namespace
 
 FWTPresetController::FWTPresetController(FWTPresets* presets, SettingsProvider currentSettings, QObject* parent)
-    : QObject(parent)
-    , m_presets(presets)
-    , m_currentSettings(std::move(currentSettings))
-{
-}
+    : QObject(parent), m_presets(presets), m_currentSettings(std::move(currentSettings)) {}
 
-FWTPresetController::~FWTPresetController()
-{
-    cleanup();
-}
+FWTPresetController::~FWTPresetController() { cleanup(); }
 
-void FWTPresetController::cleanup()
-{
+void FWTPresetController::cleanup() {
     m_currentSettings = nullptr;
     if (m_sheet)
         m_sheet->deleteLater();
 }
 
-FWTPresetController::NameState FWTPresetController::checkName(const QString& name) const
-{
+FWTPresetController::NameState FWTPresetController::checkName(const QString& name) const {
     if (name.isEmpty())
         return NameState::Empty;
     if (!m_presets || m_presets->hasUserPresetWithStringValue(name, QStringLiteral("name")))
@@ -53,8 +43,7 @@ FWTPresetController::NameState FWTPresetController::checkName(const QString& nam
     return NameState::Free;
 }
 
-bool FWTPresetController::savePreset(const QString& name, const QString& comment)
-{
+bool FWTPresetController::savePreset(const QString& name, const QString& comment) {
     if (checkName(name) != NameState::Free || !m_currentSettings)
         return false;
     QVariantMap settings = m_currentSettings();
@@ -67,24 +56,21 @@ bool FWTPresetController::savePreset(const QString& name, const QString& comment
     return true;
 }
 
-bool FWTPresetController::renamePreset(int userIndex, const QString& name, const QString& comment)
-{
+bool FWTPresetController::renamePreset(int userIndex, const QString& name, const QString& comment) {
     if (!m_presets || !m_presets->renameUserPreset(userIndex, name, comment))
         return false;
     presetsDidChange();
     return true;
 }
 
-bool FWTPresetController::deletePreset(int userIndex)
-{
+bool FWTPresetController::deletePreset(int userIndex) {
     if (!m_presets || !m_presets->removeUserPreset(userIndex))
         return false;
     presetsDidChange();
     return true;
 }
 
-bool FWTPresetController::exportSettings(const QString& path, QString* errorText)
-{
+bool FWTPresetController::exportSettings(const QString& path, QString* errorText) {
     const QVariantMap settings = m_currentSettings ? m_currentSettings() : QVariantMap();
     if (settings.isEmpty())
         return false;
@@ -97,14 +83,12 @@ bool FWTPresetController::exportSettings(const QString& path, QString* errorText
     return true;
 }
 
-void FWTPresetController::presetsDidChange()
-{
-    platform::NotificationCenter::defaultCenter().postNotificationName(
-        FWTPresetControllerPresetsDidChangeNotification, this);
+void FWTPresetController::presetsDidChange() {
+    platform::NotificationCenter::defaultCenter().postNotificationName(FWTPresetControllerPresetsDidChangeNotification,
+                                                                       this);
 }
 
-QDialog* FWTPresetController::showCreatePresetSheetForWindow(QWidget* window)
-{
+QDialog* FWTPresetController::showCreatePresetSheetForWindow(QWidget* window) {
     auto* dialog = new QDialog(window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
@@ -139,8 +123,7 @@ QDialog* FWTPresetController::showCreatePresetSheetForWindow(QWidget* window)
     return dialog;
 }
 
-QDialog* FWTPresetController::showManagePresetsSheetForWindow(QWidget* window)
-{
+QDialog* FWTPresetController::showManagePresetsSheetForWindow(QWidget* window) {
     auto* dialog = new QDialog(window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
@@ -148,7 +131,7 @@ QDialog* FWTPresetController::showManagePresetsSheetForWindow(QWidget* window)
     auto* table = new QTableWidget(dialog);
     table->setObjectName(QStringLiteral("presetTable"));
     table->setColumnCount(2);
-    table->setHorizontalHeaderLabels({ QStringLiteral("Name"), QStringLiteral("Comment") });
+    table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Comment")});
     table->horizontalHeader()->setStretchLastSection(true);
     auto fill = [this, table] {
         const QSignalBlocker block(table);
@@ -182,8 +165,7 @@ QDialog* FWTPresetController::showManagePresetsSheetForWindow(QWidget* window)
     return dialog;
 }
 
-void FWTPresetController::showExportPresetSheetWithMessage(const QString& message, QWidget* window)
-{
+void FWTPresetController::showExportPresetSheetWithMessage(const QString& message, QWidget* window) {
     auto* dialog = new QFileDialog(window, message.isEmpty() ? text("Export Settings") : message);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);

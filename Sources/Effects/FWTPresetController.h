@@ -18,8 +18,8 @@
 class QDialog;
 class QWidget;
 
-inline const QString FWTPresetControllerPresetsDidChangeNotification
-    = QStringLiteral("PresetControllerPresetsDidChange");
+inline const QString FWTPresetControllerPresetsDidChangeNotification =
+    QStringLiteral("PresetControllerPresetsDidChange");
 
 class FWTPresetController : public QObject {
     Q_OBJECT

@@ -14,8 +14,7 @@
 
 namespace {
 
-QList<FWTPresets::PresetPtr> sortedByName(QList<FWTPresets::PresetPtr> presets, bool ascending)
-{
+QList<FWTPresets::PresetPtr> sortedByName(QList<FWTPresets::PresetPtr> presets, bool ascending) {
     std::stable_sort(presets.begin(), presets.end(), [ascending](const auto& a, const auto& b) {
         const int order = QString::localeAwareCompare(a->name(), b->name());
         return ascending ? order < 0 : order > 0;
@@ -25,8 +24,7 @@ QList<FWTPresets::PresetPtr> sortedByName(QList<FWTPresets::PresetPtr> presets, 
 
 // LIKE: "*" matches any run, "?" one character, everything else itself; case-sensitive and
 // over the whole string.
-QRegularExpression likePattern(const QString& pattern)
-{
+QRegularExpression likePattern(const QString& pattern) {
     QString expression;
     for (const QChar c : pattern) {
         if (c == u'*')
@@ -37,11 +35,10 @@ QRegularExpression likePattern(const QString& pattern)
             expression += QRegularExpression::escape(QString(c));
     }
     return QRegularExpression(QRegularExpression::anchoredPattern(expression),
-        QRegularExpression::DotMatchesEverythingOption);
+                              QRegularExpression::DotMatchesEverythingOption);
 }
 
-QVariant valueAtKeyPath(const FWTPreset& preset, const QString& keyPath)
-{
+QVariant valueAtKeyPath(const FWTPreset& preset, const QString& keyPath) {
     if (keyPath == QLatin1String("name"))
         return preset.name();
     if (keyPath == QLatin1String("comment"))
@@ -55,16 +52,15 @@ QVariant valueAtKeyPath(const FWTPreset& preset, const QString& keyPath)
 
 FWTPresets::~FWTPresets() = default;
 
-void FWTPresets::loadPresets()
-{
+void FWTPresets::loadPresets() {
     m_factoryPresets.clear();
     m_defaultPreset.reset();
     const QString path = platform::Bundle::mainBundle()->pathForResource(presetsFileName(), presetsFileExtension());
     if (!path.isEmpty()) {
         const std::optional<QVariant> list = platform::PropertyList::fromFile(path);
         if (list && list->typeId() == QMetaType::QVariantList) {
-            const QVariantList localized
-                = DXPlistLocalizer::localizeArray(list->toList(), presetsLocalizationFileName(), nullptr);
+            const QVariantList localized =
+                DXPlistLocalizer::localizeArray(list->toList(), presetsLocalizationFileName(), nullptr);
             QList<PresetPtr> presets;
             for (const QVariant& entry : localized) {
                 if (entry.typeId() != QMetaType::QVariantMap)
@@ -78,8 +74,8 @@ void FWTPresets::loadPresets()
         }
     }
     m_userPresets.clear();
-    const QVariantList stored
-        = platform::UserDefaults::standardUserDefaults().arrayForKey(presetsUserDefaultsStoreKey());
+    const QVariantList stored =
+        platform::UserDefaults::standardUserDefaults().arrayForKey(presetsUserDefaultsStoreKey());
     QList<PresetPtr> user;
     for (const QVariant& entry : stored) {
         if (entry.typeId() == QMetaType::QVariantMap)
@@ -88,8 +84,7 @@ void FWTPresets::loadPresets()
     m_userPresets = sortedByName(user, true);
 }
 
-void FWTPresets::saveUserPresetsToUserDefaults()
-{
+void FWTPresets::saveUserPresetsToUserDefaults() {
     QVariantList list;
     for (const PresetPtr& preset : m_userPresets)
         list.append(preset->dictionaryRepresentation());
@@ -98,26 +93,22 @@ void FWTPresets::saveUserPresetsToUserDefaults()
     defaults.synchronize();
 }
 
-QList<FWTPresets::PresetPtr> FWTPresets::sortedFactoryPresetsAscending(bool ascending) const
-{
+QList<FWTPresets::PresetPtr> FWTPresets::sortedFactoryPresetsAscending(bool ascending) const {
     return sortedByName(m_factoryPresets, ascending);
 }
 
-QList<FWTPresets::PresetPtr> FWTPresets::sortedUserPresetsAscending(bool ascending) const
-{
+QList<FWTPresets::PresetPtr> FWTPresets::sortedUserPresetsAscending(bool ascending) const {
     return sortedByName(m_userPresets, ascending);
 }
 
-QVariant FWTPresets::valueForKey(const QString& key, const PresetPtr& preset, bool fallback) const
-{
+QVariant FWTPresets::valueForKey(const QString& key, const PresetPtr& preset, bool fallback) const {
     QVariant value = preset ? preset->objectForKey(key) : QVariant();
     if (!value.isValid() && fallback && m_defaultPreset)
         value = m_defaultPreset->objectForKey(key);
     return value;
 }
 
-bool FWTPresets::hasUserPresetWithStringValue(const QString& string, const QString& keyPath) const
-{
+bool FWTPresets::hasUserPresetWithStringValue(const QString& string, const QString& keyPath) const {
     if (string.isNull() || keyPath.isNull())
         return false;
     const QRegularExpression pattern = likePattern(string);
@@ -126,8 +117,7 @@ bool FWTPresets::hasUserPresetWithStringValue(const QString& string, const QStri
     });
 }
 
-void FWTPresets::addUserPreset(const PresetPtr& preset)
-{
+void FWTPresets::addUserPreset(const PresetPtr& preset) {
     if (!preset)
         return;
     m_userPresets.append(preset);
@@ -135,8 +125,7 @@ void FWTPresets::addUserPreset(const PresetPtr& preset)
     saveUserPresetsToUserDefaults();
 }
 
-bool FWTPresets::renameUserPreset(int index, const QString& name, const QString& comment)
-{
+bool FWTPresets::renameUserPreset(int index, const QString& name, const QString& comment) {
     if (index < 0 || index >= m_userPresets.size() || name.trimmed().isEmpty())
         return false;
     m_userPresets[index]->setName(name);
@@ -146,8 +135,7 @@ bool FWTPresets::renameUserPreset(int index, const QString& name, const QString&
     return true;
 }
 
-bool FWTPresets::removeUserPreset(int index)
-{
+bool FWTPresets::removeUserPreset(int index) {
     if (index < 0 || index >= m_userPresets.size())
         return false;
     m_userPresets.removeAt(index);
@@ -155,13 +143,11 @@ bool FWTPresets::removeUserPreset(int index)
     return true;
 }
 
-bool FWTPresets::exportSettings(const QVariantMap& settings, const QString& path, platform::Error* error)
-{
+bool FWTPresets::exportSettings(const QVariantMap& settings, const QString& path, platform::Error* error) {
     return platform::PropertyList::writeToFile(settings, path, platform::PropertyList::Format::Xml, error);
 }
 
-FWTTiltShiftPresets& FWTTiltShiftPresets::sharedPresets()
-{
+FWTTiltShiftPresets& FWTTiltShiftPresets::sharedPresets() {
     // Made and loaded once; function-local statics are initialised under a lock.
     static FWTTiltShiftPresets presets;
     static const bool loaded = (presets.loadPresets(), true);
@@ -169,13 +155,11 @@ FWTTiltShiftPresets& FWTTiltShiftPresets::sharedPresets()
     return presets;
 }
 
-FWTPresets::PresetPtr FWTTiltShiftPresets::makePreset(const QVariantMap& dictionary) const
-{
+FWTPresets::PresetPtr FWTTiltShiftPresets::makePreset(const QVariantMap& dictionary) const {
     return std::make_shared<FWTTiltShiftPreset>(dictionary);
 }
 
-FWTColorCorrectionPresets& FWTColorCorrectionPresets::sharedPresets()
-{
+FWTColorCorrectionPresets& FWTColorCorrectionPresets::sharedPresets() {
     // Made and loaded once; function-local statics are initialised under a lock.
     static FWTColorCorrectionPresets presets;
     static const bool loaded = (presets.loadPresets(), true);
@@ -183,7 +167,6 @@ FWTColorCorrectionPresets& FWTColorCorrectionPresets::sharedPresets()
     return presets;
 }
 
-FWTPresets::PresetPtr FWTColorCorrectionPresets::makePreset(const QVariantMap& dictionary) const
-{
+FWTPresets::PresetPtr FWTColorCorrectionPresets::makePreset(const QVariantMap& dictionary) const {
     return std::make_shared<FWTColorCorrectionPreset>(dictionary);
 }

@@ -88,9 +88,6 @@ public:
     QString presetsFileName() const override { return QStringLiteral("ColorCorrectionPresets"); }
     QString presetsFileExtension() const override { return QStringLiteral("plist"); }
     QString presetsLocalizationFileName() const override { return QStringLiteral("ColorCorrectionPresetsPlist"); }
-    QString presetsUserDefaultsStoreKey() const override
-    {
-        return QStringLiteral("FWTColorCorrectionUserPresets");
-    }
+    QString presetsUserDefaultsStoreKey() const override { return QStringLiteral("FWTColorCorrectionUserPresets"); }
     PresetPtr makePreset(const QVariantMap& dictionary) const override;
 };

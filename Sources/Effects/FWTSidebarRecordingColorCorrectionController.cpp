@@ -29,18 +29,17 @@
 
 namespace {
 
-QString text(const char* key)
-{
+QString text(const char* key) {
     return platform::localizedString(QStringLiteral("FWTDocument"), QString::fromUtf8(key), QString::fromUtf8(key));
 }
 
 } // namespace
 
 FWTSidebarRecordingColorCorrectionController::FWTSidebarRecordingColorCorrectionController(FWTPresets* presets)
-    : FWTSidebarRecordingColorCorrectionControllerInterface(QStringLiteral("SidebarRecordingColorCorrection"))
-    , m_presets(presets ? presets : &FWTColorCorrectionPresets::sharedPresets())
-{
-    m_presetController = std::make_unique<FWTPresetController>(m_presets, [this] { return currentSettingsDictionary(); });
+    : FWTSidebarRecordingColorCorrectionControllerInterface(QStringLiteral("SidebarRecordingColorCorrection")),
+      m_presets(presets ? presets : &FWTColorCorrectionPresets::sharedPresets()) {
+    m_presetController =
+        std::make_unique<FWTPresetController>(m_presets, [this] { return currentSettingsDictionary(); });
     m_actionMenu = std::make_unique<QMenu>();
     QAction* saveAs = new QAction(text("Save as Preset…"), m_actionMenu.get());
     connect(saveAs, &QAction::triggered, this, [this] { saveAsPresetAction(); });
@@ -48,54 +47,46 @@ FWTSidebarRecordingColorCorrectionController::FWTSidebarRecordingColorCorrection
     connect(exportItem, &QAction::triggered, this, [this] { exportSettingsAction(); });
     QAction* manage = new QAction(text("Manage Presets…"), m_actionMenu.get());
     connect(manage, &QAction::triggered, this, [this] { managePresetsAction(); });
-    m_commands = { saveAs, exportItem, manage };
+    m_commands = {saveAs, exportItem, manage};
     updateActionMenu();
 }
 
-FWTSidebarRecordingColorCorrectionController::~FWTSidebarRecordingColorCorrectionController()
-{
+FWTSidebarRecordingColorCorrectionController::~FWTSidebarRecordingColorCorrectionController() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-DXPreviewTexture* FWTSidebarRecordingColorCorrectionController::previewTexture() const
-{
+DXPreviewTexture* FWTSidebarRecordingColorCorrectionController::previewTexture() const {
     if (m_previewProvider)
         return m_previewProvider();
     return FWTEffectPanelSupport::selectedPreviewTexture(windowController());
 }
 
-void FWTSidebarRecordingColorCorrectionController::setEnableColorCorrection(bool on)
-{
+void FWTSidebarRecordingColorCorrectionController::setEnableColorCorrection(bool on) {
     if (setKeyValue(QStringLiteral("enableColorCorrection"), m_enabled, on))
         updateColorCorrection();
 }
 
-void FWTSidebarRecordingColorCorrectionController::setSaturationFactor(double value)
-{
+void FWTSidebarRecordingColorCorrectionController::setSaturationFactor(double value) {
     if (setKeyValue(QStringLiteral("saturationFactor"), m_saturation, value))
         updateColorCorrection();
 }
 
-void FWTSidebarRecordingColorCorrectionController::setGammaFactor(double value)
-{
+void FWTSidebarRecordingColorCorrectionController::setGammaFactor(double value) {
     if (setKeyValue(QStringLiteral("gammaFactor"), m_gamma, value))
         updateColorCorrection();
 }
 
-QString FWTSidebarRecordingColorCorrectionController::tintButtonTitle() const
-{
+QString FWTSidebarRecordingColorCorrectionController::tintButtonTitle() const {
     return FWTColorNaming::tintTitle(m_red, m_green, m_blue);
 }
 
-void FWTSidebarRecordingColorCorrectionController::resetPresetMenuItems()
-{
+void FWTSidebarRecordingColorCorrectionController::resetPresetMenuItems() {
     for (QAction* item : m_actionMenu->actions())
         item->setChecked(false);
     m_selectedPresetItem = nullptr;
 }
 
-void FWTSidebarRecordingColorCorrectionController::updateColorCorrection()
-{
+void FWTSidebarRecordingColorCorrectionController::updateColorCorrection() {
     if (m_selectedPresetItem) {
         m_selectedPresetItem->setChecked(false);
         m_selectedPresetItem = nullptr;
@@ -114,8 +105,7 @@ void FWTSidebarRecordingColorCorrectionController::updateColorCorrection()
     texture->updateTexture();
 }
 
-void FWTSidebarRecordingColorCorrectionController::applySettingsFromPreset(const FWTPresets::PresetPtr& preset)
-{
+void FWTSidebarRecordingColorCorrectionController::applySettingsFromPreset(const FWTPresets::PresetPtr& preset) {
     if (!preset)
         return;
     auto value = [&](const QString& key) {
@@ -132,85 +122,76 @@ void FWTSidebarRecordingColorCorrectionController::applySettingsFromPreset(const
         m_popOver->useFactors(m_red, m_green, m_blue);
 }
 
-QVariantMap FWTSidebarRecordingColorCorrectionController::currentSettingsDictionary() const
-{
-    return { { FWTColorCorrectionRedKey, m_red }, { FWTColorCorrectionGreenKey, m_green },
-        { FWTColorCorrectionBlueKey, m_blue }, { FWTColorCorrectionSaturationKey, m_saturation },
-        { FWTColorCorrectionGammaKey, m_gamma }, { FWTPresetIDKey, FWTColorCorrectionCustomPresetID } };
+QVariantMap FWTSidebarRecordingColorCorrectionController::currentSettingsDictionary() const {
+    return {{FWTColorCorrectionRedKey, m_red},     {FWTColorCorrectionGreenKey, m_green},
+            {FWTColorCorrectionBlueKey, m_blue},   {FWTColorCorrectionSaturationKey, m_saturation},
+            {FWTColorCorrectionGammaKey, m_gamma}, {FWTPresetIDKey, FWTColorCorrectionCustomPresetID}};
 }
 
-FWTStateArchiving::KeyTable FWTSidebarRecordingColorCorrectionController::documentStateKeysDict() const
-{
-    return { { QStringLiteral("View Expanded"), QStringLiteral("containerViewExpanded") },
-        { QStringLiteral("SaturationFactor"), QStringLiteral("saturationFactor") },
-        { QStringLiteral("GammaFactor"), QStringLiteral("gammaFactor") },
-        { QStringLiteral("RedFactor"), QStringLiteral("redFactor") },
-        { QStringLiteral("GreenFactor"), QStringLiteral("greenFactor") },
-        { QStringLiteral("BlueFactor"), QStringLiteral("blueFactor") },
-        { QStringLiteral("EnableColorCorrection"), QStringLiteral("enableColorCorrection") } };
+FWTStateArchiving::KeyTable FWTSidebarRecordingColorCorrectionController::documentStateKeysDict() const {
+    return {{QStringLiteral("View Expanded"), QStringLiteral("containerViewExpanded")},
+            {QStringLiteral("SaturationFactor"), QStringLiteral("saturationFactor")},
+            {QStringLiteral("GammaFactor"), QStringLiteral("gammaFactor")},
+            {QStringLiteral("RedFactor"), QStringLiteral("redFactor")},
+            {QStringLiteral("GreenFactor"), QStringLiteral("greenFactor")},
+            {QStringLiteral("BlueFactor"), QStringLiteral("blueFactor")},
+            {QStringLiteral("EnableColorCorrection"), QStringLiteral("enableColorCorrection")}};
 }
 
-void FWTSidebarRecordingColorCorrectionController::saveToDict(QVariantMap& target) const
-{
+void FWTSidebarRecordingColorCorrectionController::saveToDict(QVariantMap& target) const {
     FWTSidebarRecordingColorCorrectionControllerInterface::saveToDict(target);
     m_presets->saveUserPresetsToUserDefaults();
 }
 
-void FWTSidebarRecordingColorCorrectionController::restoreFromDict(const QVariantMap& source)
-{
+void FWTSidebarRecordingColorCorrectionController::restoreFromDict(const QVariantMap& source) {
     m_red = m_green = m_blue = 1.0;
     m_saturation = m_gamma = 1.0;
     FWTSidebarRecordingColorCorrectionControllerInterface::restoreFromDict(source);
     updateColorCorrection();
 }
 
-void FWTSidebarRecordingColorCorrectionController::setup()
-{
+void FWTSidebarRecordingColorCorrectionController::setup() {
     FWTSidebarRecordingColorCorrectionControllerInterface::setup();
     updateActionMenu();
     updateColorCorrection();
 }
 
-void FWTSidebarRecordingColorCorrectionController::cleanup()
-{
+void FWTSidebarRecordingColorCorrectionController::cleanup() {
     m_presetController->cleanup();
     if (m_popOver)
         m_popOver->dismiss();
     FWTSidebarRecordingColorCorrectionControllerInterface::cleanup();
 }
 
-void FWTSidebarRecordingColorCorrectionController::registerForNotifications()
-{
+void FWTSidebarRecordingColorCorrectionController::registerForNotifications() {
     FWTSidebarRecordingColorCorrectionControllerInterface::registerForNotifications();
     auto& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, FWTSelectedDeviceDidChange, nullptr, [this](const platform::Notification&) {
-        updateColorCorrection();
-    });
-    center.addObserver(this, FWTPresetControllerPresetsDidChangeNotification, nullptr,
-        [this](const platform::Notification& n) {
+    center.addObserver(this, FWTSelectedDeviceDidChange, nullptr,
+                       [this](const platform::Notification&) { updateColorCorrection(); });
+    center.addObserver(
+        this, FWTPresetControllerPresetsDidChangeNotification, nullptr, [this](const platform::Notification& n) {
             auto* sender = qobject_cast<FWTPresetController*>(n.object);
             if (sender && sender->presets() && sender->presets()->presetClass() == m_presets->presetClass())
                 updateActionMenu();
         });
-    m_sourceWatch = FWTEffectPanelSupport::watchSelectedSource(windowController(), this, [this] { updateColorCorrection(); });
+    m_sourceWatch =
+        FWTEffectPanelSupport::watchSelectedSource(windowController(), this, [this] { updateColorCorrection(); });
 }
 
-void FWTSidebarRecordingColorCorrectionController::unregisterForNotifications()
-{
+void FWTSidebarRecordingColorCorrectionController::unregisterForNotifications() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     disconnect(m_sourceWatch);
     FWTSidebarRecordingColorCorrectionControllerInterface::unregisterForNotifications();
 }
 
-void FWTSidebarRecordingColorCorrectionController::updateActionMenu()
-{
+void FWTSidebarRecordingColorCorrectionController::updateActionMenu() {
     m_selectedPresetItem = nullptr;
-    FWTEffectPanelSupport::rebuildPresetMenu(m_actionMenu.get(), *m_presets, this,
+    FWTEffectPanelSupport::rebuildPresetMenu(
+        m_actionMenu.get(), *m_presets, this,
         [this](const FWTPresets::PresetPtr&, QAction* item) { applyPresetAction(item); }, m_commands);
 }
 
-void FWTSidebarRecordingColorCorrectionController::applyPresetAction(QAction* item)
-{
+void FWTSidebarRecordingColorCorrectionController::applyPresetAction(QAction* item) {
     resetPresetMenuItems();
     applySettingsFromPreset(FWTEffectPanelSupport::presetOfItem(item));
     if (item) {
@@ -219,70 +200,61 @@ void FWTSidebarRecordingColorCorrectionController::applyPresetAction(QAction* it
     }
 }
 
-void FWTSidebarRecordingColorCorrectionController::openColorWheelPopUp(QObject* sender)
-{
+void FWTSidebarRecordingColorCorrectionController::openColorWheelPopUp(QObject* sender) {
     if (m_popOver && m_popOver->isShown()) {
         m_popOver->dismiss();
         return;
     }
     m_popOver = std::make_unique<FWTColorCorrectionPopOverController>();
     m_popOver->useFactors(m_red, m_green, m_blue);
-    m_popOver->setDelegate({ [this](double r, double g, double b) {
+    m_popOver->setDelegate({[this](double r, double g, double b) {
                                 m_red = r;
                                 m_green = g;
                                 m_blue = b;
                                 updateColorCorrection();
                             },
-        {} });
+                            {}});
     auto* anchor = qobject_cast<QWidget*>(sender);
     m_popOver->presentOnView(anchor ? anchor : m_colorButton.data());
 }
 
-void FWTSidebarRecordingColorCorrectionController::saveAsPresetAction(QObject*)
-{
+void FWTSidebarRecordingColorCorrectionController::saveAsPresetAction(QObject*) {
     m_presetController->showCreatePresetSheetForWindow(isViewLoaded() ? view()->window() : nullptr);
 }
 
-void FWTSidebarRecordingColorCorrectionController::exportSettingsAction(QObject*)
-{
+void FWTSidebarRecordingColorCorrectionController::exportSettingsAction(QObject*) {
     m_presetController->showExportPresetSheetWithMessage(text("Export Color Correction Settings"),
-        isViewLoaded() ? view()->window() : nullptr);
+                                                         isViewLoaded() ? view()->window() : nullptr);
 }
 
-void FWTSidebarRecordingColorCorrectionController::managePresetsAction(QObject*)
-{
+void FWTSidebarRecordingColorCorrectionController::managePresetsAction(QObject*) {
     m_presetController->showManagePresetsSheetForWindow(isViewLoaded() ? view()->window() : nullptr);
 }
 
-void FWTSidebarRecordingColorCorrectionController::resetAllSettings(QObject*)
-{
+void FWTSidebarRecordingColorCorrectionController::resetAllSettings(QObject*) {
     setSaturationFactor(1.0);
     setGammaFactor(1.0);
     resetColorTint();
 }
 
-void FWTSidebarRecordingColorCorrectionController::resetColorTint(QObject*)
-{
+void FWTSidebarRecordingColorCorrectionController::resetColorTint(QObject*) {
     m_red = m_green = m_blue = 1.0;
     if (m_popOver)
         m_popOver->useFactors(1.0, 1.0, 1.0);
     updateColorCorrection();
 }
 
-void FWTSidebarRecordingColorCorrectionController::resetSaturation(QObject*)
-{
+void FWTSidebarRecordingColorCorrectionController::resetSaturation(QObject*) {
     m_saturation = 1.0;
     updateColorCorrection();
 }
 
-void FWTSidebarRecordingColorCorrectionController::resetGamma(QObject*)
-{
+void FWTSidebarRecordingColorCorrectionController::resetGamma(QObject*) {
     m_gamma = 1.0;
     updateColorCorrection();
 }
 
-void FWTSidebarRecordingColorCorrectionController::syncControls()
-{
+void FWTSidebarRecordingColorCorrectionController::syncControls() {
     if (m_syncing)
         return;
     m_syncing = true;
@@ -299,8 +271,7 @@ void FWTSidebarRecordingColorCorrectionController::syncControls()
     m_syncing = false;
 }
 
-std::unique_ptr<QWidget> FWTSidebarRecordingColorCorrectionController::makeView()
-{
+std::unique_ptr<QWidget> FWTSidebarRecordingColorCorrectionController::makeView() {
     // A section of the sidebar, opened and closed with the stored "View Expanded".
     auto section = std::make_unique<FWTSidebarSection>(text("Color Correction"));
     section->setObjectName(QStringLiteral("SidebarRecordingColorCorrection"));

@@ -39,7 +39,9 @@ public:
     ~FWTSidebarRecordingColorCorrectionController() override;
 
     // Tests hand in the texture; by default it is the selected source's.
-    void setPreviewTextureProvider(std::function<DXPreviewTexture*()> provider) { m_previewProvider = std::move(provider); }
+    void setPreviewTextureProvider(std::function<DXPreviewTexture*()> provider) {
+        m_previewProvider = std::move(provider);
+    }
 
     bool isColorCorrectionEnabled() const { return m_enabled; }
     void setEnableColorCorrection(bool on);

@@ -25,24 +25,21 @@
 
 namespace {
 
-QString text(const char* key)
-{
+QString text(const char* key) {
     return platform::localizedString(QStringLiteral("FWTDocument"), QString::fromUtf8(key), QString::fromUtf8(key));
 }
 
-const char* const ResetActions[5]
-    = { "resetSaturationAction:", "resetBrightnessAction:", "resetContrastAction:", "resetIntensityAction:",
-          "resetRadiusAction:" };
+const char* const ResetActions[5] = {"resetSaturationAction:", "resetBrightnessAction:", "resetContrastAction:",
+                                     "resetIntensityAction:", "resetRadiusAction:"};
 
 } // namespace
 
 FWTSidebarRecordingTiltShiftController::FWTSidebarRecordingTiltShiftController(bool runsOnValidHardware,
-    FWTPresets* presets)
-    : FWTSidebarRecordingTiltShiftControllerInterface(QStringLiteral("SidebarRecordingTiltShift"))
-    , m_validHardware(runsOnValidHardware)
-    , m_presets(presets ? presets : &FWTTiltShiftPresets::sharedPresets())
-{
-    m_presetController = std::make_unique<FWTPresetController>(m_presets, [this] { return currentSettingsDictionary(); });
+                                                                               FWTPresets* presets)
+    : FWTSidebarRecordingTiltShiftControllerInterface(QStringLiteral("SidebarRecordingTiltShift")),
+      m_validHardware(runsOnValidHardware), m_presets(presets ? presets : &FWTTiltShiftPresets::sharedPresets()) {
+    m_presetController =
+        std::make_unique<FWTPresetController>(m_presets, [this] { return currentSettingsDictionary(); });
     m_coalesced.setSingleShot(true);
     m_coalesced.setInterval(0);
     connect(&m_coalesced, &QTimer::timeout, this, [this] { updateTiltShift(); });
@@ -70,23 +67,20 @@ FWTSidebarRecordingTiltShiftController::FWTSidebarRecordingTiltShiftController(b
     connect(exportItem, &QAction::triggered, this, [this] { exportSettingsAction(); });
     QAction* manage = new QAction(text("Manage Presets…"), m_actionMenu.get());
     connect(manage, &QAction::triggered, this, [this] { managePresetsAction(); });
-    m_commands = { saveAs, exportItem, manage };
+    m_commands = {saveAs, exportItem, manage};
     updatePresetsMenu();
     scheduleUpdate();
 }
 
-FWTSidebarRecordingTiltShiftController::~FWTSidebarRecordingTiltShiftController()
-{
+FWTSidebarRecordingTiltShiftController::~FWTSidebarRecordingTiltShiftController() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-QString FWTSidebarRecordingTiltShiftController::vectorString(QPointF v)
-{
+QString FWTSidebarRecordingTiltShiftController::vectorString(QPointF v) {
     return QStringLiteral("[%1 %2]").arg(v.x(), 0, 'g', 17).arg(v.y(), 0, 'g', 17);
 }
 
-bool FWTSidebarRecordingTiltShiftController::parseVectorString(const QString& text, QPointF* v)
-{
+bool FWTSidebarRecordingTiltShiftController::parseVectorString(const QString& text, QPointF* v) {
     static const QRegularExpression form(QStringLiteral("^\\s*\\[\\s*(\\S+)\\s+(\\S+)\\s*\\]\\s*$"));
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch())
@@ -100,45 +94,38 @@ bool FWTSidebarRecordingTiltShiftController::parseVectorString(const QString& te
     return true;
 }
 
-DXPreviewTexture* FWTSidebarRecordingTiltShiftController::previewTexture() const
-{
+DXPreviewTexture* FWTSidebarRecordingTiltShiftController::previewTexture() const {
     if (m_previewProvider)
         return m_previewProvider();
     return FWTEffectPanelSupport::selectedPreviewTexture(windowController());
 }
 
-void FWTSidebarRecordingTiltShiftController::setSetupModeEnabled(bool on)
-{
+void FWTSidebarRecordingTiltShiftController::setSetupModeEnabled(bool on) {
     if (setKeyValue(QStringLiteral("setupModeEnabled"), m_setupMode, on))
         syncControls();
 }
 
-void FWTSidebarRecordingTiltShiftController::setTiltShiftEnabled(bool on)
-{
+void FWTSidebarRecordingTiltShiftController::setTiltShiftEnabled(bool on) {
     if (setKeyValue(QStringLiteral("tiltShiftEnabled"), m_enabled, on))
         sourceOrSwitchDidChange();
 }
 
-void FWTSidebarRecordingTiltShiftController::setVectorOne(QPointF v)
-{
+void FWTSidebarRecordingTiltShiftController::setVectorOne(QPointF v) {
     if (setKeyValue(QStringLiteral("vectorOne"), m_vectorOne, v))
         valueDidChange();
 }
 
-void FWTSidebarRecordingTiltShiftController::setVectorTwo(QPointF v)
-{
+void FWTSidebarRecordingTiltShiftController::setVectorTwo(QPointF v) {
     if (setKeyValue(QStringLiteral("vectorTwo"), m_vectorTwo, v))
         valueDidChange();
 }
 
-void FWTSidebarRecordingTiltShiftController::setValueAndUpdate(const QString& key, double& field, double value)
-{
+void FWTSidebarRecordingTiltShiftController::setValueAndUpdate(const QString& key, double& field, double value) {
     if (setKeyValue(key, field, value))
         valueDidChange();
 }
 
-void FWTSidebarRecordingTiltShiftController::valueDidChange()
-{
+void FWTSidebarRecordingTiltShiftController::valueDidChange() {
     syncControls();
     // A preset from the menu reaches the filters before its item is ticked; any later change
     // unticks it on the coalesced update.
@@ -148,36 +135,32 @@ void FWTSidebarRecordingTiltShiftController::valueDidChange()
         scheduleUpdate();
 }
 
-void FWTSidebarRecordingTiltShiftController::scheduleUpdate()
-{
+void FWTSidebarRecordingTiltShiftController::scheduleUpdate() {
     if (!m_coalesced.isActive())
         m_coalesced.start();
 }
 
-void FWTSidebarRecordingTiltShiftController::sourceOrSwitchDidChange()
-{
+void FWTSidebarRecordingTiltShiftController::sourceOrSwitchDidChange() {
     if (DXPreviewTexture* texture = previewTexture())
         texture->setDoTiltShift(m_enabled && m_validHardware);
     syncControls();
     scheduleUpdate();
 }
 
-imaging::TiltShiftSettings FWTSidebarRecordingTiltShiftController::filterSettings() const
-{
+imaging::TiltShiftSettings FWTSidebarRecordingTiltShiftController::filterSettings() const {
     imaging::TiltShiftSettings s;
     s.saturation = m_saturation;
     s.brightness = m_brightness;
     s.contrast = m_contrast;
     s.sharpenIntensity = m_intensity;
     s.sharpenRadiusFactor = float(m_radius);
-    s.vector0 = { m_vectorOne.x(), m_vectorOne.y() };
-    s.vector1 = { m_vectorTwo.x(), m_vectorTwo.y() };
+    s.vector0 = {m_vectorOne.x(), m_vectorOne.y()};
+    s.vector1 = {m_vectorTwo.x(), m_vectorTwo.y()};
     s.blurDistance = m_blurDistance;
     return s;
 }
 
-void FWTSidebarRecordingTiltShiftController::updateTiltShift()
-{
+void FWTSidebarRecordingTiltShiftController::updateTiltShift() {
     if (m_selectedPresetItem && !m_applyingPreset) {
         m_selectedPresetItem->setChecked(false);
         m_selectedPresetItem = nullptr;
@@ -189,8 +172,7 @@ void FWTSidebarRecordingTiltShiftController::updateTiltShift()
     texture->updateTexture();
 }
 
-void FWTSidebarRecordingTiltShiftController::applySettingsFromPreset(const FWTPresets::PresetPtr& preset)
-{
+void FWTSidebarRecordingTiltShiftController::applySettingsFromPreset(const FWTPresets::PresetPtr& preset) {
     if (!preset)
         return;
     auto number = [&](const QString& key, double current) {
@@ -213,33 +195,33 @@ void FWTSidebarRecordingTiltShiftController::applySettingsFromPreset(const FWTPr
     postNotification(FWTSidebarRecordingTiltShiftControllerPresetDidChange);
 }
 
-QVariantMap FWTSidebarRecordingTiltShiftController::currentSettingsDictionary() const
-{
-    return { { FWTTiltShiftSaturationKey, m_saturation }, { FWTTiltShiftBrightnessKey, m_brightness },
-        { FWTTiltShiftContrastKey, m_contrast }, { FWTTiltShiftIntensityKey, m_intensity },
-        { FWTTiltShiftRadiusKey, m_radius }, { FWTTiltShiftBlurDistanceKey, m_blurDistance },
-        { FWTTiltShiftVectorOneKey, vectorString(m_vectorOne) }, { FWTTiltShiftVectorTwoKey, vectorString(m_vectorTwo) },
-        { FWTPresetIDKey, FWTTiltShiftCustomPresetID } };
+QVariantMap FWTSidebarRecordingTiltShiftController::currentSettingsDictionary() const {
+    return {{FWTTiltShiftSaturationKey, m_saturation},
+            {FWTTiltShiftBrightnessKey, m_brightness},
+            {FWTTiltShiftContrastKey, m_contrast},
+            {FWTTiltShiftIntensityKey, m_intensity},
+            {FWTTiltShiftRadiusKey, m_radius},
+            {FWTTiltShiftBlurDistanceKey, m_blurDistance},
+            {FWTTiltShiftVectorOneKey, vectorString(m_vectorOne)},
+            {FWTTiltShiftVectorTwoKey, vectorString(m_vectorTwo)},
+            {FWTPresetIDKey, FWTTiltShiftCustomPresetID}};
 }
 
-void FWTSidebarRecordingTiltShiftController::postNotification(const QString& name)
-{
+void FWTSidebarRecordingTiltShiftController::postNotification(const QString& name) {
     platform::NotificationCenter::defaultCenter().postNotificationName(name, this);
 }
 
-FWTStateArchiving::KeyTable FWTSidebarRecordingTiltShiftController::documentStateKeysDict() const
-{
-    return { { QStringLiteral("Is Tilt Shift Enabled"), QStringLiteral("tiltShiftEnabled") },
-        { FWTTiltShiftSaturationKey, QStringLiteral("saturationValue") },
-        { FWTTiltShiftBrightnessKey, QStringLiteral("brightnessValue") },
-        { FWTTiltShiftContrastKey, QStringLiteral("contrastValue") },
-        { FWTTiltShiftIntensityKey, QStringLiteral("intensityValue") },
-        { FWTTiltShiftRadiusKey, QStringLiteral("radiusValue") },
-        { FWTTiltShiftBlurDistanceKey, QStringLiteral("blurDistance") } };
+FWTStateArchiving::KeyTable FWTSidebarRecordingTiltShiftController::documentStateKeysDict() const {
+    return {{QStringLiteral("Is Tilt Shift Enabled"), QStringLiteral("tiltShiftEnabled")},
+            {FWTTiltShiftSaturationKey, QStringLiteral("saturationValue")},
+            {FWTTiltShiftBrightnessKey, QStringLiteral("brightnessValue")},
+            {FWTTiltShiftContrastKey, QStringLiteral("contrastValue")},
+            {FWTTiltShiftIntensityKey, QStringLiteral("intensityValue")},
+            {FWTTiltShiftRadiusKey, QStringLiteral("radiusValue")},
+            {FWTTiltShiftBlurDistanceKey, QStringLiteral("blurDistance")}};
 }
 
-void FWTSidebarRecordingTiltShiftController::saveToDict(QVariantMap& target) const
-{
+void FWTSidebarRecordingTiltShiftController::saveToDict(QVariantMap& target) const {
     FWTSidebarRecordingTiltShiftControllerInterface::saveToDict(target);
     QVariantMap entry = target.value(stateStorageKey()).toMap();
     entry.insert(FWTTiltShiftVectorOneKey, vectorString(m_vectorOne));
@@ -248,8 +230,7 @@ void FWTSidebarRecordingTiltShiftController::saveToDict(QVariantMap& target) con
     m_presets->saveUserPresetsToUserDefaults();
 }
 
-void FWTSidebarRecordingTiltShiftController::restoreFromDict(const QVariantMap& source)
-{
+void FWTSidebarRecordingTiltShiftController::restoreFromDict(const QVariantMap& source) {
     FWTSidebarRecordingTiltShiftControllerInterface::restoreFromDict(source);
     const QVariantMap entry = source.value(stateStorageKey()).toMap();
     QPointF v;
@@ -261,53 +242,48 @@ void FWTSidebarRecordingTiltShiftController::restoreFromDict(const QVariantMap& 
     postNotification(FWTSidebarRecordingTiltShiftControllerSettingsDidLoad);
 }
 
-void FWTSidebarRecordingTiltShiftController::setup()
-{
+void FWTSidebarRecordingTiltShiftController::setup() {
     FWTSidebarRecordingTiltShiftControllerInterface::setup();
     updatePresetsMenu();
     sourceOrSwitchDidChange();
 }
 
-void FWTSidebarRecordingTiltShiftController::cleanup()
-{
+void FWTSidebarRecordingTiltShiftController::cleanup() {
     m_coalesced.stop();
     unregisterForNotifications();
     m_presetController->cleanup();
     FWTSidebarRecordingTiltShiftControllerInterface::cleanup();
 }
 
-void FWTSidebarRecordingTiltShiftController::registerForNotifications()
-{
+void FWTSidebarRecordingTiltShiftController::registerForNotifications() {
     FWTSidebarRecordingTiltShiftControllerInterface::registerForNotifications();
     auto& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(this, FWTSelectedDeviceDidChange, nullptr,
-        [this](const platform::Notification&) { updateTiltShift(); });
-    center.addObserver(this, FWTPresetControllerPresetsDidChangeNotification, nullptr,
-        [this](const platform::Notification& n) {
+                       [this](const platform::Notification&) { updateTiltShift(); });
+    center.addObserver(
+        this, FWTPresetControllerPresetsDidChangeNotification, nullptr, [this](const platform::Notification& n) {
             auto* sender = qobject_cast<FWTPresetController*>(n.object);
             if (sender && sender->presets() && sender->presets()->presetClass() == m_presets->presetClass())
                 updatePresetsMenu();
         });
-    m_sourceWatch
-        = FWTEffectPanelSupport::watchSelectedSource(windowController(), this, [this] { sourceOrSwitchDidChange(); });
+    m_sourceWatch =
+        FWTEffectPanelSupport::watchSelectedSource(windowController(), this, [this] { sourceOrSwitchDidChange(); });
 }
 
-void FWTSidebarRecordingTiltShiftController::unregisterForNotifications()
-{
+void FWTSidebarRecordingTiltShiftController::unregisterForNotifications() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     disconnect(m_sourceWatch);
     FWTSidebarRecordingTiltShiftControllerInterface::unregisterForNotifications();
 }
 
-void FWTSidebarRecordingTiltShiftController::updatePresetsMenu()
-{
+void FWTSidebarRecordingTiltShiftController::updatePresetsMenu() {
     m_selectedPresetItem = nullptr;
-    FWTEffectPanelSupport::rebuildPresetMenu(m_actionMenu.get(), *m_presets, this,
+    FWTEffectPanelSupport::rebuildPresetMenu(
+        m_actionMenu.get(), *m_presets, this,
         [this](const FWTPresets::PresetPtr&, QAction* item) { applyPresetAction(item); }, m_commands);
 }
 
-void FWTSidebarRecordingTiltShiftController::applyPresetAction(QAction* item)
-{
+void FWTSidebarRecordingTiltShiftController::applyPresetAction(QAction* item) {
     m_applyingPreset = true;
     for (QAction* action : m_actionMenu->actions())
         action->setChecked(false);
@@ -321,45 +297,37 @@ void FWTSidebarRecordingTiltShiftController::applyPresetAction(QAction* item)
     m_applyingPreset = false;
 }
 
-void FWTSidebarRecordingTiltShiftController::resetAllAction(QObject*)
-{
+void FWTSidebarRecordingTiltShiftController::resetAllAction(QObject*) {
     applySettingsFromPreset(m_presets->defaultPreset());
 }
 
-void FWTSidebarRecordingTiltShiftController::resetFromDefault(const QString& key, double&, const QString& property)
-{
+void FWTSidebarRecordingTiltShiftController::resetFromDefault(const QString& key, double&, const QString& property) {
     const QVariant v = m_presets->valueForKey(key, m_presets->defaultPreset(), true);
     if (v.isValid())
         setValue(property, v.toDouble());
 }
 
-void FWTSidebarRecordingTiltShiftController::resetSaturationAction(QObject*)
-{
+void FWTSidebarRecordingTiltShiftController::resetSaturationAction(QObject*) {
     resetFromDefault(FWTTiltShiftSaturationKey, m_saturation, QStringLiteral("saturationValue"));
 }
 
-void FWTSidebarRecordingTiltShiftController::resetBrightnessAction(QObject*)
-{
+void FWTSidebarRecordingTiltShiftController::resetBrightnessAction(QObject*) {
     resetFromDefault(FWTTiltShiftBrightnessKey, m_brightness, QStringLiteral("brightnessValue"));
 }
 
-void FWTSidebarRecordingTiltShiftController::resetContrastAction(QObject*)
-{
+void FWTSidebarRecordingTiltShiftController::resetContrastAction(QObject*) {
     resetFromDefault(FWTTiltShiftContrastKey, m_contrast, QStringLiteral("contrastValue"));
 }
 
-void FWTSidebarRecordingTiltShiftController::resetIntensityAction(QObject*)
-{
+void FWTSidebarRecordingTiltShiftController::resetIntensityAction(QObject*) {
     resetFromDefault(FWTTiltShiftIntensityKey, m_intensity, QStringLiteral("intensityValue"));
 }
 
-void FWTSidebarRecordingTiltShiftController::resetRadiusAction(QObject*)
-{
+void FWTSidebarRecordingTiltShiftController::resetRadiusAction(QObject*) {
     resetFromDefault(FWTTiltShiftRadiusKey, m_radius, QStringLiteral("radiusValue"));
 }
 
-void FWTSidebarRecordingTiltShiftController::resetBlurAction(QObject*)
-{
+void FWTSidebarRecordingTiltShiftController::resetBlurAction(QObject*) {
     const FWTPresets::PresetPtr defaults = m_presets->defaultPreset();
     QPointF v;
     if (parseVectorString(m_presets->valueForKey(FWTTiltShiftVectorOneKey, defaults, true).toString(), &v))
@@ -372,32 +340,27 @@ void FWTSidebarRecordingTiltShiftController::resetBlurAction(QObject*)
     postNotification(FWTSidebarRecordingTiltShiftControllerPresetDidChange);
 }
 
-void FWTSidebarRecordingTiltShiftController::saveAsPresetAction(QObject*)
-{
+void FWTSidebarRecordingTiltShiftController::saveAsPresetAction(QObject*) {
     m_presetController->showCreatePresetSheetForWindow(isViewLoaded() ? view()->window() : nullptr);
 }
 
-void FWTSidebarRecordingTiltShiftController::exportSettingsAction(QObject*)
-{
+void FWTSidebarRecordingTiltShiftController::exportSettingsAction(QObject*) {
     m_presetController->showExportPresetSheetWithMessage(text("Export Tilt Shift Settings"),
-        isViewLoaded() ? view()->window() : nullptr);
+                                                         isViewLoaded() ? view()->window() : nullptr);
 }
 
-void FWTSidebarRecordingTiltShiftController::managePresetsAction(QObject*)
-{
+void FWTSidebarRecordingTiltShiftController::managePresetsAction(QObject*) {
     m_presetController->showManagePresetsSheetForWindow(isViewLoaded() ? view()->window() : nullptr);
 }
 
-QList<FWTSlider*> FWTSidebarRecordingTiltShiftController::sliders() const
-{
+QList<FWTSlider*> FWTSidebarRecordingTiltShiftController::sliders() const {
     QList<FWTSlider*> list;
     for (const auto& slider : m_sliders)
         list.append(slider.data());
     return list;
 }
 
-bool FWTSidebarRecordingTiltShiftController::eventFilter(QObject* watched, QEvent* event)
-{
+bool FWTSidebarRecordingTiltShiftController::eventFilter(QObject* watched, QEvent* event) {
     // A Command (Ctrl) double click resets a slider through its context-menu action.
     if (event->type() == QEvent::MouseButtonDblClick) {
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -406,20 +369,18 @@ bool FWTSidebarRecordingTiltShiftController::eventFilter(QObject* watched, QEven
             && slider->menuItemTarget()) {
             QString action = slider->menuItemAction();
             action.chop(action.endsWith(u':') ? 1 : 0);
-            QMetaObject::invokeMethod(slider->menuItemTarget(), action.toLatin1().constData(),
-                Q_ARG(QObject*, slider));
+            QMetaObject::invokeMethod(slider->menuItemTarget(), action.toLatin1().constData(), Q_ARG(QObject*, slider));
             return true;
         }
     }
     return FWTSidebarRecordingTiltShiftControllerInterface::eventFilter(watched, event);
 }
 
-void FWTSidebarRecordingTiltShiftController::syncControls()
-{
+void FWTSidebarRecordingTiltShiftController::syncControls() {
     if (m_syncing)
         return;
     m_syncing = true;
-    const double values[5] = { m_saturation, m_brightness, m_contrast, m_intensity, m_radius };
+    const double values[5] = {m_saturation, m_brightness, m_contrast, m_intensity, m_radius};
     for (int i = 0; i < 5; ++i) {
         if (m_sliders[i])
             m_sliders[i]->setDoubleValue(values[i]);
@@ -431,8 +392,7 @@ void FWTSidebarRecordingTiltShiftController::syncControls()
     m_syncing = false;
 }
 
-void FWTSidebarRecordingTiltShiftController::updateUserInterfaceSettings()
-{
+void FWTSidebarRecordingTiltShiftController::updateUserInterfaceSettings() {
     view();
     if (m_controls)
         m_controls->setVisible(m_validHardware);
@@ -446,8 +406,7 @@ void FWTSidebarRecordingTiltShiftController::updateUserInterfaceSettings()
         postNotification(FWTSidebarRecordingTiltShiftControllerSettingsDidLoad);
 }
 
-std::unique_ptr<QWidget> FWTSidebarRecordingTiltShiftController::makeView()
-{
+std::unique_ptr<QWidget> FWTSidebarRecordingTiltShiftController::makeView() {
     // A section of the sidebar, opened and closed with the stored "View Expanded".
     auto section = std::make_unique<FWTSidebarSection>(text("Tilt-Shift"));
     section->setObjectName(QStringLiteral("SidebarRecordingTiltShift"));
@@ -484,9 +443,11 @@ std::unique_ptr<QWidget> FWTSidebarRecordingTiltShiftController::makeView()
         double low, high;
         const char* property;
     };
-    const Row rows[5] = { { "Saturation", 0.0, 3.0, "saturationValue" }, { "Brightness", -0.5, 0.5, "brightnessValue" },
-        { "Contrast", 0.25, 2.5, "contrastValue" }, { "Sharpening", 0.0, 2.0, "intensityValue" },
-        { "Radius", 0.0, 20.0, "radiusValue" } };
+    const Row rows[5] = {{"Saturation", 0.0, 3.0, "saturationValue"},
+                         {"Brightness", -0.5, 0.5, "brightnessValue"},
+                         {"Contrast", 0.25, 2.5, "contrastValue"},
+                         {"Sharpening", 0.0, 2.0, "intensityValue"},
+                         {"Radius", 0.0, 20.0, "radiusValue"}};
     for (int i = 0; i < 5; ++i) {
         auto* slider = new FWTSlider(m_controls);
         slider->setMinValue(rows[i].low);

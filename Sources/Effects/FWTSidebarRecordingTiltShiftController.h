@@ -32,10 +32,10 @@ class QCheckBox;
 class QLabel;
 class QMenu;
 
-inline const QString FWTSidebarRecordingTiltShiftControllerSettingsDidLoad
-    = QStringLiteral("FWTSidebarRecordingTiltShiftControllerSettingsDidLoad");
-inline const QString FWTSidebarRecordingTiltShiftControllerPresetDidChange
-    = QStringLiteral("FWTSidebarRecordingTiltShiftControllerPresetDidChange");
+inline const QString FWTSidebarRecordingTiltShiftControllerSettingsDidLoad =
+    QStringLiteral("FWTSidebarRecordingTiltShiftControllerSettingsDidLoad");
+inline const QString FWTSidebarRecordingTiltShiftControllerPresetDidChange =
+    QStringLiteral("FWTSidebarRecordingTiltShiftControllerPresetDidChange");
 
 class FWTSidebarRecordingTiltShiftController : public FWTSidebarRecordingTiltShiftControllerInterface {
     Q_OBJECT
@@ -55,7 +55,9 @@ public:
     explicit FWTSidebarRecordingTiltShiftController(bool runsOnValidHardware = false, FWTPresets* presets = nullptr);
     ~FWTSidebarRecordingTiltShiftController() override;
 
-    void setPreviewTextureProvider(std::function<DXPreviewTexture*()> provider) { m_previewProvider = std::move(provider); }
+    void setPreviewTextureProvider(std::function<DXPreviewTexture*()> provider) {
+        m_previewProvider = std::move(provider);
+    }
 
     bool isRunningOnValidHardware() const { return m_validHardware; }
     bool isSetupModeEnabled() const { return m_setupMode; }
@@ -142,8 +144,8 @@ private:
     double m_intensity = 0.5;
     double m_radius = 4.0;
     double m_blurDistance = 1.0;
-    QPointF m_vectorOne { 0, 0 };
-    QPointF m_vectorTwo { 1, 1 };
+    QPointF m_vectorOne{0, 0};
+    QPointF m_vectorTwo{1, 1};
     bool m_applyingPreset = false;
     bool m_syncing = false;
     FWTPresets* m_presets;

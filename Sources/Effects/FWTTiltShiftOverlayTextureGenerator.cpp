@@ -9,55 +9,41 @@
 
 namespace {
 
-QString key(int n, char axis)
-{
-    return QStringLiteral("p%1%2").arg(n).arg(QLatin1Char(axis));
-}
+QString key(int n, char axis) { return QStringLiteral("p%1%2").arg(n).arg(QLatin1Char(axis)); }
 
-QPointF rounded(QPointF p)
-{
-    return QPointF(std::round(p.x()), std::round(p.y()));
-}
+QPointF rounded(QPointF p) { return QPointF(std::round(p.x()), std::round(p.y())); }
 
-bool isUnitVector(QPointF v)
-{
+bool isUnitVector(QPointF v) {
     return std::isfinite(v.x()) && std::isfinite(v.y()) && v.x() >= 0 && v.x() <= 1 && v.y() >= 0 && v.y() <= 1;
 }
 
 } // namespace
 
-FWTTiltShiftOverlayTextureGenerator::FWTTiltShiftOverlayTextureGenerator(QObject* parent)
-    : platform::Object(parent)
-{
+FWTTiltShiftOverlayTextureGenerator::FWTTiltShiftOverlayTextureGenerator(QObject* parent) : platform::Object(parent) {
     setPointWidth(16.0f);
     for (int n = 1; n <= 4; ++n)
         setPoint(n, QPointF(0, 0));
 }
 
-QPointF FWTTiltShiftOverlayTextureGenerator::point(int n) const
-{
+QPointF FWTTiltShiftOverlayTextureGenerator::point(int n) const {
     return QPointF(inputs().value(key(n, 'x')).toDouble(), inputs().value(key(n, 'y')).toDouble());
 }
 
-void FWTTiltShiftOverlayTextureGenerator::setPoint(int n, QPointF p)
-{
+void FWTTiltShiftOverlayTextureGenerator::setPoint(int n, QPointF p) {
     setInput(key(n, 'x'), p.x());
     setInput(key(n, 'y'), p.y());
 }
 
-double FWTTiltShiftOverlayTextureGenerator::maxHeightValueForBlurHandles() const
-{
+double FWTTiltShiftOverlayTextureGenerator::maxHeightValueForBlurHandles() const {
     return movieSize().height() * 3.5 / 5.0;
 }
 
-double FWTTiltShiftOverlayTextureGenerator::heightValueForBlurHandles() const
-{
+double FWTTiltShiftOverlayTextureGenerator::heightValueForBlurHandles() const {
     const double maxH = maxHeightValueForBlurHandles();
     return (maxH - MinimumHandleHeight) / 3.0 * (m_blurDistance - 0.5) + MinimumHandleHeight;
 }
 
-QPointF FWTTiltShiftOverlayTextureGenerator::desiredPointForBlurHandleOne() const
-{
+QPointF FWTTiltShiftOverlayTextureGenerator::desiredPointForBlurHandleOne() const {
     const QPointF half = (pointTwo() - pointOne()) / 2.0;
     const QPointF centre = pointOne() + half;
     const double length = std::hypot(half.x(), half.y());
@@ -67,8 +53,7 @@ QPointF FWTTiltShiftOverlayTextureGenerator::desiredPointForBlurHandleOne() cons
     return rounded(centre + heightValueForBlurHandles() * QPointF(-n.y(), n.x()));
 }
 
-QPointF FWTTiltShiftOverlayTextureGenerator::desiredPointForBlurHandleTwo() const
-{
+QPointF FWTTiltShiftOverlayTextureGenerator::desiredPointForBlurHandleTwo() const {
     const QPointF half = (pointTwo() - pointOne()) / 2.0;
     const QPointF centre = pointOne() + half;
     const double length = std::hypot(half.x(), half.y());
@@ -78,14 +63,12 @@ QPointF FWTTiltShiftOverlayTextureGenerator::desiredPointForBlurHandleTwo() cons
     return rounded(centre + heightValueForBlurHandles() * QPointF(n.y(), -n.x()));
 }
 
-void FWTTiltShiftOverlayTextureGenerator::calculateBlurHandlePositions()
-{
+void FWTTiltShiftOverlayTextureGenerator::calculateBlurHandlePositions() {
     setPointThree(desiredPointForBlurHandleOne());
     setPointFour(desiredPointForBlurHandleTwo());
 }
 
-void FWTTiltShiftOverlayTextureGenerator::calculateBlurHandleHeightForMousePosition(QPointF q)
-{
+void FWTTiltShiftOverlayTextureGenerator::calculateBlurHandleHeightForMousePosition(QPointF q) {
     const QPointF p1 = pointOne();
     const QPointF p2 = pointTwo();
     double d = 0;
@@ -101,15 +84,13 @@ void FWTTiltShiftOverlayTextureGenerator::calculateBlurHandleHeightForMousePosit
     setBlurDistance(range > 0 ? double(float(3.0 / range * (h - MinimumHandleHeight) + 0.5)) : 0.5);
 }
 
-bool FWTTiltShiftOverlayTextureGenerator::isValidAnchorPoint(QPointF p, const QRectF& rect, double m)
-{
+bool FWTTiltShiftOverlayTextureGenerator::isValidAnchorPoint(QPointF p, const QRectF& rect, double m) {
     return p.x() - m >= rect.x() && p.x() + m <= rect.x() + rect.width() && p.y() - m >= rect.y()
-        && p.y() + m <= rect.y() + rect.height();
+           && p.y() + m <= rect.y() + rect.height();
 }
 
 QPointF FWTTiltShiftOverlayTextureGenerator::modifiedDestinationPointForPoint(QPointF p, QPointF q, QPointF l,
-    const QRectF& rect) const
-{
+                                                                              const QRectF& rect) const {
     const double d = distanceBetweenPoint(p, q);
     if (d == 0)
         return QPointF(FLT_MAX, FLT_MAX);
@@ -162,22 +143,19 @@ QPointF FWTTiltShiftOverlayTextureGenerator::modifiedDestinationPointForPoint(QP
     return found ? rounded(best) : QPointF(0, 0);
 }
 
-void FWTTiltShiftOverlayTextureGenerator::setPointOne(QPointF p)
-{
+void FWTTiltShiftOverlayTextureGenerator::setPointOne(QPointF p) {
     setPoint(1, p);
     calculateBlurHandlePositions();
     setVectorOne(vectorForPoint(p));
 }
 
-void FWTTiltShiftOverlayTextureGenerator::setPointTwo(QPointF p)
-{
+void FWTTiltShiftOverlayTextureGenerator::setPointTwo(QPointF p) {
     setPoint(2, p);
     calculateBlurHandlePositions();
     setVectorTwo(vectorForPoint(p));
 }
 
-void FWTTiltShiftOverlayTextureGenerator::restoreInterfaceWithVectorOne(QPointF one, QPointF two, double distance)
-{
+void FWTTiltShiftOverlayTextureGenerator::restoreInterfaceWithVectorOne(QPointF one, QPointF two, double distance) {
     const QSizeF size = movieSize();
     if (!(size.width() > 0 && size.height() > 0))
         return;
@@ -202,8 +180,7 @@ void FWTTiltShiftOverlayTextureGenerator::restoreInterfaceWithVectorOne(QPointF 
 }
 
 bool FWTTiltShiftOverlayTextureGenerator::mouseDownWithEvent(QMouseEvent*, QPointF position, const QRectF&,
-    const QRectF& movieRect)
-{
+                                                             const QRectF& movieRect) {
     QPointF r;
     const QPointF p = pointInMovieForMousePosition(position, movieRect, &r);
     if (hitRectForPoint(pointOne()).contains(p))
@@ -218,8 +195,7 @@ bool FWTTiltShiftOverlayTextureGenerator::mouseDownWithEvent(QMouseEvent*, QPoin
 }
 
 bool FWTTiltShiftOverlayTextureGenerator::mouseDraggedWithEvent(QMouseEvent*, QPointF position, const QRectF&,
-    const QRectF& movieRect)
-{
+                                                                const QRectF& movieRect) {
     QPointF r;
     const QPointF p = pointInMovieForMousePosition(position, movieRect, &r);
     const QRectF area(QPointF(0, 0), movieSize());
@@ -240,13 +216,11 @@ bool FWTTiltShiftOverlayTextureGenerator::mouseDraggedWithEvent(QMouseEvent*, QP
     return true;
 }
 
-void FWTTiltShiftOverlayTextureGenerator::mouseUpWithEvent(QMouseEvent*)
-{
+void FWTTiltShiftOverlayTextureGenerator::mouseUpWithEvent(QMouseEvent*) {
     std::fill(std::begin(m_drag), std::end(m_drag), false);
 }
 
-void FWTTiltShiftOverlayTextureGenerator::paintOverlay(QPainter& painter, QSizeF renderSize)
-{
+void FWTTiltShiftOverlayTextureGenerator::paintOverlay(QPainter& painter, QSizeF renderSize) {
     const QSizeF movie = movieSize();
     const double sx = renderSize.width() / movie.width();
     const double sy = renderSize.height() / movie.height();

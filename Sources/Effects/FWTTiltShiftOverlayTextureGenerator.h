@@ -65,9 +65,9 @@ public:
 
     // --- mouse ---
     bool mouseDownWithEvent(QMouseEvent* event, QPointF position, const QRectF& bounds,
-        const QRectF& movieRect) override;
+                            const QRectF& movieRect) override;
     bool mouseDraggedWithEvent(QMouseEvent* event, QPointF position, const QRectF& bounds,
-        const QRectF& movieRect) override;
+                               const QRectF& movieRect) override;
     void mouseUpWithEvent(QMouseEvent* event) override;
     bool isDraggingAPoint() const override { return m_drag[0] || m_drag[1] || m_drag[2] || m_drag[3]; }
 
@@ -78,7 +78,7 @@ private:
     QPointF point(int n) const;
     void setPoint(int n, QPointF p);
 
-    bool m_drag[4] = { false, false, false, false };
+    bool m_drag[4] = {false, false, false, false};
     double m_blurDistance = 1.0;
     QPointF m_vectorOne;
     QPointF m_vectorTwo;

@@ -1,7 +1,7 @@
 #include "FWTTiltShiftPreset.h"
 
-QStringList FWTTiltShiftPreset::valueKeys() const
-{
-    return { FWTTiltShiftSaturationKey, FWTTiltShiftBrightnessKey, FWTTiltShiftContrastKey, FWTTiltShiftIntensityKey,
-        FWTTiltShiftRadiusKey, FWTTiltShiftVectorOneKey, FWTTiltShiftVectorTwoKey, FWTTiltShiftBlurDistanceKey };
+QStringList FWTTiltShiftPreset::valueKeys() const {
+    return {FWTTiltShiftSaturationKey, FWTTiltShiftBrightnessKey,  FWTTiltShiftContrastKey,
+            FWTTiltShiftIntensityKey,  FWTTiltShiftRadiusKey,      FWTTiltShiftVectorOneKey,
+            FWTTiltShiftVectorTwoKey,  FWTTiltShiftBlurDistanceKey};
 }

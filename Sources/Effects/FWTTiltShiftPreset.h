@@ -19,8 +19,7 @@ public:
     explicit FWTTiltShiftPreset(const QVariantMap& dictionary = {}) { updatePropertiesWithDictionary(dictionary); }
     QStringList valueKeys() const override;
     QString defaultIdentifier() const override { return FWTTiltShiftDefaultPresetID; }
-    std::shared_ptr<FWTPreset> makePreset(const QVariantMap& dictionary) const override
-    {
+    std::shared_ptr<FWTPreset> makePreset(const QVariantMap& dictionary) const override {
         return std::make_shared<FWTTiltShiftPreset>(dictionary);
     }
 };

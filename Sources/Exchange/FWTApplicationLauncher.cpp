@@ -16,8 +16,7 @@ FWTApplicationLauncher* s_override = nullptr;
 
 } // namespace
 
-FWTApplicationLauncher& FWTApplicationLauncher::shared()
-{
+FWTApplicationLauncher& FWTApplicationLauncher::shared() {
     static NoApplications none;
     return s_override ? *s_override : none;
 }

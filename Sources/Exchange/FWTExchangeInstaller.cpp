@@ -10,8 +10,7 @@
 
 namespace FWTExchangeInstaller {
 
-void install()
-{
+void install() {
     FWTDocumentWindowParts& parts = FWTDocumentWindowParts::shared();
     parts.importController = [](FWTMovie* movie, QWidget* window) {
         return std::unique_ptr<FWTImportControllerInterface>(std::make_unique<FWTImportController>(movie, window));
@@ -24,7 +23,8 @@ void install()
         return std::unique_ptr<FWTGifExporterInterface>(std::make_unique<FWTGifExporter>(url));
     };
     parts.flipBookPrintingController = [] {
-        return std::unique_ptr<FWTFlipBookPrintingControllerInterface>(std::make_unique<FWTFlipBookPrintingController>());
+        return std::unique_ptr<FWTFlipBookPrintingControllerInterface>(
+            std::make_unique<FWTFlipBookPrintingController>());
     };
     parts.iMovieExporter = [](FWTMovieDocument* document) {
         return std::unique_ptr<FWTIMovieExporterInterface>(std::make_unique<FWTIMovieExporter>(document));

@@ -11,8 +11,7 @@
 
 namespace {
 
-QString text(const char* key)
-{
+QString text(const char* key) {
     const QString k = QString::fromUtf8(key);
     return platform::localizedString(QStringLiteral("FWTDocument"), k, k);
 }
@@ -20,9 +19,7 @@ QString text(const char* key)
 } // namespace
 
 FWTExportComponentDialog::FWTExportComponentDialog(moviekit::ExportSetting setting, QWidget* parent)
-    : QDialog(parent)
-    , m_setting(std::move(setting))
-{
+    : QDialog(parent), m_setting(std::move(setting)) {
     setWindowTitle(text("Export Settings"));
     auto* form = new QFormLayout(this);
     m_encoder = new QComboBox(this);
@@ -38,8 +35,7 @@ FWTExportComponentDialog::FWTExportComponentDialog(moviekit::ExportSetting setti
     form->addRow(buttons);
 }
 
-moviekit::ExportSetting FWTExportComponentDialog::setting() const
-{
+moviekit::ExportSetting FWTExportComponentDialog::setting() const {
     moviekit::ExportSetting s = m_setting;
     if (!m_encoder->currentText().isEmpty() && m_encoder->currentText() != s.encoder) {
         s.encoder = m_encoder->currentText();
@@ -49,8 +45,7 @@ moviekit::ExportSetting FWTExportComponentDialog::setting() const
     return s;
 }
 
-QVariantMap FWTExportComponentDialog::optionsFromText(const QString& text)
-{
+QVariantMap FWTExportComponentDialog::optionsFromText(const QString& text) {
     QVariantMap options;
     for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const qsizetype equals = word.indexOf(QLatin1Char('='));
@@ -60,8 +55,7 @@ QVariantMap FWTExportComponentDialog::optionsFromText(const QString& text)
     return options;
 }
 
-QString FWTExportComponentDialog::textFromOptions(const QVariantMap& options)
-{
+QString FWTExportComponentDialog::textFromOptions(const QVariantMap& options) {
     QStringList words;
     for (auto it = options.begin(); it != options.end(); ++it)
         words << it.key() + QLatin1Char('=') + it.value().toString();

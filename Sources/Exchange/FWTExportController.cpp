@@ -41,14 +41,12 @@ namespace {
 constexpr int kExportLogDomain = 6;
 constexpr int kTimeUnitsPerFrame = 100;
 
-QString text(const char* key)
-{
+QString text(const char* key) {
     const QString k = QString::fromUtf8(key);
     return platform::localizedString(QStringLiteral("FWTDocument"), k, k);
 }
 
-platform::Error exportError(int code, const QString& description, const QString& path)
-{
+platform::Error exportError(int code, const QString& description, const QString& path) {
     platform::Error error = platform::Error::withDescription(FWTExportController::ErrorDomain, code, description);
     error.setUserInfoValue(platform::FilePathErrorKey, path);
     return error;
@@ -57,8 +55,7 @@ platform::Error exportError(int code, const QString& description, const QString&
 // Replaces `target` with the folder `source` as nearly in one step as folders allow: an
 // older folder is renamed aside first and removed once the new one is in place; should the
 // second rename fail, the older one goes back.
-bool replaceFolder(const QString& source, const QString& target, QString* message)
-{
+bool replaceFolder(const QString& source, const QString& target, QString* message) {
     const QByteArray from = QFile::encodeName(source), to = QFile::encodeName(target);
     if (std::rename(from.constData(), to.constData()) == 0)
         return true;
@@ -86,27 +83,22 @@ bool replaceFolder(const QString& source, const QString& target, QString* messag
 
 FWTExportController::FWTExportController(FWTMovie* movie, QWidget* window, bool exportSelectionOnly,
                                          std::optional<moviekit::ExportSetting> setting, QObject* parent)
-    : QObject(parent)
-    , m_movie(movie)
-    , m_window(window)
-    , m_exportSelectionOnly(exportSelectionOnly)
-    , m_selectedExportSetting(std::move(setting))
-{
+    : QObject(parent), m_movie(movie), m_window(window), m_exportSelectionOnly(exportSelectionOnly),
+      m_selectedExportSetting(std::move(setting)) {
     loadExportSettings();
     loadExportComponents();
 }
 
 FWTExportController::FWTExportController(FWTMovieDocument* document, bool exportSelectionOnly,
                                          std::optional<moviekit::ExportSetting> setting, QObject* parent)
-    : FWTExportController(document ? document->theStopMotionMovie() : nullptr, document ? document->windowForSheet() : nullptr,
-                          exportSelectionOnly, std::move(setting), parent)
-{
+    : FWTExportController(document ? document->theStopMotionMovie() : nullptr,
+                          document ? document->windowForSheet() : nullptr, exportSelectionOnly, std::move(setting),
+                          parent) {
     if (document && document->fileUrl().isLocalFile())
         m_documentFilePath = document->fileUrl().toLocalFile();
 }
 
-FWTExportController::~FWTExportController()
-{
+FWTExportController::~FWTExportController() {
     m_cancel = true;
     m_worker.reset(); // joins a running export, which stops at its next frame
     if (m_exportPanel)
@@ -115,16 +107,15 @@ FWTExportController::~FWTExportController()
         m_accessoryView->deleteLater();
 }
 
-QString FWTExportController::documentFilePath() const
-{
+QString FWTExportController::documentFilePath() const {
     if (!m_documentFilePath.isEmpty() || !m_movie)
         return m_documentFilePath;
     return m_movie->usesHardLink() ? m_movie->preservedOriginalFileName() : m_movie->movieFilePath();
 }
 
-bool FWTExportController::loadExportSettings()
-{
-    const std::optional<moviekit::ExportSettingsFile> file = moviekit::ExportSettingsFile::named(QStringLiteral("Export"));
+bool FWTExportController::loadExportSettings() {
+    const std::optional<moviekit::ExportSettingsFile> file =
+        moviekit::ExportSettingsFile::named(QStringLiteral("Export"));
     if (!file)
         return false;
     m_exportSettings = file->settings();
@@ -132,8 +123,7 @@ bool FWTExportController::loadExportSettings()
     return true;
 }
 
-bool FWTExportController::loadExportComponents()
-{
+bool FWTExportController::loadExportComponents() {
     const std::vector<moviekit::ExportComponent> components = moviekit::availableExportComponents();
     m_exportComponents.clear();
     for (const moviekit::ExportComponent& c : components) {
@@ -144,17 +134,16 @@ bool FWTExportController::loadExportComponents()
     return true;
 }
 
-void FWTExportController::setSelectedExportSetting(std::optional<moviekit::ExportSetting> setting)
-{
+void FWTExportController::setSelectedExportSetting(std::optional<moviekit::ExportSetting> setting) {
     m_selectedExportSetting = std::move(setting);
     applyPanelRules();
 }
 
-std::optional<moviekit::ExportSetting> FWTExportController::preferredExportSettingForMoviePreset(
-    const QVariantMap& preset) const
-{
+std::optional<moviekit::ExportSetting>
+FWTExportController::preferredExportSettingForMoviePreset(const QVariantMap& preset) const {
     const QString identifier = preset.value(FWTDocumentSettingExportSettingID).toString();
-    const std::optional<moviekit::ExportSettingsFile> file = moviekit::ExportSettingsFile::named(QStringLiteral("Export"));
+    const std::optional<moviekit::ExportSettingsFile> file =
+        moviekit::ExportSettingsFile::named(QStringLiteral("Export"));
     const std::optional<moviekit::ExportSetting> named = file ? file->settingForID(identifier) : std::nullopt;
     if (!named)
         return std::nullopt;
@@ -167,8 +156,7 @@ std::optional<moviekit::ExportSetting> FWTExportController::preferredExportSetti
 
 // --- the accessory view ---
 
-QWidget* FWTExportController::accessoryView()
-{
+QWidget* FWTExportController::accessoryView() {
     if (m_accessoryView)
         return m_accessoryView;
     auto* view = new QWidget;
@@ -191,7 +179,8 @@ QWidget* FWTExportController::accessoryView()
     rebuildExportersPopUp();
     int index = 1;
     if (m_movie && m_movie->usedMoviePreset()) {
-        if (const auto preferred = preferredExportSettingForMoviePreset(m_movie->usedMoviePreset()->dictonaryRepresentation())) {
+        if (const auto preferred =
+                preferredExportSettingForMoviePreset(m_movie->usedMoviePreset()->dictonaryRepresentation())) {
             const int found = m_popUp->findText(preferred->name);
             if (found > 0)
                 index = found;
@@ -208,8 +197,7 @@ QWidget* FWTExportController::accessoryView()
     return view;
 }
 
-void FWTExportController::rebuildExportersPopUp()
-{
+void FWTExportController::rebuildExportersPopUp() {
     if (!m_popUp)
         return;
     m_popUp->clear();
@@ -236,8 +224,7 @@ void FWTExportController::rebuildExportersPopUp()
     }
 }
 
-void FWTExportController::selectExporter(int selected)
-{
+void FWTExportController::selectExporter(int selected) {
     const int i = std::max(1, selected);
     const int n = int(m_exportSettings.size());
     if (i <= n) {
@@ -264,8 +251,7 @@ void FWTExportController::selectExporter(int selected)
     applyPanelRules();
 }
 
-void FWTExportController::applyPanelRules()
-{
+void FWTExportController::applyPanelRules() {
     if (!m_exportPanel || !m_selectedExportSetting)
         return;
     // The name field loses its extension; the panel then imposes the setting's own.
@@ -285,14 +271,14 @@ void FWTExportController::applyPanelRules()
         m_exportPanel->selectFile(name);
 }
 
-void FWTExportController::customizeExporter()
-{
+void FWTExportController::customizeExporter() {
     if (!m_selectedExportSetting)
         return;
     platform::dispatchMain(this, [this] {
         if (!m_selectedExportSetting)
             return;
-        FWTExportComponentDialog dialog(*m_selectedExportSetting, m_accessoryView ? m_accessoryView->window() : m_window.data());
+        FWTExportComponentDialog dialog(*m_selectedExportSetting,
+                                        m_accessoryView ? m_accessoryView->window() : m_window.data());
         if (dialog.exec() == QDialog::Accepted)
             m_selectedExportSetting = dialog.setting();
     });
@@ -300,8 +286,7 @@ void FWTExportController::customizeExporter()
 
 // --- the panel road ---
 
-void FWTExportController::openExportPanel(QObject*)
-{
+void FWTExportController::openExportPanel(QObject*) {
     auto* panel = new QFileDialog(m_window, text("Export Movie:"));
     m_exportPanel = panel;
     panel->setObjectName(QStringLiteral("exportPanel"));
@@ -339,8 +324,7 @@ void FWTExportController::openExportPanel(QObject*)
 
 // --- the folder road ---
 
-void FWTExportController::exportToFolder(const QString& folder)
-{
+void FWTExportController::exportToFolder(const QString& folder) {
     if (!QDir().mkpath(folder)) {
         if (m_delegate) {
             m_delegate->exportControllerExportToPathDidFail(
@@ -362,8 +346,7 @@ void FWTExportController::exportToFolder(const QString& folder)
 
 // --- the export ---
 
-void FWTExportController::exportToFile(const QString& target)
-{
+void FWTExportController::exportToFile(const QString& target) {
     FWTMovie* movie = m_movie;
     auto fail = [&](int code, const QString& description) {
         if (m_delegate)
@@ -389,7 +372,8 @@ void FWTExportController::exportToFile(const QString& target)
     QString workFolder;
     QString exportPath = target;
     if (setting.extension.isEmpty()) {
-        QTemporaryDir work(QFileInfo(target).dir().filePath(QStringLiteral(".%1.partial-XXXXXX").arg(QFileInfo(target).fileName())));
+        QTemporaryDir work(
+            QFileInfo(target).dir().filePath(QStringLiteral(".%1.partial-XXXXXX").arg(QFileInfo(target).fileName())));
         if (!work.isValid()) {
             if (sDomainLevel[kExportLogDomain] >= 1)
                 DXLog(QStringLiteral("Error while creating export directory %@"), work.errorString());
@@ -429,15 +413,13 @@ void FWTExportController::exportToFile(const QString& target)
         });
         QString message;
         const int16_t code = exporter.exportMovie(*copy, exportPath, start, duration, &message);
-        platform::dispatchMain(this, [this, target, workFolder, code, message] {
-            finishExport(target, workFolder, code, message);
-        });
+        platform::dispatchMain(
+            this, [this, target, workFolder, code, message] { finishExport(target, workFolder, code, message); });
     });
 }
 
 void FWTExportController::finishExport(const QString& target, const QString& workFolder, int16_t code,
-                                       const QString& engineMessage)
-{
+                                       const QString& engineMessage) {
     m_exporting = false;
     exportCallbackForMovie(2, 1.0);
     QString message = engineMessage;
@@ -456,19 +438,18 @@ void FWTExportController::finishExport(const QString& target, const QString& wor
         m_delegate->exportControllerExportToFileDidFail(this, target, exportError(code, message, target));
 }
 
-bool FWTExportController::exportCallbackForMovie(int message, double percentDone)
-{
+bool FWTExportController::exportCallbackForMovie(int message, double percentDone) {
     DXProgressController* progress = DXProgressController::sharedController();
     switch (message) {
     case 0:
-        progress->beginProgressSheet(
-            text("Export Movie"), text("Exporting…"),
-            platform::localizedString(QStringLiteral("FWTDocument"), QStringLiteral("LocalNotificationExportFinish"),
-                                      QStringLiteral("Export Finished")),
-            -1.0f, m_window, [self = QPointer<FWTExportController>(this)] {
-                if (self)
-                    self->cancelExport();
-            });
+        progress->beginProgressSheet(text("Export Movie"), text("Exporting…"),
+                                     platform::localizedString(QStringLiteral("FWTDocument"),
+                                                               QStringLiteral("LocalNotificationExportFinish"),
+                                                               QStringLiteral("Export Finished")),
+                                     -1.0f, m_window, [self = QPointer<FWTExportController>(this)] {
+                                         if (self)
+                                             self->cancelExport();
+                                     });
         break;
     case 1:
         progress->updateProgressValue(float(percentDone));

@@ -16,18 +16,18 @@
 #include "FWTExchangeParts.h"
 #include "FWTMovie.h"
 
-#include "ExportSetting.h"
 #include "Error.h"
+#include "ExportSetting.h"
 
 #include <QComboBox>
 #include <QFileDialog>
 #include <QObject>
-#include <QPushButton>
-#include <QWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QWidget>
 
 #include <atomic>
 #include <memory>

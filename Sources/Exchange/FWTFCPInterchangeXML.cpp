@@ -17,13 +17,9 @@
 namespace {
 
 // libxml2 reports through a generic handler; its lines go to our log as errors.
-void logXMLError(const QString& description)
-{
-    DXLog(QStringLiteral("error: %@"), description);
-}
+void logXMLError(const QString& description) { DXLog(QStringLiteral("error: %@"), description); }
 
-void collectStructuredError(void*, const xmlError* error)
-{
+void collectStructuredError(void*, const xmlError* error) {
     if (error && error->message)
         logXMLError(QString::fromUtf8(error->message).trimmed());
 }
@@ -34,26 +30,20 @@ void FWTFCPInterchangeXML::DocumentFree::operator()(_xmlDoc* document) const { x
 
 FWTFCPInterchangeXML::FWTFCPInterchangeXML()
     : FWTFCPInterchangeXML(platform::Bundle::mainBundle()->pathForResource(QStringLiteral("FWT2FCPInterchangeDocument"),
-                                                                          QStringLiteral("fcpxml")))
-{
-}
+                                                                           QStringLiteral("fcpxml"))) {}
 
 FWTFCPInterchangeXML::FWTFCPInterchangeXML(const QString& templatePath)
-    : m_document(createXMLFactoryDocument(templatePath))
-{
-}
+    : m_document(createXMLFactoryDocument(templatePath)) {}
 
 FWTFCPInterchangeXML::~FWTFCPInterchangeXML() = default;
 
-QString FWTFCPInterchangeXML::fileNameForMovieFile(const QString& fileName, const QString& folder)
-{
+QString FWTFCPInterchangeXML::fileNameForMovieFile(const QString& fileName, const QString& folder) {
     return QDir(folder).filePath(QFileInfo(fileName).completeBaseName() + QStringLiteral(".fcpxml"));
 }
 
 QString FWTFCPInterchangeXML::clipUUIDForMovieFile(const QString& path) { return MD5Extensions::md5(path); }
 
-_xmlDoc* FWTFCPInterchangeXML::createXMLFactoryDocument(const QString& path)
-{
+_xmlDoc* FWTFCPInterchangeXML::createXMLFactoryDocument(const QString& path) {
     if (path.isEmpty()) {
         DXLog(QStringLiteral("Can't create an Path from file %@."), QStringLiteral("(null)"));
         return nullptr;
@@ -72,26 +62,22 @@ _xmlDoc* FWTFCPInterchangeXML::createXMLFactoryDocument(const QString& path)
     return document;
 }
 
-void FWTFCPInterchangeXML::setMovieName(const QString& name)
-{
+void FWTFCPInterchangeXML::setMovieName(const QString& name) {
     setValue(name, QStringLiteral("/fcpxml/project/attribute::name"));
     setValue(name, QStringLiteral("/fcpxml/project/clip/attribute::name"));
 }
 
-void FWTFCPInterchangeXML::setMovieURL(const QUrl& url)
-{
+void FWTFCPInterchangeXML::setMovieURL(const QUrl& url) {
     setValue(url.toString(QUrl::FullyEncoded), QStringLiteral("/fcpxml/project/resources/asset/attribute::src"));
 }
 
-void FWTFCPInterchangeXML::setMovieDuration(unsigned frameCount, int timebase)
-{
+void FWTFCPInterchangeXML::setMovieDuration(unsigned frameCount, int timebase) {
     const QString duration = QStringLiteral("%1/%2s").arg(frameCount).arg(timebase);
     setValue(duration, QStringLiteral("/fcpxml/project/clip/attribute::duration"));
     setValue(duration, QStringLiteral("/fcpxml/project/clip/video/attribute::duration"));
 }
 
-void FWTFCPInterchangeXML::setValue(const QVariant& value, const QString& nodePath)
-{
+void FWTFCPInterchangeXML::setValue(const QVariant& value, const QString& nodePath) {
     if (nodePath.isEmpty())
         return;
     xmlNodePtr node = nullptr;
@@ -100,7 +86,8 @@ void FWTFCPInterchangeXML::setValue(const QVariant& value, const QString& nodePa
         xmlXPathContextPtr context = xmlXPathNewContext(m_document.get());
         const QByteArray expression = nodePath.toUtf8();
         xmlXPathObjectPtr result =
-            context ? xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression.constData()), context) : nullptr;
+            context ? xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression.constData()), context)
+                    : nullptr;
         if (!result)
             logXMLError(QStringLiteral("The path %1 cannot be evaluated.").arg(nodePath));
         else if (result->nodesetval)
@@ -126,8 +113,7 @@ void FWTFCPInterchangeXML::setValue(const QVariant& value, const QString& nodePa
     }
 }
 
-QByteArray FWTFCPInterchangeXML::xmlData() const
-{
+QByteArray FWTFCPInterchangeXML::xmlData() const {
     if (!m_document)
         return {};
     xmlChar* buffer = nullptr;
@@ -138,8 +124,7 @@ QByteArray FWTFCPInterchangeXML::xmlData() const
     return data;
 }
 
-bool FWTFCPInterchangeXML::writeToFile(const QString& path)
-{
+bool FWTFCPInterchangeXML::writeToFile(const QString& path) {
     if (!m_document)
         return false;
     // Written beside the target under a private name and renamed over it: a reader never

@@ -19,8 +19,7 @@
 
 namespace {
 
-QString text(const char* key)
-{
+QString text(const char* key) {
     const QString k = QString::fromUtf8(key);
     return platform::localizedString(QStringLiteral("FWTDocument"), k, k);
 }
@@ -34,8 +33,7 @@ public:
     void setMovie(FWTMovie* movie) { m_movie = movie; }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         const QPageLayout paper(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18));
         FWTFlipBookView view(false);
         if (m_movie)
@@ -59,33 +57,33 @@ private:
 
 FWTFlipBookPrintingController::FWTFlipBookPrintingController(QObject* parent) : QObject(parent) {}
 
-FWTFlipBookPrintingController::~FWTFlipBookPrintingController()
-{
+FWTFlipBookPrintingController::~FWTFlipBookPrintingController() {
     if (m_accessory && !m_accessory->parent())
         m_accessory->deleteLater();
 }
 
-double FWTFlipBookPrintingController::getFactorForUnitTag(int tag)
-{
+double FWTFlipBookPrintingController::getFactorForUnitTag(int tag) {
     switch (tag) {
-    case Inches: return 72.0;
-    case Centimetres: return 28.346457;
-    default: return 1.0;
+    case Inches:
+        return 72.0;
+    case Centimetres:
+        return 28.346457;
+    default:
+        return 1.0;
     }
 }
 
-double FWTFlipBookPrintingController::frameWidth()
-{
-    return convertToPoints(defaults().doubleForKey(FWTFlipBookWidthKey), int(defaults().integerForKey(FWTFlipBookUnitsKey)));
+double FWTFlipBookPrintingController::frameWidth() {
+    return convertToPoints(defaults().doubleForKey(FWTFlipBookWidthKey),
+                           int(defaults().integerForKey(FWTFlipBookUnitsKey)));
 }
 
-double FWTFlipBookPrintingController::frameHeight()
-{
-    return convertToPoints(defaults().doubleForKey(FWTFlipBookHeightKey), int(defaults().integerForKey(FWTFlipBookUnitsKey)));
+double FWTFlipBookPrintingController::frameHeight() {
+    return convertToPoints(defaults().doubleForKey(FWTFlipBookHeightKey),
+                           int(defaults().integerForKey(FWTFlipBookUnitsKey)));
 }
 
-int FWTFlipBookPrintingController::printEveryXFrame()
-{
+int FWTFlipBookPrintingController::printEveryXFrame() {
     if (defaults().boolForKey(FWTFlipBookPrintAllFramesKey))
         return 1;
     return std::max<int>(1, int(defaults().integerForKey(FWTFlipBookPrintEveryXFrameKey)));
@@ -93,21 +91,18 @@ int FWTFlipBookPrintingController::printEveryXFrame()
 
 bool FWTFlipBookPrintingController::printCropMarks() { return defaults().boolForKey(FWTFlipBookPrintCropMarksKey); }
 
-FWTFlipBookView::Settings FWTFlipBookPrintingController::settings()
-{
+FWTFlipBookView::Settings FWTFlipBookPrintingController::settings() {
     return {QSizeF(frameWidth(), frameHeight()), printEveryXFrame(), printCropMarks()};
 }
 
-void FWTFlipBookPrintingController::measureUnitsChanged(int newUnitTag)
-{
+void FWTFlipBookPrintingController::measureUnitsChanged(int newUnitTag) {
     const double width = frameWidth(), height = frameHeight();
     defaults().setInteger(newUnitTag, FWTFlipBookUnitsKey);
     defaults().setDouble(convertPointsToUnit(width, newUnitTag), FWTFlipBookWidthKey);
     defaults().setDouble(convertPointsToUnit(height, newUnitTag), FWTFlipBookHeightKey);
 }
 
-QWidget* FWTFlipBookPrintingController::accessoryView()
-{
+QWidget* FWTFlipBookPrintingController::accessoryView() {
     if (m_accessory)
         return m_accessory;
     auto* view = new QWidget;
@@ -177,23 +172,20 @@ QWidget* FWTFlipBookPrintingController::accessoryView()
     return view;
 }
 
-void FWTFlipBookPrintingController::setStopMotionMovie(FWTMovie* movie)
-{
+void FWTFlipBookPrintingController::setStopMotionMovie(FWTMovie* movie) {
     m_movie = movie;
     if (auto* preview = static_cast<FlipBookPreview*>(m_preview.data()))
         preview->setMovie(movie);
     redrawViews();
 }
 
-void FWTFlipBookPrintingController::redrawViews()
-{
+void FWTFlipBookPrintingController::redrawViews() {
     if (m_preview)
         m_preview->update();
 }
 
 bool FWTFlipBookPrintingController::printMovie(FWTMovie* movie, QPrinter& printer,
-                                               const FWTFlipBookView::FrameSource& frames)
-{
+                                               const FWTFlipBookView::FrameSource& frames) {
     FWTFlipBookView view(true);
     view.setStopMotionMovie(movie);
     if (frames)
@@ -215,8 +207,7 @@ bool FWTFlipBookPrintingController::printMovie(FWTMovie* movie, QPrinter& printe
 }
 
 void FWTFlipBookPrintingController::printFlipBookForDocument(FWTMovieDocument* document, QWidget* window,
-                                                             std::function<void(bool success)> done)
-{
+                                                             std::function<void(bool success)> done) {
     accessoryView();
     setStopMotionMovie(document ? document->theStopMotionMovie() : nullptr);
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);

@@ -36,7 +36,7 @@ public:
 
     // The print dialog, window-modal on `window`; `done` gets whether pages were printed.
     void printFlipBookForDocument(FWTMovieDocument* document, QWidget* window,
-                                 std::function<void(bool success)> done) override;
+                                  std::function<void(bool success)> done) override;
     // Prints the movie's flip book on the printer as the defaults say; false when nothing
     // could be painted.
     bool printMovie(FWTMovie* movie, QPrinter& printer, const FWTFlipBookView::FrameSource& frames = {});

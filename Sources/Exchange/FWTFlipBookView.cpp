@@ -2,8 +2,8 @@
 
 #include "FWTMovie.h"
 
-#include "DXUQuickTimeMovie.h"
 #include "DXImage.h"
+#include "DXUQuickTimeMovie.h"
 #include "InfoPlist.h"
 
 #include "LocalizedString.h"
@@ -19,15 +19,13 @@ namespace {
 
 constexpr double kFooterHeight = 16;
 
-QString text(const char* key)
-{
+QString text(const char* key) {
     const QString k = QString::fromUtf8(key);
     return platform::localizedString(QStringLiteral("FWTDocument"), k, k);
 }
 
 // The rectangle of `size` fitted into `area`, aspect kept, centred.
-QRectF fitted(QSizeF size, const QRectF& area)
-{
+QRectF fitted(QSizeF size, const QRectF& area) {
     if (size.isEmpty() || area.isEmpty())
         return {};
     const double scale = std::min(area.width() / size.width(), area.height() / size.height());
@@ -38,8 +36,7 @@ QRectF fitted(QSizeF size, const QRectF& area)
 
 } // namespace
 
-void FWTFlipBookView::setStopMotionMovie(FWTMovie* movie)
-{
+void FWTFlipBookView::setStopMotionMovie(FWTMovie* movie) {
     m_movie = movie;
     if (movie) {
         m_frameCount = int(movie->frameCount());
@@ -47,8 +44,7 @@ void FWTFlipBookView::setStopMotionMovie(FWTMovie* movie)
     }
 }
 
-void FWTFlipBookView::initViewWithPrintInfo(const QPageLayout& printInfo, const Settings& settings)
-{
+void FWTFlipBookView::initViewWithPrintInfo(const QPageLayout& printInfo, const Settings& settings) {
     m_settings = settings;
     // An interval below 1 would divide by zero or run backwards: every frame then.
     m_settings.everyXFrame = std::max(1, settings.everyXFrame);
@@ -71,8 +67,7 @@ void FWTFlipBookView::initViewWithPrintInfo(const QPageLayout& printInfo, const 
     m_pageCount = m_isPrintingMode ? (m_totalFramesToPrint + frameCountPerPage() - 1) / frameCountPerPage() : 1;
 }
 
-std::vector<int> FWTFlipBookView::frameNumbersOnPage(int pageNumber) const
-{
+std::vector<int> FWTFlipBookView::frameNumbersOnPage(int pageNumber) const {
     std::vector<int> numbers;
     for (int i = 0; i < m_yCount; ++i) {
         for (int j = 0; j < m_xCount; ++j) {
@@ -84,13 +79,11 @@ std::vector<int> FWTFlipBookView::frameNumbersOnPage(int pageNumber) const
     return numbers;
 }
 
-void FWTFlipBookView::drawCropMarkLine(QPainter& painter, QPointF a, QPointF b)
-{
+void FWTFlipBookView::drawCropMarkLine(QPainter& painter, QPointF a, QPointF b) {
     painter.drawLine(a, a + 0.03 * (b - a));
 }
 
-void FWTFlipBookView::drawPage(QPainter& painter, int pageNumber) const
-{
+void FWTFlipBookView::drawPage(QPainter& painter, int pageNumber) const {
     const double s = m_isPrintingMode ? 1.0 : 10.0;
     const QRectF page(QPointF(0, 0), m_printingPageSize);
     painter.save();
@@ -133,7 +126,8 @@ void FWTFlipBookView::drawPage(QPainter& painter, int pageNumber) const
                     painter.drawImage(picture, image);
             }
             if (m_settings.cropMarks) {
-                const QPointF tl = cell.topLeft(), tr = cell.topRight(), bl = cell.bottomLeft(), br = cell.bottomRight();
+                const QPointF tl = cell.topLeft(), tr = cell.topRight(), bl = cell.bottomLeft(),
+                              br = cell.bottomRight();
                 drawCropMarkLine(painter, tl, tr);
                 drawCropMarkLine(painter, tl, bl);
                 drawCropMarkLine(painter, tr, tl);

@@ -35,8 +35,7 @@ struct Histogram {
     std::vector<uint64_t> count = std::vector<uint64_t>(kBins, 0);
     std::vector<std::array<uint64_t, 3>> sum = std::vector<std::array<uint64_t, 3>>(kBins, {0, 0, 0});
 
-    void add(const uchar* rgb, qsizetype pixels)
-    {
+    void add(const uchar* rgb, qsizetype pixels) {
         for (qsizetype i = 0; i < pixels; ++i, rgb += 3) {
             const int bin = binOf(rgb[0], rgb[1], rgb[2]);
             ++count[size_t(bin)];
@@ -49,8 +48,7 @@ struct Histogram {
 
 // Median cut over the occupied bins: the box with the most pixels that can still be split is
 // cut at the pixel median of its widest channel, until there are 256 boxes.
-std::vector<std::array<uint8_t, 3>> medianCut(const Histogram& h)
-{
+std::vector<std::array<uint8_t, 3>> medianCut(const Histogram& h) {
     std::vector<int> bins;
     for (int i = 0; i < kBins; ++i)
         if (h.count[size_t(i)] > 0)
@@ -124,8 +122,7 @@ std::vector<std::array<uint8_t, 3>> medianCut(const Histogram& h)
 class Mapper {
 public:
     explicit Mapper(const std::vector<std::array<uint8_t, 3>>& palette) : m_palette(palette), m_cache(kBins, -1) {}
-    int nearest(int r, int g, int b)
-    {
+    int nearest(int r, int g, int b) {
         int& cached = m_cache[size_t(binOf(r, g, b))];
         if (cached >= 0)
             return cached;
@@ -147,8 +144,7 @@ private:
 
 // Floyd–Steinberg: each pixel's rounding error goes on to its neighbours, so flat areas of a
 // colour between two palette entries mix them instead of banding.
-void ditherFrame(const uchar* rgb, int width, int height, Mapper& mapper, std::vector<GifByteType>& out)
-{
+void ditherFrame(const uchar* rgb, int width, int height, Mapper& mapper, std::vector<GifByteType>& out) {
     std::vector<int> current(size_t(width + 2) * 3, 0), next(size_t(width + 2) * 3, 0);
     out.resize(size_t(width) * size_t(height));
     for (int y = 0; y < height; ++y) {
@@ -174,8 +170,7 @@ void ditherFrame(const uchar* rgb, int width, int height, Mapper& mapper, std::v
 }
 
 struct GifCloser {
-    void operator()(GifFileType* gif) const
-    {
+    void operator()(GifFileType* gif) const {
         int error = 0;
         EGifCloseFile(gif, &error);
     }
@@ -184,29 +179,22 @@ struct GifCloser {
 } // namespace
 
 FWTGifExporter::FWTGifExporter(const QUrl& exportURL, QObject* parent)
-    : QObject(parent)
-    , m_exportURL(exportURL)
-    , m_hop(this)
-{
-}
+    : QObject(parent), m_exportURL(exportURL), m_hop(this) {}
 
-FWTGifExporter::~FWTGifExporter()
-{
+FWTGifExporter::~FWTGifExporter() {
     m_shouldCancelExport = true;
     m_hop.abandon();
     m_queue.reset(); // joins the writer, which stops before its next picture
 }
 
-int FWTGifExporter::delayForFrameRate(double frameRate)
-{
+int FWTGifExporter::delayForFrameRate(double frameRate) {
     if (!(frameRate > 0))
         return 1;
     return std::max(1, int(std::lround(100.0 / frameRate)));
 }
 
 void FWTGifExporter::exportImages(unsigned frameCount, double frameRate, Provider provider,
-                                  std::function<void(bool success)> completion)
-{
+                                  std::function<void(bool success)> completion) {
     m_completionHandler = std::move(completion);
     if (!m_queue)
         m_queue = std::make_unique<platform::DispatchQueue>(QStringLiteral("com.draxo.fwt.gif"));
@@ -215,16 +203,15 @@ void FWTGifExporter::exportImages(unsigned frameCount, double frameRate, Provide
     });
 }
 
-bool FWTGifExporter::run(unsigned frameCount, double frameRate, const Provider& provider)
-{
+bool FWTGifExporter::run(unsigned frameCount, double frameRate, const Provider& provider) {
     const QString target = m_exportURL.toLocalFile();
     if (target.isEmpty())
         return false;
 
     // Pass 1: every picture once, spilled raw (RGB) while the histogram counts its colours.
     moviekit::ResultCode spoolError = 0;
-    std::shared_ptr<moviekit::SpoolStorage> spool =
-        moviekit::SpoolStorage::create(platform::StandardPaths::cachesDirectory() + QStringLiteral("/moviekit"), &spoolError);
+    std::shared_ptr<moviekit::SpoolStorage> spool = moviekit::SpoolStorage::create(
+        platform::StandardPaths::cachesDirectory() + QStringLiteral("/moviekit"), &spoolError);
     if (!spool) {
         DXLog(QStringLiteral("GIF export: no spool file (%d)"), int(spoolError));
         return false;
@@ -260,7 +247,8 @@ bool FWTGifExporter::run(unsigned frameCount, double frameRate, const Provider& 
     std::vector<GifColorType> colours(kPaletteSize, GifColorType{0, 0, 0});
     for (size_t i = 0; i < palette.size(); ++i)
         colours[i] = GifColorType{palette[i][0], palette[i][1], palette[i][2]};
-    QTemporaryFile file(QFileInfo(target).dir().filePath(QStringLiteral(".%1.partial-XXXXXX").arg(QFileInfo(target).fileName())));
+    QTemporaryFile file(
+        QFileInfo(target).dir().filePath(QStringLiteral(".%1.partial-XXXXXX").arg(QFileInfo(target).fileName())));
     if (!file.open()) {
         DXLog(QStringLiteral("GIF export: %@ cannot be written: %@"), target, file.errorString());
         return false;
@@ -282,9 +270,9 @@ bool FWTGifExporter::run(unsigned frameCount, double frameRate, const Provider& 
     static const GifByteType netscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
     static const GifByteType loop[] = {1, 0, 0};
     ok = ok && EGifPutExtensionLeader(gif.get(), APPLICATION_EXT_FUNC_CODE) == GIF_OK
-        && EGifPutExtensionBlock(gif.get(), sizeof netscape, netscape) == GIF_OK
-        && EGifPutExtensionBlock(gif.get(), sizeof loop, loop) == GIF_OK
-        && EGifPutExtensionTrailer(gif.get()) == GIF_OK;
+         && EGifPutExtensionBlock(gif.get(), sizeof netscape, netscape) == GIF_OK
+         && EGifPutExtensionBlock(gif.get(), sizeof loop, loop) == GIF_OK
+         && EGifPutExtensionTrailer(gif.get()) == GIF_OK;
     GraphicsControlBlock control{DISPOSE_DO_NOT, false, delayForFrameRate(frameRate), NO_TRANSPARENT_COLOR};
     GifByteType controlBytes[4];
     EGifGCBToExtension(&control, controlBytes);
@@ -297,7 +285,7 @@ bool FWTGifExporter::run(unsigned frameCount, double frameRate, const Provider& 
         ok = spool->read(int64_t(i) * frame.size(), frame.size(), frame.data()) == 0;
         ditherFrame(reinterpret_cast<const uchar*>(frame.constData()), width, height, mapper, indices);
         ok = ok && EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, 4, controlBytes) == GIF_OK
-            && EGifPutImageDesc(gif.get(), 0, 0, width, height, false, nullptr) == GIF_OK;
+             && EGifPutImageDesc(gif.get(), 0, 0, width, height, false, nullptr) == GIF_OK;
         for (int y = 0; ok && y < height; ++y)
             ok = EGifPutLine(gif.get(), indices.data() + size_t(y) * size_t(width), width) == GIF_OK;
     }
@@ -317,8 +305,7 @@ bool FWTGifExporter::run(unsigned frameCount, double frameRate, const Provider& 
     return true;
 }
 
-void FWTGifExporter::performCompletionHandler(bool success)
-{
+void FWTGifExporter::performCompletionHandler(bool success) {
     platform::dispatchMain(this, [this, success] {
         std::function<void(bool)> handler = std::move(m_completionHandler);
         m_completionHandler = nullptr;

@@ -25,16 +25,14 @@ constexpr int kMaximumWaits = 20;
 const QString kDefaultPreviewSettingID = QStringLiteral("com.draxo.Framewright.Preview.Default");
 const QString kPreviewSettingIDKey = QStringLiteral("PreviewSettingID");
 
-QString text(const char* key)
-{
+QString text(const char* key) {
     const QString k = QString::fromUtf8(key);
     return platform::localizedString(QStringLiteral("FWTDocument"), k, k);
 }
 
 // Every tick asks whether iMovie has gone; once it has, it is launched again. Runs on without
 // the exporter, which the document may release as soon as the hand-over is reported.
-void pollForTermination(FWTIMovieExporter::Scheduler scheduler, int application, int repeats)
-{
+void pollForTermination(FWTIMovieExporter::Scheduler scheduler, int application, int repeats) {
     FWTApplicationLauncher& launcher = FWTApplicationLauncher::shared();
     if (launcher.isTerminated(application)) {
         if (sDomainLevel[kExportLogDomain] >= 2)
@@ -62,57 +60,51 @@ void pollForTermination(FWTIMovieExporter::Scheduler scheduler, int application,
 } // namespace
 
 FWTIMovieExporter::FWTIMovieExporter(FWTMovieDocument* document, QObject* parent)
-    : FWTIMovieExporter(document ? document->theStopMotionMovie() : nullptr, document ? document->windowForSheet() : nullptr,
-                        document && document->fileUrl().isLocalFile() ? document->fileUrl().toLocalFile() : QString(),
-                        document && document->theStopMotionMovie() ? document->theStopMotionMovie()->usedMoviePreset()
-                                                                   : nullptr,
-                        parent)
-{
-}
+    : FWTIMovieExporter(
+        document ? document->theStopMotionMovie() : nullptr, document ? document->windowForSheet() : nullptr,
+        document && document->fileUrl().isLocalFile() ? document->fileUrl().toLocalFile() : QString(),
+        document && document->theStopMotionMovie() ? document->theStopMotionMovie()->usedMoviePreset() : nullptr,
+        parent) {}
 
 FWTIMovieExporter::FWTIMovieExporter(FWTMovie* movie, QWidget* window, const QString& documentFilePath,
                                      std::shared_ptr<FWTMoviePreset> preset, QObject* parent)
-    : QObject(parent)
-    , m_movie(movie)
-    , m_window(window)
-    , m_documentFilePath(documentFilePath)
-    , m_preset(preset ? preset->copy() : nullptr)
-    , m_scheduler([](std::chrono::milliseconds delay, std::function<void()> fn) {
-        platform::dispatchAfter(delay, nullptr, std::move(fn));
-    })
-{
-}
+    : QObject(parent), m_movie(movie), m_window(window), m_documentFilePath(documentFilePath),
+      m_preset(preset ? preset->copy() : nullptr),
+      m_scheduler([](std::chrono::milliseconds delay, std::function<void()> fn) {
+          platform::dispatchAfter(delay, nullptr, std::move(fn));
+      }) {}
 
-FWTIMovieExporter::~FWTIMovieExporter()
-{
+FWTIMovieExporter::~FWTIMovieExporter() {
     if (m_exportController)
         m_exportController->setDelegate(nullptr);
 }
 
-QString FWTIMovieExporter::inboxURL()
-{
-    const QString file = platform::StandardPaths::mapHomePath(QStringLiteral("~/Library/Preferences/com.apple.iApps.plist"));
+QString FWTIMovieExporter::inboxURL() {
+    const QString file =
+        platform::StandardPaths::mapHomePath(QStringLiteral("~/Library/Preferences/com.apple.iApps.plist"));
     if (!QFileInfo::exists(file))
         return {};
     const std::optional<QVariant> preferences = platform::PropertyList::fromFile(file);
     if (!preferences)
         return {};
-    const QVariantList folders =
-        preferences->toMap().value(QStringLiteral("iMovie")).toMap().value(QStringLiteral("iMovieDropBoxLocations")).toList();
+    const QVariantList folders = preferences->toMap()
+                                     .value(QStringLiteral("iMovie"))
+                                     .toMap()
+                                     .value(QStringLiteral("iMovieDropBoxLocations"))
+                                     .toList();
     return folders.isEmpty() ? QString() : folders.last().toString();
 }
 
-std::optional<moviekit::ExportSetting> FWTIMovieExporter::exportSetting() const
-{
+std::optional<moviekit::ExportSetting> FWTIMovieExporter::exportSetting() const {
     QString identifier = m_preset ? m_preset->objectForKey(kPreviewSettingIDKey).toString() : QString();
     if (identifier.isEmpty())
         identifier = kDefaultPreviewSettingID;
-    const std::optional<moviekit::ExportSettingsFile> file = moviekit::ExportSettingsFile::named(QStringLiteral("Preview"));
+    const std::optional<moviekit::ExportSettingsFile> file =
+        moviekit::ExportSettingsFile::named(QStringLiteral("Preview"));
     return file ? file->settingForID(identifier) : std::nullopt;
 }
 
-void FWTIMovieExporter::exportWithCompletionHandler(std::function<void(bool success)> completion)
-{
+void FWTIMovieExporter::exportWithCompletionHandler(std::function<void(bool success)> completion) {
     m_completionHandler = std::move(completion);
     const QString folder = inboxURL();
     if (folder.isEmpty()) {
@@ -142,8 +134,7 @@ void FWTIMovieExporter::exportWithCompletionHandler(std::function<void(bool succ
     m_exportController->exportToFolder(folder);
 }
 
-void FWTIMovieExporter::exportControllerDidFinishExportToFile(FWTExportControllerInterface*, const QString&)
-{
+void FWTIMovieExporter::exportControllerDidFinishExportToFile(FWTExportControllerInterface*, const QString&) {
     m_exportController->setDelegate(nullptr);
     FWTApplicationLauncher& launcher = FWTApplicationLauncher::shared();
     if (launcher.runningApplications(FWTIMovieBundleIdentifier).empty()) {
@@ -169,27 +160,23 @@ void FWTIMovieExporter::exportControllerDidFinishExportToFile(FWTExportControlle
 }
 
 void FWTIMovieExporter::exportControllerExportToPathDidFail(FWTExportControllerInterface*, const QString&,
-                                                            const platform::Error&)
-{
+                                                            const platform::Error&) {
     m_exportController->setDelegate(nullptr);
     performCompletionHandler(false);
 }
 
 void FWTIMovieExporter::exportControllerExportToFileDidFail(FWTExportControllerInterface*, const QString&,
-                                                            const platform::Error&)
-{
+                                                            const platform::Error&) {
     m_exportController->setDelegate(nullptr);
     performCompletionHandler(false);
 }
 
-void FWTIMovieExporter::exportControllerDidCancelExport(FWTExportControllerInterface*)
-{
+void FWTIMovieExporter::exportControllerDidCancelExport(FWTExportControllerInterface*) {
     m_exportController->setDelegate(nullptr);
     performCompletionHandler(false);
 }
 
-void FWTIMovieExporter::restartIMovie()
-{
+void FWTIMovieExporter::restartIMovie() {
     FWTApplicationLauncher& launcher = FWTApplicationLauncher::shared();
     for (int application : launcher.runningApplications(FWTIMovieBundleIdentifier)) {
         if (!launcher.terminate(application))
@@ -197,12 +184,12 @@ void FWTIMovieExporter::restartIMovie()
         if (sDomainLevel[kExportLogDomain] >= 3)
             DXLog(QStringLiteral("%s - sending termination signal to %@."), __func__, FWTIMovieBundleIdentifier);
         const Scheduler scheduler = m_scheduler;
-        scheduler(std::chrono::milliseconds(100), [scheduler, application] { pollForTermination(scheduler, application, 0); });
+        scheduler(std::chrono::milliseconds(100),
+                  [scheduler, application] { pollForTermination(scheduler, application, 0); });
     }
 }
 
-void FWTIMovieExporter::performCompletionHandler(bool success)
-{
+void FWTIMovieExporter::performCompletionHandler(bool success) {
     Q_ASSERT_X(m_completionHandler, "FWTIMovieExporter",
                "Completion handler is nil. Check code – completion handler has not to be called twice.");
     std::function<void(bool)> handler = std::move(m_completionHandler);

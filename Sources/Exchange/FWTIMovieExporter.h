@@ -50,8 +50,10 @@ public:
     FWTExportController* exportController() const { return m_exportController.get(); }
 
     void exportControllerDidFinishExportToFile(FWTExportControllerInterface*, const QString& path) override;
-    void exportControllerExportToPathDidFail(FWTExportControllerInterface*, const QString&, const platform::Error&) override;
-    void exportControllerExportToFileDidFail(FWTExportControllerInterface*, const QString&, const platform::Error&) override;
+    void exportControllerExportToPathDidFail(FWTExportControllerInterface*, const QString&,
+                                             const platform::Error&) override;
+    void exportControllerExportToFileDidFail(FWTExportControllerInterface*, const QString&,
+                                             const platform::Error&) override;
     void exportControllerDidCancelExport(FWTExportControllerInterface*) override;
 
     // Quits every running iMovie and relaunches it once it has gone.

@@ -19,23 +19,30 @@ const QString kInfoKey = QStringLiteral("FWTImage.info");
 constexpr double kInchesPerMeter = 0.0254;
 
 // The EXIF code of the decoder's transformation (Qt reads the tag and reports it this way).
-int exifOrientation(QImageIOHandler::Transformations t)
-{
+int exifOrientation(QImageIOHandler::Transformations t) {
     switch (int(t)) {
-    case QImageIOHandler::TransformationNone: return 1;
-    case QImageIOHandler::TransformationMirror: return 2;
-    case QImageIOHandler::TransformationRotate180: return 3;
-    case QImageIOHandler::TransformationFlip: return 4;
-    case QImageIOHandler::TransformationFlipAndRotate90: return 5;
-    case QImageIOHandler::TransformationRotate90: return 6;
-    case QImageIOHandler::TransformationMirrorAndRotate90: return 7;
-    case QImageIOHandler::TransformationRotate270: return 8;
-    default: return 0;
+    case QImageIOHandler::TransformationNone:
+        return 1;
+    case QImageIOHandler::TransformationMirror:
+        return 2;
+    case QImageIOHandler::TransformationRotate180:
+        return 3;
+    case QImageIOHandler::TransformationFlip:
+        return 4;
+    case QImageIOHandler::TransformationFlipAndRotate90:
+        return 5;
+    case QImageIOHandler::TransformationRotate90:
+        return 6;
+    case QImageIOHandler::TransformationMirrorAndRotate90:
+        return 7;
+    case QImageIOHandler::TransformationRotate270:
+        return 8;
+    default:
+        return 0;
     }
 }
 
-QString colorModelOf(const QImage& image)
-{
+QString colorModelOf(const QImage& image) {
     switch (image.format()) {
     case QImage::Format_Grayscale8:
     case QImage::Format_Grayscale16:
@@ -50,8 +57,7 @@ QString colorModelOf(const QImage& image)
     }
 }
 
-int depthOf(const QImage& image)
-{
+int depthOf(const QImage& image) {
     switch (image.format()) {
     case QImage::Format_Mono:
     case QImage::Format_MonoLSB:
@@ -76,8 +82,7 @@ int depthOf(const QImage& image)
 
 } // namespace
 
-imaging::Image imageWithContentsOfURL(const QUrl& url, const QVariantMap& callerOptions)
-{
+imaging::Image imageWithContentsOfURL(const QUrl& url, const QVariantMap& callerOptions) {
     QVariantMap options = callerOptions;
     const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
     if (!options.contains(TypeIdentifierHint)) {
@@ -106,8 +111,7 @@ imaging::Image imageWithContentsOfURL(const QUrl& url, const QVariantMap& caller
     return imageWithData(data, options);
 }
 
-imaging::Image imageWithData(const QByteArray& constData, const QVariantMap& options)
-{
+imaging::Image imageWithData(const QByteArray& constData, const QVariantMap& options) {
     if (constData.isEmpty())
         return {};
     QByteArray data = constData; // QBuffer wants a non-const array; this shares, never copies
@@ -159,52 +163,54 @@ imaging::Image imageWithData(const QByteArray& constData, const QVariantMap& opt
     return setInfo(imageByApplyingOrientation(imaging::Image::fromQImage(picture), orientation), info);
 }
 
-imaging::AffineTransform transformForOrientation(const imaging::Image& image, int orientation)
-{
+imaging::AffineTransform transformForOrientation(const imaging::Image& image, int orientation) {
     const imaging::Rect extent = image.extent();
     const double w = extent.isEmpty() || extent.isInfinite() ? 0 : std::trunc(extent.width());
     const double h = extent.isEmpty() || extent.isInfinite() ? 0 : std::trunc(extent.height());
     switch (orientation) {
-    case 2: return {-1, 0, 0, 1, w, 0};
-    case 3: return {-1, 0, 0, -1, w, h};
-    case 4: return {1, 0, 0, -1, 0, h};
-    case 5: return {0, -1, -1, 0, h, w};
-    case 6: return {0, -1, 1, 0, 0, w};
-    case 7: return {0, 1, 1, 0, 0, 0};
-    case 8: return {0, 1, -1, 0, h, 0};
-    default: return imaging::AffineTransform::identity();
+    case 2:
+        return {-1, 0, 0, 1, w, 0};
+    case 3:
+        return {-1, 0, 0, -1, w, h};
+    case 4:
+        return {1, 0, 0, -1, 0, h};
+    case 5:
+        return {0, -1, -1, 0, h, w};
+    case 6:
+        return {0, -1, 1, 0, 0, w};
+    case 7:
+        return {0, 1, 1, 0, 0, 0};
+    case 8:
+        return {0, 1, -1, 0, h, 0};
+    default:
+        return imaging::AffineTransform::identity();
     }
 }
 
-imaging::Image imageByApplyingOrientation(const imaging::Image& image, int orientation)
-{
+imaging::Image imageByApplyingOrientation(const imaging::Image& image, int orientation) {
     return image.transformed(transformForOrientation(image, orientation));
 }
 
-QSizeF size(const imaging::Image& image)
-{
+QSizeF size(const imaging::Image& image) {
     const imaging::Rect extent = image.extent();
     return extent.isEmpty() ? QSizeF() : QSizeF(extent.width(), extent.height());
 }
 
-double pixelAspectRatio(const imaging::Image& image)
-{
+double pixelAspectRatio(const imaging::Image& image) {
     const std::optional<CIImageInfo> i = info(image);
     if (!i || i->DPIHeight() == 0 || i->DPIWidth() == 0)
         return 1.0;
     return double(i->DPIHeight()) / double(i->DPIWidth());
 }
 
-std::optional<CIImageInfo> info(const imaging::Image& image)
-{
+std::optional<CIImageInfo> info(const imaging::Image& image) {
     const QVariant value = image.properties().value(kInfoKey);
     if (!value.canConvert<CIImageInfo>())
         return std::nullopt;
     return value.value<CIImageInfo>();
 }
 
-imaging::Image setInfo(const imaging::Image& image, const CIImageInfo& info)
-{
+imaging::Image setInfo(const imaging::Image& image, const CIImageInfo& info) {
     if (image.isNull())
         return image;
     QVariantMap properties = image.properties();
@@ -212,8 +218,7 @@ imaging::Image setInfo(const imaging::Image& image, const CIImageInfo& info)
     return image.withProperties(properties);
 }
 
-const QStringList& imageFileTypes()
-{
+const QStringList& imageFileTypes() {
     static const QStringList types = [] {
         QStringList list;
         for (const QByteArray& format : QImageReader::supportedImageFormats())
@@ -224,8 +229,7 @@ const QStringList& imageFileTypes()
     return types;
 }
 
-bool isImageFileType(const QString& extension)
-{
+bool isImageFileType(const QString& extension) {
     return !extension.isEmpty() && imageFileTypes().contains(extension.toLower());
 }
 

@@ -4,8 +4,8 @@
 
 #include "FWTMovie.h"
 
-#include "DXLog.h"
 #include "DXComparison.h"
+#include "DXLog.h"
 #include "DXProgressController.h"
 #include "DXStringFormat.h"
 
@@ -22,14 +22,12 @@ namespace {
 
 constexpr int kCapturingDomain = 3;
 
-QString text(const char* key)
-{
+QString text(const char* key) {
     const QString k = QString::fromUtf8(key);
     return platform::localizedString(QStringLiteral("FWTDocument"), k, k);
 }
 
-int runAlert(const QString& identifier, const QString& title, const QString& message, const QStringList& buttons)
-{
+int runAlert(const QString& identifier, const QString& title, const QString& message, const QStringList& buttons) {
     platform::Alert alert;
     alert.setIdentifier(identifier);
     alert.setMessageText(title);
@@ -53,16 +51,11 @@ struct FWTImportController::Run {
 };
 
 FWTImportController::FWTImportController(FWTMovie* movie, QWidget* window, QObject* parent)
-    : QObject(parent)
-    , m_movie(movie)
-    , m_window(window)
-    , m_hop(this)
-{
+    : QObject(parent), m_movie(movie), m_window(window), m_hop(this) {
     m_queue = std::make_unique<platform::DispatchQueue>(queueLabel());
 }
 
-FWTImportController::~FWTImportController()
-{
+FWTImportController::~FWTImportController() {
     m_canceled = true;
     m_hop.abandon();
     m_queue->cancelPending();
@@ -72,21 +65,18 @@ FWTImportController::~FWTImportController()
         DXProgressController::sharedController()->endProgressSheet();
 }
 
-QString FWTImportController::queueLabel() const
-{
+QString FWTImportController::queueLabel() const {
     return QStringLiteral("com.draxo.fwt.import.%1").arg(quintptr(this), 0, 16);
 }
 
-void FWTImportController::importFiles(const QStringList& paths)
-{
+void FWTImportController::importFiles(const QStringList& paths) {
     importFiles(paths, [](bool success) {
         if (!success && sDomainLevel[kCapturingDomain] >= 1)
             DXLog(QStringLiteral("Unable to import Filenames"));
     });
 }
 
-void FWTImportController::importFiles(const QStringList& paths, Completion completion)
-{
+void FWTImportController::importFiles(const QStringList& paths, Completion completion) {
     QStringList kept;
     for (const QString& path : paths) {
         if (FWTImage::isImageFileType(QFileInfo(path).suffix()))
@@ -105,16 +95,14 @@ void FWTImportController::importFiles(const QStringList& paths, Completion compl
         objects, [](const QVariant& object) { return QUrl::fromLocalFile(object.toString()); }, std::move(completion));
 }
 
-void FWTImportController::importPasteboradItems(const QList<QUrl>& fileURLs)
-{
+void FWTImportController::importPasteboradItems(const QList<QUrl>& fileURLs) {
     importPasteboardItems(fileURLs, [](bool success) {
         if (!success && sDomainLevel[kCapturingDomain] >= 1)
             DXLog(QStringLiteral("Unable to import Pasteboard-Items"));
     });
 }
 
-void FWTImportController::importPasteboardItems(const QList<QUrl>& fileURLs, Completion completion)
-{
+void FWTImportController::importPasteboardItems(const QList<QUrl>& fileURLs, Completion completion) {
     QVariantList objects;
     for (const QUrl& url : fileURLs)
         objects << url;
@@ -122,33 +110,30 @@ void FWTImportController::importPasteboardItems(const QList<QUrl>& fileURLs, Com
         objects, [](const QVariant& object) { return object.toUrl(); }, std::move(completion));
 }
 
-bool FWTImportController::askUnsupportedFiles()
-{
+bool FWTImportController::askUnsupportedFiles() {
     return runAlert(UnsupportedFilesQuestion, text("Unsupported Files."),
                     text("Some files that you are trying to import cannot be used with Framewright.\n\nPress Continue "
                          "to import the remaining images or Cancel to abort the import."),
                     {text("Continue"), text("Cancel")})
-        == platform::Alert::FirstButtonReturn;
+           == platform::Alert::FirstButtonReturn;
 }
 
-void FWTImportController::importObjects(const QVariantList& objects, URLBlock block, Completion completion)
-{
+void FWTImportController::importObjects(const QVariantList& objects, URLBlock block, Completion completion) {
     if (objects.isEmpty() && !askUnsupportedFiles())
         return;
     beginImport(objects, std::move(block), std::move(completion));
 }
 
-void FWTImportController::beginImport(const QVariantList& objects, URLBlock block, Completion completion)
-{
+void FWTImportController::beginImport(const QVariantList& objects, URLBlock block, Completion completion) {
     DXProgressController* progress = DXProgressController::sharedController();
-    progress->beginProgressSheet(
-        text("Importing images"), text("Preparing to import images…"),
-        platform::localizedString(QStringLiteral("FWTDocument"), QStringLiteral("LocalNotificationImportFinished"),
-                                  QStringLiteral("Import finished")),
-        -1.0f, m_window, [self = QPointer<FWTImportController>(this)] {
-            if (self)
-                self->cancelImportFiles();
-        });
+    progress->beginProgressSheet(text("Importing images"), text("Preparing to import images…"),
+                                 platform::localizedString(QStringLiteral("FWTDocument"),
+                                                           QStringLiteral("LocalNotificationImportFinished"),
+                                                           QStringLiteral("Import finished")),
+                                 -1.0f, m_window, [self = QPointer<FWTImportController>(this)] {
+                                     if (self)
+                                         self->cancelImportFiles();
+                                 });
     m_canceled = false;
     ++m_runningImports;
     auto run = std::make_shared<Run>();
@@ -159,8 +144,7 @@ void FWTImportController::beginImport(const QVariantList& objects, URLBlock bloc
     m_queue->async([this, run] { work(run); });
 }
 
-void FWTImportController::work(const std::shared_ptr<Run>& run)
-{
+void FWTImportController::work(const std::shared_ptr<Run>& run) {
     const float f = run->total > 0 ? 100.0f / float(run->total) : 100.0f;
     const float step = f < 100.0f ? f / 100.0f : 1.0f;
     run->progress = step / 2.0f;
@@ -192,7 +176,7 @@ void FWTImportController::work(const std::shared_ptr<Run>& run)
                                             .replace(QStringLiteral("%@"), url.toLocalFile());
                 stop = runAlert(ReadingFileFailedQuestion, text("Reading File Failed"), message,
                                 {text("Continue"), text("Cancel")})
-                    != platform::Alert::FirstButtonReturn;
+                       != platform::Alert::FirstButtonReturn;
                 if (stop) {
                     DXProgressController::sharedController()->endProgressSheet();
                     m_canceled = true;
@@ -225,16 +209,15 @@ void FWTImportController::work(const std::shared_ptr<Run>& run)
     });
 }
 
-void FWTImportController::importFrameIntoMovie(const imaging::Image& image, unsigned frameCount)
-{
+void FWTImportController::importFrameIntoMovie(const imaging::Image& image, unsigned frameCount) {
     importFrameIntoMovie(image, frameCount, Completion([](bool success) {
-        if (!success && sDomainLevel[kCapturingDomain] >= 1)
-            DXLog(QStringLiteral("Unable to import Frame"));
-    }));
+                             if (!success && sDomainLevel[kCapturingDomain] >= 1)
+                                 DXLog(QStringLiteral("Unable to import Frame"));
+                         }));
 }
 
-void FWTImportController::importFrameIntoMovie(const imaging::Image& image, unsigned frameCount, Completion completion)
-{
+void FWTImportController::importFrameIntoMovie(const imaging::Image& image, unsigned frameCount,
+                                               Completion completion) {
     if (image.isNull())
         return;
     const bool result = importFrameIntoMovie(image, frameCount, true);
@@ -242,11 +225,10 @@ void FWTImportController::importFrameIntoMovie(const imaging::Image& image, unsi
         completion(result);
 }
 
-bool FWTImportController::importFrameIntoMovie(const imaging::Image& image, unsigned frameCount, bool andSelect)
-{
+bool FWTImportController::importFrameIntoMovie(const imaging::Image& image, unsigned frameCount, bool andSelect) {
     FWTMovie* movie = m_movie;
-    const int32_t error = movie ? movie->insertFrame(image, FWTImage::pixelAspectRatio(image), frameCount, true)
-                                : int32_t(-50);
+    const int32_t error =
+        movie ? movie->insertFrame(image, FWTImage::pixelAspectRatio(image), frameCount, true) : int32_t(-50);
     if (error != 0) {
         if (!m_supressImportErrors) {
             runAlert(InsertionFailedAlert, text("Insertion failed"),

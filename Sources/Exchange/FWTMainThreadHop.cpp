@@ -2,13 +2,9 @@
 
 #include "Dispatch.h"
 
-FWTMainThreadHop::FWTMainThreadHop(const QObject* context)
-    : m_context(context)
-{
-}
+FWTMainThreadHop::FWTMainThreadHop(const QObject* context) : m_context(context) {}
 
-bool FWTMainThreadHop::runAndWait(const std::function<void()>& fn)
-{
+bool FWTMainThreadHop::runAndWait(const std::function<void()>& fn) {
     auto done = std::make_shared<bool>(false);
     std::shared_ptr<Gate> gate = m_gate;
     platform::dispatchMain(m_context, [fn, done, gate] {
@@ -27,8 +23,7 @@ bool FWTMainThreadHop::runAndWait(const std::function<void()>& fn)
     return *done;
 }
 
-void FWTMainThreadHop::abandon()
-{
+void FWTMainThreadHop::abandon() {
     {
         std::lock_guard lock(m_gate->mutex);
         m_gate->abandoned = true;

@@ -40,7 +40,8 @@ const std::pair<int, const char*> kDescriptions[] = {
     {1006, "The selected movie file does not contain usable media data for this import operation."},
     {1007, "No video data found on the pasteboard."},
     {1008, "Inserting images was aborted because of a problem with the recorded data."},
-    {1009, "The Cut or Copy operation was not completed, because some image data could not be placed on the clipboard."},
+    {1009,
+     "The Cut or Copy operation was not completed, because some image data could not be placed on the clipboard."},
     {1011, "Temporary files that were created during this session could not be deleted."},
     {1012, "A new track could not be created in your movie."},
 };

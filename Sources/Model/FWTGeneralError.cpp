@@ -32,11 +32,12 @@ void localizeGeneralError() {
     }
     const QString table = QStringLiteral("FWTDocument");
     t.playback = platform::localizedString(table, QStringLiteral("The movie cannot be played back."));
-    t.playbackSuggestion = platform::localizedString(
-        table, QStringLiteral("Please save your work, relaunch Framewright and try again."));
+    t.playbackSuggestion =
+        platform::localizedString(table, QStringLiteral("Please save your work, relaunch Framewright and try again."));
     t.unknown = platform::localizedString(table, QStringLiteral("An unknown error occurred. (Error code %d)"));
     t.unknownSuggestion = platform::localizedString(
-        table, QStringLiteral("Please contact Draxo Software support and describe the process that led to this error."));
+        table,
+        QStringLiteral("Please contact Draxo Software support and describe the process that led to this error."));
     t.loaded = true;
 }
 
@@ -47,10 +48,10 @@ platform::Error generalErrorWithCode(int32_t code) {
     const bool playback = code == 1001;
     const QString description =
         playback ? t.playback : QString(t.unknown).replace(QStringLiteral("%d"), QString::number(code));
-    return platform::Error(FWTGeneralErrorDomain, code,
-                           {{platform::LocalizedDescriptionKey, description},
-                            {platform::LocalizedRecoverySuggestionErrorKey,
-                             playback ? t.playbackSuggestion : t.unknownSuggestion}});
+    return platform::Error(
+        FWTGeneralErrorDomain, code,
+        {{platform::LocalizedDescriptionKey, description},
+         {platform::LocalizedRecoverySuggestionErrorKey, playback ? t.playbackSuggestion : t.unknownSuggestion}});
 }
 
 } // namespace FWTGeneralError

@@ -14,9 +14,7 @@ const QObject* FWTStateArchiving::object() const {
     return o;
 }
 
-QObject* FWTStateArchiving::object() {
-    return const_cast<QObject*>(std::as_const(*this).object());
-}
+QObject* FWTStateArchiving::object() { return const_cast<QObject*>(std::as_const(*this).object()); }
 
 QString FWTStateArchiving::stateStorageKey(const QObject* object) {
     return QStringLiteral("Controller Status %1").arg(QString::fromLatin1(object->metaObject()->className()));
@@ -44,13 +42,9 @@ void FWTStateArchiving::restoreStateEntry(QObject* object, const KeyTable& table
     }
 }
 
-QString FWTStateArchiving::stateStorageKey() const {
-    return stateStorageKey(object());
-}
+QString FWTStateArchiving::stateStorageKey() const { return stateStorageKey(object()); }
 
-FWTStateArchiving::KeyTable FWTStateArchiving::documentStateKeysDict() const {
-    return {};
-}
+FWTStateArchiving::KeyTable FWTStateArchiving::documentStateKeysDict() const { return {}; }
 
 void FWTStateArchiving::saveToDict(QVariantMap& target) const {
     target.insert(stateStorageKey(), stateEntry(object(), documentStateKeysDict()));

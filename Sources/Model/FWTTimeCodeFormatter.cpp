@@ -26,9 +26,7 @@ constexpr uint32_t kSaturated = 1'000'000;
 
 } // namespace
 
-FWTTimeCodeFormatter::FWTTimeCodeFormatter() {
-    texts();
-}
+FWTTimeCodeFormatter::FWTTimeCodeFormatter() { texts(); }
 
 bool FWTTimeCodeFormatter::getObjectValue(QVariant* objectValue, const QString& string,
                                           QString* errorDescription) const {
@@ -51,7 +49,8 @@ bool FWTTimeCodeFormatter::getObjectValue(QVariant* objectValue, const QString& 
             if (errorDescription) {
                 // The whole character, also one outside the basic plane.
                 const qsizetype length =
-                    string.at(i).isHighSurrogate() && i + 1 < string.size() && string.at(i + 1).isLowSurrogate() ? 2 : 1;
+                    string.at(i).isHighSurrogate() && i + 1 < string.size() && string.at(i + 1).isLowSurrogate() ? 2
+                                                                                                                 : 1;
                 *errorDescription = QString(texts().notAllowed).replace(QStringLiteral("%c"), string.mid(i, length));
             }
             return false;
@@ -78,6 +77,4 @@ bool FWTTimeCodeFormatter::getObjectValue(QVariant* objectValue, const QString& 
     return false;
 }
 
-QString FWTTimeCodeFormatter::stringForObjectValue(const QVariant& objectValue) const {
-    return objectValue.toString();
-}
+QString FWTTimeCodeFormatter::stringForObjectValue(const QVariant& objectValue) const { return objectValue.toString(); }

@@ -28,8 +28,7 @@ namespace {
 
 constexpr int MovieLogDomain = 7;
 
-std::function<double()>& timelapseIntervalProvider()
-{
+std::function<double()>& timelapseIntervalProvider() {
     static std::function<double()> provider;
     return provider;
 }
@@ -37,10 +36,8 @@ std::function<double()>& timelapseIntervalProvider()
 } // namespace
 
 DXPreviewMovie::DXPreviewMovie(QObject* parent)
-    : FWTPreviewMovieControllerInterface(parent)
-    , m_renderControlTimer(std::make_unique<QTimer>())
-    , m_startTimer(std::make_unique<QTimer>())
-{
+    : FWTPreviewMovieControllerInterface(parent), m_renderControlTimer(std::make_unique<QTimer>()),
+      m_startTimer(std::make_unique<QTimer>()) {
     m_renderControlTimer->setInterval(100);
     QObject::connect(m_renderControlTimer.get(), &QTimer::timeout, this, [this] { renderControl(); });
     m_renderControlTimer->start();
@@ -49,8 +46,7 @@ DXPreviewMovie::DXPreviewMovie(QObject* parent)
     registerForNotifications();
 }
 
-DXPreviewMovie::~DXPreviewMovie()
-{
+DXPreviewMovie::~DXPreviewMovie() {
     cleanup();
     std::lock_guard<std::recursive_mutex> lock(m_previewMovieLock);
     if (m_previewMovie) {
@@ -61,18 +57,13 @@ DXPreviewMovie::~DXPreviewMovie()
     m_previewTempFile.clear();
 }
 
-void DXPreviewMovie::setWindowController(FWTMovieDocumentWindowController* windowController)
-{
+void DXPreviewMovie::setWindowController(FWTMovieDocumentWindowController* windowController) {
     m_windowController = windowController;
 }
 
-void DXPreviewMovie::setStopMotionMovie(FWTMovie* movie)
-{
-    m_movie = movie;
-}
+void DXPreviewMovie::setStopMotionMovie(FWTMovie* movie) { m_movie = movie; }
 
-void DXPreviewMovie::registerForNotifications()
-{
+void DXPreviewMovie::registerForNotifications() {
     if (m_observing)
         return;
     m_observing = true;
@@ -85,29 +76,25 @@ void DXPreviewMovie::registerForNotifications()
                            [this](const platform::Notification& n) { trackChangedNotification(n.object); });
 }
 
-void DXPreviewMovie::unregisterForNotifications()
-{
+void DXPreviewMovie::unregisterForNotifications() {
     if (!m_observing)
         return;
     m_observing = false;
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-void DXPreviewMovie::previewSettingDidChange(QObject* sender)
-{
+void DXPreviewMovie::previewSettingDidChange(QObject* sender) {
     if (sender)
         dirtyAll();
 }
 
-void DXPreviewMovie::trackChangedNotification(QObject* sender)
-{
+void DXPreviewMovie::trackChangedNotification(QObject* sender) {
     // Any document's visual track: the tracks do not say whose they are.
     if (auto* track = qobject_cast<FWTMovieTrack*>(sender); track && track->hasVisualContent())
         dirtyAll();
 }
 
-void DXPreviewMovie::cleanup()
-{
+void DXPreviewMovie::cleanup() {
     if (m_cleanedUp)
         return;
     m_cleanedUp = true;
@@ -123,32 +110,27 @@ void DXPreviewMovie::cleanup()
 
 // --- the dirty range --------------------------------------------------------------------
 
-bool DXPreviewMovie::previewIsDirty() const
-{
+bool DXPreviewMovie::previewIsDirty() const {
     std::lock_guard<std::recursive_mutex> lock(m_previewMovieLock);
     return m_dirty.dirty;
 }
 
-int DXPreviewMovie::previewDirtyStart() const
-{
+int DXPreviewMovie::previewDirtyStart() const {
     std::lock_guard<std::recursive_mutex> lock(m_previewMovieLock);
     return m_dirty.dirty ? m_dirty.start : 0;
 }
 
-int DXPreviewMovie::previewDirtyEnd() const
-{
+int DXPreviewMovie::previewDirtyEnd() const {
     std::lock_guard<std::recursive_mutex> lock(m_previewMovieLock);
     return m_dirty.dirty ? m_dirty.end : 0;
 }
 
-bool DXPreviewMovie::isPreviewDirtyAtFrame(int position) const
-{
+bool DXPreviewMovie::isPreviewDirtyAtFrame(int position) const {
     std::lock_guard<std::recursive_mutex> lock(m_previewMovieLock);
     return m_dirty.dirty && m_dirty.start <= position && position < m_dirty.end;
 }
 
-void DXPreviewMovie::setPreviewDirtyState(bool dirty)
-{
+void DXPreviewMovie::setPreviewDirtyState(bool dirty) {
     {
         std::lock_guard<std::recursive_mutex> lock(m_previewMovieLock);
         m_dirty.dirty = dirty;
@@ -158,8 +140,7 @@ void DXPreviewMovie::setPreviewDirtyState(bool dirty)
     announceDirtyRange();
 }
 
-void DXPreviewMovie::announceDirtyRange()
-{
+void DXPreviewMovie::announceDirtyRange() {
     if (!platform::isMainThread()) {
         announceDirtyRangeOnMainThread();
         return;
@@ -168,8 +149,7 @@ void DXPreviewMovie::announceDirtyRange()
         announce(QString::fromLatin1(key));
 }
 
-void DXPreviewMovie::announceDirtyRangeOnMainThread()
-{
+void DXPreviewMovie::announceDirtyRangeOnMainThread() {
     // Observers draw; they learn of a range the render thread cleared on the main thread, once
     // however many changes arrive before it gets there.
     if (m_announcePending.exchange(true))
@@ -180,8 +160,7 @@ void DXPreviewMovie::announceDirtyRangeOnMainThread()
     });
 }
 
-void DXPreviewMovie::extendLocked(int start, int duration)
-{
+void DXPreviewMovie::extendLocked(int start, int duration) {
     const int end = start + duration;
     if (m_dirty.dirty) {
         if (m_dirty.start > start)
@@ -193,8 +172,7 @@ void DXPreviewMovie::extendLocked(int start, int duration)
     }
 }
 
-void DXPreviewMovie::insertPreviewSegmentStarting(int start, int duration)
-{
+void DXPreviewMovie::insertPreviewSegmentStarting(int start, int duration) {
     if (duration <= 0 || start < 0)
         return;
     cancelRenderingAndFireStartRenderCommandWithDelay();
@@ -211,17 +189,18 @@ void DXPreviewMovie::insertPreviewSegmentStarting(int start, int duration)
         if (m_previewMovie && moviekit::TimeValue(start) * 100 < m_previewMovie->duration()) {
             moviekit::ResultCode error = moviekit::Result::NoError;
             if (moviekit::Track* track = m_previewMovie->track(1))
-                error = track->insertEmptySegment(moviekit::TimeValue(start) * 100, moviekit::TimeValue(duration) * 100);
+                error =
+                    track->insertEmptySegment(moviekit::TimeValue(start) * 100, moviekit::TimeValue(duration) * 100);
             if (error != moviekit::Result::NoError && sDomainLevel[MovieLogDomain] >= 1)
-                DXLog(QStringLiteral("%s - Error while inserting empty movie segment into movie segment %d - %d (Error: %d)"),
+                DXLog(QStringLiteral(
+                          "%s - Error while inserting empty movie segment into movie segment %d - %d (Error: %d)"),
                       __func__, start, start + duration, int(error));
         }
     }
     announceDirtyRange();
 }
 
-void DXPreviewMovie::removePreviewSegmentStarting(int start, int duration)
-{
+void DXPreviewMovie::removePreviewSegmentStarting(int start, int duration) {
     if (duration <= 0 || start < 0)
         return;
     cancelRenderingAndFireStartRenderCommandWithDelay();
@@ -249,8 +228,7 @@ void DXPreviewMovie::removePreviewSegmentStarting(int start, int duration)
     announceDirtyRange();
 }
 
-void DXPreviewMovie::extendDirtySegmentStarting(int start, int duration)
-{
+void DXPreviewMovie::extendDirtySegmentStarting(int start, int duration) {
     if (duration <= 0 || start < 0)
         return;
     // Frames changed in place while a render may be exporting the old pictures: the render is
@@ -264,8 +242,7 @@ void DXPreviewMovie::extendDirtySegmentStarting(int start, int duration)
     announceDirtyRange();
 }
 
-void DXPreviewMovie::movePreviewFramesStarting(int first, int last, int point)
-{
+void DXPreviewMovie::movePreviewFramesStarting(int first, int last, int point) {
     if (last < first || first < 1 || point < 0)
         return;
     // Frames first … last (from 1) moved to position point: every position between the old
@@ -280,8 +257,7 @@ void DXPreviewMovie::movePreviewFramesStarting(int first, int last, int point)
     announceDirtyRange();
 }
 
-void DXPreviewMovie::dirtyAll()
-{
+void DXPreviewMovie::dirtyAll() {
     cancelRenderingAndFireStartRenderCommandWithDelay();
     {
         std::lock_guard<std::mutex> dirtyLock(m_dirtyStateLock);
@@ -293,8 +269,7 @@ void DXPreviewMovie::dirtyAll()
     announceDirtyRange();
 }
 
-void DXPreviewMovie::disposePreviewMovie()
-{
+void DXPreviewMovie::disposePreviewMovie() {
     dropPlayBackMovie();
     std::lock_guard<std::recursive_mutex> lock(m_previewMovieLock);
     if (m_previewMovie) {
@@ -306,21 +281,18 @@ void DXPreviewMovie::disposePreviewMovie()
     }
 }
 
-QString DXPreviewMovie::thePreviewTempFile() const
-{
+QString DXPreviewMovie::thePreviewTempFile() const {
     std::lock_guard<std::recursive_mutex> lock(m_previewMovieLock);
     return m_previewTempFile;
 }
 
 // --- render control ---------------------------------------------------------------------
 
-void DXPreviewMovie::setRunningTimelapseIntervalProvider(std::function<double()> provider)
-{
+void DXPreviewMovie::setRunningTimelapseIntervalProvider(std::function<double()> provider) {
     timelapseIntervalProvider() = std::move(provider);
 }
 
-void DXPreviewMovie::cancelRenderingAndFireStartRenderCommandWithDelay()
-{
+void DXPreviewMovie::cancelRenderingAndFireStartRenderCommandWithDelay() {
     {
         std::lock_guard<std::mutex> lock(m_dirtyStateLock);
         if (m_state == StateRendering)
@@ -328,18 +300,18 @@ void DXPreviewMovie::cancelRenderingAndFireStartRenderCommandWithDelay()
     }
     if (m_cleanedUp)
         return;
-    const float seconds = platform::UserDefaults::standardUserDefaults().floatForKey(DXPreviewStartRenderingAfterSecondsKey);
+    const float seconds =
+        platform::UserDefaults::standardUserDefaults().floatForKey(DXPreviewStartRenderingAfterSecondsKey);
     m_startTimer->start(std::max(0, int(std::lround(seconds * 1000.0f))));
 }
 
-void DXPreviewMovie::fireStartRenderingCommand()
-{
+void DXPreviewMovie::fireStartRenderingCommand() {
     const platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
     const qint64 minFrames = defaults.integerForKey(DXPreviewStartRenderingMinFramesKey);
     const bool background = defaults.boolForKey(DXPreviewRenderingInBackgroundKey);
     const double minInterval = defaults.doubleForKey(DXPreviewRenderingTimelapseMinIntervalKey);
-    const double running = timelapseIntervalProvider() ? timelapseIntervalProvider()()
-                                                       : std::numeric_limits<double>::infinity();
+    const double running =
+        timelapseIntervalProvider() ? timelapseIntervalProvider()() : std::numeric_limits<double>::infinity();
     std::unique_lock<std::mutex> lock(m_dirtyStateLock);
     bool dirtyEnough = false;
     {
@@ -356,8 +328,7 @@ void DXPreviewMovie::fireStartRenderingCommand()
     cancelRenderingAndFireStartRenderCommandWithDelay();
 }
 
-void DXPreviewMovie::renderControl()
-{
+void DXPreviewMovie::renderControl() {
     const int state = m_state;
     const int command = m_command;
     if (state == StateStopping) {
@@ -389,22 +360,19 @@ void DXPreviewMovie::renderControl()
     m_command = CommandNone;
 }
 
-void DXPreviewMovie::startRenderThread()
-{
+void DXPreviewMovie::startRenderThread() {
     if (m_renderThread.joinable())
         m_renderThread.join();
     m_renderRunning = true;
     m_renderThread = std::thread([this] { renderStep(); });
 }
 
-void DXPreviewMovie::joinFinishedRenderThread()
-{
+void DXPreviewMovie::joinFinishedRenderThread() {
     if (m_renderThread.joinable() && !m_renderRunning)
         m_renderThread.join();
 }
 
-void DXPreviewMovie::finishRender(int16_t code)
-{
+void DXPreviewMovie::finishRender(int16_t code) {
     m_lastRenderResult = code;
     m_masterMovieCopy.reset();
     if (code != 0 && code != NothingToRender)
@@ -421,8 +389,7 @@ void DXPreviewMovie::finishRender(int16_t code)
     m_renderEnded.notify_all();
 }
 
-void DXPreviewMovie::forceRendering()
-{
+void DXPreviewMovie::forceRendering() {
     // A render that is ending first ends, so that the one asked for here can start.
     waitUntilRenderingFinished();
     if (m_state == StateIdle && previewIsDirty()) {
@@ -432,8 +399,7 @@ void DXPreviewMovie::forceRendering()
     waitUntilRenderingFinished();
 }
 
-bool DXPreviewMovie::forceRenderingWithProgress()
-{
+bool DXPreviewMovie::forceRenderingWithProgress() {
     if (m_state == StateIdle && previewIsDirty()) {
         m_command = CommandOnDemand;
         openProgressSheet();
@@ -447,23 +413,20 @@ bool DXPreviewMovie::forceRenderingWithProgress()
     return false;
 }
 
-void DXPreviewMovie::waitUntilRenderingFinished()
-{
+void DXPreviewMovie::waitUntilRenderingFinished() {
     std::unique_lock<std::mutex> lock(m_renderEndMutex);
     m_renderEnded.wait(lock, [this] { return !m_renderRunning; });
     lock.unlock();
     joinFinishedRenderThread();
 }
 
-void DXPreviewMovie::killRenderPreviewMovieThread()
-{
+void DXPreviewMovie::killRenderPreviewMovieThread() {
     if (m_renderRunning)
         m_command = CommandCancel;
     waitUntilRenderingFinished();
 }
 
-bool DXPreviewMovie::checkRenderThreadState()
-{
+bool DXPreviewMovie::checkRenderThreadState() {
     if (m_command == CommandCancel) {
         m_state = StateStopping;
         return false;
@@ -471,8 +434,7 @@ bool DXPreviewMovie::checkRenderThreadState()
     return true;
 }
 
-void DXPreviewMovie::openProgressSheet()
-{
+void DXPreviewMovie::openProgressSheet() {
     if (m_isProgressSheetOpen)
         return;
     m_isProgressSheetOpen = true;
@@ -485,24 +447,21 @@ void DXPreviewMovie::openProgressSheet()
         -1.0f, m_windowController ? m_windowController->window() : nullptr, [this] { cancelCurrentAction(); });
 }
 
-void DXPreviewMovie::closeProgressSheet()
-{
+void DXPreviewMovie::closeProgressSheet() {
     if (!m_isProgressSheetOpen)
         return;
     m_isProgressSheetOpen = false;
     DXProgressController::sharedController()->endProgressSheet();
 }
 
-void DXPreviewMovie::presentError(int32_t code)
-{
+void DXPreviewMovie::presentError(int32_t code) {
     if (m_windowController && m_windowController->document())
         m_windowController->document()->presentError(FWTGeneralError::generalErrorWithCode(code));
 }
 
 // --- undo -------------------------------------------------------------------------------
 
-void DXPreviewMovie::addUndoDataToDictionary(QVariantMap& undoData)
-{
+void DXPreviewMovie::addUndoDataToDictionary(QVariantMap& undoData) {
     std::lock_guard<std::recursive_mutex> lock(m_previewMovieLock);
     if (m_previewMovie) {
         const uint64_t key = m_nextEditStateKey++;
@@ -515,8 +474,7 @@ void DXPreviewMovie::addUndoDataToDictionary(QVariantMap& undoData)
     undoData.insert(DXPreviewMovieDirtyEndKey, m_dirty.dirty ? m_dirty.end : 0);
 }
 
-void DXPreviewMovie::useUndoData(QVariantMap& undoData)
-{
+void DXPreviewMovie::useUndoData(QVariantMap& undoData) {
     const uint64_t stateKey = undoData.value(DXPreviewMovieUndoStateKey).toULongLong();
     const uint64_t undoID = undoData.value(DXPreviewMovieUndoIDKey).toULongLong();
     bool applied = false;
@@ -545,8 +503,7 @@ void DXPreviewMovie::useUndoData(QVariantMap& undoData)
     }
 }
 
-void DXPreviewMovie::dismissUndoData(QVariantMap& undoData)
-{
+void DXPreviewMovie::dismissUndoData(QVariantMap& undoData) {
     const uint64_t stateKey = undoData.value(DXPreviewMovieUndoStateKey).toULongLong();
     const uint64_t undoID = undoData.value(DXPreviewMovieUndoIDKey).toULongLong();
     if (stateKey == 0 || undoID == 0)
@@ -556,8 +513,7 @@ void DXPreviewMovie::dismissUndoData(QVariantMap& undoData)
         m_editStates.erase(stateKey);
 }
 
-void DXPreviewMovie::youDontExistYet()
-{
+void DXPreviewMovie::youDontExistYet() {
     DXLog(QStringLiteral("Something is wrong with the Undo/Redo stack: DXPreviewMovie always exists but received the "
                          "message youDontExistYet."));
 }

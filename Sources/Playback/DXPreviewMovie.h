@@ -39,7 +39,6 @@
 #include <mutex>
 #include <thread>
 
-
 // The keys of the preview movie's entries in the movie's undo dictionary.
 inline const QString DXPreviewMovieUndoStateKey = QStringLiteral("Preview Movie Undo State");
 inline const QString DXPreviewMovieUndoIDKey = QStringLiteral("Preview Movie Undo ID");
@@ -48,10 +47,12 @@ inline const QString DXPreviewMovieDirtyStartKey = QStringLiteral("Preview Movie
 inline const QString DXPreviewMovieDirtyEndKey = QStringLiteral("Preview Movie Dirty End");
 
 // The user defaults that steer rendering and selection playback.
-inline const QString DXPreviewStartRenderingAfterSecondsKey = QStringLiteral("Preview Movie Start Rendering After Seconds");
+inline const QString DXPreviewStartRenderingAfterSecondsKey =
+    QStringLiteral("Preview Movie Start Rendering After Seconds");
 inline const QString DXPreviewStartRenderingMinFramesKey = QStringLiteral("Preview Movie Start Rendering Min Frames");
 inline const QString DXPreviewRenderingInBackgroundKey = QStringLiteral("Preview Movie Rendering in Background");
-inline const QString DXPreviewRenderingTimelapseMinIntervalKey = QStringLiteral("Preview Movie Rendering Timelapse Min Interval");
+inline const QString DXPreviewRenderingTimelapseMinIntervalKey =
+    QStringLiteral("Preview Movie Rendering Timelapse Min Interval");
 inline const QString DXPlaySelectionOnlyFallbackIntervalKey = QStringLiteral("Play Selection Only Fallback Interval");
 // The document setting naming the export setting, and its default.
 inline const QString DXPreviewSettingIDKey = QStringLiteral("PreviewSettingID");
@@ -170,7 +171,7 @@ public:
     // Builds the playback movie of the played range (1-based frames), 20 copies when looping,
     // with the document's sound beside it.
     moviekit::Movie* createThePlayBackMovieInLoopMode(bool loop, bool playSelectionOnly, int selectionStart,
-                                                     int selectionEnd);
+                                                      int selectionEnd);
     moviekit::Movie* playBackMovie() const { return m_playBackMovie.get(); }
     moviekit::Movie* playBackSoundMovie() const { return m_playBackSoundMovie.get(); }
     int playBackOffset() const { return m_playBackOffset; }
@@ -186,8 +187,7 @@ public:
     // The clock playback follows (nanoseconds) where no sound is heard; tests step one by hand.
     void setPlaybackClock(std::function<int64_t()> clock) { m_playbackClock = std::move(clock); }
     // Where playback's sound goes (null: the factory's choice).
-    void setAudioOutputFactory(std::function<std::unique_ptr<platform::AudioOutput>()> factory)
-    {
+    void setAudioOutputFactory(std::function<std::unique_ptr<platform::AudioOutput>()> factory) {
         m_audioOutputFactory = std::move(factory);
     }
     void waitForFinishRendering();

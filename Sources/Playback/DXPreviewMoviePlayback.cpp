@@ -33,8 +33,7 @@ constexpr int GeneralErrorCannotPlay = 1001;
 
 // Keeps [start, start + length) of every track and repeats it `copies` times. Within one
 // storage the repeated stretches share their samples.
-void cutToRange(moviekit::Movie& movie, moviekit::TimeValue start, moviekit::TimeValue length, int copies)
-{
+void cutToRange(moviekit::Movie& movie, moviekit::TimeValue start, moviekit::TimeValue length, int copies) {
     for (int i = 1; i <= movie.trackCount(); ++i) {
         moviekit::Track* track = movie.track(i);
         const moviekit::TimeValue end = start + length;
@@ -53,20 +52,15 @@ void cutToRange(moviekit::Movie& movie, moviekit::TimeValue start, moviekit::Tim
     }
 }
 
-int64_t steadyNow()
-{
-    return platform::AudioOutput::steadyNanoseconds();
-}
+int64_t steadyNow() { return platform::AudioOutput::steadyNanoseconds(); }
 
 } // namespace
 
-void DXPreviewMovie::setIsPreviewMovieRunning(bool running)
-{
+void DXPreviewMovie::setIsPreviewMovieRunning(bool running) {
     setKeyValue(QStringLiteral("isPreviewMovieRunning"), m_isPreviewMovieRunning, running);
 }
 
-int32_t DXPreviewMovie::playbackRateForSpeed(float speed)
-{
+int32_t DXPreviewMovie::playbackRateForSpeed(float speed) {
     const double fixed = std::trunc(double(speed) * 65536.0);
     if (fixed >= 2147483648.0)
         return INT32_MAX;
@@ -76,8 +70,7 @@ int32_t DXPreviewMovie::playbackRateForSpeed(float speed)
 }
 
 void DXPreviewMovie::selectionPlaybackRange(int selectionStart, int selectionEnd, int frameView, int frameCount,
-                                            double frameRate, double fallbackInterval, int* start, int* end)
-{
+                                            double frameRate, double fallbackInterval, int* start, int* end) {
     int s = selectionStart;
     int e = selectionEnd;
     if (s == 0 || e == 0)
@@ -102,15 +95,13 @@ void DXPreviewMovie::selectionPlaybackRange(int selectionStart, int selectionEnd
     *end = e;
 }
 
-std::unique_ptr<platform::AudioOutput> DXPreviewMovie::makeAudioOutput() const
-{
+std::unique_ptr<platform::AudioOutput> DXPreviewMovie::makeAudioOutput() const {
     if (m_audioOutputFactory)
         return m_audioOutputFactory();
     return platform::AudioOutputFactory::create({}, m_playbackClock);
 }
 
-std::unique_ptr<moviekit::Movie> DXPreviewMovie::makeSoundMovie() const
-{
+std::unique_ptr<moviekit::Movie> DXPreviewMovie::makeSoundMovie() const {
     if (!m_movie || !m_movie->theMovie())
         return nullptr;
     // The document's sound tracks that play, at their document times, sharing the project's
@@ -134,30 +125,26 @@ std::unique_ptr<moviekit::Movie> DXPreviewMovie::makeSoundMovie() const
     return sound;
 }
 
-void DXPreviewMovie::tellWindowStarted()
-{
+void DXPreviewMovie::tellWindowStarted() {
     if (m_windowController)
         m_windowController->movieStarted();
 }
 
-void DXPreviewMovie::tellWindowStopped()
-{
+void DXPreviewMovie::tellWindowStopped() {
     if (m_windowController)
         m_windowController->movieStopped();
 }
 
 // --- playback ---------------------------------------------------------------------------
 
-void DXPreviewMovie::startStopPreviewMovie()
-{
+void DXPreviewMovie::startStopPreviewMovie() {
     if (m_movie && m_movie->frameCount() > 0 && !m_movieTaskTimer)
         startPreviewMovie();
     else
         stopPreviewMovie();
 }
 
-void DXPreviewMovie::startPreviewMovie()
-{
+void DXPreviewMovie::startPreviewMovie() {
     if (!m_movie || m_movie->qtDuration() <= 0)
         return;
     stopPreviewMovie();
@@ -169,8 +156,7 @@ void DXPreviewMovie::startPreviewMovie()
         continueStartPreviewMovie();
 }
 
-void DXPreviewMovie::startWaitTimer(const QByteArray& continuation)
-{
+void DXPreviewMovie::startWaitTimer(const QByteArray& continuation) {
     m_waitContinuation = continuation;
     m_waitForFinishRenderingTimer = std::make_unique<QTimer>();
     m_waitForFinishRenderingTimer->setInterval(100);
@@ -178,8 +164,7 @@ void DXPreviewMovie::startWaitTimer(const QByteArray& continuation)
     m_waitForFinishRenderingTimer->start();
 }
 
-void DXPreviewMovie::waitForFinishRendering()
-{
+void DXPreviewMovie::waitForFinishRendering() {
     // Waits while the render runs or has yet to start.
     if (!m_waitForFinishRenderingTimer || m_renderRunning || m_command == CommandOnDemand)
         return;
@@ -194,8 +179,7 @@ void DXPreviewMovie::waitForFinishRendering()
         continuePresentMovieOnScreen();
 }
 
-void DXPreviewMovie::cancelCurrentAction()
-{
+void DXPreviewMovie::cancelCurrentAction() {
     if (!m_waitForFinishRenderingTimer)
         return;
     // The render goes on in the background; only the start is given up.
@@ -206,8 +190,7 @@ void DXPreviewMovie::cancelCurrentAction()
 }
 
 moviekit::Movie* DXPreviewMovie::createThePlayBackMovieInLoopMode(bool loop, bool playSelectionOnly, int selectionStart,
-                                                                  int selectionEnd)
-{
+                                                                  int selectionEnd) {
     forceRendering();
     std::unique_ptr<moviekit::Movie> picture;
     {
@@ -226,7 +209,8 @@ moviekit::Movie* DXPreviewMovie::createThePlayBackMovieInLoopMode(bool loop, boo
     if (playSelectionOnly) {
         const double interval =
             platform::UserDefaults::standardUserDefaults().doubleForKey(DXPlaySelectionOnlyFallbackIntervalKey);
-        selectionPlaybackRange(selectionStart, selectionEnd, m_movie->frameView(), frames, rate, interval, &start, &end);
+        selectionPlaybackRange(selectionStart, selectionEnd, m_movie->frameView(), frames, rate, interval, &start,
+                               &end);
     }
     m_playBackStartTime = start;
     m_playBackEndTime = end;
@@ -245,8 +229,7 @@ moviekit::Movie* DXPreviewMovie::createThePlayBackMovieInLoopMode(bool loop, boo
     return m_playBackMovie.get();
 }
 
-void DXPreviewMovie::setPlayBackMovie(std::unique_ptr<moviekit::Movie> movie)
-{
+void DXPreviewMovie::setPlayBackMovie(std::unique_ptr<moviekit::Movie> movie) {
     m_player.reset();
     if (m_playBackMovie && m_movie)
         m_movie->removeMovieFromCompositor(m_playBackMovie.get());
@@ -254,13 +237,9 @@ void DXPreviewMovie::setPlayBackMovie(std::unique_ptr<moviekit::Movie> movie)
     m_playBackMovie = std::move(movie);
 }
 
-void DXPreviewMovie::dropPlayBackMovie()
-{
-    setPlayBackMovie(nullptr);
-}
+void DXPreviewMovie::dropPlayBackMovie() { setPlayBackMovie(nullptr); }
 
-void DXPreviewMovie::continueStartPreviewMovie()
-{
+void DXPreviewMovie::continueStartPreviewMovie() {
     bool hasPreview = false;
     {
         std::lock_guard<std::recursive_mutex> lock(m_previewMovieLock);
@@ -271,8 +250,9 @@ void DXPreviewMovie::continueStartPreviewMovie()
         tellWindowStopped();
         return;
     }
-    moviekit::Movie* playback = createThePlayBackMovieInLoopMode(m_movie->playBackLoopMode(), m_movie->playBackSelectionOnly(),
-                                                                 m_movie->selectionStart(), m_movie->selectionEnd());
+    moviekit::Movie* playback =
+        createThePlayBackMovieInLoopMode(m_movie->playBackLoopMode(), m_movie->playBackSelectionOnly(),
+                                         m_movie->selectionStart(), m_movie->selectionEnd());
     if (!playback) {
         presentError(GeneralErrorCannotPlay);
         tellWindowStopped();
@@ -280,7 +260,8 @@ void DXPreviewMovie::continueStartPreviewMovie()
     }
     m_movie->removeMovieFromCompositor(m_movie->theMovie());
     playback->setPreferredVolume(1.0);
-    m_player = std::make_unique<FWTPreviewPlayer>(playback, m_playBackSoundMovie.get(), m_playbackClock, makeAudioOutput());
+    m_player =
+        std::make_unique<FWTPreviewPlayer>(playback, m_playBackSoundMovie.get(), m_playbackClock, makeAudioOutput());
     // Playback begins at the current frame, or at the range's start.
     int startFrame = 0;
     if (!m_movie->playBackSelectionOnly() && m_movie->frameView() != int(m_movie->frameCount()))
@@ -299,14 +280,14 @@ void DXPreviewMovie::continueStartPreviewMovie()
     setIsPreviewMovieRunning(true);
 }
 
-void DXPreviewMovie::previewMovieTasking()
-{
+void DXPreviewMovie::previewMovieTasking() {
     if (!m_playBackMovie || !m_player || !m_movie) {
         stopPreviewMovie();
         return;
     }
     m_player->task();
-    if (FWTMovieTexture* texture = m_movie->movieDXTexture(); texture && texture->textureMovie() == m_playBackMovie.get())
+    if (FWTMovieTexture* texture = m_movie->movieDXTexture();
+        texture && texture->textureMovie() == m_playBackMovie.get())
         texture->moviesTask();
     const int frame = getCurrentPlayBackFrame();
     if (m_player->isAtEnd()) {
@@ -326,8 +307,7 @@ void DXPreviewMovie::previewMovieTasking()
     }
 }
 
-int DXPreviewMovie::getCurrentPlayBackFrame() const
-{
+int DXPreviewMovie::getCurrentPlayBackFrame() const {
     if (!m_playBackMovie || !m_player || m_playBackFrameDuration <= 0 || !m_movie)
         return 0;
     if (m_player->isAtEnd())
@@ -337,8 +317,7 @@ int DXPreviewMovie::getCurrentPlayBackFrame() const
     return m_playBackOffset + passed % m_playBackFrameDuration;
 }
 
-void DXPreviewMovie::stopPreviewMovieNoUpdates()
-{
+void DXPreviewMovie::stopPreviewMovieNoUpdates() {
     if (!m_movieTaskTimer)
         return;
     if (m_player)
@@ -349,8 +328,7 @@ void DXPreviewMovie::stopPreviewMovieNoUpdates()
         m_movie->removeMovieFromCompositor(m_playBackMovie.get());
 }
 
-void DXPreviewMovie::stopPreviewMovie()
-{
+void DXPreviewMovie::stopPreviewMovie() {
     if (m_movieTaskTimer) {
         const int frame = getCurrentPlayBackFrame();
         stopPreviewMovieNoUpdates();
@@ -364,8 +342,7 @@ void DXPreviewMovie::stopPreviewMovie()
     tellWindowStopped();
 }
 
-void DXPreviewMovie::stopPlaybackForCleanup()
-{
+void DXPreviewMovie::stopPlaybackForCleanup() {
     stopPreviewMovieNoUpdates();
     m_waitForFinishRenderingTimer.reset();
     if (isPresentingFullScreen())
@@ -375,13 +352,9 @@ void DXPreviewMovie::stopPlaybackForCleanup()
 
 // --- presentation -----------------------------------------------------------------------
 
-QWidget* DXPreviewMovie::fullScreenWindow() const
-{
-    return m_fullScreenWindow.get();
-}
+QWidget* DXPreviewMovie::fullScreenWindow() const { return m_fullScreenWindow.get(); }
 
-void DXPreviewMovie::presentMovieOnScreen(QObject*)
-{
+void DXPreviewMovie::presentMovieOnScreen(QObject*) {
     if (isPresentingFullScreen())
         return;
     stopPreviewMovie();
@@ -393,8 +366,7 @@ void DXPreviewMovie::presentMovieOnScreen(QObject*)
         continuePresentMovieOnScreen();
 }
 
-void DXPreviewMovie::continuePresentMovieOnScreen()
-{
+void DXPreviewMovie::continuePresentMovieOnScreen() {
     // The presentation plays a snapshot: edits and renders go on meanwhile and never wait
     // for it.
     std::unique_ptr<moviekit::Movie> snapshot;
@@ -452,22 +424,21 @@ void DXPreviewMovie::continuePresentMovieOnScreen()
     m_presentMovieTaskTimer->start();
 }
 
-void DXPreviewMovie::presentMovieTask()
-{
+void DXPreviewMovie::presentMovieTask() {
     if (!m_presentPlayer)
         return;
     const bool atEnd = m_presentPlayer->isAtEnd();
     m_presentPlayer->task();
     if (m_movie) {
-        if (FWTMovieTexture* texture = m_movie->movieDXTexture(); texture && texture->textureMovie() == m_presentedMovie.get())
+        if (FWTMovieTexture* texture = m_movie->movieDXTexture();
+            texture && texture->textureMovie() == m_presentedMovie.get())
             texture->moviesTask();
     }
     if (atEnd)
         presentMovieStop(nullptr);
 }
 
-void DXPreviewMovie::presentMovieStop(QObject*)
-{
+void DXPreviewMovie::presentMovieStop(QObject*) {
     if (!m_presentMovieTaskTimer)
         return;
     m_presentMovieTaskTimer.reset();
@@ -485,8 +456,7 @@ void DXPreviewMovie::presentMovieStop(QObject*)
     m_presentedMovie.reset();
 }
 
-void DXPreviewMovie::endPresentationWindow()
-{
+void DXPreviewMovie::endPresentationWindow() {
     if (!m_fullScreenWindow)
         return;
     m_fullScreenWindow->unsetCursor();

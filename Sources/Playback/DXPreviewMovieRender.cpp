@@ -24,14 +24,12 @@
 
 namespace {
 
-std::function<QSize()>& screenSizeProvider()
-{
+std::function<QSize()>& screenSizeProvider() {
     static std::function<QSize()> provider;
     return provider;
 }
 
-QString& temporaryFolderOverride()
-{
+QString& temporaryFolderOverride() {
     static QString folder;
     return folder;
 }
@@ -40,30 +38,21 @@ std::atomic<int> sUniqueNumber{1000000};
 
 } // namespace
 
-void DXPreviewMovie::setScreenSizeProvider(std::function<QSize()> provider)
-{
+void DXPreviewMovie::setScreenSizeProvider(std::function<QSize()> provider) {
     screenSizeProvider() = std::move(provider);
 }
 
-void DXPreviewMovie::setTemporaryFolder(const QString& folder)
-{
-    temporaryFolderOverride() = folder;
-}
+void DXPreviewMovie::setTemporaryFolder(const QString& folder) { temporaryFolderOverride() = folder; }
 
-QString DXPreviewMovie::temporaryFolder()
-{
+QString DXPreviewMovie::temporaryFolder() {
     if (!temporaryFolderOverride().isEmpty())
         return temporaryFolderOverride();
     return FWTUserDefaultsController::exchangeFolder();
 }
 
-int DXPreviewMovie::getUniqueNumber()
-{
-    return ++sUniqueNumber;
-}
+int DXPreviewMovie::getUniqueNumber() { return ++sUniqueNumber; }
 
-QString DXPreviewMovie::createTempFilePathForFileName(const QString& baseName)
-{
+QString DXPreviewMovie::createTempFilePathForFileName(const QString& baseName) {
     const QString folder = temporaryFolder();
     if (folder.isEmpty())
         return {};
@@ -75,8 +64,7 @@ QString DXPreviewMovie::createTempFilePathForFileName(const QString& baseName)
         .arg(getUniqueNumber());
 }
 
-QSize DXPreviewMovie::getPreviewMovieSize() const
-{
+QSize DXPreviewMovie::getPreviewMovieSize() const {
     if (!m_movie)
         return {};
     const QSize movieSize(int(m_movie->movieWidth()), int(m_movie->movieHeight()));
@@ -88,12 +76,12 @@ QSize DXPreviewMovie::getPreviewMovieSize() const
     if (screen.isEmpty() || (movieSize.width() <= screen.width() && movieSize.height() <= screen.height()))
         return movieSize;
     // Fitted inside the screen with the aspect ratio kept, truncated to whole pixels.
-    const double scale = std::min(double(screen.width()) / movieSize.width(), double(screen.height()) / movieSize.height());
+    const double scale =
+        std::min(double(screen.width()) / movieSize.width(), double(screen.height()) / movieSize.height());
     return QSize(int(movieSize.width() * scale), int(movieSize.height() * scale));
 }
 
-int16_t DXPreviewMovie::prepareRendering()
-{
+int16_t DXPreviewMovie::prepareRendering() {
     if (!previewIsDirty() || !m_movie || !m_movie->theMovie())
         return NothingToRender;
     m_movie->prepareMovieForSaveOperation(false);
@@ -118,14 +106,13 @@ int16_t DXPreviewMovie::prepareRendering()
         if (!id.isEmpty())
             m_renderSettingID = id;
     }
-    m_renderSettingsPath = platform::Bundle::mainBundle()->pathForResource(QStringLiteral("Preview"), QStringLiteral("qecs"),
-                                                                          QStringLiteral("ExportSettings"));
+    m_renderSettingsPath = platform::Bundle::mainBundle()->pathForResource(
+        QStringLiteral("Preview"), QStringLiteral("qecs"), QStringLiteral("ExportSettings"));
     m_masterMovieCopy = std::move(master);
     return 0;
 }
 
-void DXPreviewMovie::renderPreviewMovieOnThread()
-{
+void DXPreviewMovie::renderPreviewMovieOnThread() {
     m_isRendering = true;
     DirtyRange range;
     {
@@ -167,7 +154,8 @@ void DXPreviewMovie::renderPreviewMovieOnThread()
                              moviekit::TimeValue(range.end - range.start) * 100);
     if (exported != moviekit::Result::NoError) {
         QFile::remove(renderPath);
-        finishRender(exported == moviekit::MovieExporter::UserCanceled ? int16_t(NothingToRender) : int16_t(ExportFailed));
+        finishRender(exported == moviekit::MovieExporter::UserCanceled ? int16_t(NothingToRender)
+                                                                       : int16_t(ExportFailed));
         return;
     }
     int16_t result = 0;
@@ -187,11 +175,10 @@ void DXPreviewMovie::renderPreviewMovieOnThread()
     finishRender(result);
 }
 
-int16_t DXPreviewMovie::spliceRenderedSegment(const DirtyRange& range, const QString& renderPath)
-{
+int16_t DXPreviewMovie::spliceRenderedSegment(const DirtyRange& range, const QString& renderPath) {
     if (!m_previewMovie) {
-        const int16_t created = createPreviewMovieFile(m_renderSize.width(), m_renderSize.height(), m_renderFrameRate,
-                                                       m_renderFrameCount);
+        const int16_t created =
+            createPreviewMovieFile(m_renderSize.width(), m_renderSize.height(), m_renderFrameRate, m_renderFrameCount);
         if (created != 0)
             return created;
     }
@@ -247,8 +234,7 @@ int16_t DXPreviewMovie::spliceRenderedSegment(const DirtyRange& range, const QSt
     return 0;
 }
 
-int16_t DXPreviewMovie::createPreviewMovieFile(int width, int height, int frameRate, int frameCount)
-{
+int16_t DXPreviewMovie::createPreviewMovieFile(int width, int height, int frameRate, int frameCount) {
     const QString path = createTempFilePathForFileName(FWTPreviewMovieFilePrefix.mid(1));
     m_previewTempFile = path;
     if (path.isEmpty())
@@ -262,7 +248,8 @@ int16_t DXPreviewMovie::createPreviewMovieFile(int width, int height, int frameR
     }
     const moviekit::TimeScale scale = moviekit::TimeScale(frameRate) * 100;
     error = movie->setTimeScale(scale);
-    moviekit::Track* track = error == moviekit::Result::NoError ? movie->newTrack(QSizeF(width, height), 0, &error) : nullptr;
+    moviekit::Track* track =
+        error == moviekit::Result::NoError ? movie->newTrack(QSizeF(width, height), 0, &error) : nullptr;
     if (track && track->newMedia(moviekit::MediaType::Video, scale, &error) && frameCount > 0)
         error = track->insertEmptySegment(0, moviekit::TimeValue(frameCount) * 100);
     if (error != moviekit::Result::NoError) {

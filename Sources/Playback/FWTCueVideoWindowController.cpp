@@ -23,21 +23,19 @@ constexpr uint32_t CueVideoRole = 4;
 
 } // namespace
 
-FWTCueVideoWindowController::FWTCueVideoWindowController(QObject* parent)
-    : platform::Object(parent)
-{
+FWTCueVideoWindowController::FWTCueVideoWindowController(QObject* parent) : platform::Object(parent) {
     // Any document's cue-video shadow movie: the handler looks at this window's own track.
-    const QString changed = FWTTrackShadowMovieChangedNotificationFormat.arg(FWTMovieTrack::stringForRole(CueVideoRole));
-    platform::NotificationCenter::defaultCenter().addObserver(this, changed, nullptr,
-                                                              [this](const platform::Notification&) { updateCueVideoTrack(); });
+    const QString changed =
+        FWTTrackShadowMovieChangedNotificationFormat.arg(FWTMovieTrack::stringForRole(CueVideoRole));
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, changed, nullptr, [this](const platform::Notification&) { updateCueVideoTrack(); });
     // A removed track takes its shadow movie with it.
-    platform::NotificationCenter::defaultCenter().addObserver(this, FWTTrackRemovedNotification, nullptr,
-                                                              [this](const platform::Notification&) { updateCueVideoTrack(); });
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, FWTTrackRemovedNotification, nullptr, [this](const platform::Notification&) { updateCueVideoTrack(); });
     m_observing = true;
 }
 
-FWTCueVideoWindowController::~FWTCueVideoWindowController()
-{
+FWTCueVideoWindowController::~FWTCueVideoWindowController() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     m_movieTaskTimer.reset();
     m_player.reset();
@@ -45,8 +43,7 @@ FWTCueVideoWindowController::~FWTCueVideoWindowController()
         m_window->removeEventFilter(this);
 }
 
-void FWTCueVideoWindowController::setTheWindowController(FWTMovieDocumentWindowController* windowController)
-{
+void FWTCueVideoWindowController::setTheWindowController(FWTMovieDocumentWindowController* windowController) {
     if (m_windowController == windowController)
         return;
     m_windowController = windowController;
@@ -60,8 +57,7 @@ void FWTCueVideoWindowController::setTheWindowController(FWTMovieDocumentWindowC
     }
 }
 
-void FWTCueVideoWindowController::makeWindow()
-{
+void FWTCueVideoWindowController::makeWindow() {
     if (m_window)
         return;
     m_window = std::make_unique<QWidget>(nullptr, Qt::Tool);
@@ -80,14 +76,12 @@ void FWTCueVideoWindowController::makeWindow()
     updateCueVideoTrack();
 }
 
-FWTMovieTrack* FWTCueVideoWindowController::cueVideoTrack() const
-{
+FWTMovieTrack* FWTCueVideoWindowController::cueVideoTrack() const {
     FWTMovie* movie = m_windowController ? m_windowController->theStopMotionMovie() : nullptr;
     return movie ? movie->firstTrackForRole(CueVideoRole) : nullptr;
 }
 
-void FWTCueVideoWindowController::updateCueVideoTrack()
-{
+void FWTCueVideoWindowController::updateCueVideoTrack() {
     FWTMovieTrack* track = cueVideoTrack();
     FWTMovieTexture* texture = track ? track->shadowDXTexture() : nullptr;
     moviekit::Movie* movie = texture ? texture->textureMovie() : nullptr;
@@ -102,8 +96,7 @@ void FWTCueVideoWindowController::updateCueVideoTrack()
         m_textureView->setTexture(movie ? texture : nullptr);
 }
 
-void FWTCueVideoWindowController::setIsWindowVisible(bool visible)
-{
+void FWTCueVideoWindowController::setIsWindowVisible(bool visible) {
     if (visible == m_isWindowVisible)
         return;
     willChange(QStringLiteral("isWindowVisible"));
@@ -130,15 +123,13 @@ void FWTCueVideoWindowController::openCueVideoWindow(QObject*) { setIsWindowVisi
 void FWTCueVideoWindowController::closeCueVideoWindow(QObject*) { setIsWindowVisible(false); }
 void FWTCueVideoWindowController::toggleCueVideoWindow(QObject*) { setIsWindowVisible(!isCueVideoWindowOpen()); }
 
-bool FWTCueVideoWindowController::eventFilter(QObject* watched, QEvent* event)
-{
+bool FWTCueVideoWindowController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window.get() && event->type() == QEvent::Close)
         windowWillClose();
     return platform::Object::eventFilter(watched, event);
 }
 
-void FWTCueVideoWindowController::windowWillClose()
-{
+void FWTCueVideoWindowController::windowWillClose() {
     willChange(QStringLiteral("isWindowVisible"));
     m_isWindowVisible = false;
     didChange(QStringLiteral("isWindowVisible"));
@@ -147,8 +138,7 @@ void FWTCueVideoWindowController::windowWillClose()
 
 // --- playback ---------------------------------------------------------------------------
 
-void FWTCueVideoWindowController::startStopCueVideoMovie(QObject*)
-{
+void FWTCueVideoWindowController::startStopCueVideoMovie(QObject*) {
     if (!m_cueVideoMovie)
         return;
     if (m_isCueVideoMovieRunning)
@@ -157,8 +147,7 @@ void FWTCueVideoWindowController::startStopCueVideoMovie(QObject*)
         startCueVideoMovie();
 }
 
-void FWTCueVideoWindowController::startCueVideoMovie()
-{
+void FWTCueVideoWindowController::startCueVideoMovie() {
     if (!m_cueVideoMovie)
         return;
     stopCueVideoMovie();
@@ -167,7 +156,8 @@ void FWTCueVideoWindowController::startCueVideoMovie()
         m_audioFactory ? m_audioFactory() : platform::AudioOutputFactory::create({}, m_clock);
     m_player = std::make_unique<FWTPreviewPlayer>(m_cueVideoMovie, m_cueVideoMovie, m_clock, std::move(audio));
     // At the end it starts again from the beginning.
-    m_player->setTime(m_cueVideoMovie->currentTime() >= m_cueVideoMovie->duration() ? 0 : m_cueVideoMovie->currentTime());
+    m_player->setTime(m_cueVideoMovie->currentTime() >= m_cueVideoMovie->duration() ? 0
+                                                                                    : m_cueVideoMovie->currentTime());
     m_player->setRate(0x10000);
     m_cueVideoMovie->setActive(true);
     m_movieTaskTimer = std::make_unique<QTimer>();
@@ -178,8 +168,7 @@ void FWTCueVideoWindowController::startCueVideoMovie()
     announce(QStringLiteral("isCueVideoMovieRunning"));
 }
 
-void FWTCueVideoWindowController::cueVideoMovieTasking()
-{
+void FWTCueVideoWindowController::cueVideoMovieTasking() {
     if (!m_cueVideoMovie || !m_player) {
         stopCueVideoMovie();
         return;
@@ -190,8 +179,7 @@ void FWTCueVideoWindowController::cueVideoMovieTasking()
         stopCueVideoMovie();
 }
 
-void FWTCueVideoWindowController::stopCueVideoMovie()
-{
+void FWTCueVideoWindowController::stopCueVideoMovie() {
     if (!m_isCueVideoMovieRunning)
         return;
     if (m_player)
@@ -202,39 +190,35 @@ void FWTCueVideoWindowController::stopCueVideoMovie()
     announce(QStringLiteral("isCueVideoMovieRunning"));
 }
 
-void FWTCueVideoWindowController::drawCurrentFrame()
-{
+void FWTCueVideoWindowController::drawCurrentFrame() {
     FWTMovieTrack* track = cueVideoTrack();
-    if (FWTMovieTexture* texture = track ? track->shadowDXTexture() : nullptr; texture && texture->textureMovie() == m_cueVideoMovie)
+    if (FWTMovieTexture* texture = track ? track->shadowDXTexture() : nullptr;
+        texture && texture->textureMovie() == m_cueVideoMovie)
         texture->moviesTask();
 }
 
-void FWTCueVideoWindowController::gotoBeginning(QObject*)
-{
+void FWTCueVideoWindowController::gotoBeginning(QObject*) {
     if (!m_cueVideoMovie)
         return;
     m_cueVideoMovie->setCurrentTime(0);
     drawCurrentFrame();
 }
 
-void FWTCueVideoWindowController::gotoEnd(QObject*)
-{
+void FWTCueVideoWindowController::gotoEnd(QObject*) {
     if (!m_cueVideoMovie)
         return;
     m_cueVideoMovie->setCurrentTime(m_cueVideoMovie->duration());
     drawCurrentFrame();
 }
 
-void FWTCueVideoWindowController::previousFrame(QObject*)
-{
+void FWTCueVideoWindowController::previousFrame(QObject*) {
     if (!m_cueVideoMovie)
         return;
     DXUQuickTimeMovie::gotoPreviousFrame(m_cueVideoMovie);
     drawCurrentFrame();
 }
 
-void FWTCueVideoWindowController::nextFrame(QObject*)
-{
+void FWTCueVideoWindowController::nextFrame(QObject*) {
     if (!m_cueVideoMovie)
         return;
     DXUQuickTimeMovie::gotoNextFrame(m_cueVideoMovie);

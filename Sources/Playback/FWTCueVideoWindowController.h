@@ -49,8 +49,7 @@ public:
     void stopCueVideoMovie();
     // The clock playback follows (nanoseconds) and where its sound goes; tests set both.
     void setPlaybackClock(std::function<int64_t()> clock) { m_clock = std::move(clock); }
-    void setAudioOutputFactory(std::function<std::unique_ptr<platform::AudioOutput>()> factory)
-    {
+    void setAudioOutputFactory(std::function<std::unique_ptr<platform::AudioOutput>()> factory) {
         m_audioFactory = std::move(factory);
     }
 

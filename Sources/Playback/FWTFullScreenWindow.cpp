@@ -6,8 +6,7 @@
 #include <QPalette>
 
 FWTFullScreenWindow::FWTFullScreenWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-{
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("FWTFullScreenWindow"));
     setFocusPolicy(Qt::StrongFocus);
     QPalette black = palette();
@@ -16,8 +15,7 @@ FWTFullScreenWindow::FWTFullScreenWindow(QWidget* parent)
     setAutoFillBackground(true);
 }
 
-void FWTFullScreenWindow::setContentView(QWidget* view)
-{
+void FWTFullScreenWindow::setContentView(QWidget* view) {
     if (m_contentView == view)
         return;
     if (m_contentView) {
@@ -34,8 +32,7 @@ void FWTFullScreenWindow::setContentView(QWidget* view)
     }
 }
 
-void FWTFullScreenWindow::keyPressEvent(QKeyEvent* event)
-{
+void FWTFullScreenWindow::keyPressEvent(QKeyEvent* event) {
     ++m_keyPresses;
     if (m_controller) {
         m_controller->processKeyDownEvent(event);
@@ -45,8 +42,7 @@ void FWTFullScreenWindow::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void FWTFullScreenWindow::resizeEvent(QResizeEvent* event)
-{
+void FWTFullScreenWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_contentView)
         m_contentView->setGeometry(rect());

@@ -1,8 +1,8 @@
 #include "FWTPlayHeadController.h"
 
+#include "FWTCaptureSession.h"
 #include "FWTMovie.h"
 #include "FWTMovieDocumentWindowController.h"
-#include "FWTCaptureSession.h"
 
 #include "DXProgressController.h"
 #include "PulsatingProgress.h"
@@ -21,14 +21,10 @@ namespace {
 
 constexpr int ButtonSize = 32;
 
-QString documentString(const QString& key)
-{
-    return platform::localizedString(QStringLiteral("FWTDocument"), key);
-}
+QString documentString(const QString& key) { return platform::localizedString(QStringLiteral("FWTDocument"), key); }
 
 // Draws one named layer of a button picture into a square of side s.
-void drawLayer(QPainter& p, const QString& name, qreal s)
-{
+void drawLayer(QPainter& p, const QString& name, qreal s) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(1, 1, s - 2, s - 2);
     if (name.endsWith(QLatin1String("-empty")) || name.startsWith(QLatin1String("play-"))) {
@@ -96,11 +92,10 @@ void drawLayer(QPainter& p, const QString& name, qreal s)
 
 } // namespace
 
-QStringList FWTPlayHeadController::captureButtonLayers(const CaptureImageState& s)
-{
-    QStringList layers{s.pressed                ? QStringLiteral("capture-pressed-empty")
-                       : s.timeLapseRunning     ? QStringLiteral("capture-active-empty")
-                                                : QStringLiteral("capture-normal-empty")};
+QStringList FWTPlayHeadController::captureButtonLayers(const CaptureImageState& s) {
+    QStringList layers{s.pressed            ? QStringLiteral("capture-pressed-empty")
+                       : s.timeLapseRunning ? QStringLiteral("capture-active-empty")
+                                            : QStringLiteral("capture-normal-empty")};
     if (s.hasSource && !s.sourcePlaysLivePreview) {
         layers << QStringLiteral("indicator-insert");
     } else {
@@ -114,8 +109,7 @@ QStringList FWTPlayHeadController::captureButtonLayers(const CaptureImageState& 
     return layers;
 }
 
-QStringList FWTPlayHeadController::playbackButtonLayers(const QString& baseName, bool looping, bool selectionOnly)
-{
+QStringList FWTPlayHeadController::playbackButtonLayers(const QString& baseName, bool looping, bool selectionOnly) {
     QStringList layers{baseName};
     if (looping)
         layers << QStringLiteral("indicator-loop");
@@ -124,8 +118,7 @@ QStringList FWTPlayHeadController::playbackButtonLayers(const QString& baseName,
     return layers;
 }
 
-QIcon FWTPlayHeadController::imageWithLayers(const QStringList& layers)
-{
+QIcon FWTPlayHeadController::imageWithLayers(const QStringList& layers) {
     QIcon icon;
     for (const int scale : {1, 2}) {
         QPixmap pixmap(ButtonSize * scale, ButtonSize * scale);
@@ -141,15 +134,12 @@ QIcon FWTPlayHeadController::imageWithLayers(const QStringList& layers)
     return icon;
 }
 
-bool FWTPlayHeadController::doesCaptureSourcePlayingLivePreview(int livePreviewState)
-{
+bool FWTPlayHeadController::doesCaptureSourcePlayingLivePreview(int livePreviewState) {
     return livePreviewState >= 10 && livePreviewState <= 20;
 }
 
 FWTPlayHeadController::FWTPlayHeadController(FWTMovieDocumentWindowController* windowController, QObject* parent)
-    : FWTPlayHeadControllerInterface(parent)
-    , m_windowController(windowController)
-{
+    : FWTPlayHeadControllerInterface(parent), m_windowController(windowController) {
     m_matrix = new QWidget();
     m_matrix->setObjectName(QStringLiteral("movieControlButtonMatrix"));
     m_captureButton = makeCell(QStringLiteral("captureButton"));
@@ -166,15 +156,13 @@ FWTPlayHeadController::FWTPlayHeadController(FWTMovieDocumentWindowController* w
     QObject::connect(m_matrix, &QObject::destroyed, this, [this] { m_observations.clear(); });
 }
 
-FWTPlayHeadController::~FWTPlayHeadController()
-{
+FWTPlayHeadController::~FWTPlayHeadController() {
     unbindValues();
     if (m_matrix && !m_matrix->parent())
         m_matrix->deleteLater();
 }
 
-QToolButton* FWTPlayHeadController::makeCell(const QString& objectName)
-{
+QToolButton* FWTPlayHeadController::makeCell(const QString& objectName) {
     auto* cell = new QToolButton(m_matrix);
     cell->setObjectName(objectName);
     cell->setAutoRaise(true);
@@ -183,8 +171,7 @@ QToolButton* FWTPlayHeadController::makeCell(const QString& objectName)
     return cell;
 }
 
-void FWTPlayHeadController::layoutMatrix()
-{
+void FWTPlayHeadController::layoutMatrix() {
     // Capture, [still preview], play: each cell 36 points wide.
     std::vector<QToolButton*> cells{m_captureButton};
     if (m_previewButton)
@@ -197,13 +184,11 @@ void FWTPlayHeadController::layoutMatrix()
     m_matrix->setFixedSize(int(cells.size()) * CellWidth, CellWidth);
 }
 
-FWTMovie* FWTPlayHeadController::movie() const
-{
+FWTMovie* FWTPlayHeadController::movie() const {
     return m_windowController ? m_windowController->theStopMotionMovie() : nullptr;
 }
 
-void FWTPlayHeadController::bindValues()
-{
+void FWTPlayHeadController::bindValues() {
     unbindValues();
     if (!m_windowController)
         return;
@@ -211,45 +196,54 @@ void FWTPlayHeadController::bindValues()
     const auto options = ObservingOption::Initial | ObservingOption::New;
     auto bind = [&](QObject* root, const QString& path, std::function<void(const QVariant&)> set) {
         if (root)
-            m_observations.push_back(platform::observe(root, path, options,
-                                                       [set](const QVariant&, const QVariant& value) { set(value); }));
+            m_observations.push_back(
+                platform::observe(root, path, options, [set](const QVariant&, const QVariant& value) { set(value); }));
     };
-    bind(m_windowController, QStringLiteral("isPreviewMovieRunning"), [this](const QVariant& v) { setIsPlaybackRunning(v.toBool()); });
+    bind(m_windowController, QStringLiteral("isPreviewMovieRunning"),
+         [this](const QVariant& v) { setIsPlaybackRunning(v.toBool()); });
     bind(movie(), QStringLiteral("playBackLoopMode"), [this](const QVariant& v) { setIsPlaybackLooping(v.toBool()); });
-    bind(movie(), QStringLiteral("playBackSelectionOnly"), [this](const QVariant& v) { setIsPlaybackSelection(v.toBool()); });
+    bind(movie(), QStringLiteral("playBackSelectionOnly"),
+         [this](const QVariant& v) { setIsPlaybackSelection(v.toBool()); });
     QObject* capture = m_windowController->captureSourceController();
-    bind(capture, QStringLiteral("selectedSource"), [this](const QVariant& v) { setHasCaptureSource(v.value<QObject*>() != nullptr); });
-    bind(capture, QStringLiteral("isCaptureSessionRunning"), [this](const QVariant& v) { setIsCaptureSessionRunning(v.toBool()); });
-    bind(capture, QStringLiteral("isLiveRecordingMode"), [this](const QVariant& v) { setIsLiveRecordingMode(v.toBool()); });
-    bind(capture, QStringLiteral("selectedSource.noiseReductionLevel"), [this](const QVariant& v) { setNoiseReductionLevel(v.toInt()); });
-    bind(capture, QStringLiteral("selectedSource.isLiveRecording"), [this](const QVariant& v) { setIsLiveRecordingRunning(v.toBool()); });
-    bind(capture, QStringLiteral("selectedSource.canCapturePreview"), [this](const QVariant& v) { setCanCapturePreview(v.toBool()); });
-    bind(capture, QStringLiteral("selectedSource.isCaptureDeviceAuthorized"), [this](const QVariant& v) { setIsCaptureDeviceAuthorized(v.toBool()); });
-    bind(capture, QStringLiteral("selectedSource.livePreviewState"), [this](const QVariant& v) { setLivePreviewState(v.toInt()); });
+    bind(capture, QStringLiteral("selectedSource"),
+         [this](const QVariant& v) { setHasCaptureSource(v.value<QObject*>() != nullptr); });
+    bind(capture, QStringLiteral("isCaptureSessionRunning"),
+         [this](const QVariant& v) { setIsCaptureSessionRunning(v.toBool()); });
+    bind(capture, QStringLiteral("isLiveRecordingMode"),
+         [this](const QVariant& v) { setIsLiveRecordingMode(v.toBool()); });
+    bind(capture, QStringLiteral("selectedSource.noiseReductionLevel"),
+         [this](const QVariant& v) { setNoiseReductionLevel(v.toInt()); });
+    bind(capture, QStringLiteral("selectedSource.isLiveRecording"),
+         [this](const QVariant& v) { setIsLiveRecordingRunning(v.toBool()); });
+    bind(capture, QStringLiteral("selectedSource.canCapturePreview"),
+         [this](const QVariant& v) { setCanCapturePreview(v.toBool()); });
+    bind(capture, QStringLiteral("selectedSource.isCaptureDeviceAuthorized"),
+         [this](const QVariant& v) { setIsCaptureDeviceAuthorized(v.toBool()); });
+    bind(capture, QStringLiteral("selectedSource.livePreviewState"),
+         [this](const QVariant& v) { setLivePreviewState(v.toInt()); });
     QObject* timelapse = m_windowController->timelapseController();
-    bind(timelapse, QStringLiteral("isTimeLapseRunning"), [this](const QVariant& v) { setIsTimeLapseRunning(v.toBool()); });
-    bind(timelapse, QStringLiteral("timeLapseEnabled"), [this](const QVariant& v) { setIsTimeLapseEnabled(v.toBool()); });
+    bind(timelapse, QStringLiteral("isTimeLapseRunning"),
+         [this](const QVariant& v) { setIsTimeLapseRunning(v.toBool()); });
+    bind(timelapse, QStringLiteral("timeLapseEnabled"),
+         [this](const QVariant& v) { setIsTimeLapseEnabled(v.toBool()); });
     m_boundMovie = movie();
     m_bindingsInstalled = true;
 }
 
-bool FWTPlayHeadController::eventFilter(QObject* watched, QEvent* event)
-{
+bool FWTPlayHeadController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_matrix && event->type() == QEvent::Show && (!m_bindingsInstalled || m_boundMovie != movie()))
         bindValues();
     return FWTPlayHeadControllerInterface::eventFilter(watched, event);
 }
 
-void FWTPlayHeadController::unbindValues()
-{
+void FWTPlayHeadController::unbindValues() {
     m_observations.clear();
     m_bindingsInstalled = false;
 }
 
 // --- state ------------------------------------------------------------------------------
 
-void FWTPlayHeadController::setIsPlaybackRunning(bool running)
-{
+void FWTPlayHeadController::setIsPlaybackRunning(bool running) {
     m_isPlaybackRunning = running;
     // While playing, the still-preview cell stays as it is.
     m_preserveUserInterfaceState = running;
@@ -257,20 +251,17 @@ void FWTPlayHeadController::setIsPlaybackRunning(bool running)
     updateCaptureButtonState();
 }
 
-void FWTPlayHeadController::setIsPlaybackLooping(bool on)
-{
+void FWTPlayHeadController::setIsPlaybackLooping(bool on) {
     m_isPlaybackLooping = on;
     updateImages();
 }
 
-void FWTPlayHeadController::setIsPlaybackSelection(bool on)
-{
+void FWTPlayHeadController::setIsPlaybackSelection(bool on) {
     m_isPlaybackSelection = on;
     updateImages();
 }
 
-void FWTPlayHeadController::setHasCaptureSource(bool has)
-{
+void FWTPlayHeadController::setHasCaptureSource(bool has) {
     if (has == m_hasCaptureSource)
         return;
     m_hasCaptureSource = has;
@@ -278,8 +269,7 @@ void FWTPlayHeadController::setHasCaptureSource(bool has)
     updateImages();
 }
 
-void FWTPlayHeadController::setLivePreviewState(int state)
-{
+void FWTPlayHeadController::setLivePreviewState(int state) {
     if (!m_hasCaptureSource)
         return;
     m_livePreviewState = state;
@@ -293,20 +283,17 @@ void FWTPlayHeadController::setLivePreviewState(int state)
     updateCaptureButtonState();
 }
 
-void FWTPlayHeadController::setCanCapturePreview(bool can)
-{
+void FWTPlayHeadController::setCanCapturePreview(bool can) {
     m_canCapturePreview = can;
     updateCaptureButtonState();
 }
 
-void FWTPlayHeadController::setIsCaptureDeviceAuthorized(bool authorized)
-{
+void FWTPlayHeadController::setIsCaptureDeviceAuthorized(bool authorized) {
     m_isCaptureDeviceAuthorized = authorized;
     updateCaptureButtonState();
 }
 
-void FWTPlayHeadController::setIsCaptureSessionRunning(bool running)
-{
+void FWTPlayHeadController::setIsCaptureSessionRunning(bool running) {
     m_isCaptureSessionRunning = running;
     hideCancelingDialog();
     QToolButton* progressCell = m_previewButton ? m_previewButton : m_captureButton;
@@ -353,8 +340,7 @@ void FWTPlayHeadController::setIsCaptureSessionRunning(bool running)
         });
 }
 
-void FWTPlayHeadController::showCancelingDialog()
-{
+void FWTPlayHeadController::showCancelingDialog() {
     if (m_isShowingCancelProgress)
         return;
     m_isShowingCancelProgress = true;
@@ -365,50 +351,43 @@ void FWTPlayHeadController::showCancelingDialog()
         m_windowController ? m_windowController->window() : nullptr, nullptr);
 }
 
-void FWTPlayHeadController::hideCancelingDialog()
-{
+void FWTPlayHeadController::hideCancelingDialog() {
     if (!m_isShowingCancelProgress)
         return;
     m_isShowingCancelProgress = false;
     DXProgressController::sharedController()->endProgressSheet();
 }
 
-void FWTPlayHeadController::setNoiseReductionLevel(int level)
-{
+void FWTPlayHeadController::setNoiseReductionLevel(int level) {
     m_noiseReductionLevel = level;
     updateImages();
 }
 
-void FWTPlayHeadController::setIsLiveRecordingMode(bool on)
-{
+void FWTPlayHeadController::setIsLiveRecordingMode(bool on) {
     m_isLiveRecordingMode = on;
     updateImages();
 }
 
-void FWTPlayHeadController::setIsLiveRecordingRunning(bool running)
-{
+void FWTPlayHeadController::setIsLiveRecordingRunning(bool running) {
     willChange(QStringLiteral("playbackButtonEnabled"));
     m_isLiveRecordingRunning = running;
     didChange(QStringLiteral("playbackButtonEnabled"));
     updateImages();
 }
 
-void FWTPlayHeadController::setIsTimeLapseRunning(bool running)
-{
+void FWTPlayHeadController::setIsTimeLapseRunning(bool running) {
     willChange(QStringLiteral("playbackButtonEnabled"));
     m_isTimeLapseRunning = running;
     didChange(QStringLiteral("playbackButtonEnabled"));
     updateImages();
 }
 
-void FWTPlayHeadController::setIsTimeLapseEnabled(bool enabled)
-{
+void FWTPlayHeadController::setIsTimeLapseEnabled(bool enabled) {
     m_isTimeLapseEnabled = enabled;
     updateImages();
 }
 
-void FWTPlayHeadController::updateImages()
-{
+void FWTPlayHeadController::updateImages() {
     CaptureImageState state;
     state.timeLapseRunning = m_isTimeLapseRunning;
     state.hasSource = m_hasCaptureSource;
@@ -420,20 +399,22 @@ void FWTPlayHeadController::updateImages()
     if (m_captureButton)
         m_captureButton->setIcon(imageWithLayers(captureButtonLayers(state)));
     if (m_previewButton) {
-        QStringList still{m_isCaptureSessionRunning ? QStringLiteral("stop-pressed-empty") : QStringLiteral("capture-normal-empty"),
+        QStringList still{m_isCaptureSessionRunning ? QStringLiteral("stop-pressed-empty")
+                                                    : QStringLiteral("capture-normal-empty"),
                           QStringLiteral("indicator-stillpreview")};
         m_previewButton->setIcon(imageWithLayers(still));
     }
     if (m_playBackButton) {
         const QString base = m_isPlaybackRunning ? QStringLiteral("play-pressed") : QStringLiteral("play-normal");
-        m_playBackButton->setIcon(imageWithLayers(playbackButtonLayers(base, m_isPlaybackLooping, m_isPlaybackSelection)));
-        m_playBackButton->setToolTip(documentString(m_isPlaybackRunning ? QStringLiteral("Stop") : QStringLiteral("Play")));
+        m_playBackButton->setIcon(
+            imageWithLayers(playbackButtonLayers(base, m_isPlaybackLooping, m_isPlaybackSelection)));
+        m_playBackButton->setToolTip(
+            documentString(m_isPlaybackRunning ? QStringLiteral("Stop") : QStringLiteral("Play")));
         m_playBackButton->setEnabled(playbackButtonEnabled());
     }
 }
 
-void FWTPlayHeadController::updateCaptureButtonState()
-{
+void FWTPlayHeadController::updateCaptureButtonState() {
     if (!m_hasCaptureSource || !m_captureButton)
         return;
     const bool enabled = m_isCaptureDeviceAuthorized && m_canCapturePreview && !m_isPlaybackRunning;
@@ -448,8 +429,7 @@ void FWTPlayHeadController::updateCaptureButtonState()
     m_captureButton->setEnabled(enabled);
 }
 
-void FWTPlayHeadController::insertCaptureButtonForStillCam()
-{
+void FWTPlayHeadController::insertCaptureButtonForStillCam() {
     if (m_previewButton)
         return;
     m_previewButton = makeCell(QStringLiteral("previewButton"));
@@ -464,8 +444,7 @@ void FWTPlayHeadController::insertCaptureButtonForStillCam()
     updateCaptureButtonState();
 }
 
-void FWTPlayHeadController::removeCaptureButtonForStillCam()
-{
+void FWTPlayHeadController::removeCaptureButtonForStillCam() {
     if (!m_previewButton)
         return;
     m_previewButton->hide();
@@ -480,29 +459,25 @@ void FWTPlayHeadController::removeCaptureButtonForStillCam()
 
 // --- actions ----------------------------------------------------------------------------
 
-void FWTPlayHeadController::invokeOnCaptureSourceController(const char* method, QObject* sender)
-{
+void FWTPlayHeadController::invokeOnCaptureSourceController(const char* method, QObject* sender) {
     if (!m_windowController)
         return;
     if (QObject* capture = m_windowController->captureSourceController())
         QMetaObject::invokeMethod(capture, method, Q_ARG(QObject*, sender));
 }
 
-void FWTPlayHeadController::captureButtonPressed(QObject* sender)
-{
+void FWTPlayHeadController::captureButtonPressed(QObject* sender) {
     // A capture while the preview plays would land at a frame the user does not see.
     if (m_windowController && m_windowController->isPreviewMovieRunning())
         return;
     invokeOnCaptureSourceController("captureButtonPressed", sender);
 }
 
-void FWTPlayHeadController::captureStillImage(QObject* sender)
-{
+void FWTPlayHeadController::captureStillImage(QObject* sender) {
     invokeOnCaptureSourceController("capturePreviewButtonPressed", sender);
 }
 
-void FWTPlayHeadController::startStopMovie(QObject*)
-{
+void FWTPlayHeadController::startStopMovie(QObject*) {
     if (!m_windowController)
         return;
     FWTPreviewMovieControllerInterface* preview = m_windowController->previewController();
@@ -513,36 +488,31 @@ void FWTPlayHeadController::startStopMovie(QObject*)
     QMetaObject::invokeMethod(preview, "startStopPreviewMovie");
 }
 
-void FWTPlayHeadController::previousFrame(QObject*)
-{
+void FWTPlayHeadController::previousFrame(QObject*) {
     const Qt::KeyboardModifiers mods = m_modifiers ? m_modifiers() : QApplication::keyboardModifiers();
     if (FWTMovie* m = movie())
         m->gotoPreviousFrame(mods & Qt::AltModifier, mods & Qt::ShiftModifier);
 }
 
-void FWTPlayHeadController::nextFrame(QObject*)
-{
+void FWTPlayHeadController::nextFrame(QObject*) {
     const Qt::KeyboardModifiers mods = m_modifiers ? m_modifiers() : QApplication::keyboardModifiers();
     if (FWTMovie* m = movie())
         m->gotoNextFrame(mods & Qt::AltModifier, mods & Qt::ShiftModifier);
 }
 
-void FWTPlayHeadController::gotoBeginning(QObject*)
-{
+void FWTPlayHeadController::gotoBeginning(QObject*) {
     const Qt::KeyboardModifiers mods = m_modifiers ? m_modifiers() : QApplication::keyboardModifiers();
     if (FWTMovie* m = movie())
         m->gotoFrame(0, mods & Qt::ShiftModifier);
 }
 
-void FWTPlayHeadController::gotoEnd(QObject*)
-{
+void FWTPlayHeadController::gotoEnd(QObject*) {
     const Qt::KeyboardModifiers mods = m_modifiers ? m_modifiers() : QApplication::keyboardModifiers();
     if (FWTMovie* m = movie())
         m->gotoFrame(int(m->frameCount()), mods & Qt::ShiftModifier);
 }
 
-bool FWTPlayHeadController::validateMenuItem(platform::MenuItem* item)
-{
+bool FWTPlayHeadController::validateMenuItem(platform::MenuItem* item) {
     FWTMovie* m = movie();
     const bool hasFrames = m && m->frameCount() > 0;
     switch (item->tag()) {

@@ -10,17 +10,20 @@
 
 namespace FWTPlaybackInstaller {
 
-void install()
-{
+void install() {
     DXPreviewMovie::setRunningTimelapseIntervalProvider(&FWTTimelapseController::minTimelapseIntervalRunningSomewhere);
     FWTDocumentWindowParts& parts = FWTDocumentWindowParts::shared();
     parts.previewMovie = [](FWTMovieDocumentWindowController*) -> std::unique_ptr<FWTPreviewMovieControllerInterface> {
         return std::make_unique<DXPreviewMovie>();
     };
-    parts.playHeadController = [](FWTMovieDocumentWindowController* windowController)
-        -> std::unique_ptr<FWTPlayHeadControllerInterface> { return std::make_unique<FWTPlayHeadController>(windowController); };
-    parts.cueVideoWindowController = [](FWTMovieDocumentWindowController*)
-        -> std::unique_ptr<FWTCueVideoWindowControllerInterface> { return std::make_unique<FWTCueVideoWindowController>(); };
+    parts.playHeadController =
+        [](FWTMovieDocumentWindowController* windowController) -> std::unique_ptr<FWTPlayHeadControllerInterface> {
+        return std::make_unique<FWTPlayHeadController>(windowController);
+    };
+    parts.cueVideoWindowController =
+        [](FWTMovieDocumentWindowController*) -> std::unique_ptr<FWTCueVideoWindowControllerInterface> {
+        return std::make_unique<FWTCueVideoWindowController>();
+    };
     parts.soundtrackController = [](FWTMovieDocumentWindowController* windowController, QWidget* view) {
         return FWTViewController::makeViewController<FWTSoundtrackController>(windowController, view);
     };

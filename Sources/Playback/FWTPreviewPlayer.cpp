@@ -15,23 +15,18 @@ constexpr int64_t SoundLeadNanoseconds = 250'000'000;
 
 FWTPreviewPlayer::FWTPreviewPlayer(moviekit::Movie* movie, moviekit::Movie* soundMovie, Clock clock,
                                    std::unique_ptr<platform::AudioOutput> audio)
-    : m_movie(movie)
-    , m_soundMovie(soundMovie)
-    , m_clock(clock ? std::move(clock) : Clock(&platform::AudioOutput::steadyNanoseconds))
-    , m_audio(std::move(audio))
-    , m_playbackClock(movie->timeScale(), m_clock)
-{
+    : m_movie(movie), m_soundMovie(soundMovie),
+      m_clock(clock ? std::move(clock) : Clock(&platform::AudioOutput::steadyNanoseconds)), m_audio(std::move(audio)),
+      m_playbackClock(movie->timeScale(), m_clock) {
     m_playbackClock.setDuration(movie->duration());
 }
 
-FWTPreviewPlayer::~FWTPreviewPlayer()
-{
+FWTPreviewPlayer::~FWTPreviewPlayer() {
     if (m_audio)
         m_audio->stop();
 }
 
-bool FWTPreviewPlayer::movieHasSound() const
-{
+bool FWTPreviewPlayer::movieHasSound() const {
     if (!m_soundMovie)
         return false;
     for (int i = 1; i <= m_soundMovie->trackCount(); ++i) {
@@ -42,13 +37,9 @@ bool FWTPreviewPlayer::movieHasSound() const
     return false;
 }
 
-int64_t FWTPreviewPlayer::soundNanoseconds() const
-{
-    return m_audio->framesPlayed() * 1'000'000'000 / SoundSampleRate;
-}
+int64_t FWTPreviewPlayer::soundNanoseconds() const { return m_audio->framesPlayed() * 1'000'000'000 / SoundSampleRate; }
 
-void FWTPreviewPlayer::setRate(int32_t fixedRate)
-{
+void FWTPreviewPlayer::setRate(int32_t fixedRate) {
     const moviekit::TimeValue now = time();
     if (m_soundOpen) {
         // The clock goes back to the given one: the sound's position stops with the sound.
@@ -77,21 +68,16 @@ void FWTPreviewPlayer::setRate(int32_t fixedRate)
     m_playbackClock.setRate(double(fixedRate) / FixedOne);
 }
 
-void FWTPreviewPlayer::setTime(moviekit::TimeValue time)
-{
+void FWTPreviewPlayer::setTime(moviekit::TimeValue time) {
     m_playbackClock.setTime(time);
     if (m_soundOpen)
         m_soundFedTime = std::clamp<moviekit::TimeValue>(time, 0, duration());
     m_movie->setCurrentTime(m_playbackClock.time());
 }
 
-moviekit::TimeValue FWTPreviewPlayer::time() const
-{
-    return m_playbackClock.time();
-}
+moviekit::TimeValue FWTPreviewPlayer::time() const { return m_playbackClock.time(); }
 
-void FWTPreviewPlayer::feedSound()
-{
+void FWTPreviewPlayer::feedSound() {
     if (!m_soundOpen)
         return;
     const moviekit::TimeScale scale = m_movie->timeScale();
@@ -107,7 +93,8 @@ void FWTPreviewPlayer::feedSound()
         return;
     m_mixBuffer.clear();
     if (moviekit::SoundMixer::mix(*m_soundMovie, m_soundFedTime, until - m_soundFedTime, SoundSampleRate, SoundChannels,
-                                  &m_mixBuffer) != 0)
+                                  &m_mixBuffer)
+        != 0)
         m_mixBuffer.clear();
     m_mixBuffer.resize(size_t(lastFrame - firstFrame) * SoundChannels, 0.0f);
     platform::Error error;
@@ -116,8 +103,7 @@ void FWTPreviewPlayer::feedSound()
     m_soundFedTime = until;
 }
 
-void FWTPreviewPlayer::task()
-{
+void FWTPreviewPlayer::task() {
     feedSound();
     m_movie->setCurrentTime(time());
 }

@@ -22,53 +22,41 @@ namespace {
 
 constexpr uint32_t SoundRole = 5;
 
-QString documentString(const QString& key)
-{
-    return platform::localizedString(QStringLiteral("FWTDocument"), key);
-}
+QString documentString(const QString& key) { return platform::localizedString(QStringLiteral("FWTDocument"), key); }
 
 } // namespace
 
 FWTSoundtrackController::FWTSoundtrackController(QObject* parent)
-    : FWTSoundtrackControllerInterface(QStringLiteral("SidebarOptionsSoundtrack"), parent)
-{
-}
+    : FWTSoundtrackControllerInterface(QStringLiteral("SidebarOptionsSoundtrack"), parent) {}
 
-FWTSoundtrackController::~FWTSoundtrackController()
-{
+FWTSoundtrackController::~FWTSoundtrackController() {
     m_soundTrack.clear();
     unregisterForNotifications();
 }
 
-FWTStateArchiving::KeyTable FWTSoundtrackController::documentStateKeysDict() const
-{
+FWTStateArchiving::KeyTable FWTSoundtrackController::documentStateKeysDict() const {
     return {{QStringLiteral("View Expanded"), QStringLiteral("containerViewExpanded")}};
 }
 
-FWTMovie* FWTSoundtrackController::theStopMotionMovie() const
-{
+FWTMovie* FWTSoundtrackController::theStopMotionMovie() const {
     return windowController() ? windowController()->theStopMotionMovie() : nullptr;
 }
 
-FWTMovieTrack* FWTSoundtrackController::movieSoundTrack() const
-{
+FWTMovieTrack* FWTSoundtrackController::movieSoundTrack() const {
     FWTMovie* movie = theStopMotionMovie();
     return movie ? movie->firstTrackForRole(SoundRole) : nullptr;
 }
 
-bool FWTSoundtrackController::hasSoundTrack() const
-{
+bool FWTSoundtrackController::hasSoundTrack() const {
     const FWTMovieTrack* track = movieSoundTrack();
     return track && track->theTrack();
 }
 
-QString FWTSoundtrackController::loadButtonTitle() const
-{
+QString FWTSoundtrackController::loadButtonTitle() const {
     return documentString(hasSoundTrack() ? QStringLiteral("Replace…") : QStringLiteral("Load…"));
 }
 
-std::unique_ptr<QWidget> FWTSoundtrackController::makeView()
-{
+std::unique_ptr<QWidget> FWTSoundtrackController::makeView() {
     auto view = std::make_unique<QWidget>();
     view->setObjectName(QStringLiteral("SidebarOptionsSoundtrack"));
     auto* layout = new QHBoxLayout(view.get());
@@ -95,26 +83,23 @@ std::unique_ptr<QWidget> FWTSoundtrackController::makeView()
     return view;
 }
 
-void FWTSoundtrackController::viewDidLoad()
-{
+void FWTSoundtrackController::viewDidLoad() {
     m_actionButton->setMenu(m_actionMenu);
     registerForNotifications();
     updateHasSoundTracks();
 }
 
-void FWTSoundtrackController::registerForNotifications()
-{
+void FWTSoundtrackController::registerForNotifications() {
     FWTSoundtrackControllerInterface::registerForNotifications();
     if (m_observing)
         return;
     m_observing = true;
     const QString edited = QStringLiteral("%1 edited").arg(FWTMovieTrack::stringForRole(SoundRole));
-    platform::NotificationCenter::defaultCenter().addObserver(this, edited, nullptr,
-                                                              [this](const platform::Notification&) { updateHasSoundTracks(); });
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, edited, nullptr, [this](const platform::Notification&) { updateHasSoundTracks(); });
 }
 
-void FWTSoundtrackController::unregisterForNotifications()
-{
+void FWTSoundtrackController::unregisterForNotifications() {
     if (m_observing) {
         m_observing = false;
         platform::NotificationCenter::defaultCenter().removeObserver(this);
@@ -122,16 +107,14 @@ void FWTSoundtrackController::unregisterForNotifications()
     FWTSoundtrackControllerInterface::unregisterForNotifications();
 }
 
-void FWTSoundtrackController::updateHasSoundTracks()
-{
+void FWTSoundtrackController::updateHasSoundTracks() {
     willChange(QStringLiteral("hasSoundTrack"));
     m_soundTrack = movieSoundTrack();
     didChange(QStringLiteral("hasSoundTrack"));
     updateTitles();
 }
 
-void FWTSoundtrackController::updateTitles()
-{
+void FWTSoundtrackController::updateTitles() {
     const bool has = hasSoundTrack();
     if (m_loadButton)
         m_loadButton->setText(loadButtonTitle());
@@ -145,17 +128,15 @@ void FWTSoundtrackController::updateTitles()
     }
 }
 
-void FWTSoundtrackController::loadSoundTrack(QObject*)
-{
+void FWTSoundtrackController::loadSoundTrack(QObject*) {
     QWidget* parent = windowController() ? windowController()->window() : nullptr;
-    const QString path = m_fileChooser ? m_fileChooser(parent)
-                                       : QFileDialog::getOpenFileName(parent, QString(), QString(), QString());
+    const QString path =
+        m_fileChooser ? m_fileChooser(parent) : QFileDialog::getOpenFileName(parent, QString(), QString(), QString());
     if (!path.isEmpty())
         loadSoundFileFromPath(path);
 }
 
-void FWTSoundtrackController::loadSoundFileFromPath(const QString& path)
-{
+void FWTSoundtrackController::loadSoundFileFromPath(const QString& path) {
     FWTMovie* movie = theStopMotionMovie();
     if (!movie)
         return;
@@ -174,8 +155,7 @@ void FWTSoundtrackController::loadSoundFileFromPath(const QString& path)
     updateHasSoundTracks();
 }
 
-void FWTSoundtrackController::removeSoundTrack(QObject*)
-{
+void FWTSoundtrackController::removeSoundTrack(QObject*) {
     FWTMovieTrack* track = movieSoundTrack();
     if (!track)
         return;
@@ -184,19 +164,17 @@ void FWTSoundtrackController::removeSoundTrack(QObject*)
     updateHasSoundTracks();
 }
 
-void FWTSoundtrackController::recordUsage(const QString& action)
-{
+void FWTSoundtrackController::recordUsage(const QString& action) {
     if (m_usageRecorder)
         m_usageRecorder(action, QStringLiteral("Audio"));
     else
         DXTracker::sharedTracker().trackEvent(action, QStringLiteral("Audio"));
 }
 
-bool FWTSoundtrackController::validateMenuItem(platform::MenuItem* item)
-{
+bool FWTSoundtrackController::validateMenuItem(platform::MenuItem* item) {
     const bool isKey = m_windowIsKey ? m_windowIsKey()
-                                     : (windowController() && windowController()->window() &&
-                                        windowController()->window()->isActiveWindow());
+                                     : (windowController() && windowController()->window()
+                                        && windowController()->window()->isActiveWindow());
     if (!isKey)
         return true;
     if (item->tag() == RemoveMenuTag)

@@ -40,25 +40,27 @@ QStringList FWTPreferences::paneOrder(FWTAppDelegate::Edition edition, bool opti
 }
 
 void FWTPreferences::registerApplicationClasses() {
-    DXPreferencesHost::registerClassMethod(QStringLiteral("ShortcutPresets"), QStringLiteral("installMenuKeyEquivalents"),
-                                           [](const QVariantList&) {
+    DXPreferencesHost::registerClassMethod(QStringLiteral("ShortcutPresets"),
+                                           QStringLiteral("installMenuKeyEquivalents"), [](const QVariantList&) {
                                                ShortcutPresets::installMenuKeyEquivalents();
                                                return QVariant();
                                            });
-    DXPreferencesHost::registerClassMethod(QStringLiteral("FWTSpeechRecognition"), QStringLiteral("setupSpeechRecognition"),
-                                           [](const QVariantList&) {
+    DXPreferencesHost::registerClassMethod(QStringLiteral("FWTSpeechRecognition"),
+                                           QStringLiteral("setupSpeechRecognition"), [](const QVariantList&) {
                                                FWTSpeechRecognition::setupSpeechRecognition();
                                                return QVariant();
                                            });
-    DXPreferencesHost::registerClassMethod(QStringLiteral("FWTAppDelegate"), QStringLiteral("hasQuartzExtremeSupport"),
-                                           [](const QVariantList&) { return QVariant(DXQuartzExtreme::isQuartzExtremeSupported()); });
+    DXPreferencesHost::registerClassMethod(
+        QStringLiteral("FWTAppDelegate"), QStringLiteral("hasQuartzExtremeSupport"),
+        [](const QVariantList&) { return QVariant(DXQuartzExtreme::isQuartzExtremeSupported()); });
     DXPreferencesHost::registerClassMethod(QStringLiteral("FWTMoviePresetsViews"), QStringLiteral("helpButtonPushed"),
                                            [](const QVariantList&) {
                                                platform::Workspace::openUrl(FWTMoviePresetsViews::helpAnchorURL());
                                                return QVariant();
                                            });
     // The update check of the software-update pane.
-    DXPreferencesHost::registerFactory(QStringLiteral("UDUpdater"), [](QObject* parent) { return new UDUpdater(parent); });
+    DXPreferencesHost::registerFactory(QStringLiteral("UDUpdater"),
+                                       [](QObject* parent) { return new UDUpdater(parent); });
     // The hot-key editor of a shortcut table: it asks the table's owner (the pane) for the
     // controller of the selected record.
     DXPreferencesHost::registerFactory(QStringLiteral("DXHotkeyCell"), [](QObject* parent) {
@@ -72,7 +74,9 @@ void FWTPreferences::registerApplicationClasses() {
 
 void FWTPreferences::install(FWTAppDelegateServices& services, FWTAppDelegate::Edition edition) {
     registerApplicationClasses();
-    services.openPreferenceWindow = [edition](const QVariant&) { openPreferenceWindow(edition, DXEvent::isOptionKeyDown()); };
+    services.openPreferenceWindow = [edition](const QVariant&) {
+        openPreferenceWindow(edition, DXEvent::isOptionKeyDown());
+    };
     services.openPreferencePane = [](const QVariant&, const QString& paneName) { openPreferencePane(paneName); };
     // The Check for Updates… command asks the same feed as the pane.
     services.loadSoftwareUpdater = [](QString*) { return true; };

@@ -17,7 +17,6 @@
 #include <QUrlQuery>
 #include <QXmlStreamReader>
 
-
 namespace {
 
 const QString FeedURLKey = QStringLiteral("UDFeedURL");
@@ -34,17 +33,13 @@ bool isSecureWebAddress(const QUrl& url) {
     return url.isValid() && url.scheme() == QStringLiteral("https") && !url.host().isEmpty();
 }
 
-QString text(const char* english) {
-    return QString::fromUtf8(english);
-}
+QString text(const char* english) { return QString::fromUtf8(english); }
 
 } // namespace
 
 UDUpdater::UDUpdater(QObject* parent) : QObject(parent) {}
 
-QVariantList UDUpdater::profileData() const {
-    return feedParameters();
-}
+QVariantList UDUpdater::profileData() const { return feedParameters(); }
 
 QVariantList UDUpdater::feedParameters() {
     const bool sendProfile = platform::UserDefaults::standardUserDefaults().boolForKey(SendProfileKey);
@@ -82,7 +77,8 @@ QUrl UDUpdater::feedRequestURL(QString* failure) {
     QUrlQuery query(feed);
     for (const QVariant& entry : feedParameters()) {
         const QVariantMap parameter = entry.toMap();
-        query.addQueryItem(parameter.value(QStringLiteral("key")).toString(), parameter.value(QStringLiteral("value")).toString());
+        query.addQueryItem(parameter.value(QStringLiteral("key")).toString(),
+                           parameter.value(QStringLiteral("value")).toString());
     }
     feed.setQuery(query);
     return feed;
@@ -138,8 +134,8 @@ UDUpdater::Result UDUpdater::resultFromFeed(const QByteArray& feed, const QStrin
         } else if (xml.isEndElement() && xml.name() == QStringLiteral("item")) {
             inItem = false;
             // Only versions the user can be sent to safely count.
-            if (!item.version.isEmpty() && isSecureWebAddress(item.downloadPage) &&
-                (!sawItem || DXVersionCompare::compareVersion(item.version, newest.version) > 0)) {
+            if (!item.version.isEmpty() && isSecureWebAddress(item.downloadPage)
+                && (!sawItem || DXVersionCompare::compareVersion(item.version, newest.version) > 0)) {
                 newest = item;
                 sawItem = true;
             }
@@ -174,9 +170,7 @@ void UDUpdater::checkForUpdates(QObject*) {
     });
 }
 
-void UDUpdater::setPresenterForTesting(Presenter replacement) {
-    presenter() = std::move(replacement);
-}
+void UDUpdater::setPresenterForTesting(Presenter replacement) { presenter() = std::move(replacement); }
 
 void UDUpdater::present(const Result& result) {
     if (presenter()) {

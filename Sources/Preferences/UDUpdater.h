@@ -24,11 +24,11 @@ public:
     struct Result {
         enum class Kind { UpToDate, UpdateAvailable, Failed };
         Kind kind = Kind::Failed;
-        QString version;      // the newest version offered
+        QString version; // the newest version offered
         QString title;
         QString releaseNotes;
-        QUrl downloadPage;    // https
-        QString failure;      // for Failed
+        QUrl downloadPage; // https
+        QString failure;   // for Failed
     };
 
     explicit UDUpdater(QObject* parent = nullptr);

@@ -1,7 +1,7 @@
 #include "FWTMoviePreset.h"
 
-#include "FWTPASPSettings.h"
 #include "DXUQuickTimeMovie.h"
+#include "FWTPASPSettings.h"
 
 #include <algorithm>
 
@@ -36,8 +36,7 @@ std::shared_ptr<FWTMoviePreset> FWTMoviePreset::moviePresetWithDictionary(const 
 }
 
 FWTMoviePreset::FWTMoviePreset(QVariantMap dictionary, QObject* parent)
-    : platform::Object(parent)
-    , m_moviePresetDict(std::move(dictionary)) {}
+    : platform::Object(parent), m_moviePresetDict(std::move(dictionary)) {}
 
 std::shared_ptr<FWTMoviePreset> FWTMoviePreset::copy() const {
     return std::make_shared<FWTMoviePreset>(m_moviePresetDict);
@@ -121,8 +120,8 @@ bool FWTMoviePreset::setValue(const QString& key, const QVariant& value) {
 }
 
 QVariant FWTMoviePreset::startOffset() const {
-    const QVariant v = m_moviePresetDict.value(isFrameBased() ? FWTDocumentSettingStartFrameOffset
-                                                              : FWTDocumentSettingStartTimeCode);
+    const QVariant v =
+        m_moviePresetDict.value(isFrameBased() ? FWTDocumentSettingStartFrameOffset : FWTDocumentSettingStartTimeCode);
     switch (v.typeId()) {
     case QMetaType::QString:
         return v;

@@ -113,9 +113,12 @@ void FWTMoviePreset::record(platform::Error* error, const QString& errorKey) {
 }
 
 void FWTMoviePreset::recalculateMainError() {
-    static const QString order[] = {FWTDocumentSettingWidthError,           FWTDocumentSettingHeightError,
-                                    FWTDocumentSettingPixelAspectRatioError, FWTDocumentSettingFrameRateError,
-                                    FWTDocumentSettingStartOffsetError,      FWTDocumentSettingExportSettingIDError,
+    static const QString order[] = {FWTDocumentSettingWidthError,
+                                    FWTDocumentSettingHeightError,
+                                    FWTDocumentSettingPixelAspectRatioError,
+                                    FWTDocumentSettingFrameRateError,
+                                    FWTDocumentSettingStartOffsetError,
+                                    FWTDocumentSettingExportSettingIDError,
                                     FWTDocumentSettingPreviewSettingIDError};
     for (const QString& key : order) {
         const QVariant e = m_moviePresetDict.value(key);
@@ -190,9 +193,9 @@ bool FWTMoviePreset::validatePixelAspectRatio(QVariant* value, const QString& se
         if (ratio <= 0) {
             found = makeError(RatioZero, text(kTexts[6]));
         } else if (ratio > FWTMoviePresetMaximumPixelAspectRatio) {
-            found = makeError(RatioMaximum, text(kTexts[7]).replace(
-                                                QStringLiteral("%1.1f"),
-                                                QString::number(FWTMoviePresetMaximumPixelAspectRatio, 'f', 1)));
+            found = makeError(RatioMaximum,
+                              text(kTexts[7]).replace(QStringLiteral("%1.1f"),
+                                                      QString::number(FWTMoviePresetMaximumPixelAspectRatio, 'f', 1)));
         }
     }
     report(error, found);
@@ -294,7 +297,8 @@ bool FWTMoviePreset::validateValue(const QString& key, QVariant& value, platform
         {FWTDocumentSettingHeight, &FWTMoviePreset::validateHeight},
         {FWTDocumentSettingFrameRate, &FWTMoviePreset::validateFrameRate},
         {FWTDocumentSettingPixelAspectRatioSettingID, &FWTMoviePreset::validatePixelAspectRatioSettingID},
-        {FWTDocumentSettingPixelAspectRatio, qOverload<QVariant*, platform::Error*>(&FWTMoviePreset::validatePixelAspectRatio)},
+        {FWTDocumentSettingPixelAspectRatio,
+         qOverload<QVariant*, platform::Error*>(&FWTMoviePreset::validatePixelAspectRatio)},
         {QStringLiteral("startOffset"), &FWTMoviePreset::validateStartOffset},
         {FWTDocumentSettingStartFrameOffset, &FWTMoviePreset::validateStartFrameOffset},
         {FWTDocumentSettingStartTimeCode, &FWTMoviePreset::validateStartTimeCode},

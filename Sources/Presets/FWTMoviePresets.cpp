@@ -18,13 +18,12 @@ QString FWTMoviePresets::customizedName() {
 }
 
 FWTMoviePresets::FWTMoviePresets(QObject* parent)
-    : FWTMoviePresets(platform::Bundle::mainBundle()->pathForResource(QStringLiteral("MoviePresets"),
-                                                                       QStringLiteral("plist")),
-                      parent) {}
+    : FWTMoviePresets(
+        platform::Bundle::mainBundle()->pathForResource(QStringLiteral("MoviePresets"), QStringLiteral("plist")),
+        parent) {}
 
 FWTMoviePresets::FWTMoviePresets(const QString& factoryResourcePath, QObject* parent)
-    : platform::Object(parent)
-    , m_factoryResourcePath(factoryResourcePath) {
+    : platform::Object(parent), m_factoryResourcePath(factoryResourcePath) {
     customizedName();
     loadMoviePresets();
     loadPASPSettings();
@@ -107,8 +106,8 @@ FWTMoviePresets::PresetList FWTMoviePresets::activeMoviePresets() const {
         }
     }
     active.append(std::make_shared<FWTMoviePreset>(QVariantMap{{FWTDocumentSettingName, customizedName()},
-                                                                {FWTDocumentSettingID, FWTUserDefinedPresetID},
-                                                                {FWTDocumentSettingEnabled, true}}));
+                                                               {FWTDocumentSettingID, FWTUserDefinedPresetID},
+                                                               {FWTDocumentSettingEnabled, true}}));
     return active;
 }
 

@@ -64,9 +64,13 @@ public:
     void setPaspSettings(QList<FWTPASPSetting> settings) { m_paspSettings = std::move(settings); }
     // Nothing until a settings file was read.
     const std::optional<moviekit::ExportSettingsFile>& exportSettings() const { return m_exportSettings; }
-    void setExportSettings(std::optional<moviekit::ExportSettingsFile> settings) { m_exportSettings = std::move(settings); }
+    void setExportSettings(std::optional<moviekit::ExportSettingsFile> settings) {
+        m_exportSettings = std::move(settings);
+    }
     const std::optional<moviekit::ExportSettingsFile>& previewSettings() const { return m_previewSettings; }
-    void setPreviewSettings(std::optional<moviekit::ExportSettingsFile> settings) { m_previewSettings = std::move(settings); }
+    void setPreviewSettings(std::optional<moviekit::ExportSettingsFile> settings) {
+        m_previewSettings = std::move(settings);
+    }
 
     static QString customizedName();
 

@@ -7,8 +7,7 @@ std::optional<FWTPASPSetting> FWTPASPSetting::PASPSettingWithPASPDict(const QVar
     return FWTPASPSetting(dictionary.toMap());
 }
 
-FWTPASPSetting::FWTPASPSetting(QVariantMap dictionary)
-    : m_paspSettingDict(std::move(dictionary)) {}
+FWTPASPSetting::FWTPASPSetting(QVariantMap dictionary) : m_paspSettingDict(std::move(dictionary)) {}
 
 QVariant FWTPASPSetting::value(const QString& key, bool* known) const {
     const auto it = m_paspSettingDict.constFind(key);

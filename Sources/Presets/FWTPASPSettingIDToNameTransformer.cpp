@@ -1,10 +1,10 @@
 #include "FWTPASPSettingIDToNameTransformer.h"
 
 #include "DXLog.h"
-#include "Object.h"
 #include "DXPlistLocalizer.h"
 #include "FWTPASPSettings.h"
 #include "LocalizedString.h"
+#include "Object.h"
 #include "PropertyList.h"
 
 namespace {
@@ -61,9 +61,9 @@ void FWTPASPSettingIDToNameTransformer::registerTransformers() {
 }
 
 void FWTPASPSettingIDToNameTransformer::registerTransformerClass() {
-    platform::ValueTransformer::registerTransformerClass(
-        QStringLiteral("FWTPASPSettingIDToNameTransformer"),
-        [] { return std::make_shared<FWTPASPSettingIDToNameTransformer>(); });
+    platform::ValueTransformer::registerTransformerClass(QStringLiteral("FWTPASPSettingIDToNameTransformer"), [] {
+        return std::make_shared<FWTPASPSettingIDToNameTransformer>();
+    });
 }
 
 QVariant FWTPASPSettingIDIsCustomTransformer::transformedValue(const QVariant& value) const {

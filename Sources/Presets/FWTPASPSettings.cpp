@@ -44,7 +44,7 @@ QVariantMap FWTPASPSettings::customEntry() {
 
 QString FWTPASPSettings::resourcePath() {
     return platform::Bundle::mainBundle()->pathForResource(QStringLiteral("PixelAspectRatioSettings"),
-                                                            QStringLiteral("plist"));
+                                                           QStringLiteral("plist"));
 }
 
 FWTPASPSettings FWTPASPSettings::loadDevicePixelAspectRatioSettings(const QString& path) {

@@ -26,7 +26,9 @@ public:
     FWTPASPSettings() = default;
 
     const QList<FWTPASPSetting>& pixelAspectRatioSettings() const { return m_pixelAspectRatioSettings; }
-    void setPixelAspectRatioSettings(QList<FWTPASPSetting> settings) { m_pixelAspectRatioSettings = std::move(settings); }
+    void setPixelAspectRatioSettings(QList<FWTPASPSetting> settings) {
+        m_pixelAspectRatioSettings = std::move(settings);
+    }
 
     // The first setting with that "ID" / localised "Name"; null when none (or for an empty string).
     const FWTPASPSetting* pixelAspectRatioSettingForID(const QString& settingID) const;

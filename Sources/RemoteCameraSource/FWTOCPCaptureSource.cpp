@@ -1,9 +1,9 @@
 #include "FWTOCPCaptureSource.h"
 
+#include "FWTCIImageStreamCaptureSource.h"
 #include "FWTCaptureSourceController.h"
 #include "FWTCaptureSourceDelegate.h"
 #include "FWTCaptureSourceError.h"
-#include "FWTCIImageStreamCaptureSource.h"
 #include "FWTMovie.h"
 #include "FWTMovieConstants.h"
 #include "FWTOCPSourceOptionsViewController.h"
@@ -24,14 +24,13 @@
 
 namespace {
 
-QString documentText(const char* key, const char* fallback)
-{
-    return platform::localizedString(QStringLiteral("FWTDocument"), QString::fromLatin1(key), QString::fromUtf8(fallback));
+QString documentText(const char* key, const char* fallback) {
+    return platform::localizedString(QStringLiteral("FWTDocument"), QString::fromLatin1(key),
+                                     QString::fromUtf8(fallback));
 }
 
 // Fills the "%@" placeholders in order.
-QString fill(QString format, const QStringList& values)
-{
+QString fill(QString format, const QStringList& values) {
     for (const QString& value : values) {
         const qsizetype at = format.indexOf(QLatin1String("%@"));
         if (at < 0)
@@ -44,8 +43,7 @@ QString fill(QString format, const QStringList& values)
 } // namespace
 
 FWTOCPCaptureSource::FWTOCPCaptureSource(OCPDeviceManager* manager, QObject* parent)
-    : FWTCIImageCaptureSource(parent), m_manager(manager ? manager : OCPDeviceManager::sharedManager())
-{
+    : FWTCIImageCaptureSource(parent), m_manager(manager ? manager : OCPDeviceManager::sharedManager()) {
     registerForNotifications();
     setIsCaptureDeviceAuthorized(false);
     if (!m_manager->isRunning())
@@ -53,37 +51,34 @@ FWTOCPCaptureSource::FWTOCPCaptureSource(OCPDeviceManager* manager, QObject* par
     m_devices = m_manager->knownDevices();
     connect(&platform::UserDefaults::standardUserDefaults(), &platform::UserDefaults::valueChanged, this,
             [this](const QString& key) {
-                if (key == FWTDisplayFrameOverlayGridKey || key == FWTDisplayFrameOverlayGridRowsKey ||
-                    key == FWTDisplayFrameOverlayGridColumnsKey)
+                if (key == FWTDisplayFrameOverlayGridKey || key == FWTDisplayFrameOverlayGridRowsKey
+                    || key == FWTDisplayFrameOverlayGridColumnsKey)
                     updateShowGridStatusForAllDevices();
             });
     platform::NotificationCenter::defaultCenter().addObserver(
-        this, FWTMovieSettingsDidChangeNotification, nullptr, [this](const platform::Notification&) { refreshDesiredOutputSize(); });
+        this, FWTMovieSettingsDidChangeNotification, nullptr,
+        [this](const platform::Notification&) { refreshDesiredOutputSize(); });
 }
 
-FWTOCPCaptureSource::~FWTOCPCaptureSource()
-{
+FWTOCPCaptureSource::~FWTOCPCaptureSource() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     m_settingsModeObservation = {};
     m_captureGuardTimer.reset();
     m_optionsPanel.reset();
 }
 
-void FWTOCPCaptureSource::registerSourceClass(FWTCaptureSourceRegistry& registry)
-{
+void FWTOCPCaptureSource::registerSourceClass(FWTCaptureSourceRegistry& registry) {
     FWTRegisterSingleSource<FWTOCPCaptureSource>(registry, QStringLiteral("FWTOCPCaptureSource"));
 }
 
-QIcon FWTOCPCaptureSource::icon() const
-{
+QIcon FWTOCPCaptureSource::icon() const {
     return QIcon(platform::Bundle::mainBundle()->pathForResource(QStringLiteral("source-ios"), QStringLiteral("png"),
                                                                  QStringLiteral("Images")));
 }
 
 // --- link notifications --------------------------------------------------------------------
 
-void FWTOCPCaptureSource::registerForNotifications()
-{
+void FWTOCPCaptureSource::registerForNotifications() {
     auto& center = platform::NotificationCenter::defaultCenter();
     // The manager posts on the main thread.
     center.addObserver(this, OCPDeviceManagerDidAddDeviceNotification, nullptr,
@@ -91,15 +86,15 @@ void FWTOCPCaptureSource::registerForNotifications()
     center.addObserver(this, OCPDeviceManagerDidRemoveDeviceNotification, nullptr,
                        [this](const platform::Notification& n) { deviceRemoved(n.object); });
     // Pictures reach the application on the main thread.
-    center.addObserver(this, OCPDeviceReceivedRemotelyCapturedImageNotification, nullptr,
-                       [this](const platform::Notification& n) {
-                           const QPointer<QObject> device(n.object);
-                           const QVariantMap info = n.userInfo;
-                           if (platform::isMainThread())
-                               remotelyCapturedImage(device, info);
-                           else
-                               platform::dispatchMain(this, [this, device, info] { remotelyCapturedImage(device, info); });
-                       });
+    center.addObserver(
+        this, OCPDeviceReceivedRemotelyCapturedImageNotification, nullptr, [this](const platform::Notification& n) {
+            const QPointer<QObject> device(n.object);
+            const QVariantMap info = n.userInfo;
+            if (platform::isMainThread())
+                remotelyCapturedImage(device, info);
+            else
+                platform::dispatchMain(this, [this, device, info] { remotelyCapturedImage(device, info); });
+        });
     // The rest comes on the device's processing queue: the state the window shows changes
     // on the main thread only.
     auto onMain = [this](const QString& name, std::function<void(const std::shared_ptr<OCPDevice>&)> reaction) {
@@ -134,8 +129,7 @@ void FWTOCPCaptureSource::registerForNotifications()
     });
 }
 
-std::shared_ptr<OCPDevice> FWTOCPCaptureSource::knownDevice(const QObject* object) const
-{
+std::shared_ptr<OCPDevice> FWTOCPCaptureSource::knownDevice(const QObject* object) const {
     for (const auto& device : m_devices) {
         if (device.get() == object)
             return device;
@@ -143,14 +137,12 @@ std::shared_ptr<OCPDevice> FWTOCPCaptureSource::knownDevice(const QObject* objec
     return nullptr;
 }
 
-bool FWTOCPCaptureSource::isSelectedSourceOfController() const
-{
+bool FWTOCPCaptureSource::isSelectedSourceOfController() const {
     auto* controller = dynamic_cast<FWTCaptureSourceController*>(captureDelegate());
     return controller && controller->selectedSource() == this;
 }
 
-void FWTOCPCaptureSource::deviceAdded(const QObject* object)
-{
+void FWTOCPCaptureSource::deviceAdded(const QObject* object) {
     std::shared_ptr<OCPDevice> device;
     for (const auto& known : m_manager->knownDevices()) {
         if (known.get() == object)
@@ -165,13 +157,12 @@ void FWTOCPCaptureSource::deviceAdded(const QObject* object)
         updateShowGridStatusForDevice(device);
     }
     // The camera that vanished while selected is taken back when it returns.
-    if (isSelectedSourceOfController() && !m_selectedDevice && m_disconnectedDevice &&
-        m_disconnectedDevice->deviceIdentifier() == device->deviceIdentifier())
+    if (isSelectedSourceOfController() && !m_selectedDevice && m_disconnectedDevice
+        && m_disconnectedDevice->deviceIdentifier() == device->deviceIdentifier())
         selectDeviceWithName(menuName(*device));
 }
 
-void FWTOCPCaptureSource::deviceRemoved(const QObject* object)
-{
+void FWTOCPCaptureSource::deviceRemoved(const QObject* object) {
     const std::shared_ptr<OCPDevice> device = knownDevice(object);
     if (!device)
         return;
@@ -181,12 +172,13 @@ void FWTOCPCaptureSource::deviceRemoved(const QObject* object)
         // leave the window capturing.
         if (isCapturing() && m_captureDevice == device)
             endCaptureLater(FWTCaptureSourceError::captureErrorWithCode(9003));
-        showCard(documentText("RemoteSourceInterruptedMessage",
-                              "The connection to the Framewright Remote Camera has been unexpectedly interrupted"),
-                 fill(documentText("RemoteSourceInterruptedMessageDetail",
-                                   "Please restart the Framewright Remote Camera App on '%@' and reselect the source to "
-                                   "re-establish the connection."),
-                      {device->deviceName()}));
+        showCard(
+            documentText("RemoteSourceInterruptedMessage",
+                         "The connection to the Framewright Remote Camera has been unexpectedly interrupted"),
+            fill(documentText("RemoteSourceInterruptedMessageDetail",
+                              "Please restart the Framewright Remote Camera App on '%@' and reselect the source to "
+                              "re-establish the connection."),
+                 {device->deviceName()}));
         closeDeviceConnections();
     }
     postDevicesWillChangeNotification();
@@ -194,8 +186,7 @@ void FWTOCPCaptureSource::deviceRemoved(const QObject* object)
     postDevicesDidChangeNotification();
 }
 
-void FWTOCPCaptureSource::remotelyCapturedImage(const QObject* object, const QVariantMap& userInfo)
-{
+void FWTOCPCaptureSource::remotelyCapturedImage(const QObject* object, const QVariantMap& userInfo) {
     if (!object || !m_selectedDevice || m_selectedDevice.get() != object)
         return;
     // Only a camera that accepted this computer may put a picture into the movie.
@@ -215,18 +206,11 @@ void FWTOCPCaptureSource::remotelyCapturedImage(const QObject* object, const QVa
 
 // --- devices -------------------------------------------------------------------------------
 
-QString FWTOCPCaptureSource::menuName(const OCPDevice& device)
-{
-    return device.displayName();
-}
+QString FWTOCPCaptureSource::menuName(const OCPDevice& device) { return device.displayName(); }
 
-bool FWTOCPCaptureSource::hasDevices() const
-{
-    return !m_devices.isEmpty() || m_disconnectedDevice;
-}
+bool FWTOCPCaptureSource::hasDevices() const { return !m_devices.isEmpty() || m_disconnectedDevice; }
 
-QStringList FWTOCPCaptureSource::deviceNames() const
-{
+QStringList FWTOCPCaptureSource::deviceNames() const {
     QStringList names;
     for (const auto& device : m_devices)
         names << menuName(*device);
@@ -235,8 +219,7 @@ QStringList FWTOCPCaptureSource::deviceNames() const
     return names;
 }
 
-QString FWTOCPCaptureSource::selectedDeviceName() const
-{
+QString FWTOCPCaptureSource::selectedDeviceName() const {
     if (m_selectedDevice)
         return menuName(*m_selectedDevice);
     if (m_disconnectedDevice)
@@ -244,8 +227,7 @@ QString FWTOCPCaptureSource::selectedDeviceName() const
     return QString("");
 }
 
-std::shared_ptr<OCPDevice> FWTOCPCaptureSource::deviceWithName(const QString& name) const
-{
+std::shared_ptr<OCPDevice> FWTOCPCaptureSource::deviceWithName(const QString& name) const {
     for (const auto& device : m_devices) {
         if (menuName(*device) == name)
             return device;
@@ -253,8 +235,7 @@ std::shared_ptr<OCPDevice> FWTOCPCaptureSource::deviceWithName(const QString& na
     return nullptr;
 }
 
-bool FWTOCPCaptureSource::canSelectDeviceWithName(const QString& name) const
-{
+bool FWTOCPCaptureSource::canSelectDeviceWithName(const QString& name) const {
     if (m_selectedDevice && menuName(*m_selectedDevice) == name)
         return true;
     const std::shared_ptr<OCPDevice> device = deviceWithName(name);
@@ -266,8 +247,7 @@ bool FWTOCPCaptureSource::canSelectDeviceWithName(const QString& name) const
     return !device->isRemotelyUsed();
 }
 
-void FWTOCPCaptureSource::selectDeviceWithName(const QString& name)
-{
+void FWTOCPCaptureSource::selectDeviceWithName(const QString& name) {
     const std::shared_ptr<OCPDevice> device = deviceWithName(name);
     if (!device)
         return;
@@ -278,15 +258,13 @@ void FWTOCPCaptureSource::selectDeviceWithName(const QString& name)
         selectInCompatibleDevice(device);
 }
 
-void FWTOCPCaptureSource::deselectDeviceName(const QString&)
-{
+void FWTOCPCaptureSource::deselectDeviceName(const QString&) {
     m_disconnectedDevice.reset();
     if (m_selectedDevice)
         closeDeviceConnections();
 }
 
-void FWTOCPCaptureSource::setSelectedDevice(const std::shared_ptr<OCPDevice>& device)
-{
+void FWTOCPCaptureSource::setSelectedDevice(const std::shared_ptr<OCPDevice>& device) {
     if (m_selectedDevice == device)
         return;
     m_settingsModeObservation = {};
@@ -297,15 +275,16 @@ void FWTOCPCaptureSource::setSelectedDevice(const std::shared_ptr<OCPDevice>& de
         return;
     // The camera's settings mode is changed on its processing queue: the window follows on
     // the main thread.
-    m_settingsModeObservation = platform::observe(
-        device.get(), QStringLiteral("settingsModeEnabled"), platform::ObservingOption::New,
-        [this](const QVariant&, const QVariant&) { platform::dispatchMain(this, [this] { settingsModeDidChange(); }); });
+    m_settingsModeObservation =
+        platform::observe(device.get(), QStringLiteral("settingsModeEnabled"), platform::ObservingOption::New,
+                          [this](const QVariant&, const QVariant&) {
+                              platform::dispatchMain(this, [this] { settingsModeDidChange(); });
+                          });
     settingsModeDidChange();
     postPIODidUpdateRemotelyNotificationForDevice(device);
 }
 
-void FWTOCPCaptureSource::selectCompatibleDevice(const std::shared_ptr<OCPDevice>& device)
-{
+void FWTOCPCaptureSource::selectCompatibleDevice(const std::shared_ptr<OCPDevice>& device) {
     bool ready = false;
     if (canSelectDeviceWithName(menuName(*device))) {
         platform::Error error;
@@ -344,8 +323,7 @@ void FWTOCPCaptureSource::selectCompatibleDevice(const std::shared_ptr<OCPDevice
                   {QSysInfo::machineHostName()}));
 }
 
-void FWTOCPCaptureSource::selectInCompatibleDevice(const std::shared_ptr<OCPDevice>& device)
-{
+void FWTOCPCaptureSource::selectInCompatibleDevice(const std::shared_ptr<OCPDevice>& device) {
     // Never claimed nor connected, so never authorised: it cannot capture.
     postSelectedDeviceWillChangeNotification();
     setSelectedDevice(device);
@@ -357,8 +335,7 @@ void FWTOCPCaptureSource::selectInCompatibleDevice(const std::shared_ptr<OCPDevi
                   {device->deviceBundleShortVersion(), device->deviceName()}));
 }
 
-void FWTOCPCaptureSource::closeDeviceConnections()
-{
+void FWTOCPCaptureSource::closeDeviceConnections() {
     setIsCaptureDeviceAuthorized(false);
     setUnprocessedCaptureFrame({});
     for (const auto& device : std::as_const(m_devices)) {
@@ -374,30 +351,26 @@ void FWTOCPCaptureSource::closeDeviceConnections()
         closeSettingsPanel(this);
 }
 
-void FWTOCPCaptureSource::updateShowGridStatusForAllDevices()
-{
+void FWTOCPCaptureSource::updateShowGridStatusForAllDevices() {
     for (const auto& device : std::as_const(m_devices))
         updateShowGridStatusForDevice(device);
 }
 
-void FWTOCPCaptureSource::updateShowGridStatusForDevice(const std::shared_ptr<OCPDevice>& device)
-{
+void FWTOCPCaptureSource::updateShowGridStatusForDevice(const std::shared_ptr<OCPDevice>& device) {
     const auto& defaults = platform::UserDefaults::standardUserDefaults();
     device->setGridEnabled(defaults.boolForKey(FWTDisplayFrameOverlayGridKey),
                            int(defaults.integerForKey(FWTDisplayFrameOverlayGridRowsKey)),
                            int(defaults.integerForKey(FWTDisplayFrameOverlayGridColumnsKey)));
 }
 
-void FWTOCPCaptureSource::showCard(const QString& title, const QString& message)
-{
+void FWTOCPCaptureSource::showCard(const QString& title, const QString& message) {
     m_card = {title, message};
     updatePreviewWithTitle(title, message);
 }
 
 // --- pictures ------------------------------------------------------------------------------
 
-imaging::Image FWTOCPCaptureSource::updateRotationOfImage(const imaging::Image& image, int deviceOrientation)
-{
+imaging::Image FWTOCPCaptureSource::updateRotationOfImage(const imaging::Image& image, int deviceOrientation) {
     if (image.isNull())
         return image;
     // Exact quarter turns (y up, positive angles counter-clockwise) about the origin.
@@ -418,36 +391,31 @@ imaging::Image FWTOCPCaptureSource::updateRotationOfImage(const imaging::Image& 
     return image.withOriginAtZero().transformed(turn).withOriginAtZero();
 }
 
-imaging::Image FWTOCPCaptureSource::imageForDevice(const OCPImage& image, const OCPDevice* device) const
-{
+imaging::Image FWTOCPCaptureSource::imageForDevice(const OCPImage& image, const OCPDevice* device) const {
     const imaging::Image picture = imaging::Image::fromBitmap(image);
     return updateRotationOfImage(picture, device ? device->deviceOrientation() : 0);
 }
 
-void FWTOCPCaptureSource::deviceDidOutputImage(OCPDevice* device, const OCPImage& image, const QVariantMap&)
-{
+void FWTOCPCaptureSource::deviceDidOutputImage(OCPDevice* device, const OCPImage& image, const QVariantMap&) {
     if (!image || !m_selectedDevice || m_selectedDevice.get() != device)
         return;
     m_card = {};
     updatePreviewTextureWithImage(imageForDevice(image, device));
 }
 
-QSizeF FWTOCPCaptureSource::deviceDesiredOutputSize(OCPDevice*)
-{
+QSizeF FWTOCPCaptureSource::deviceDesiredOutputSize(OCPDevice*) {
     std::lock_guard lock(m_sizeMutex);
     return m_desiredOutputSize;
 }
 
-void FWTOCPCaptureSource::refreshDesiredOutputSize()
-{
+void FWTOCPCaptureSource::refreshDesiredOutputSize() {
     FWTMovie* movie = this->movie();
     const QSizeF size = movie && movie->isInitFinished() ? movie->movieViewSize() : QSizeF(0, 0);
     std::lock_guard lock(m_sizeMutex);
     m_desiredOutputSize = size;
 }
 
-bool FWTOCPCaptureSource::deviceShouldReconnectOnDisconnect(OCPDevice* device)
-{
+bool FWTOCPCaptureSource::deviceShouldReconnectOnDisconnect(OCPDevice* device) {
     // Asked on the link's queues: compare pointers only.
     return platform::isMainThread() ? (m_selectedDevice && m_selectedDevice.get() == device)
                                     : device && device->localUser() == static_cast<OCPDeviceLocalUserProtocol*>(this);
@@ -455,13 +423,11 @@ bool FWTOCPCaptureSource::deviceShouldReconnectOnDisconnect(OCPDevice* device)
 
 // --- capture -------------------------------------------------------------------------------
 
-bool FWTOCPCaptureSource::canCapture() const
-{
+bool FWTOCPCaptureSource::canCapture() const {
     return m_selectedDevice && isCaptureDeviceAuthorized() && m_selectedDevice->isAuthorized();
 }
 
-bool FWTOCPCaptureSource::captureForObject(QObject*, platform::Error* error)
-{
+bool FWTOCPCaptureSource::captureForObject(QObject*, platform::Error* error) {
     if (!canCapture())
         return platform::setError(error, FWTCaptureSourceError::captureErrorWithCode(1004));
     if (m_settingsPanelVisible) {
@@ -498,21 +464,18 @@ bool FWTOCPCaptureSource::captureForObject(QObject*, platform::Error* error)
     return false;
 }
 
-void FWTOCPCaptureSource::endCaptureLater(const platform::Error& error)
-{
+void FWTOCPCaptureSource::endCaptureLater(const platform::Error& error) {
     QTimer::singleShot(0, this, [this, error] { captureDidEndWithError(error); });
 }
 
-void FWTOCPCaptureSource::deviceDidCaptureImage(OCPDevice* device, const OCPImage& image, const QVariantMap&)
-{
+void FWTOCPCaptureSource::deviceDidCaptureImage(OCPDevice* device, const OCPImage& image, const QVariantMap&) {
     if (!isCapturing() || !m_captureDevice || m_captureDevice.get() != device || !image)
         return;
     setUnprocessedCaptureFrame(imageForDevice(image, device));
     endCaptureLater({});
 }
 
-void FWTOCPCaptureSource::deviceCapturingImageDidFail(OCPDevice* device, const platform::Error& error)
-{
+void FWTOCPCaptureSource::deviceCapturingImageDidFail(OCPDevice* device, const platform::Error& error) {
     // The camera the capture was asked of, selected or not any more: its expiry ends it.
     if (!isCapturing() || !m_captureDevice || m_captureDevice.get() != device)
         return;
@@ -520,8 +483,7 @@ void FWTOCPCaptureSource::deviceCapturingImageDidFail(OCPDevice* device, const p
                                    : FWTCaptureSourceError::captureErrorWithCode(1008, error));
 }
 
-void FWTOCPCaptureSource::captureDidEndWithError(const platform::Error& error)
-{
+void FWTOCPCaptureSource::captureDidEndWithError(const platform::Error& error) {
     // A capture ends once: a late second report (an expiry after the camera vanished) must
     // not end a later capture.
     if (!isCapturing())
@@ -534,8 +496,7 @@ void FWTOCPCaptureSource::captureDidEndWithError(const platform::Error& error)
     FWTCIImageCaptureSource::captureDidEndWithError(result);
 }
 
-void FWTOCPCaptureSource::captureDidCancel()
-{
+void FWTOCPCaptureSource::captureDidCancel() {
     m_captureGuardTimer.reset();
     m_captureDevice.reset();
     // The controller ends the cancelled session when it hears of the end.
@@ -545,15 +506,13 @@ void FWTOCPCaptureSource::captureDidCancel()
     });
 }
 
-double FWTOCPCaptureSource::minTimeLapseInterval() const
-{
+double FWTOCPCaptureSource::minTimeLapseInterval() const {
     return FWTCIImageStreamCaptureSource::minTimeLapseIntervalFor(*this);
 }
 
 // --- settings mode -------------------------------------------------------------------------
 
-void FWTOCPCaptureSource::settingsModeDidChange()
-{
+void FWTOCPCaptureSource::settingsModeDidChange() {
     if (!m_selectedDevice)
         return;
     const bool cameraInSettingsMode = m_selectedDevice->isSettingsModeEnabled();
@@ -563,39 +522,36 @@ void FWTOCPCaptureSource::settingsModeDidChange()
         closeSettingsPanel(nullptr);
 }
 
-void FWTOCPCaptureSource::openSettingsPanel(QObject*)
-{
+void FWTOCPCaptureSource::openSettingsPanel(QObject*) {
     m_settingsPanelVisible = true;
     if (m_selectedDevice)
         m_selectedDevice->setSettingsModeEnabled(true);
-    platform::NotificationCenter::defaultCenter().postNotificationName(FWTOCPCaptureSourceShouldShowSettingsOverlay, this);
+    platform::NotificationCenter::defaultCenter().postNotificationName(FWTOCPCaptureSourceShouldShowSettingsOverlay,
+                                                                       this);
 }
 
-void FWTOCPCaptureSource::closeSettingsPanel(QObject* sender)
-{
+void FWTOCPCaptureSource::closeSettingsPanel(QObject* sender) {
     m_settingsPanelVisible = false;
     if (m_selectedDevice)
         m_selectedDevice->setSettingsModeEnabled(false);
     if (sender != this)
         m_wasSettingsPanelVisible = false;
-    platform::NotificationCenter::defaultCenter().postNotificationName(FWTOCPCaptureSourceShouldHideSettingsOverlay, this);
+    platform::NotificationCenter::defaultCenter().postNotificationName(FWTOCPCaptureSourceShouldHideSettingsOverlay,
+                                                                       this);
 }
 
-void FWTOCPCaptureSource::hideSettingsPanel(QObject*)
-{
+void FWTOCPCaptureSource::hideSettingsPanel(QObject*) {
     m_wasSettingsPanelVisible = m_settingsPanelVisible;
     if (m_settingsPanelVisible)
         closeSettingsPanel(this);
 }
 
-void FWTOCPCaptureSource::restoreSettingsPanel(QObject*)
-{
+void FWTOCPCaptureSource::restoreSettingsPanel(QObject*) {
     if (m_wasSettingsPanelVisible)
         openSettingsPanel(this);
 }
 
-FWTCaptureSourcePanel* FWTOCPCaptureSource::sourceOptionsViewController()
-{
+FWTCaptureSourcePanel* FWTOCPCaptureSource::sourceOptionsViewController() {
     if (!m_optionsPanel)
         m_optionsPanel = std::make_unique<FWTOCPSourceOptionsViewController>(this);
     return m_optionsPanel.get();
@@ -603,8 +559,7 @@ FWTCaptureSourcePanel* FWTOCPCaptureSource::sourceOptionsViewController()
 
 // --- remote settings of the selected camera ------------------------------------------------
 
-void FWTOCPCaptureSource::postPIODidUpdateRemotelyNotificationForDevice(const std::shared_ptr<OCPDevice>& device)
-{
+void FWTOCPCaptureSource::postPIODidUpdateRemotelyNotificationForDevice(const std::shared_ptr<OCPDevice>& device) {
     if (!device)
         return;
     const QVariantMap info{{QStringLiteral("focusPointValue"), device->focusPoint()},
@@ -615,13 +570,11 @@ void FWTOCPCaptureSource::postPIODidUpdateRemotelyNotificationForDevice(const st
     });
 }
 
-QPointF FWTOCPCaptureSource::focusPoint() const
-{
+QPointF FWTOCPCaptureSource::focusPoint() const {
     return m_selectedDevice ? m_selectedDevice->focusPoint() : QPointF(0, 0);
 }
 
-void FWTOCPCaptureSource::setFocusPoint(const QPointF& point)
-{
+void FWTOCPCaptureSource::setFocusPoint(const QPointF& point) {
     if (!m_selectedDevice || m_selectedDevice->focusPoint() == point)
         return;
     willChange(QStringLiteral("focusPoint"));
@@ -629,13 +582,11 @@ void FWTOCPCaptureSource::setFocusPoint(const QPointF& point)
     didChange(QStringLiteral("focusPoint"));
 }
 
-QPointF FWTOCPCaptureSource::exposurePoint() const
-{
+QPointF FWTOCPCaptureSource::exposurePoint() const {
     return m_selectedDevice ? m_selectedDevice->exposurePoint() : QPointF(0, 0);
 }
 
-void FWTOCPCaptureSource::setExposurePoint(const QPointF& point)
-{
+void FWTOCPCaptureSource::setExposurePoint(const QPointF& point) {
     if (!m_selectedDevice || m_selectedDevice->exposurePoint() == point)
         return;
     willChange(QStringLiteral("exposurePoint"));
@@ -644,23 +595,21 @@ void FWTOCPCaptureSource::setExposurePoint(const QPointF& point)
 }
 
 bool FWTOCPCaptureSource::isEditingFocus() const { return m_selectedDevice && m_selectedDevice->isEditingFocus(); }
-void FWTOCPCaptureSource::setEditingFocus(bool editing)
-{
+void FWTOCPCaptureSource::setEditingFocus(bool editing) {
     if (m_selectedDevice)
         m_selectedDevice->setEditingFocus(editing);
 }
-bool FWTOCPCaptureSource::isEditingExposure() const { return m_selectedDevice && m_selectedDevice->isEditingExposure(); }
-void FWTOCPCaptureSource::setEditingExposure(bool editing)
-{
+bool FWTOCPCaptureSource::isEditingExposure() const {
+    return m_selectedDevice && m_selectedDevice->isEditingExposure();
+}
+void FWTOCPCaptureSource::setEditingExposure(bool editing) {
     if (m_selectedDevice)
         m_selectedDevice->setEditingExposure(editing);
 }
-bool FWTOCPCaptureSource::isEditingWhiteBalance() const
-{
+bool FWTOCPCaptureSource::isEditingWhiteBalance() const {
     return m_selectedDevice && m_selectedDevice->isEditingWhiteBalance();
 }
-void FWTOCPCaptureSource::setEditingWhiteBalance(bool editing)
-{
+void FWTOCPCaptureSource::setEditingWhiteBalance(bool editing) {
     if (m_selectedDevice)
         m_selectedDevice->setEditingWhiteBalance(editing);
 }
@@ -670,8 +619,7 @@ bool FWTOCPCaptureSource::hasWhiteBalance() const { return m_selectedDevice && m
 
 // --- clean-up ------------------------------------------------------------------------------
 
-void FWTOCPCaptureSource::cleanup()
-{
+void FWTOCPCaptureSource::cleanup() {
     m_settingsModeObservation = {};
     m_captureGuardTimer.reset();
     for (const auto& device : m_manager->knownDevices()) {

@@ -13,40 +13,29 @@
 #include <QToolButton>
 
 namespace {
-QString documentText(const char* english)
-{
+QString documentText(const char* english) {
     const QString key = QString::fromUtf8(english);
     return platform::localizedString(QStringLiteral("FWTDocument"), key, key);
 }
 // The camera's modes behind the two segments.
-int modeForSegment(int segment)
-{
-    return segment == 1 ? 2 : segment == 0 ? 0 : -1;
-}
+int modeForSegment(int segment) { return segment == 1 ? 2 : segment == 0 ? 0 : -1; }
 } // namespace
 
 FWTOCPSourceOptionsViewController::FWTOCPSourceOptionsViewController(FWTCaptureSource* source)
-    : FWTSourceOptionsViewController(source)
-{
-}
+    : FWTSourceOptionsViewController(source) {}
 
-FWTOCPSourceOptionsViewController::~FWTOCPSourceOptionsViewController()
-{
-    cleanupKVO();
-}
+FWTOCPSourceOptionsViewController::~FWTOCPSourceOptionsViewController() { cleanupKVO(); }
 
-FWTOCPCaptureSource* FWTOCPSourceOptionsViewController::ocpSource() const
-{
+FWTOCPCaptureSource* FWTOCPSourceOptionsViewController::ocpSource() const {
     auto* ocp = qobject_cast<FWTOCPCaptureSource*>(source());
     if (!ocp && source() && sDomainLevel[0] >= 1)
-        DXLog("%s - Error: source should be kind of class %@ but is %@.", __func__, QStringLiteral("FWTOCPCaptureSource"),
-              source()->name());
+        DXLog("%s - Error: source should be kind of class %@ but is %@.", __func__,
+              QStringLiteral("FWTOCPCaptureSource"), source()->name());
     return ocp;
 }
 
 QButtonGroup* FWTOCPSourceOptionsViewController::makeSegments(QWidget* view, QHBoxLayout* layout, const QString& title,
-                                                              const QString& first, const QString& second)
-{
+                                                              const QString& first, const QString& second) {
     layout->addWidget(new QLabel(title, view));
     auto* group = new QButtonGroup(view);
     group->setExclusive(true);
@@ -62,11 +51,11 @@ QButtonGroup* FWTOCPSourceOptionsViewController::makeSegments(QWidget* view, QHB
     return group;
 }
 
-void FWTOCPSourceOptionsViewController::buildControls(QWidget* view, QHBoxLayout* layout)
-{
+void FWTOCPSourceOptionsViewController::buildControls(QWidget* view, QHBoxLayout* layout) {
     m_exposure = makeSegments(view, layout, documentText("Exposure"), documentText("Locked"), documentText("Auto"));
     layout->addSpacing(8);
-    m_whiteBalance = makeSegments(view, layout, documentText("White Balance"), documentText("Locked"), documentText("Auto"));
+    m_whiteBalance =
+        makeSegments(view, layout, documentText("White Balance"), documentText("Locked"), documentText("Auto"));
     connect(m_exposure, &QButtonGroup::idClicked, this, [this](int id) { exposureAction(id); });
     connect(m_whiteBalance, &QButtonGroup::idClicked, this, [this](int id) { whiteBalanceAction(id); });
     m_configureButton = new QPushButton(documentText("Configure…"), view);
@@ -77,18 +66,13 @@ void FWTOCPSourceOptionsViewController::buildControls(QWidget* view, QHBoxLayout
     initializeKVO();
 }
 
-int FWTOCPSourceOptionsViewController::exposureSegment() const
-{
-    return m_exposure ? m_exposure->checkedId() : -1;
-}
+int FWTOCPSourceOptionsViewController::exposureSegment() const { return m_exposure ? m_exposure->checkedId() : -1; }
 
-int FWTOCPSourceOptionsViewController::whiteBalanceSegment() const
-{
+int FWTOCPSourceOptionsViewController::whiteBalanceSegment() const {
     return m_whiteBalance ? m_whiteBalance->checkedId() : -1;
 }
 
-void FWTOCPSourceOptionsViewController::exposureAction(int segment)
-{
+void FWTOCPSourceOptionsViewController::exposureAction(int segment) {
     FWTOCPCaptureSource* ocp = ocpSource();
     const std::shared_ptr<OCPDevice> device = ocp ? ocp->selectedDevice() : nullptr;
     if (!device)
@@ -100,8 +84,7 @@ void FWTOCPSourceOptionsViewController::exposureAction(int segment)
         device->setExposureMode(modeForSegment(segment));
 }
 
-void FWTOCPSourceOptionsViewController::whiteBalanceAction(int segment)
-{
+void FWTOCPSourceOptionsViewController::whiteBalanceAction(int segment) {
     FWTOCPCaptureSource* ocp = ocpSource();
     const std::shared_ptr<OCPDevice> device = ocp ? ocp->selectedDevice() : nullptr;
     if (!device)
@@ -113,8 +96,7 @@ void FWTOCPSourceOptionsViewController::whiteBalanceAction(int segment)
         device->setWhiteBalanceMode(modeForSegment(segment));
 }
 
-void FWTOCPSourceOptionsViewController::configureAction(QObject* sender)
-{
+void FWTOCPSourceOptionsViewController::configureAction(QObject* sender) {
     FWTOCPCaptureSource* ocp = ocpSource();
     if (!ocp)
         return;
@@ -129,14 +111,12 @@ void FWTOCPSourceOptionsViewController::configureAction(QObject* sender)
     }
 }
 
-void FWTOCPSourceOptionsViewController::cleanup()
-{
+void FWTOCPSourceOptionsViewController::cleanup() {
     cleanupKVO();
     FWTSourceOptionsViewController::cleanup();
 }
 
-void FWTOCPSourceOptionsViewController::initializeKVO()
-{
+void FWTOCPSourceOptionsViewController::initializeKVO() {
     FWTOCPCaptureSource* ocp = ocpSource();
     if (m_kvoInitialized || !ocp)
         return;
@@ -149,8 +129,7 @@ void FWTOCPSourceOptionsViewController::initializeKVO()
     observeDevice();
 }
 
-void FWTOCPSourceOptionsViewController::cleanupKVO()
-{
+void FWTOCPSourceOptionsViewController::cleanupKVO() {
     m_exposureMode = {};
     m_whiteBalanceMode = {};
     m_settingsMode = {};
@@ -158,8 +137,7 @@ void FWTOCPSourceOptionsViewController::cleanupKVO()
     m_kvoInitialized = false;
 }
 
-void FWTOCPSourceOptionsViewController::observeDevice()
-{
+void FWTOCPSourceOptionsViewController::observeDevice() {
     m_exposureMode = {};
     m_whiteBalanceMode = {};
     m_settingsMode = {};
@@ -169,7 +147,8 @@ void FWTOCPSourceOptionsViewController::observeDevice()
         // The camera announces its changes on its processing queue; the controls change
         // on the main thread.
         auto later = [this](const QVariant&, const QVariant&) { platform::dispatchMain(this, [this] { update(); }); };
-        m_exposureMode = platform::observe(device, QStringLiteral("exposureMode"), platform::ObservingOption::New, later);
+        m_exposureMode =
+            platform::observe(device, QStringLiteral("exposureMode"), platform::ObservingOption::New, later);
         m_whiteBalanceMode =
             platform::observe(device, QStringLiteral("whiteBalanceMode"), platform::ObservingOption::New, later);
         m_settingsMode =
@@ -178,8 +157,7 @@ void FWTOCPSourceOptionsViewController::observeDevice()
     update();
 }
 
-void FWTOCPSourceOptionsViewController::update()
-{
+void FWTOCPSourceOptionsViewController::update() {
     FWTOCPCaptureSource* ocp = ocpSource();
     const std::shared_ptr<OCPDevice> device = ocp ? ocp->selectedDevice() : nullptr;
     if (!device)

@@ -47,8 +47,8 @@ private:
     void observeDevice();
     // Brings the controls to the selected camera's state (main thread).
     void update();
-    QButtonGroup* makeSegments(QWidget* view, QHBoxLayout* layout, const QString& title,
-                               const QString& first, const QString& second);
+    QButtonGroup* makeSegments(QWidget* view, QHBoxLayout* layout, const QString& title, const QString& first,
+                               const QString& second);
 
     QPointer<QButtonGroup> m_exposure;
     QPointer<QButtonGroup> m_whiteBalance;

@@ -3,7 +3,6 @@
 #include "FWTCaptureSourceRegistry.h"
 #include "FWTOCPCaptureSource.h"
 
-void FWTRemoteCameraSourceInstaller::install()
-{
+void FWTRemoteCameraSourceInstaller::install() {
     FWTOCPCaptureSource::registerSourceClass(FWTCaptureSourceRegistry::shared());
 }

@@ -62,13 +62,9 @@ std::optional<QByteArray> readJournal(const QStringList& arguments) {
 
 } // namespace
 
-void DXConsole::setJournalProgram(const QString& program) {
-    programSlot() = program;
-}
+void DXConsole::setJournalProgram(const QString& program) { programSlot() = program; }
 
-void DXConsole::setIdentifier(const QString& value) {
-    identifierSlot() = value;
-}
+void DXConsole::setIdentifier(const QString& value) { identifierSlot() = value; }
 
 QString DXConsole::consoleLogTail(int lineCount) {
     const std::optional<QByteArray> output =
@@ -105,7 +101,8 @@ QString DXConsole::consoleLog() {
         bool ok = false;
         const qint64 micros = entry.value(QStringLiteral("__REALTIME_TIMESTAMP")).toString().toLongLong(&ok);
         if (ok) {
-            time = QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss +0000"));
+            time = QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::UTC)
+                       .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss +0000"));
         }
         const QString facility = entry.value(QStringLiteral("SYSLOG_FACILITY")).toString();
         const QString message = entry.value(QStringLiteral("MESSAGE")).toString();

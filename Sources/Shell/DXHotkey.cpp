@@ -16,14 +16,42 @@ struct BindingCharacter {
 };
 
 constexpr BindingCharacter BindingCharacters[] = {
-    {36, 0x000D}, {48, 0x0009}, {51, 0x0008}, {53, 0x001B}, {76, 0x0003}, {117, 0x007F},
+    {36, 0x000D},
+    {48, 0x0009},
+    {51, 0x0008},
+    {53, 0x001B},
+    {76, 0x0003},
+    {117, 0x007F},
     // F1..F12
-    {122, 0xF704}, {120, 0xF705}, {99, 0xF706}, {118, 0xF707}, {96, 0xF708}, {97, 0xF709},
-    {98, 0xF70A}, {100, 0xF70B}, {101, 0xF70C}, {109, 0xF70D}, {103, 0xF70E}, {111, 0xF70F},
+    {122, 0xF704},
+    {120, 0xF705},
+    {99, 0xF706},
+    {118, 0xF707},
+    {96, 0xF708},
+    {97, 0xF709},
+    {98, 0xF70A},
+    {100, 0xF70B},
+    {101, 0xF70C},
+    {109, 0xF70D},
+    {103, 0xF70E},
+    {111, 0xF70F},
     // F13..F19
-    {105, 0xF710}, {107, 0xF711}, {113, 0xF712}, {106, 0xF713}, {64, 0xF714}, {79, 0xF715}, {80, 0xF716},
-    {114, 0xF746}, {115, 0xF729}, {119, 0xF72B}, {116, 0xF72C}, {121, 0xF72D},
-    {123, 0xF702}, {124, 0xF703}, {125, 0xF701}, {126, 0xF700},
+    {105, 0xF710},
+    {107, 0xF711},
+    {113, 0xF712},
+    {106, 0xF713},
+    {64, 0xF714},
+    {79, 0xF715},
+    {80, 0xF716},
+    {114, 0xF746},
+    {115, 0xF729},
+    {119, 0xF72B},
+    {116, 0xF72C},
+    {121, 0xF72D},
+    {123, 0xF702},
+    {124, 0xF703},
+    {125, 0xF701},
+    {126, 0xF700},
 };
 
 std::optional<qint64> integerValue(const QVariant& value) {
@@ -107,9 +135,7 @@ std::optional<DXHotkey> DXHotkey::hotkeyWithEvent(const QKeyEvent* event) {
     return DXHotkey(press.keyCode < 0 ? -1 : (press.keyCode & 0xFFFF), press.modifierFlags);
 }
 
-quint32 DXHotkey::modifierFlags() const {
-    return m_modifierFlags & KeyCodes::DeviceIndependentModifierFlagsMask;
-}
+quint32 DXHotkey::modifierFlags() const { return m_modifierFlags & KeyCodes::DeviceIndependentModifierFlagsMask; }
 
 QVariantMap DXHotkey::dictionaryRepresentation() const {
     return {{KeyCodeKey, qint64(m_keyCode)}, {ModifierFlagsKey, qint64(m_modifierFlags)}};
@@ -190,7 +216,8 @@ QString DXHotkey::keyBindingStringForKeyCode(int keyCode, quint32 flags) {
 namespace DXHotkeyComparison {
 
 int compare(const QVariantMap& a, const QVariantMap& b) {
-    return DXHotkey::hotkeyWithDictionary(a).value_or(DXHotkey())
+    return DXHotkey::hotkeyWithDictionary(a)
+        .value_or(DXHotkey())
         .compare(DXHotkey::hotkeyWithDictionary(b).value_or(DXHotkey()));
 }
 

@@ -50,7 +50,8 @@ void DXHotkeyCell::endEditing(DXHotkeyView* editor) {
         return;
     }
     if (editor->representedHotkey() && m_controller) {
-        platform::setValueForKeyPath(m_controller, HotkeyKeyPath, editor->representedHotkey()->dictionaryRepresentation());
+        platform::setValueForKeyPath(m_controller, HotkeyKeyPath,
+                                     editor->representedHotkey()->dictionaryRepresentation());
     }
     emit commitData(editor);
     editor->setEditedCell(nullptr);

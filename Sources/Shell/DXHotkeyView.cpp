@@ -10,19 +10,13 @@
 
 using namespace platform;
 
-DXHotkeyView::DXHotkeyView(QWidget* parent) : QLineEdit(parent) {
-    setAlignment(Qt::AlignCenter);
-}
+DXHotkeyView::DXHotkeyView(QWidget* parent) : QLineEdit(parent) { setAlignment(Qt::AlignCenter); }
 
 DXHotkeyView::~DXHotkeyView() = default;
 
-DXHotkeyCell* DXHotkeyView::editedCell() const {
-    return m_cell;
-}
+DXHotkeyCell* DXHotkeyView::editedCell() const { return m_cell; }
 
-void DXHotkeyView::setEditedCell(DXHotkeyCell* cell) {
-    m_cell = cell;
-}
+void DXHotkeyView::setEditedCell(DXHotkeyCell* cell) { m_cell = cell; }
 
 QString DXHotkeyView::pressShortcutText() {
     static const QString text = localizedString(QStringLiteral("FWTPreference"), QStringLiteral("Press Shortcut"));

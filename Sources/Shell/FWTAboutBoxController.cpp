@@ -73,12 +73,14 @@ bool FWTAboutBoxController::loadPanel() {
     layout->addWidget(m_creditsView, 1);
 
     auto* buttons = new QHBoxLayout;
-    auto* maker = new QPushButton(platform::localizedString(ApplicationTable, QStringLiteral("Draxo Website"),
-                                                            QStringLiteral("Draxo Website")), panel);
+    auto* maker = new QPushButton(
+        platform::localizedString(ApplicationTable, QStringLiteral("Draxo Website"), QStringLiteral("Draxo Website")),
+        panel);
     auto* product = new QPushButton(platform::localizedString(ApplicationTable, QStringLiteral("Framewright Website"),
-                                                              QStringLiteral("Framewright Website")), panel);
-    m_creditsButton = new QPushButton(platform::localizedString(ApplicationTable, QStringLiteral("Credits"),
-                                                                QStringLiteral("Credits")), panel);
+                                                              QStringLiteral("Framewright Website")),
+                                    panel);
+    m_creditsButton = new QPushButton(
+        platform::localizedString(ApplicationTable, QStringLiteral("Credits"), QStringLiteral("Credits")), panel);
     // The recessed look: flat until pressed.
     m_creditsButton->setFlat(true);
     m_creditsButton->setCheckable(false);
@@ -151,9 +153,7 @@ void FWTAboutBoxController::setCredits(bool credits) {
     }
 }
 
-void FWTAboutBoxController::toggleCredits(const QVariant&) {
-    setCredits(!m_credits);
-}
+void FWTAboutBoxController::toggleCredits(const QVariant&) { setCredits(!m_credits); }
 
 void FWTAboutBoxController::openAddressForKey(const QString& key) {
     const QUrl url = onlineAddress ? onlineAddress(key) : QUrl();
@@ -163,10 +163,6 @@ void FWTAboutBoxController::openAddressForKey(const QString& key) {
     }
 }
 
-void FWTAboutBoxController::lauchDraxoWebsite(const QVariant&) {
-    openAddressForKey(DXDraxoURLKey);
-}
+void FWTAboutBoxController::lauchDraxoWebsite(const QVariant&) { openAddressForKey(DXDraxoURLKey); }
 
-void FWTAboutBoxController::lauchApplicationWebsite(const QVariant&) {
-    openAddressForKey(DXProductURLKey);
-}
+void FWTAboutBoxController::lauchApplicationWebsite(const QVariant&) { openAddressForKey(DXProductURLKey); }

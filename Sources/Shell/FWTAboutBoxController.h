@@ -13,7 +13,6 @@
 
 #include <functional>
 
-
 class FWTAboutBoxController : public QObject {
     Q_OBJECT
 public:

@@ -61,11 +61,12 @@ void localize() {
         "Framewright 2 requires QuickTime 7.6.3 (or later) to operate correctly. Please install the latest version. "
         "You can use the 'Software Update' menu entry in the Apple menu to do that."));
     s.quartzExtremeTitle = text(QStringLiteral("Insufficient Graphics Card for Framewright"));
-    s.quartzExtremeMessage = text(QStringLiteral(
-        "The graphics card installed in this Mac does not support Quartz Extreme. Framewright may not behave as expected."));
+    s.quartzExtremeMessage = text(QStringLiteral("The graphics card installed in this Mac does not support Quartz "
+                                                 "Extreme. Framewright may not behave as expected."));
     s.quitButton = text(QStringLiteral("Quit"));
     s.letMeTryButton = text(QStringLiteral("Let me try"));
-    s.helpersPaneName = platform::localizedString(PreferenceTable, QStringLiteral("Helpers"), QStringLiteral("Helpers"));
+    s.helpersPaneName =
+        platform::localizedString(PreferenceTable, QStringLiteral("Helpers"), QStringLiteral("Helpers"));
 }
 
 template <class F, class... Args>
@@ -134,9 +135,7 @@ void FWTAppDelegate::initializeClass(const FWTAppDelegateServices& services) {
     }
 }
 
-void FWTAppDelegate::resetClassForTesting() {
-    classState() = ClassState();
-}
+void FWTAppDelegate::resetClassForTesting() { classState() = ClassState(); }
 
 // --- creation ------------------------------------------------------------------------------
 
@@ -155,19 +154,21 @@ FWTAppDelegate::FWTAppDelegate(Edition edition, FWTAppDelegateServices services,
 
     // The review prompt's Feedback… buttons ask for the feedback assistant.
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
-    m_observations.push_back(center.addObserverForName(ShowFeedbackAssistantNotification, nullptr,
-                                                       [this](const platform::Notification&) {
-                                                           QMetaObject::invokeMethod(this, [this] {
-                                                               showFeedbackAssistant(QVariant());
-                                                           }, Qt::QueuedConnection);
-                                                       }));
+    m_observations.push_back(
+        center.addObserverForName(ShowFeedbackAssistantNotification, nullptr, [this](const platform::Notification&) {
+            QMetaObject::invokeMethod(
+                this, [this] { showFeedbackAssistant(QVariant()); }, Qt::QueuedConnection);
+        }));
     m_observations.push_back(center.addObserverForName(ShowFeedbackAssistantCrashReportNotification, nullptr,
                                                        [this](const platform::Notification&) {
-                                                           QMetaObject::invokeMethod(this, [this] {
-                                                               m_showCrashReportFeedback = true;
-                                                               showFeedbackAssistant(QVariant());
-                                                               m_showCrashReportFeedback = false;
-                                                           }, Qt::QueuedConnection);
+                                                           QMetaObject::invokeMethod(
+                                                               this,
+                                                               [this] {
+                                                                   m_showCrashReportFeedback = true;
+                                                                   showFeedbackAssistant(QVariant());
+                                                                   m_showCrashReportFeedback = false;
+                                                               },
+                                                               Qt::QueuedConnection);
                                                        }));
 }
 
@@ -180,9 +181,7 @@ void FWTAppDelegate::applicationWillFinishLaunching() {
     call(m_services.setupSpeechRecognition);
 }
 
-void FWTAppDelegate::clearTempFolder() {
-    call(m_services.cleanupExchangeFolder);
-}
+void FWTAppDelegate::clearTempFolder() { call(m_services.cleanupExchangeFolder); }
 
 void FWTAppDelegate::applicationDidFinishLaunching() {
     setupTracking();
@@ -248,19 +247,16 @@ void FWTAppDelegate::setupTracking() {
          m_isAppStore ? QStringLiteral("AppStore") : QStringLiteral("Download"));
 }
 
-void FWTAppDelegate::setupOCPManager() {
-    call(m_services.startRemoteCameraDiscovery);
-}
+void FWTAppDelegate::setupOCPManager() { call(m_services.startRemoteCameraDiscovery); }
 
-void FWTAppDelegate::setupDigitalStillCameraManager() {
-    call(m_services.startStillCameraDiscovery);
-}
+void FWTAppDelegate::setupDigitalStillCameraManager() { call(m_services.startStillCameraDiscovery); }
 
 // --- quit ----------------------------------------------------------------------------------
 
 FWTAppDelegate::TerminateReply FWTAppDelegate::applicationShouldTerminate() {
     m_stopping = true;
-    if (!m_shouldTerminateAfterAppStoreFeedback && m_feedbackController && m_feedbackController->triggerFeedback(this)) {
+    if (!m_shouldTerminateAfterAppStoreFeedback && m_feedbackController
+        && m_feedbackController->triggerFeedback(this)) {
         m_shouldTerminateAfterAppStoreFeedback = true;
         return TerminateCancel;
     }
@@ -285,9 +281,9 @@ FWTAppDelegate::TerminateReply FWTAppDelegate::applicationShouldTerminate() {
 
     if (waiting) {
         if (!m_shutdownProgress) {
-            m_shutdownProgress = std::make_unique<DXProgressSheet>(platform::localizedString(
-                DocumentTable, QStringLiteral("DocumentTerminatingShuttingDownSources"),
-                QStringLiteral("Shutting down Capture Sources")));
+            m_shutdownProgress = std::make_unique<DXProgressSheet>(
+                platform::localizedString(DocumentTable, QStringLiteral("DocumentTerminatingShuttingDownSources"),
+                                          QStringLiteral("Shutting down Capture Sources")));
             m_shutdownProgress->setIndeterminate(true);
             m_shutdownProgress->show();
         }
@@ -319,9 +315,9 @@ void FWTAppDelegate::removeDebugMenu() {
 }
 
 void FWTAppDelegate::removeAppStoreMenuItems() {
-    const QStringList hidden = m_isAppStore
-                                   ? QStringList{QStringLiteral("SoftwareUpdateItem"), QStringLiteral("AppMenuFirstSeparator")}
-                                   : QStringList{QStringLiteral("GetInTouchItem")};
+    const QStringList hidden =
+        m_isAppStore ? QStringList{QStringLiteral("SoftwareUpdateItem"), QStringLiteral("AppMenuFirstSeparator")}
+                     : QStringList{QStringLiteral("GetInTouchItem")};
     for (const QString& identifier : hidden) {
         if (MenuItem* item = itemWithIdentifier(identifier)) {
             item->setVisible(false);
@@ -338,7 +334,8 @@ void FWTAppDelegate::modifyHelpMenu() {
     if (!mainMenu) {
         return;
     }
-    const QString helpTitle = platform::localizedString(ApplicationTable, QStringLiteral("HelpMenuTitle"), QStringLiteral("Help"));
+    const QString helpTitle =
+        platform::localizedString(ApplicationTable, QStringLiteral("HelpMenuTitle"), QStringLiteral("Help"));
     Menu* help = nullptr;
     for (MenuItem* item : mainMenu->items()) {
         if (item->submenu() && item->title() == helpTitle) {
@@ -349,10 +346,10 @@ void FWTAppDelegate::modifyHelpMenu() {
         return;
     }
     help->addSeparatorItem();
-    MenuItem* item = help->addItem(
-        platform::localizedString(QStringLiteral("DXOnlineDefaults"), QStringLiteral("Upsale1to1RemoteCoaching"),
-                                  QStringLiteral("Upsale1to1RemoteCoaching")),
-        QString());
+    MenuItem* item = help->addItem(platform::localizedString(QStringLiteral("DXOnlineDefaults"),
+                                                             QStringLiteral("Upsale1to1RemoteCoaching"),
+                                                             QStringLiteral("Upsale1to1RemoteCoaching")),
+                                   QString());
     item->setObjectName(QStringLiteral("CoachingItem"));
     connect(item, &QAction::triggered, this, [this, coaching] { openOnlineAddress(coaching); });
 }
@@ -379,14 +376,15 @@ void FWTAppDelegate::removeMarkersMenu() {
 
 bool FWTAppDelegate::isOpenableOnlineAddress(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"));
+    return url.isValid() && !url.host().isEmpty()
+           && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"));
 }
 
 void FWTAppDelegate::openOnlineAddress(const QUrl& url) {
     if (!isOpenableOnlineAddress(url)) {
         if (!url.isEmpty()) {
-            DXLog(QStringLiteral("%s - Not opening %@: only web addresses are opened."), "-[FWTAppDelegate openOnlineAddress:]",
-                  url.toString());
+            DXLog(QStringLiteral("%s - Not opening %@: only web addresses are opened."),
+                  "-[FWTAppDelegate openOnlineAddress:]", url.toString());
         }
         return;
     }
@@ -416,9 +414,7 @@ void FWTAppDelegate::provideFeedback(const QVariant& sender) {
     showFeedbackAssistant(sender);
 }
 
-void FWTAppDelegate::feedbackAssistant(const QVariant& sender) {
-    showFeedbackAssistant(sender);
-}
+void FWTAppDelegate::feedbackAssistant(const QVariant& sender) { showFeedbackAssistant(sender); }
 
 void FWTAppDelegate::openFAQ(const QVariant&) {
     openOnlineAddress(call(m_services.onlineAddress, QStringLiteral("FaqURL")));
@@ -486,9 +482,7 @@ void FWTAppDelegate::analyseViews(const QVariant& sender) {
     detection.detectUsedClasses(sender);
 }
 
-void FWTAppDelegate::openApplicationLog(const QVariant&) {
-    call(m_services.openUrl, QUrl::fromLocalFile(DXLogPath()));
-}
+void FWTAppDelegate::openApplicationLog(const QVariant&) { call(m_services.openUrl, QUrl::fromLocalFile(DXLogPath())); }
 
 void FWTAppDelegate::crashApplication(const QVariant&) {
     // A real crash, so that the crash marker's signal handler runs as it would.
@@ -526,7 +520,8 @@ void FWTAppDelegate::loadAssistants() {
     }
 }
 
-void FWTAppDelegate::showAssistantWithID(const QString& identifier, const QVariant& sender, const QVariantMap& session) {
+void FWTAppDelegate::showAssistantWithID(const QString& identifier, const QVariant& sender,
+                                         const QVariantMap& session) {
     loadAssistants();
     if (!m_sharedAssistantController) {
         return;
@@ -561,9 +556,7 @@ void FWTAppDelegate::showGettingStartedMovieAssistant(const QVariant& sender) {
     showAssistantWithID(GettingStartedMovieAssistantID, sender);
 }
 
-void FWTAppDelegate::showFeedbackAssistant(const QVariant& sender) {
-    showAssistantWithID(FeedbackAssistantID, sender);
-}
+void FWTAppDelegate::showFeedbackAssistant(const QVariant& sender) { showAssistantWithID(FeedbackAssistantID, sender); }
 
 void FWTAppDelegate::showIssueReportAssistant(const QVariant& sender) {
     showAssistantWithID(FeedbackAssistantID, sender,
@@ -608,9 +601,7 @@ void FWTAppDelegate::showAppStoreFeedbackControllerForCrashReport(const QVariant
 
 // --- launch environment checks ---------------------------------------------------------------
 
-bool FWTAppDelegate::hasQuartzExtremeSupport() const {
-    return !classState().noQuartzExtreme;
-}
+bool FWTAppDelegate::hasQuartzExtremeSupport() const { return !classState().noQuartzExtreme; }
 
 void FWTAppDelegate::enterQuickTime() {
     call(m_services.validateQuickTimeComponents,
@@ -629,12 +620,12 @@ void FWTAppDelegate::handleComponentReport(bool nothingToReport, bool showWarnin
     if (nothingToReport || !defaults.boolForKey(ShowQuickTimeWarningKey)) {
         return;
     }
-    QString informative =
-        platform::localizedString(ApplicationTable, QStringLiteral("LocQuickTimeComponentAlertInformativeText"),
-                                  QStringLiteral("Some of the installed QuickTime components cause Framewright to quit "
-                                                 "unexpectly.\n\nPlease uninstall the following components to ensure that "
-                                                 "Framewright runs properly."))
-        + QStringLiteral("\n\n");
+    QString informative = platform::localizedString(
+                              ApplicationTable, QStringLiteral("LocQuickTimeComponentAlertInformativeText"),
+                              QStringLiteral("Some of the installed QuickTime components cause Framewright to quit "
+                                             "unexpectly.\n\nPlease uninstall the following components to ensure that "
+                                             "Framewright runs properly."))
+                          + QStringLiteral("\n\n");
     QStringList paths;
     for (const QUrl& url : components) {
         informative += url.fileName() + QLatin1Char('\n');
@@ -642,7 +633,8 @@ void FWTAppDelegate::handleComponentReport(bool nothingToReport, bool showWarnin
     }
     platform::Alert alert;
     alert.setAlertStyle(platform::Alert::Style::Warning);
-    alert.setMessageText(platform::localizedString(ApplicationTable, QStringLiteral("LocQuickTimeComponentAlertMessage"),
+    alert.setMessageText(platform::localizedString(ApplicationTable,
+                                                   QStringLiteral("LocQuickTimeComponentAlertMessage"),
                                                    QStringLiteral("Incompatible QuickTime components found.")));
     alert.setInformativeText(informative);
     alert.addButton(text(QStringLiteral("OK")));
@@ -669,8 +661,9 @@ void FWTAppDelegate::checkEnvironmentAndWarnUser() {
         return;
     }
     if (s.noQuartzExtreme) {
-        std::unique_ptr<DXAlert> alert(DXAlert::alertWithMessageText(s.quartzExtremeTitle, s.quitButton, s.letMeTryButton,
-                                                                     QString(), s.quartzExtremeMessage + QLatin1Char('\n')));
+        std::unique_ptr<DXAlert> alert(DXAlert::alertWithMessageText(s.quartzExtremeTitle, s.quitButton,
+                                                                     s.letMeTryButton, QString(),
+                                                                     s.quartzExtremeMessage + QLatin1Char('\n')));
         alert->setIdentifier(QuartzExtremeAlertIdentifier);
         if (alert->runModal() == platform::Alert::FirstButtonReturn) {
             call(m_services.requestTermination, this);
@@ -709,20 +702,25 @@ void FWTAppDelegate::checkSystemVersion() {
     const bool canContinue = minor == 7;
     platform::Alert alert;
     alert.setAlertStyle(platform::Alert::Style::Critical);
-    alert.setMessageText(platform::localizedString(ApplicationTable, QStringLiteral("LocMinimumSystemVersionAlertTitle"),
+    alert.setMessageText(platform::localizedString(ApplicationTable,
+                                                   QStringLiteral("LocMinimumSystemVersionAlertTitle"),
                                                    QStringLiteral("Later version of Mac OS X required.")));
     const QString message = platform::localizedString(
         ApplicationTable, QStringLiteral("LocMinimumSystemVersionAlertMessage"),
-        QStringLiteral("Framewright requires Max OS X Lion version 10.7.4 or later to run, you currently have version %@ "
-                       "installed. There are known bugs in the Mac OS X version that your are running that will cause "
-                       "problems with Framewright.\n\nChoose Software Update to quit Framewright and have Mac OS X check "
-                       "for the latest version available. Running the latest Mac OS X version is generally recommended by "
-                       "Apple as it improves stability and security of your computer. You can also choose to Continue, "
-                       "but this will malfunctions in Framewright.\n"));
-    alert.setInformativeText(QString(message).replace(QStringLiteral("%@"), QStringLiteral("10.%1.%2").arg(minor).arg(bugFix)));
-    alert.addButton(platform::localizedString(ApplicationTable, QStringLiteral("LocMinimumSystemVersionAlertSoftwareUpdate"),
+        QStringLiteral(
+            "Framewright requires Max OS X Lion version 10.7.4 or later to run, you currently have version %@ "
+            "installed. There are known bugs in the Mac OS X version that your are running that will cause "
+            "problems with Framewright.\n\nChoose Software Update to quit Framewright and have Mac OS X check "
+            "for the latest version available. Running the latest Mac OS X version is generally recommended by "
+            "Apple as it improves stability and security of your computer. You can also choose to Continue, "
+            "but this will malfunctions in Framewright.\n"));
+    alert.setInformativeText(
+        QString(message).replace(QStringLiteral("%@"), QStringLiteral("10.%1.%2").arg(minor).arg(bugFix)));
+    alert.addButton(platform::localizedString(ApplicationTable,
+                                              QStringLiteral("LocMinimumSystemVersionAlertSoftwareUpdate"),
                                               QStringLiteral("Software Update…")));
-    alert.addButton(canContinue ? platform::localizedString(ApplicationTable, QStringLiteral("LocMinimumSystemVersionAlertContinue"),
+    alert.addButton(canContinue ? platform::localizedString(ApplicationTable,
+                                                            QStringLiteral("LocMinimumSystemVersionAlertContinue"),
                                                             QStringLiteral("Continue Anyway"))
                                 : classState().quitButton);
     const int answer = alert.runModal();

@@ -52,8 +52,10 @@ public:
     inline static const QString SGIsThreadedKey = QStringLiteral("SGIsThreaded");
     inline static const QString UseSequenceGrabberKey = QStringLiteral("UseSequenceGrabber");
     inline static const QString QTSequenceGrabberSettingsKey = QStringLiteral("QT Sequence Grabber Settings");
-    inline static const QString QuartzExtremeAlertIdentifier = QStringLiteral("com.draxo.framewright.quartz_extreme_alert");
-    inline static const QString ShowFeedbackAssistantNotification = QStringLiteral("AppStoreFeedbackShowFeedbackAssistant");
+    inline static const QString QuartzExtremeAlertIdentifier =
+        QStringLiteral("com.draxo.framewright.quartz_extreme_alert");
+    inline static const QString ShowFeedbackAssistantNotification =
+        QStringLiteral("AppStoreFeedbackShowFeedbackAssistant");
     inline static const QString ShowFeedbackAssistantCrashReportNotification =
         QStringLiteral("AppStoreFeedbackShowFeedbackAssistantCrashReport");
     inline static const QString FeedbackSessionTypeIssueReport = QStringLiteral("com.draxo.Feedback.IssueReport");
@@ -61,7 +63,8 @@ public:
     // Assistant identifiers.
     inline static const QString WelcomeAssistantID = QStringLiteral("com.draxo.FWTAppStoreWelcomeAssistant");
     inline static const QString GetInTouchAssistantID = QStringLiteral("com.draxo.FWTAppStoreGetInTouchAssistant");
-    inline static const QString GettingStartedMovieAssistantID = QStringLiteral("com.draxo.FWTGettingStartedMovieAssistant");
+    inline static const QString GettingStartedMovieAssistantID =
+        QStringLiteral("com.draxo.FWTGettingStartedMovieAssistant");
     inline static const QString FeedbackAssistantID = QStringLiteral("com.draxo.fwtFeedbackAssistant");
 
     // Quit: how often a quit waiting for still cameras looks again, and for how long at most.

@@ -2,12 +2,12 @@
 
 #include "CrashMarker.h"
 #include "DXAppleEventManager.h"
-#include "FWTAboutBoxController.h"
 #include "DXOnlineDefaults.h"
 #include "DXPathUtils.h"
 #include "DXQuartzExtreme.h"
 #include "DXQuickTimeComponentValidator.h"
 #include "DXTracker.h"
+#include "FWTAboutBoxController.h"
 #include "FWTSpeechRecognition.h"
 #include "FWTTrackingManager.h"
 #include "FWTUserDefaultsController.h"
@@ -60,7 +60,9 @@ FWTAppDelegateServices FWTAppDelegateServices::standard() {
 
     s.toggleTrackingForUserDefaults = [] { FWTTrackingManager::defaultManager().toggleTrackingForUserDefaults(); };
     // Hits are refused without effect while tracking is off; the answers do not matter.
-    s.trackEvent = [](const QString& category, const QString& label) { DXTracker::sharedTracker().trackEvent(category, label); };
+    s.trackEvent = [](const QString& category, const QString& label) {
+        DXTracker::sharedTracker().trackEvent(category, label);
+    };
     s.trackPageview = [](const QString& page) { DXTracker::sharedTracker().trackPageview(page); };
     s.stopTracker = [] { DXTracker::sharedTracker().stopTracker(); };
     s.installMenuKeyEquivalents = [] { ShortcutPresets::installMenuKeyEquivalents(); };

@@ -42,7 +42,8 @@ struct FWTAppDelegateServices {
     std::function<void()> installMenuKeyEquivalents;
     // Reports the installed components that make the program misbehave: nothing to report,
     // switch the warning on again, the components' file URLs.
-    using ComponentReport = std::function<void(bool nothingToReport, bool showWarningAgain, const QList<QUrl>& components)>;
+    using ComponentReport =
+        std::function<void(bool nothingToReport, bool showWarningAgain, const QList<QUrl>& components)>;
     std::function<void(const ComponentReport& report)> validateQuickTimeComponents;
     std::function<void()> enterMovies;
     std::function<std::unique_ptr<FWTAssistantControllerInterface>()> makeAssistantController;

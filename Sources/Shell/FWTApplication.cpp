@@ -2,11 +2,11 @@
 
 #include "Application.h"
 #include "Bundle.h"
-#include "DocumentController.h"
-#include "FWTAppDelegate.h"
 #include "DXLog.h"
 #include "DXStringFormat.h"
 #include "DXTracker.h"
+#include "DocumentController.h"
+#include "FWTAppDelegate.h"
 #include "FWTSandboxLinks.h"
 #include "KeyCodes.h"
 #include "KeyEquivalentDispatcher.h"
@@ -39,7 +39,8 @@ FWTApplication::~FWTApplication() {
 }
 
 void FWTApplication::initializeClass() {
-    if (!FWTSandboxLinks::createSymlink(QStringLiteral("QuickTime"), QString()) && sDomainLevel[LoadingLogDomain] >= 1) {
+    if (!FWTSandboxLinks::createSymlink(QStringLiteral("QuickTime"), QString())
+        && sDomainLevel[LoadingLogDomain] >= 1) {
         DXLog(QStringLiteral("Could not create Symlink of \"QuickTime\" in Sandbox."));
     }
     if (!FWTSandboxLinks::createSymlink(QStringLiteral("com.apple.iApps.plist"), QStringLiteral("Preferences"))
@@ -62,9 +63,9 @@ ScriptingService::Reply FWTApplication::handlePerformActionCommand(const QVarian
     if (named.isValid() && ShortcutPresets::performActionForAppleScript(named.toString())) {
         return ScriptingService::Reply::success();
     }
-    const QString message = DXStringWithFormat(QStringLiteral("Cannot handle the action name '%@'. Valid action names are: %@"),
-                                               named.isValid() ? named : QVariant(),
-                                               ShortcutPresets::allAppleScriptActionNames());
+    const QString message =
+        DXStringWithFormat(QStringLiteral("Cannot handle the action name '%@'. Valid action names are: %@"),
+                           named.isValid() ? named : QVariant(), ShortcutPresets::allAppleScriptActionNames());
     return ScriptingService::Reply::failure(CannotHandleActionError, message);
 }
 
@@ -74,8 +75,8 @@ void FWTApplication::registerScriptingCommands() {
 }
 
 void FWTApplication::showHelp(const QVariant&) {
-    const QString help = Bundle::mainBundle()->pathForResource(QStringLiteral("index"), QStringLiteral("html"),
-                                                               QStringLiteral("Help"));
+    const QString help =
+        Bundle::mainBundle()->pathForResource(QStringLiteral("index"), QStringLiteral("html"), QStringLiteral("Help"));
     if (!help.isEmpty()) {
         Workspace::openUrl(QUrl::fromLocalFile(help));
     }

@@ -18,9 +18,10 @@ FWTApplicationMenuWindow::FWTApplicationMenuWindow(QWidget* parent) : QMainWindo
     if (platform::Menu* menu = platform::Application::mainMenu()) {
         menu->attachTo(menuBar());
     }
-    auto* hint = new QLabel(platform::localizedString(QStringLiteral("FWTApplication"), QStringLiteral("NoDocumentOpenHint"),
-                                                      QStringLiteral("No project is open. Choose New or Open… in the File menu.")),
-                            this);
+    auto* hint = new QLabel(
+        platform::localizedString(QStringLiteral("FWTApplication"), QStringLiteral("NoDocumentOpenHint"),
+                                  QStringLiteral("No project is open. Choose New or Open… in the File menu.")),
+        this);
     hint->setAlignment(Qt::AlignCenter);
     hint->setMargin(24);
     setCentralWidget(hint);
@@ -51,8 +52,8 @@ void FWTApplicationMenuWindow::update() {
 
 bool FWTApplicationMenuWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::Close) && qobject_cast<FWTDocumentWindow*>(watched)
-        && !m_updateQueued) {
+    if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::Close)
+        && qobject_cast<FWTDocumentWindow*>(watched) && !m_updateQueued) {
         // Decide once the window's own change is complete.
         m_updateQueued = true;
         QTimer::singleShot(0, this, &FWTApplicationMenuWindow::update);

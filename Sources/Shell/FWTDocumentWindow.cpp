@@ -52,7 +52,8 @@ bool FWTDocumentWindow::eventFilter(QObject* watched, QEvent* event) {
             && KeyCodes::fromEvent(*static_cast<QKeyEvent*>(event)).isModifierOnly) {
             auto* key = static_cast<QKeyEvent*>(event);
             // A change of the modifier state, not every event: Qt may pass one release twice.
-            const quint32 flags = KeyCodes::fromEvent(*key).modifierFlags & KeyCodes::DeviceIndependentModifierFlagsMask;
+            const quint32 flags =
+                KeyCodes::fromEvent(*key).modifierFlags & KeyCodes::DeviceIndependentModifierFlagsMask;
             if (flags != m_modifierFlags || !m_modifierFlagsKnown) {
                 m_modifierFlags = flags;
                 m_modifierFlagsKnown = true;
@@ -67,14 +68,14 @@ void FWTDocumentWindow::handleFlagsChanged(QKeyEvent* event) {
     if (m_mouseMovedView && QApplication::focusWidget() != m_mouseMovedView) {
         dynamic_cast<FWTMouseMovedEventsView*>(m_mouseMovedView.data())->flagsChanged(event);
     }
-    NotificationCenter::defaultCenter().postNotificationName(FWTDocumentWindowEventModifierFlagsChangedNotification, this);
+    NotificationCenter::defaultCenter().postNotificationName(FWTDocumentWindowEventModifierFlagsChangedNotification,
+                                                             this);
 }
 
 void FWTDocumentWindow::keyPressEvent(QKeyEvent* event) {
     const KeyCodes::KeyPress press = KeyCodes::fromEvent(*event);
     // Only the bare space bar: Shift, Caps Lock or any other modifier leaves it alone.
-    if (press.keyCode == KeyCodes::KeySpace
-        && (press.modifierFlags & KeyCodes::DeviceIndependentModifierFlagsMask) == 0
+    if (press.keyCode == KeyCodes::KeySpace && (press.modifierFlags & KeyCodes::DeviceIndependentModifierFlagsMask) == 0
         && ShortcutPresets::performActionForKeyCode(KeyCodes::KeySpace, 0)) {
         event->accept();
         return;

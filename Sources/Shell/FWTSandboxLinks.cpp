@@ -14,7 +14,7 @@
 namespace {
 // Log domain of saving (the application's domain 2).
 constexpr int SavingLogDomain = 2;
-}
+} // namespace
 
 namespace FWTSandboxLinks {
 
@@ -42,9 +42,7 @@ QString libraryPOSIXPath() {
     return home.isEmpty() ? QString() : QDir(home).filePath(QStringLiteral("Library"));
 }
 
-QString containerLibraryPath() {
-    return QDir(QDir::homePath()).filePath(QStringLiteral("Library"));
-}
+QString containerLibraryPath() { return QDir(QDir::homePath()).filePath(QStringLiteral("Library")); }
 
 bool createSymlink(const QString& name, const QString& subfolder) {
     return createSymlink(name, subfolder, libraryPOSIXPath(), containerLibraryPath());

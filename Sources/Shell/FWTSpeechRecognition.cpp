@@ -62,8 +62,8 @@ void FWTSpeechRecognition::setupSpeechRecognition() {
     // Each step only after the one before succeeded; what was made stays for the next tear-down.
     s.recognizer = std::move(recognizer);
     platform::Error error;
-    if (!s.recognizer->setPhrases(ShortcutPresets::allSpeechPhrases(), &error) ||
-        !s.recognizer->startListening(&error)) {
+    if (!s.recognizer->setPhrases(ShortcutPresets::allSpeechPhrases(), &error)
+        || !s.recognizer->startListening(&error)) {
         qInfo("Spoken commands are off: %s", qUtf8Printable(error.localizedDescription()));
     }
 }
@@ -82,17 +82,11 @@ void FWTSpeechRecognition::resumeListening() {
     }
 }
 
-void FWTSpeechRecognition::setRecognizerFactory(RecognizerFactory factory) {
-    state().factory = std::move(factory);
-}
+void FWTSpeechRecognition::setRecognizerFactory(RecognizerFactory factory) { state().factory = std::move(factory); }
 
-platform::SpeechRecognizer* FWTSpeechRecognition::recognizer() {
-    return state().recognizer.get();
-}
+platform::SpeechRecognizer* FWTSpeechRecognition::recognizer() { return state().recognizer.get(); }
 
-void FWTSpeechRecognition::recognitionBegan() {
-    reportStatus(SpeechListeningStatus);
-}
+void FWTSpeechRecognition::recognitionBegan() { reportStatus(SpeechListeningStatus); }
 
 void FWTSpeechRecognition::recognitionDone(bool ok, const QString& phrase) {
     if (!ok) {

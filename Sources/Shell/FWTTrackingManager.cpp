@@ -19,9 +19,7 @@ const QString StringsTable = QStringLiteral("FWTApplication");
 
 } // namespace
 
-QString FWTTrackingManager::trackingAccountID() {
-    return QStringLiteral(FW_TRACKING_ACCOUNT_ID);
-}
+QString FWTTrackingManager::trackingAccountID() { return QStringLiteral(FW_TRACKING_ACCOUNT_ID); }
 
 FWTTrackingManager& FWTTrackingManager::defaultManager() {
     static FWTTrackingManager manager;
@@ -33,18 +31,16 @@ FWTTrackingManager& FWTTrackingManager::defaultManager() {
 
 FWTTrackingManager::FWTTrackingManager() = default;
 
-FWTTrackingManager::~FWTTrackingManager() {
-    stopObserving();
-}
+FWTTrackingManager::~FWTTrackingManager() { stopObserving(); }
 
 void FWTTrackingManager::observe() {
-    m_observation = QObject::connect(&UserDefaults::standardUserDefaults(), &UserDefaults::valueChanged,
-                                     [this](const QString& key) {
-                                         // A change before the question was answered waits for it.
-                                         if (key == EnabledKey && UserDefaults::standardUserDefaults().boolForKey(AskedKey)) {
-                                             toggleTrackingForUserDefaults();
-                                         }
-                                     });
+    m_observation = QObject::connect(
+        &UserDefaults::standardUserDefaults(), &UserDefaults::valueChanged, [this](const QString& key) {
+            // A change before the question was answered waits for it.
+            if (key == EnabledKey && UserDefaults::standardUserDefaults().boolForKey(AskedKey)) {
+                toggleTrackingForUserDefaults();
+            }
+        });
 }
 
 void FWTTrackingManager::stopObserving() {
@@ -65,9 +61,9 @@ bool FWTTrackingManager::userAllowsTracking() {
         QStringLiteral("Help Draxo Software to improve its products and services by automatically sending anonymous "
                        "diagnostic and usage data.")));
     alert.addButton(platform::localizedString(StringsTable, QStringLiteral("FWTTrackingUsageAlertDefaultButton"),
-                                                       QStringLiteral("Automatically Send")));
+                                              QStringLiteral("Automatically Send")));
     alert.addButton(platform::localizedString(StringsTable, QStringLiteral("FWTTrackingUsageAlertAlternateButton"),
-                                                       QStringLiteral("Don't Send")));
+                                              QStringLiteral("Don't Send")));
     const bool allowed = alert.runModal() == platform::Alert::FirstButtonReturn;
     // Our own writes must not toggle tracking behind this call's back.
     stopObserving();
@@ -105,6 +101,4 @@ void FWTTrackingManager::toggleTrackingForUserDefaults() {
     defaults.synchronize();
 }
 
-void FWTTrackingManager::resetForTesting() {
-    defaultManager().stopObserving();
-}
+void FWTTrackingManager::resetForTesting() { defaultManager().stopObserving(); }

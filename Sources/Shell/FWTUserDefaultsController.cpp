@@ -28,8 +28,8 @@ constexpr int ExchangeFolderNotCreated = 1;
 } // namespace
 
 bool FWTUserDefaultsController::registerPreferenceDefaults() {
-    const QString path = platform::Bundle::mainBundle()->pathForResource(QStringLiteral("FactoryDefaults"),
-                                                                         QStringLiteral("plist"));
+    const QString path =
+        platform::Bundle::mainBundle()->pathForResource(QStringLiteral("FactoryDefaults"), QStringLiteral("plist"));
     if (path.isEmpty()) {
         DXLog(QStringLiteral("Default preferences not found in bundle."));
         return false;

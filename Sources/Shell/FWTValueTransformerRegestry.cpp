@@ -35,7 +35,9 @@ const QList<FWTValueTransformerRegestry::Entry>& FWTValueTransformerRegestry::en
         {QStringLiteral("FWTOnionSkinsSliderTransformer"), QStringLiteral("FWTOnionSkinsSliderTransformer"), {}},
         {QStringLiteral("FloatToIntByFloorTransformer"), QStringLiteral("FloatToIntByFloorTransformer"), {}},
         {QStringLiteral("FWTGraphicsModeTransformer"), QStringLiteral("FWTGraphicsModeTransformer"), {}},
-        {QStringLiteral("DXEnabledDisabledTextColorTransformer"), QStringLiteral("DXEnabledDisabledTextColorTransformer"), {}},
+        {QStringLiteral("DXEnabledDisabledTextColorTransformer"),
+         QStringLiteral("DXEnabledDisabledTextColorTransformer"),
+         {}},
         {QStringLiteral("FWTStartStopStringTransformer"), QStringLiteral("FWTStartStopStringTransformer"), {}},
         {QStringLiteral("DXQECSSettingIDToNameTransformer"), QStringLiteral("DXQECSSettingIDToNameTransformer"), {}},
         {QStringLiteral("DXQECSSequenceIDToNameTransformer"), QStringLiteral("DXQECSSequenceIDToNameTransformer"), {}},
@@ -90,6 +92,4 @@ QStringList FWTValueTransformerRegestry::FWTRegsiterValueTransformer() {
     return registered;
 }
 
-void FWTValueTransformerRegestry::resetForTesting() {
-    configurableClasses().clear();
-}
+void FWTValueTransformerRegestry::resetForTesting() { configurableClasses().clear(); }

@@ -248,9 +248,7 @@ QStringList ShortcutPresets::allActionNamesOfKeyName(const QString& keyName, con
     return names;
 }
 
-QStringList ShortcutPresets::allSpeechPhrases() {
-    return allActionNamesOfKeyName(SpeechKey, EnabledKey);
-}
+QStringList ShortcutPresets::allSpeechPhrases() { return allActionNamesOfKeyName(SpeechKey, EnabledKey); }
 
 QStringList ShortcutPresets::allAppleScriptActionNames() {
     return allActionNamesOfKeyName(AppleScriptActionKey, QString());

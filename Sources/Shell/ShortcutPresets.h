@@ -9,7 +9,7 @@
 namespace platform {
 class Menu;
 class MenuItem;
-}
+} // namespace platform
 
 // The shortcut table: every keyboard shortcut, spoken command and scripted action of the
 // application is one record of it, held in the user default "User Shortcuts" (an ordered

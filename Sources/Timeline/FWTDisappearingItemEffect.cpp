@@ -10,9 +10,7 @@ namespace {
 
 class Puff : public QWidget {
 public:
-    explicit Puff(int side)
-        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput)
-    {
+    explicit Puff(int side) : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput) {
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_DeleteOnClose);
@@ -30,8 +28,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
@@ -54,8 +51,7 @@ private:
 
 } // namespace
 
-QWidget* FWTDisappearingItemEffect::show(QPoint globalCentre, int side)
-{
+QWidget* FWTDisappearingItemEffect::show(QPoint globalCentre, int side) {
     auto* puff = new Puff(side);
     puff->move(globalCentre - QPoint(side / 2, side / 2));
     puff->show();

@@ -5,15 +5,13 @@
 
 namespace FWTTimelineGeometry {
 
-double captureBandHeight(bool magnificationOn, double zoomFactor)
-{
+double captureBandHeight(bool magnificationOn, double zoomFactor) {
     if (!magnificationOn)
         return FrameBandMinimumHeight;
     return std::max(FrameBandMinimumHeight, std::floor(40 * zoomFactor + 18));
 }
 
-Bands bands(const BandInputs& in)
-{
+Bands bands(const BandInputs& in) {
     Bands b;
     const double w = in.width;
     const double trackHeight = in.minimized ? MinimizedTrackBandHeight : TrackBandHeight;
@@ -39,8 +37,7 @@ Bands bands(const BandInputs& in)
     return b;
 }
 
-double desiredWidth(const WidthInputs& in)
-{
+double desiredWidth(const WidthInputs& in) {
     const double f = in.frameRate;
     double x1 = 0;
     double x2 = 48;
@@ -56,25 +53,21 @@ double desiredWidth(const WidthInputs& in)
     return f * 8 + x2 - x1;
 }
 
-int originIndexFor(double negativeOffset, double frameRate, int currentOrigin)
-{
+int originIndexFor(double negativeOffset, double frameRate, int currentOrigin) {
     if (negativeOffset < 0)
         return int(std::rint(std::ceil(frameRate * std::fabs(negativeOffset))));
     return currentOrigin;
 }
 
-double viewWidth(double desired, int originIndex, double contentWidth)
-{
+double viewWidth(double desired, int originIndex, double contentWidth) {
     return std::floor(std::max(desired - originIndex * 8.0, contentWidth));
 }
 
-int slotCountForWidth(double width, int originIndex)
-{
+int slotCountForWidth(double width, int originIndex) {
     return int(std::rint(std::ceil((originIndex * 8.0 + width) * 0.125)));
 }
 
-QRectF rectForTrack(const FWTTimelineSlots& row, double offset, double duration, double frameRate)
-{
+QRectF rectForTrack(const FWTTimelineSlots& row, double offset, double duration, double frameRate) {
     const int o = row.originIndex();
     const double startFrames = offset * frameRate;
     const int start = o + int(std::lround(std::floor(startFrames)));
@@ -89,8 +82,7 @@ QRectF rectForTrack(const FWTTimelineSlots& row, double offset, double duration,
     return QRectF(x, 0, width, 0);
 }
 
-double magnifiedOffsetForNormalOffset(const FWTTimelineSlots& row, double normalOffset)
-{
+double magnifiedOffsetForNormalOffset(const FWTTimelineSlots& row, double normalOffset) {
     const double k = std::floor(normalOffset / 8);
     const int index = row.originIndex() + int(k);
     if (!row.exists(index))
@@ -99,8 +91,7 @@ double magnifiedOffsetForNormalOffset(const FWTTimelineSlots& row, double normal
     return s.x() + (normalOffset / 8 - k) * s.width();
 }
 
-std::optional<double> cutPointX(const FWTTimelineSlots& row, int cutPoint)
-{
+std::optional<double> cutPointX(const FWTTimelineSlots& row, int cutPoint) {
     if (row.count() == 0 || cutPoint < 0)
         return std::nullopt;
     const int o = row.originIndex();
@@ -114,8 +105,7 @@ std::optional<double> cutPointX(const FWTTimelineSlots& row, int cutPoint)
     return row.rect(o).left();
 }
 
-QRectF rectForPlayhead(const FWTTimelineSlots& row, int cutPoint, const QRectF& captureBand)
-{
+QRectF rectForPlayhead(const FWTTimelineSlots& row, int cutPoint, const QRectF& captureBand) {
     const auto x = cutPointX(row, cutPoint);
     if (!x)
         return {};

@@ -11,24 +11,16 @@
 
 namespace {
 
-QColor device(double r, double g, double b, double a = 1)
-{
+QColor device(double r, double g, double b, double a = 1) {
     return QColor::fromRgbF(float(r), float(g), float(b), float(a));
 }
 
-QColor device255(int r, int g, int b, double a = 1)
-{
-    return device(r / 255.0, g / 255.0, b / 255.0, a);
-}
+QColor device255(int r, int g, int b, double a = 1) { return device(r / 255.0, g / 255.0, b / 255.0, a); }
 
-QColor white(double w, double a)
-{
-    return device(w, w, w, a);
-}
+QColor white(double w, double a) { return device(w, w, w, a); }
 
 // An image of `size` filled with the stops drawn bottom to top (angle 90).
-QImage gradientImage(QSize size, const QGradientStops& stops)
-{
+QImage gradientImage(QSize size, const QGradientStops& stops) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -39,8 +31,7 @@ QImage gradientImage(QSize size, const QGradientStops& stops)
 }
 
 // Opaque at the left edge and clear at the right, or the other way round.
-QImage fadeImage(bool opaqueLeft)
-{
+QImage fadeImage(bool opaqueLeft) {
     QImage image(30, 31, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -51,8 +42,7 @@ QImage fadeImage(bool opaqueLeft)
     return image;
 }
 
-QBrush checkerboard()
-{
+QBrush checkerboard() {
     QPixmap tile(10, 10);
     tile.fill(Qt::white);
     QPainter p(&tile);
@@ -64,29 +54,25 @@ QBrush checkerboard()
 
 } // namespace
 
-QColor FWTTimelinePalette::withSaturationScaled(const QColor& colour, double factor)
-{
+QColor FWTTimelinePalette::withSaturationScaled(const QColor& colour, double factor) {
     float h, s, v, a;
     colour.getHsvF(&h, &s, &v, &a);
     return QColor::fromHsvF(h < 0 ? 0 : h, std::clamp(float(s * factor), 0.0f, 1.0f), v, a);
 }
 
-QColor FWTTimelinePalette::withSaturationRaised(const QColor& colour, double by)
-{
+QColor FWTTimelinePalette::withSaturationRaised(const QColor& colour, double by) {
     float h, s, v, a;
     colour.getHsvF(&h, &s, &v, &a);
     return QColor::fromHsvF(h < 0 ? 0 : h, std::min(1.0f, float(s + by)), v, a);
 }
 
-QColor FWTTimelinePalette::blended(const QColor& a, const QColor& b, double f)
-{
+QColor FWTTimelinePalette::blended(const QColor& a, const QColor& b, double f) {
     const double k = 1 - f;
     return device(a.redF() * k + b.redF() * f, a.greenF() * k + b.greenF() * f, a.blueF() * k + b.blueF() * f,
                   a.alphaF() * k + b.alphaF() * f);
 }
 
-FWTTimelinePalette::FWTTimelinePalette()
-{
+FWTTimelinePalette::FWTTimelinePalette() {
     backgroundBegin = device255(62, 64, 68);
     backgroundEnd = device255(87, 91, 96);
     secondMarkerColor = white(0.0, 0.66);
@@ -129,15 +115,13 @@ FWTTimelinePalette::FWTTimelinePalette()
     updateBackgroundImages(278);
 }
 
-void FWTTimelinePalette::updatePlayheadImages()
-{
+void FWTTimelinePalette::updatePlayheadImages() {
     // This desktop has no graphite control tint: the plain images serve every tint.
     cutPointIndicatorImage = DXNamedImage::imageNamed(QStringLiteral("tl_playhead_n"));
     cutPointIndicatorOverImage = DXNamedImage::imageNamed(QStringLiteral("tl_playhead_o"));
 }
 
-void FWTTimelinePalette::updateFrameGradientsAndImages(const QPalette& palette)
-{
+void FWTTimelinePalette::updateFrameGradientsAndImages(const QPalette& palette) {
     const QColor light = device(0.9, 0.9, 0.9);
     const QColor dark = device(0.7, 0.7, 0.7);
     const QColor hl = palette.color(QPalette::Active, QPalette::Highlight);
@@ -156,8 +140,7 @@ void FWTTimelinePalette::updateFrameGradientsAndImages(const QPalette& palette)
     frameBackgroundDirtyImage = gradientImage(QSize(3, 13), frameDirtyGradient);
 }
 
-void FWTTimelinePalette::updateBackgroundImages(double height)
-{
+void FWTTimelinePalette::updateBackgroundImages(double height) {
     const QGradientStops stops{{0.0, backgroundBegin}, {1.0, backgroundEnd}};
     const QSize size(128, std::max(1, int(std::ceil(height))));
     backgroundGradientImage = gradientImage(size, stops);

@@ -11,8 +11,7 @@
 
 #include <QPointer>
 
-void FWTTimelineParts::installIntoDocumentWindow()
-{
+void FWTTimelineParts::installIntoDocumentWindow() {
     auto& parts = FWTDocumentWindowParts::shared();
     parts.trackLabelView = [](FWTMovieDocumentWindowController*, QWidget* parent) -> FWTTrackLabelViewInterface* {
         return new FWTTrackLabelView(parent);
@@ -21,7 +20,8 @@ void FWTTimelineParts::installIntoDocumentWindow()
         auto* timeline = new FWTTimelineView(parent);
         if (wc) {
             // The window owns the timeline: it outlives none of these calls.
-            timeline->setAdjustHeightHandler([wc](double height) { wc->adjustWindowContentsToNewTimelineHeight(float(height)); });
+            timeline->setAdjustHeightHandler(
+                [wc](double height) { wc->adjustWindowContentsToNewTimelineHeight(float(height)); });
             timeline->setIsClosingQuery([wc] { return wc->isClosing(); });
             auto& hooks = timeline->windowHooks();
             hooks.documentUrl = [wc] {

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-void FWTTimelineSlots::relayout(double pointerX, double effectiveFactor, bool dragging, int cutSlot)
-{
+void FWTTimelineSlots::relayout(double pointerX, double effectiveFactor, bool dragging, int cutSlot) {
     const int n = m_count;
     m_factor = std::max(0.0, effectiveFactor);
     m_windowWidth = windowWidthForFactor(m_factor);
@@ -38,22 +37,19 @@ void FWTTimelineSlots::relayout(double pointerX, double effectiveFactor, bool dr
         m_lastMagnified = 0;
 }
 
-QRectF FWTTimelineSlots::rect(int index) const
-{
+QRectF FWTTimelineSlots::rect(int index) const {
     const double shift = index < m_cutSlot ? -m_gap : m_gap;
     const int c = m_centre;
     if (index < c - 2)
         return QRectF(m_windowOffset - SlotWidth * (c - 2) + SlotWidth * index + shift, 0, SlotWidth, SlotHeight);
     if (index > c + 3)
-        return QRectF(m_windowOffset + m_windowWidth + SlotWidth * (index - c - 4) + shift, 0, SlotWidth,
-                      SlotHeight);
+        return QRectF(m_windowOffset + m_windowWidth + SlotWidth * (index - c - 4) + shift, 0, SlotWidth, SlotHeight);
     const int j = index - (c - 2);
     const double g = m_growths[size_t(j)];
     return QRectF(m_windowX[size_t(j)] + shift, 0, SlotWidth + g, SlotHeight + g);
 }
 
-std::pair<int, int> FWTTimelineSlots::indexesBetween(double x0, double x1) const
-{
+std::pair<int, int> FWTTimelineSlots::indexesBetween(double x0, double x1) const {
     if (m_count == 0 || x1 < x0)
         return {0, -1};
     // A slot lies at most half a window and a gap away from its unmagnified place.

@@ -11,8 +11,7 @@
 namespace FWTTimelineTrackBandLayout {
 
 Waveform waveform(const FWTTimelineSlots& row, const WaveformInputs& in, const QRectF& rect, const QRectF& dirty,
-                  double visibleWidth)
-{
+                  double visibleWidth) {
     Waveform out;
     const double r = in.frameRate;
     const int o = row.originIndex();
@@ -56,8 +55,7 @@ Waveform waveform(const FWTTimelineSlots& row, const WaveformInputs& in, const Q
     return out;
 }
 
-double tileWidth(const PieceInputs& in)
-{
+double tileWidth(const PieceInputs& in) {
     if (!(in.thumbnailWidth > 0) || !(in.thumbnailHeight > 0))
         return 0;
     return in.pixelAspectRatio * in.thumbnailWidth / in.thumbnailHeight * 30.5;
@@ -66,27 +64,21 @@ double tileWidth(const PieceInputs& in)
 namespace {
 
 // The part of `a` left of x, or right of it.
-QRectF leftOf(const QRectF& a, double x)
-{
+QRectF leftOf(const QRectF& a, double x) {
     return QRectF(a.x(), a.y(), std::max(0.0, std::min(a.right(), x) - a.x()), a.height());
 }
 
-QRectF rightOf(const QRectF& a, double x)
-{
+QRectF rightOf(const QRectF& a, double x) {
     const double left = std::max(a.x(), x);
     return QRectF(left, a.y(), std::max(0.0, a.right() - left), a.height());
 }
 
-bool meets(const QRectF& a, const QRectF& b)
-{
-    return a.width() > 0 && b.width() > 0 && a.intersects(b);
-}
+bool meets(const QRectF& a, const QRectF& b) { return a.width() > 0 && b.width() > 0 && a.intersects(b); }
 
 } // namespace
 
 std::vector<Piece> pieces(const FWTTimelineSlots& row, const PieceInputs& in, const QRectF& trackRect,
-                          const QRectF& dirty, double visibleLeft, double visibleRight)
-{
+                          const QRectF& dirty, double visibleLeft, double visibleRight) {
     std::vector<Piece> out;
     const double tileW = tileWidth(in);
     const double r = in.frameRate;

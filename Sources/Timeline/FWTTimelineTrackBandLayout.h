@@ -19,17 +19,17 @@ inline constexpr int PointsPerFrame = 50;
 
 struct WaveformInputs {
     double frameRate = 0;
-    double offset = 0;       // the sound track's offset (seconds from the first frame)
-    double shadowTime = 0;   // the time track's shadow-movie time (seconds)
+    double offset = 0;     // the sound track's offset (seconds from the first frame)
+    double shadowTime = 0; // the time track's shadow-movie time (seconds)
     bool shadowRunning = false;
-    QByteArray minima;       // 50 points per frame, 128 is silence
+    QByteArray minima; // 50 points per frame, 128 is silence
     QByteArray maxima;
 };
 
 struct Waveform {
-    std::vector<QRectF> bars;        // one point wide each
-    std::optional<QRectF> playhead;  // the audio playhead while the time track plays
-    bool allocationFailed = false;   // the bar buffer could not be had: nothing is drawn
+    std::vector<QRectF> bars;       // one point wide each
+    std::optional<QRectF> playhead; // the audio playhead while the time track plays
+    bool allocationFailed = false;  // the bar buffer could not be had: nothing is drawn
 };
 
 // The bars of a waveform drawn in `rect` (its vertical middle is silence), for the slots that
@@ -41,13 +41,13 @@ Waveform waveform(const FWTTimelineSlots& row, const WaveformInputs& in, const Q
 
 struct PieceInputs {
     double pixelAspectRatio = 1;
-    double thumbnailWidth = 0;   // the track's thumbnail pixel size
+    double thumbnailWidth = 0; // the track's thumbnail pixel size
     double thumbnailHeight = 0;
     double frameRate = 0;
-    double startTimeCode = 0;    // frames
-    double offset = 0;           // seconds
-    double duration = 0;         // seconds
-    bool continuous = true;      // no sound child: pictures everywhere
+    double startTimeCode = 0; // frames
+    double offset = 0;        // seconds
+    double duration = 0;      // seconds
+    bool continuous = true;   // no sound child: pictures everywhere
     double magnificationFactor = 0;
     double firstMagnifiedOffset = 0;
     double lastMagnifiedOffset = 0;
@@ -59,7 +59,7 @@ struct Piece {
     QRectF source;         // in thumbnail pixels (y 0, height th)
     bool fadeLeft = false; // meets the fade band left of the magnified zone
     bool fadeRight = false;
-    QRectF fadeBand;       // that band
+    QRectF fadeBand; // that band
 };
 
 // tileW = p × tw ÷ th × 30.5. A zero or missing thumbnail size gives no pieces at all.

@@ -21,15 +21,11 @@
 
 namespace {
 
-bool meets(const QRectF& a, const QRectF& b)
-{
-    return a.width() > 0 && b.width() > 0 && a.intersects(b);
-}
+bool meets(const QRectF& a, const QRectF& b) { return a.width() > 0 && b.width() > 0 && a.intersects(b); }
 
 } // namespace
 
-QRectF FWTTimelineView::trackRectFor(FWTMovieTrack* track, const QRectF& band) const
-{
+QRectF FWTTimelineView::trackRectFor(FWTMovieTrack* track, const QRectF& band) const {
     QRectF t = band;
     if (track->trackRole() == FWTMovieTrack::ImageTrackRole) {
         // An image lasts as long as the movie.
@@ -37,7 +33,8 @@ QRectF FWTTimelineView::trackRectFor(FWTMovieTrack* track, const QRectF& band) c
         const int end = o + int(m_movie->frameCount());
         if (m_slots.exists(o)) {
             t.setX(m_slots.rect(o).x());
-            const double right = m_slots.exists(end) ? m_slots.rect(end).x() : m_slots.rect(m_slots.lastIndex()).right();
+            const double right =
+                m_slots.exists(end) ? m_slots.rect(end).x() : m_slots.rect(m_slots.lastIndex()).right();
             t.setWidth(right - t.x());
         }
     } else {
@@ -49,8 +46,7 @@ QRectF FWTTimelineView::trackRectFor(FWTMovieTrack* track, const QRectF& band) c
 }
 
 void FWTTimelineView::drawTrackBar(QPainter& p, const QRectF& t, const QRectF& dirty, QColor begin, QColor end,
-                                   bool splitAtFirstFrame)
-{
+                                   bool splitAtFirstFrame) {
     (void)dirty;
     const QRectF visible = visibleRect();
     const int o = m_slots.originIndex();
@@ -92,8 +88,7 @@ void FWTTimelineView::drawTrackBar(QPainter& p, const QRectF& t, const QRectF& d
     vline(t.x(), t.y(), t.y() + t.height(), border);
 }
 
-void FWTTimelineView::drawSoundTrackInRect(QPainter& p, const QRectF& dirty)
-{
+void FWTTimelineView::drawSoundTrackInRect(QPainter& p, const QRectF& dirty) {
     auto* sound = dynamic_cast<FWTSoundTrack*>(m_movie->firstTrackForRole(FWTMovieTrack::SoundTrackRole));
     if (!sound)
         return;
@@ -114,8 +109,7 @@ void FWTTimelineView::drawSoundTrackInRect(QPainter& p, const QRectF& dirty)
         p.fillRect(toViewport(t.intersected(visibleRect())), m_palette.draggingCompositionColor);
 }
 
-void FWTTimelineView::drawCueVideoTrackInRect(QPainter& p, const QRectF& dirty)
-{
+void FWTTimelineView::drawCueVideoTrackInRect(QPainter& p, const QRectF& dirty) {
     FWTMovieTrack* cue = m_movie->firstTrackForRole(FWTMovieTrack::CueVideoSyncRole);
     if (!cue)
         return;
@@ -143,8 +137,7 @@ void FWTTimelineView::drawCueVideoTrackInRect(QPainter& p, const QRectF& dirty)
 }
 
 void FWTTimelineView::drawTrack(QPainter& p, FWTMovieTrack* track, const QRectF& band, const QRectF& dirty,
-                                QColor begin, QColor end, QColor wave)
-{
+                                QColor begin, QColor end, QColor wave) {
     const QRectF t = trackRectFor(track, band);
     if (!meets(t, dirty))
         return;
@@ -165,8 +158,7 @@ void FWTTimelineView::drawTrack(QPainter& p, FWTMovieTrack* track, const QRectF&
 }
 
 void FWTTimelineView::drawSoundwaveForTrack(QPainter& p, FWTSoundTrack* sound, FWTMovieTrack* parent,
-                                            const QRectF& rect, const QRectF& dirty)
-{
+                                            const QRectF& rect, const QRectF& dirty) {
     FWTMovieTrack* timeTrack = parent ? parent : sound;
     FWTTimelineTrackBandLayout::WaveformInputs in;
     in.frameRate = m_movie->movieFrameRate();
@@ -192,8 +184,7 @@ void FWTTimelineView::drawSoundwaveForTrack(QPainter& p, FWTSoundTrack* sound, F
 }
 
 void FWTTimelineView::drawThumbnailsForTrack(QPainter& p, FWTVideoTrack* track, const QRectF& t, const QRectF& dirty,
-                                             bool continuous)
-{
+                                             bool continuous) {
     FWTTimelineTrackBandLayout::PieceInputs in;
     in.pixelAspectRatio = m_movie->moviePixelAspectRatio() > 0 ? m_movie->moviePixelAspectRatio() : 1;
     const QSizeF thumb = track->thumbnailPixelSize();
@@ -243,10 +234,11 @@ void FWTTimelineView::drawThumbnailsForTrack(QPainter& p, FWTVideoTrack* track, 
             }
             fp.end();
             const QRectF outside =
-                piece.fadeLeft ? QRectF(piece.rect.x(), piece.rect.y(), std::max(0.0, piece.fadeBand.x() - piece.rect.x()),
-                                        piece.rect.height())
-                               : QRectF(piece.fadeBand.right(), piece.rect.y(),
-                                        std::max(0.0, piece.rect.right() - piece.fadeBand.right()), piece.rect.height());
+                piece.fadeLeft
+                    ? QRectF(piece.rect.x(), piece.rect.y(), std::max(0.0, piece.fadeBand.x() - piece.rect.x()),
+                             piece.rect.height())
+                    : QRectF(piece.fadeBand.right(), piece.rect.y(),
+                             std::max(0.0, piece.rect.right() - piece.fadeBand.right()), piece.rect.height());
             const QRectF outsideInset = outside.adjusted(1, 1, -1, -1);
             if (outside.width() > 1 && !outsideInset.isEmpty())
                 p.fillRect(toViewport(outsideInset), m_palette.thumbnailCheckerboard);
@@ -260,8 +252,7 @@ void FWTTimelineView::drawThumbnailsForTrack(QPainter& p, FWTVideoTrack* track, 
     track->endGrouping();
 }
 
-void FWTTimelineView::drawTrackLabel(QPainter& p, const QString& text, const QRectF& t, const QRectF& dirty)
-{
+void FWTTimelineView::drawTrackLabel(QPainter& p, const QString& text, const QRectF& t, const QRectF& dirty) {
     if (isScrolling() || text.isEmpty())
         return;
     QFont font = QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);

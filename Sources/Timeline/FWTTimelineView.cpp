@@ -30,15 +30,11 @@
 
 namespace {
 
-platform::UserDefaults& defaults()
-{
-    return platform::UserDefaults::standardUserDefaults();
-}
+platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
 
 } // namespace
 
-FWTTimelineView::FWTTimelineView(QWidget* parent) : QAbstractScrollArea(parent)
-{
+FWTTimelineView::FWTTimelineView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -70,8 +66,7 @@ FWTTimelineView::FWTTimelineView(QWidget* parent) : QAbstractScrollArea(parent)
     m_contentSize = QSizeF(0, 0);
 }
 
-FWTTimelineView::~FWTTimelineView()
-{
+FWTTimelineView::~FWTTimelineView() {
     disconnect(m_defaultsConnection);
     stopKVO();
     m_notifications.clear();
@@ -79,8 +74,7 @@ FWTTimelineView::~FWTTimelineView()
 
 // --- connection ---
 
-void FWTTimelineView::setStopMotionMovie(FWTMovie* movie)
-{
+void FWTTimelineView::setStopMotionMovie(FWTMovie* movie) {
     if (movie != m_movie) {
         stopKVO();
         m_notifications.clear();
@@ -109,15 +103,15 @@ void FWTTimelineView::setStopMotionMovie(FWTMovie* movie)
             const auto edited = [](uint32_t role) {
                 return FWTTrackEditedNotificationFormat.arg(FWTMovieTrack::stringForRole(role));
             };
-            m_notifications.push_back(centre.addObserverForName(
-                edited(FWTMovieTrack::CaptureRole), nullptr,
-                [this](const platform::Notification& n) { captureTrackEdited(n.object); }));
-            m_notifications.push_back(centre.addObserverForName(
-                edited(FWTMovieTrack::SoundTrackRole), nullptr,
-                [this](const platform::Notification& n) { soundtrackEdited(n.object); }));
-            m_notifications.push_back(centre.addObserverForName(
-                edited(FWTMovieTrack::CueVideoSyncRole), nullptr,
-                [this](const platform::Notification& n) { cueVideoTrackEdited(n.object); }));
+            m_notifications.push_back(
+                centre.addObserverForName(edited(FWTMovieTrack::CaptureRole), nullptr,
+                                          [this](const platform::Notification& n) { captureTrackEdited(n.object); }));
+            m_notifications.push_back(
+                centre.addObserverForName(edited(FWTMovieTrack::SoundTrackRole), nullptr,
+                                          [this](const platform::Notification& n) { soundtrackEdited(n.object); }));
+            m_notifications.push_back(
+                centre.addObserverForName(edited(FWTMovieTrack::CueVideoSyncRole), nullptr,
+                                          [this](const platform::Notification& n) { cueVideoTrackEdited(n.object); }));
             if (FWTCaptureTrack* capture = movie->theCaptureTrack()) {
                 m_notifications.push_back(centre.addObserverForName(
                     FWTCaptureTrackDidDeleteFrames, capture,
@@ -138,8 +132,7 @@ void FWTTimelineView::setStopMotionMovie(FWTMovie* movie)
     m_palette.updateBackgroundImages(visibleRect().height());
 }
 
-void FWTTimelineView::bindOne(const QString& property, FWTMovieTrack* track, platform::Observation& binding)
-{
+void FWTTimelineView::bindOne(const QString& property, FWTMovieTrack* track, platform::Observation& binding) {
     binding.cancel();
     if (!track) {
         setProperty(property.toLatin1().constData(), false);
@@ -149,8 +142,7 @@ void FWTTimelineView::bindOne(const QString& property, FWTMovieTrack* track, pla
     binding = platform::bind(this, property, track, QStringLiteral("playbackEnabled"));
 }
 
-void FWTTimelineView::bindPlaybackEnabled()
-{
+void FWTTimelineView::bindPlaybackEnabled() {
     bindOne(QStringLiteral("soundtrackPlaybackEnabled"), m_movie->firstTrackForRole(FWTMovieTrack::SoundTrackRole),
             m_soundBinding);
     bindOne(QStringLiteral("rotoscopeTrackPlaybackEnabled"),
@@ -159,8 +151,7 @@ void FWTTimelineView::bindPlaybackEnabled()
     bindOne(QStringLiteral("foregroundTrackPlaybackEnabled"), foregroundTrack(), m_foregroundBinding);
 }
 
-void FWTTimelineView::setTrackLabelView(FWTTrackLabelView* labels)
-{
+void FWTTimelineView::setTrackLabelView(FWTTrackLabelView* labels) {
     disconnect(m_labelConnection);
     m_trackLabelView = labels;
     if (labels) {
@@ -172,13 +163,9 @@ void FWTTimelineView::setTrackLabelView(FWTTrackLabelView* labels)
     }
 }
 
-FWTTrackLabelView* FWTTimelineView::trackLabelView() const
-{
-    return m_trackLabelView;
-}
+FWTTrackLabelView* FWTTimelineView::trackLabelView() const { return m_trackLabelView; }
 
-void FWTTimelineView::windowWillClose()
-{
+void FWTTimelineView::windowWillClose() {
     m_trackScrollingTimer->stop();
     if (m_trackMouseTimer)
         m_trackMouseTimer->stop();
@@ -191,15 +178,13 @@ void FWTTimelineView::windowWillClose()
 }
 
 void FWTTimelineView::observeMovieKey(const QString& keyPath,
-                                      std::function<void(const QVariant&, const QVariant&)> reaction)
-{
-    m_movieObservations.push_back(platform::observe(
-        m_movie, keyPath, platform::ObservingOption::Old | platform::ObservingOption::New,
-        platform::ValueCallback(std::move(reaction))));
+                                      std::function<void(const QVariant&, const QVariant&)> reaction) {
+    m_movieObservations.push_back(platform::observe(m_movie, keyPath,
+                                                    platform::ObservingOption::Old | platform::ObservingOption::New,
+                                                    platform::ValueCallback(std::move(reaction))));
 }
 
-void FWTTimelineView::startKVO()
-{
+void FWTTimelineView::startKVO() {
     if (m_isRegisteredForKVO || !m_movie)
         return;
     observeMovieKey(QStringLiteral("cutPoint"),
@@ -212,7 +197,7 @@ void FWTTimelineView::startKVO()
                     [this](const QVariant& o, const QVariant& n) { selectionChanged(false, o.toInt(), n.toInt()); });
     observeMovieKey(QStringLiteral("frameCount"), [this](const QVariant&, const QVariant&) { updateView(); });
     for (const QString& key : {QStringLiteral("hasSoundTrack"), QStringLiteral("hasCueVideoTrack"),
-                              QStringLiteral("hasBackgroundTracks"), QStringLiteral("hasForegroundTracks")}) {
+                               QStringLiteral("hasBackgroundTracks"), QStringLiteral("hasForegroundTracks")}) {
         observeMovieKey(key, [this, key](const QVariant&, const QVariant&) { trackPresenceChanged(key); });
     }
     observeMovieKey(QStringLiteral("movieStartTimeCodeInFrames"),
@@ -224,8 +209,8 @@ void FWTTimelineView::startKVO()
     });
     // The preview movie changes its dirty range on its render thread: only the redraw
     // request crosses, on the main thread.
-    for (const QString& key : {QStringLiteral("theDXPreviewMovie.previewDirtyStart"),
-                              QStringLiteral("theDXPreviewMovie.previewDirtyEnd")}) {
+    for (const QString& key :
+         {QStringLiteral("theDXPreviewMovie.previewDirtyStart"), QStringLiteral("theDXPreviewMovie.previewDirtyEnd")}) {
         observeMovieKey(key, [this](const QVariant&, const QVariant&) {
             platform::dispatchMain(this, [this] { setNeedsDisplay(); });
         });
@@ -233,8 +218,7 @@ void FWTTimelineView::startKVO()
     m_isRegisteredForKVO = true;
 }
 
-void FWTTimelineView::stopKVO()
-{
+void FWTTimelineView::stopKVO() {
     if (!m_isRegisteredForKVO)
         return;
     m_movieObservations.clear();
@@ -243,8 +227,7 @@ void FWTTimelineView::stopKVO()
 
 // --- properties ---
 
-void FWTTimelineView::setIsTimeUnitFrames(bool frames)
-{
+void FWTTimelineView::setIsTimeUnitFrames(bool frames) {
     if (m_isTimeUnitFrames == frames)
         return;
     m_isTimeUnitFrames = frames;
@@ -252,8 +235,7 @@ void FWTTimelineView::setIsTimeUnitFrames(bool frames)
     emit isTimeUnitFramesChanged(frames);
 }
 
-void FWTTimelineView::setSoundtrackPlaybackEnabled(bool enabled)
-{
+void FWTTimelineView::setSoundtrackPlaybackEnabled(bool enabled) {
     if (m_soundtrackPlaybackEnabled == enabled)
         return;
     m_soundtrackPlaybackEnabled = enabled;
@@ -261,8 +243,7 @@ void FWTTimelineView::setSoundtrackPlaybackEnabled(bool enabled)
     emit soundtrackPlaybackEnabledChanged(enabled);
 }
 
-void FWTTimelineView::setRotoscopeTrackPlaybackEnabled(bool enabled)
-{
+void FWTTimelineView::setRotoscopeTrackPlaybackEnabled(bool enabled) {
     if (m_rotoscopeTrackPlaybackEnabled == enabled)
         return;
     m_rotoscopeTrackPlaybackEnabled = enabled;
@@ -270,8 +251,7 @@ void FWTTimelineView::setRotoscopeTrackPlaybackEnabled(bool enabled)
     emit rotoscopeTrackPlaybackEnabledChanged(enabled);
 }
 
-void FWTTimelineView::setBackgroundTrackPlaybackEnabled(bool enabled)
-{
+void FWTTimelineView::setBackgroundTrackPlaybackEnabled(bool enabled) {
     if (m_backgroundTrackPlaybackEnabled == enabled)
         return;
     m_backgroundTrackPlaybackEnabled = enabled;
@@ -279,8 +259,7 @@ void FWTTimelineView::setBackgroundTrackPlaybackEnabled(bool enabled)
     emit backgroundTrackPlaybackEnabledChanged(enabled);
 }
 
-void FWTTimelineView::setForegroundTrackPlaybackEnabled(bool enabled)
-{
+void FWTTimelineView::setForegroundTrackPlaybackEnabled(bool enabled) {
     if (m_foregroundTrackPlaybackEnabled == enabled)
         return;
     m_foregroundTrackPlaybackEnabled = enabled;
@@ -290,13 +269,11 @@ void FWTTimelineView::setForegroundTrackPlaybackEnabled(bool enabled)
 
 // --- geometry ---
 
-bool FWTTimelineView::minimizeTimelineHeight() const
-{
+bool FWTTimelineView::minimizeTimelineHeight() const {
     return m_trackLabelView && m_trackLabelView->minimizeTimelineHeight();
 }
 
-FWTTimelineGeometry::Bands FWTTimelineView::bands() const
-{
+FWTTimelineGeometry::Bands FWTTimelineView::bands() const {
     FWTTimelineGeometry::BandInputs in;
     in.width = m_contentSize.width();
     in.magnificationOn = defaults().boolForKey(FWTTimelineMagnificationDefaultsKey);
@@ -312,27 +289,23 @@ FWTTimelineGeometry::Bands FWTTimelineView::bands() const
     return FWTTimelineGeometry::bands(in);
 }
 
-QRectF FWTTimelineView::rectForPlayhead() const
-{
+QRectF FWTTimelineView::rectForPlayhead() const {
     return FWTTimelineGeometry::rectForPlayhead(m_slots, m_movie ? m_movie->cutPoint() : -1, rectForCaptureTrack());
 }
 
-QRectF FWTTimelineView::rectForTrack(FWTMovieTrack* track) const
-{
+QRectF FWTTimelineView::rectForTrack(FWTMovieTrack* track) const {
     if (!track || !m_movie)
         return {};
     return FWTTimelineGeometry::rectForTrack(m_slots, track->offset(), track->duration(), m_movie->movieFrameRate());
 }
 
-double FWTTimelineView::magnifiedOffsetForNormalOffset(double normalOffset) const
-{
+double FWTTimelineView::magnifiedOffsetForNormalOffset(double normalOffset) const {
     return FWTTimelineGeometry::magnifiedOffsetForNormalOffset(m_slots, normalOffset);
 }
 
 namespace {
 
-FWTMovieTrack* layerTrack(const FWTMovie* movie, int layerType)
-{
+FWTMovieTrack* layerTrack(const FWTMovie* movie, int layerType) {
     if (!movie)
         return nullptr;
     for (uint32_t role : {uint32_t(FWTMovieTrack::CueVideoRole), uint32_t(FWTMovieTrack::ImageTrackRole)}) {
@@ -346,34 +319,20 @@ FWTMovieTrack* layerTrack(const FWTMovie* movie, int layerType)
 
 } // namespace
 
-FWTMovieTrack* FWTTimelineView::foregroundTrack() const
-{
-    return layerTrack(m_movie, FWTMovieTrack::ForegroundLayer);
-}
+FWTMovieTrack* FWTTimelineView::foregroundTrack() const { return layerTrack(m_movie, FWTMovieTrack::ForegroundLayer); }
 
-FWTMovieTrack* FWTTimelineView::backgroundTrack() const
-{
-    return layerTrack(m_movie, FWTMovieTrack::BackgroundLayer);
-}
+FWTMovieTrack* FWTTimelineView::backgroundTrack() const { return layerTrack(m_movie, FWTMovieTrack::BackgroundLayer); }
 
-double FWTTimelineView::scrollX() const
-{
-    return horizontalScrollBar()->value();
-}
+double FWTTimelineView::scrollX() const { return horizontalScrollBar()->value(); }
 
-void FWTTimelineView::scrollToX(double x)
-{
-    horizontalScrollBar()->setValue(int(std::lround(x)));
-}
+void FWTTimelineView::scrollToX(double x) { horizontalScrollBar()->setValue(int(std::lround(x))); }
 
-QRectF FWTTimelineView::visibleRect() const
-{
+QRectF FWTTimelineView::visibleRect() const {
     const QRectF bounds(QPointF(0, 0), contentSize());
     return bounds.intersected(QRectF(scrollX(), 0, viewport()->width(), frameHeight()));
 }
 
-double FWTTimelineView::frameHeight() const
-{
+double FWTTimelineView::frameHeight() const {
     if (m_paintHeightOverride)
         return *m_paintHeightOverride;
     return std::max(m_contentSize.height(), double(viewport()->height()));
@@ -381,8 +340,7 @@ double FWTTimelineView::frameHeight() const
 
 // --- slots ---
 
-double FWTTimelineView::negativeOffset() const
-{
+double FWTTimelineView::negativeOffset() const {
     double result = 0;
     if (!m_movie)
         return result;
@@ -397,8 +355,7 @@ double FWTTimelineView::negativeOffset() const
     return result;
 }
 
-double FWTTimelineView::desiredWidth() const
-{
+double FWTTimelineView::desiredWidth() const {
     FWTTimelineGeometry::WidthInputs in;
     if (!m_movie)
         return FWTTimelineGeometry::desiredWidth(in);
@@ -429,8 +386,7 @@ double FWTTimelineView::desiredWidth() const
     return FWTTimelineGeometry::desiredWidth(in);
 }
 
-void FWTTimelineView::initializeFrames()
-{
+void FWTTimelineView::initializeFrames() {
     const double fps = m_movie ? m_movie->movieFrameRate() : 0;
     m_slots.setOriginIndex(FWTTimelineGeometry::originIndexFor(negativeOffset(), fps, m_slots.originIndex()));
     m_slots.setCount(m_movie ? int(m_movie->frameCount()) : 0);
@@ -438,8 +394,7 @@ void FWTTimelineView::initializeFrames()
     updateView();
 }
 
-void FWTTimelineView::updateView()
-{
+void FWTTimelineView::updateView() {
     if (m_isUpdatingView || (m_isClosing && m_isClosing()))
         return;
     m_isUpdatingView = true;
@@ -455,8 +410,7 @@ void FWTTimelineView::updateView()
     m_contentSize.setWidth(width);
     const double needed = FWTTimelineGeometry::topOf(bands().foreground) + 5;
     // A horizontal scroll bar takes room below the viewport when the content is wider.
-    const double allowance =
-        width > viewport()->width() ? horizontalScrollBar()->sizeHint().height() : 0;
+    const double allowance = width > viewport()->width() ? horizontalScrollBar()->sizeHint().height() : 0;
     const double withScroller = needed + allowance;
     if (m_adjustHeight && std::abs(height() - withScroller) > 0.5)
         m_adjustHeight(withScroller);
@@ -467,43 +421,37 @@ void FWTTimelineView::updateView()
     emit rowsChanged();
 }
 
-void FWTTimelineView::updateScrollBar()
-{
+void FWTTimelineView::updateScrollBar() {
     QScrollBar* bar = horizontalScrollBar();
     const int maximum = std::max(0, int(std::ceil(m_contentSize.width())) - viewport()->width());
     bar->setRange(0, maximum);
     bar->setPageStep(viewport()->width());
 }
 
-double FWTTimelineView::effectiveMagnificationFactor() const
-{
+double FWTTimelineView::effectiveMagnificationFactor() const {
     if (m_isSuppressingMagnification || !defaults().boolForKey(FWTTimelineMagnificationDefaultsKey))
         return 0;
     return m_magnificationFactor;
 }
 
-void FWTTimelineView::relayoutFrames(QPointF p)
-{
+void FWTTimelineView::relayoutFrames(QPointF p) {
     m_slots.relayout(p.x(), effectiveMagnificationFactor(), m_isDraggingFrames,
                      m_movie ? m_movie->cutPoint() + m_slots.originIndex() : 0);
 }
 
-void FWTTimelineView::validateMagnificationFactor()
-{
+void FWTTimelineView::validateMagnificationFactor() {
     const double z = defaults().doubleForKey(FWTTimelineZoomFactorDefaultsKey);
     const double v = m_magnificationAnimation->currentValue().toDouble();
     m_magnificationFactor = m_isMagnifying ? v * z : z - v * z;
 }
 
-void FWTTimelineView::updateAnimation()
-{
+void FWTTimelineView::updateAnimation() {
     validateMagnificationFactor();
     relayoutFrames(m_lastMouseMovedPoint);
     setNeedsDisplay();
 }
 
-void FWTTimelineView::setMagnifying(bool magnifying)
-{
+void FWTTimelineView::setMagnifying(bool magnifying) {
     m_isMagnifying = magnifying;
     QVariantAnimation* a = m_magnificationAnimation;
     if (a->state() == QAbstractAnimation::Running) {
@@ -518,8 +466,7 @@ void FWTTimelineView::setMagnifying(bool magnifying)
     }
 }
 
-void FWTTimelineView::setIsSuppressingMagnification(bool suppressing)
-{
+void FWTTimelineView::setIsSuppressingMagnification(bool suppressing) {
     if (m_isSuppressingMagnification == suppressing)
         return;
     m_isSuppressingMagnification = suppressing;
@@ -527,8 +474,7 @@ void FWTTimelineView::setIsSuppressingMagnification(bool suppressing)
     setNeedsDisplay();
 }
 
-void FWTTimelineView::scrollToPlayhead()
-{
+void FWTTimelineView::scrollToPlayhead() {
     if (m_isDraggingFrames || !m_movie || m_slots.count() == 0)
         return;
     const int c = m_movie->cutPoint();
@@ -544,8 +490,7 @@ void FWTTimelineView::scrollToPlayhead()
         scrollToX(x + 2 * visible.width() / 3 - visible.width());
 }
 
-std::pair<int, int> FWTTimelineView::rangeOfVisibleFrames() const
-{
+std::pair<int, int> FWTTimelineView::rangeOfVisibleFrames() const {
     const QRectF visible = visibleRect();
     const auto [first, last] = m_slots.indexesBetween(visible.left(), visible.right());
     if (first > last)
@@ -553,13 +498,9 @@ std::pair<int, int> FWTTimelineView::rangeOfVisibleFrames() const
     return {first, last - first + 1};
 }
 
-bool FWTTimelineView::isScrolling() const
-{
-    return m_trackScrollingTimer->isActive();
-}
+bool FWTTimelineView::isScrolling() const { return m_trackScrollingTimer->isActive(); }
 
-bool FWTTimelineView::isKeyWindow() const
-{
+bool FWTTimelineView::isKeyWindow() const {
     if (m_keyWindowOverride)
         return *m_keyWindowOverride;
     return isActiveWindow();
@@ -567,26 +508,22 @@ bool FWTTimelineView::isKeyWindow() const
 
 // --- repainting ---
 
-QRectF FWTTimelineView::toViewport(const QRectF& rect) const
-{
+QRectF FWTTimelineView::toViewport(const QRectF& rect) const {
     return QRectF(rect.x() - scrollX(), frameHeight() - rect.y() - rect.height(), rect.width(), rect.height());
 }
 
-void FWTTimelineView::setNeedsDisplayInRect(const QRectF& rect)
-{
+void FWTTimelineView::setNeedsDisplayInRect(const QRectF& rect) {
     emit displayRequested(rect);
     viewport()->update(toViewport(rect).toAlignedRect());
 }
 
-void FWTTimelineView::setNeedsDisplay()
-{
+void FWTTimelineView::setNeedsDisplay() {
     const QRectF all(QPointF(0, 0), contentSize());
     emit displayRequested(all);
     viewport()->update();
 }
 
-void FWTTimelineView::paintEvent(QPaintEvent* event)
-{
+void FWTTimelineView::paintEvent(QPaintEvent* event) {
     // The first painting with a movie looks whether the pointer is already over the strip.
     if (m_checkForMouseInside && m_movie) {
         m_checkForMouseInside = false;
@@ -601,21 +538,18 @@ void FWTTimelineView::paintEvent(QPaintEvent* event)
     drawRect(painter, dirty);
 }
 
-void FWTTimelineView::resizeEvent(QResizeEvent* event)
-{
+void FWTTimelineView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     updateView();
     m_palette.updateBackgroundImages(visibleRect().height());
 }
 
-void FWTTimelineView::scrollContentsBy(int, int)
-{
+void FWTTimelineView::scrollContentsBy(int, int) {
     contentViewBoundsDidChange();
     viewport()->update();
 }
 
-void FWTTimelineView::changeEvent(QEvent* event)
-{
+void FWTTimelineView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     switch (event->type()) {
     case QEvent::ActivationChange: {
@@ -636,8 +570,7 @@ void FWTTimelineView::changeEvent(QEvent* event)
     }
 }
 
-bool FWTTimelineView::event(QEvent* event)
-{
+bool FWTTimelineView::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QPoint local = viewport()->mapFrom(this, help->pos());
@@ -656,16 +589,14 @@ bool FWTTimelineView::event(QEvent* event)
 }
 
 // Scrolling: thumbnails are not requested and labels not drawn until the position rests.
-void FWTTimelineView::contentViewBoundsDidChange()
-{
+void FWTTimelineView::contentViewBoundsDidChange() {
     if (m_trackScrollingTimer->isActive())
         return;
     m_lastContentViewX = scrollX();
     m_trackScrollingTimer->start();
 }
 
-void FWTTimelineView::trackScrollingTimerFired()
-{
+void FWTTimelineView::trackScrollingTimerFired() {
     if (scrollX() == m_lastContentViewX) {
         m_trackScrollingTimer->stop();
         setNeedsDisplay();

@@ -54,13 +54,11 @@ inline const QString FWTFrameSelectionMimeType = QStringLiteral("application/x-d
 inline const QString FWTTimelineMagnificationDefaultsKey = QStringLiteral("TimelineMagnification");
 inline const QString FWTTimelineZoomFactorDefaultsKey = QStringLiteral("TimelineZoomFactor");
 
-class FWTTimelineView : public QAbstractScrollArea,
-                        public FWTTimelineViewInterface,
-                        public FWTMouseMovedEventsView {
+class FWTTimelineView : public QAbstractScrollArea, public FWTTimelineViewInterface, public FWTMouseMovedEventsView {
     Q_OBJECT
     Q_PROPERTY(bool isTimeUnitFrames READ isTimeUnitFrames WRITE setIsTimeUnitFrames NOTIFY isTimeUnitFramesChanged)
-    Q_PROPERTY(bool soundtrackPlaybackEnabled READ soundtrackPlaybackEnabled WRITE setSoundtrackPlaybackEnabled
-                   NOTIFY soundtrackPlaybackEnabledChanged)
+    Q_PROPERTY(bool soundtrackPlaybackEnabled READ soundtrackPlaybackEnabled WRITE setSoundtrackPlaybackEnabled NOTIFY
+                   soundtrackPlaybackEnabledChanged)
     Q_PROPERTY(bool rotoscopeTrackPlaybackEnabled READ rotoscopeTrackPlaybackEnabled WRITE
                    setRotoscopeTrackPlaybackEnabled NOTIFY rotoscopeTrackPlaybackEnabledChanged)
     Q_PROPERTY(bool backgroundTrackPlaybackEnabled READ backgroundTrackPlaybackEnabled WRITE
@@ -165,8 +163,7 @@ public:
     void setIsMouseDownInPlayhead(bool down) { m_isMouseDownInPlayhead = down; }
     int indexOfSelectedMarker() const { return m_indexOfSelectedMarker; }
     int markerSelection() const { return m_markerSelection; }
-    void setSelectedMarker(int index, int selection)
-    {
+    void setSelectedMarker(int index, int selection) {
         m_indexOfSelectedMarker = index;
         m_markerSelection = selection;
     }
@@ -351,8 +348,8 @@ private:
     void drawCutPoint(QPainter& p);
     void drawSoundTrackInRect(QPainter& p, const QRectF& dirty);
     void drawCueVideoTrackInRect(QPainter& p, const QRectF& dirty);
-    void drawTrack(QPainter& p, FWTMovieTrack* track, const QRectF& band, const QRectF& dirty, QColor begin,
-                   QColor end, QColor wave);
+    void drawTrack(QPainter& p, FWTMovieTrack* track, const QRectF& band, const QRectF& dirty, QColor begin, QColor end,
+                   QColor wave);
     void drawTrackBar(QPainter& p, const QRectF& trackRect, const QRectF& dirty, QColor begin, QColor end,
                       bool splitAtFirstFrame);
     void drawSoundwaveForTrack(QPainter& p, FWTSoundTrack* sound, FWTMovieTrack* parent, const QRectF& rect,
@@ -418,10 +415,10 @@ private:
     QPointF m_gestureStart;
     QPointF m_gestureLast;
     int m_pressSlotNumber = -1;
-    int m_markerKeyStart = 0;       // the values at the press
+    int m_markerKeyStart = 0; // the values at the press
     int m_markerKeyEnd = 0;
     int m_markerLower = 0;
-    int m_markerUpper = -1;         // −1: no upper limit
+    int m_markerUpper = -1; // −1: no upper limit
     int m_markerAnchor = 0;
     int m_rememberedFrame = 0;
     bool m_undoPointMade = false;

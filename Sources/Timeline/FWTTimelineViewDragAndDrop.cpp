@@ -33,18 +33,17 @@ const QString SelectionStartKey = QStringLiteral("SelectionStart");
 const QString SelectionEndKey = QStringLiteral("SelectionEnd");
 
 // Picture data the timeline takes, best first.
-const QStringList ImageMimeTypes{QStringLiteral("image/tiff"), QStringLiteral("image/png"), QStringLiteral("image/jpeg")};
+const QStringList ImageMimeTypes{QStringLiteral("image/tiff"), QStringLiteral("image/png"),
+                                 QStringLiteral("image/jpeg")};
 
-QString imageMimeType(const QMimeData* data)
-{
+QString imageMimeType(const QMimeData* data) {
     for (const QString& type : ImageMimeTypes)
         if (data->hasFormat(type))
             return type;
     return {};
 }
 
-QStringList localFiles(const QMimeData* data)
-{
+QStringList localFiles(const QMimeData* data) {
     QStringList files;
     for (const QUrl& url : data->urls())
         if (url.isLocalFile())
@@ -54,8 +53,7 @@ QStringList localFiles(const QMimeData* data)
 
 } // namespace
 
-QVariantMap FWTTimelineView::frameSelectionPropertyList() const
-{
+QVariantMap FWTTimelineView::frameSelectionPropertyList() const {
     const QUrl url = m_hooks.documentUrl ? m_hooks.documentUrl() : QUrl();
     if (!m_movie || url.isEmpty())
         return {};
@@ -64,22 +62,19 @@ QVariantMap FWTTimelineView::frameSelectionPropertyList() const
             {SelectionEndKey, m_movie->selectionEnd()}};
 }
 
-QByteArray FWTTimelineView::encodeFrameSelection(const QVariantMap& plist)
-{
+QByteArray FWTTimelineView::encodeFrameSelection(const QVariantMap& plist) {
     return platform::PropertyList::toData(plist, platform::PropertyList::Format::Xml);
 }
 
-QVariantMap FWTTimelineView::decodeFrameSelection(const QByteArray& data)
-{
+QVariantMap FWTTimelineView::decodeFrameSelection(const QByteArray& data) {
     const auto value = platform::PropertyList::fromData(data);
     return value ? value->toMap() : QVariantMap();
 }
 
-QImage FWTTimelineView::framesDragImage() const
-{
+QImage FWTTimelineView::framesDragImage() const {
     const int n = m_movie ? m_movie->selectionEnd() - m_movie->selectionStart() + 1 : 1;
-    const QImage badge = DXNamedImage::imageNamed(n < 100 ? QStringLiteral("count-badge1-2")
-                                                          : QStringLiteral("count-badge3"));
+    const QImage badge =
+        DXNamedImage::imageNamed(n < 100 ? QStringLiteral("count-badge1-2") : QStringLiteral("count-badge3"));
     const double bw = badge.isNull() ? 0 : badge.width();
     const double bh = badge.isNull() ? 0 : badge.height();
     const QSizeF size(36 + bw / 4, 48 + bh / 4);
@@ -92,8 +87,8 @@ QImage FWTTimelineView::framesDragImage() const
     if (rate != 0 && !m_isTimeUnitFrames)
         label %= rate;
     FWTCaptureTrack* capture = m_movie->theCaptureTrack();
-    const std::shared_ptr<DXImage> thumbnail = capture ? capture->thumbnailAtFrame(m_movie->selectionStart(), false)
-                                                       : nullptr;
+    const std::shared_ptr<DXImage> thumbnail =
+        capture ? capture->thumbnailAtFrame(m_movie->selectionStart(), false) : nullptr;
     // The cells are drawn in content points of a view as high as the image: one to three
     // stacked cells, the front one at the bottom left.
     auto* self = const_cast<FWTTimelineView*>(this);
@@ -127,8 +122,7 @@ QImage FWTTimelineView::framesDragImage() const
     return image;
 }
 
-void FWTTimelineView::runFrameDrag(QPointF p)
-{
+void FWTTimelineView::runFrameDrag(QPointF p) {
     m_gesture = Gesture::None;
     if (!m_movie)
         return;
@@ -166,8 +160,7 @@ void FWTTimelineView::runFrameDrag(QPointF p)
     (void)p;
 }
 
-bool FWTTimelineView::sameDocument(const QVariantMap& plist) const
-{
+bool FWTTimelineView::sameDocument(const QVariantMap& plist) const {
     const QUrl url(plist.value(FileURLKey).toString());
     if (url.isEmpty() || !m_hooks.movieForDocumentUrl)
         return false;
@@ -175,8 +168,7 @@ bool FWTTimelineView::sameDocument(const QVariantMap& plist) const
 }
 
 Qt::DropAction FWTTimelineView::dropActionFor(const QMimeData* data, Qt::DropActions possible,
-                                              bool fromThisProcess) const
-{
+                                              bool fromThisProcess) const {
     if (!m_movie || !data || !(possible & (Qt::CopyAction | Qt::MoveAction)))
         return Qt::IgnoreAction;
     if (data->hasFormat(FWTFrameSelectionMimeType)) {
@@ -196,8 +188,7 @@ Qt::DropAction FWTTimelineView::dropActionFor(const QMimeData* data, Qt::DropAct
     return Qt::IgnoreAction;
 }
 
-bool FWTTimelineView::performDrop(const QMimeData* data, Qt::DropActions possible, bool fromThisProcess)
-{
+bool FWTTimelineView::performDrop(const QMimeData* data, Qt::DropActions possible, bool fromThisProcess) {
     bool done = false;
     const auto finish = [&](bool ok) {
         setNeedsDisplay();
@@ -257,10 +248,10 @@ bool FWTTimelineView::performDrop(const QMimeData* data, Qt::DropActions possibl
             return finish(false);
         // Dropped picture data goes the way of a dropped file: one picture, one frame.
         const QString extension = type.section(QLatin1Char('/'), 1);
-        const QString path = QDir::temp().filePath(QStringLiteral("fwtDroppedPicture-%1.%2")
-                                                       .arg(QUuid::createUuid().toString(QUuid::WithoutBraces),
-                                                            extension == QLatin1String("jpeg") ? QStringLiteral("jpg")
-                                                                                               : extension));
+        const QString path =
+            QDir::temp().filePath(QStringLiteral("fwtDroppedPicture-%1.%2")
+                                      .arg(QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                           extension == QLatin1String("jpeg") ? QStringLiteral("jpg") : extension));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             return finish(false);
@@ -275,11 +266,11 @@ bool FWTTimelineView::performDrop(const QMimeData* data, Qt::DropActions possibl
     return finish(done);
 }
 
-void FWTTimelineView::dragEnterEvent(QDragEnterEvent* event)
-{
+void FWTTimelineView::dragEnterEvent(QDragEnterEvent* event) {
     const QPointF p = contentPoint(event->position());
     mouseEnteredAtPoint(p);
-    const Qt::DropAction action = dropActionFor(event->mimeData(), event->possibleActions(), event->source() != nullptr);
+    const Qt::DropAction action =
+        dropActionFor(event->mimeData(), event->possibleActions(), event->source() != nullptr);
     if (action == Qt::IgnoreAction) {
         event->ignore();
         return;
@@ -288,11 +279,11 @@ void FWTTimelineView::dragEnterEvent(QDragEnterEvent* event)
     event->accept();
 }
 
-void FWTTimelineView::dragMoveEvent(QDragMoveEvent* event)
-{
+void FWTTimelineView::dragMoveEvent(QDragMoveEvent* event) {
     const QPointF p = contentPoint(event->position());
     mouseMovedToPoint(p);
-    const Qt::DropAction action = dropActionFor(event->mimeData(), event->possibleActions(), event->source() != nullptr);
+    const Qt::DropAction action =
+        dropActionFor(event->mimeData(), event->possibleActions(), event->source() != nullptr);
     if (action == Qt::IgnoreAction) {
         event->ignore();
         return;
@@ -305,8 +296,7 @@ void FWTTimelineView::dragMoveEvent(QDragMoveEvent* event)
     event->accept();
 }
 
-void FWTTimelineView::dropEvent(QDropEvent* event)
-{
+void FWTTimelineView::dropEvent(QDropEvent* event) {
     // The user's modifier chooses a copy (Qt proposes copy with Ctrl held).
     Qt::DropActions possible = event->possibleActions();
     if (event->proposedAction() == Qt::CopyAction)

@@ -26,8 +26,7 @@
 
 // --- hit testing ---
 
-int FWTTimelineView::indexOfFrameAtPoint(QPointF p, bool dragging, bool captured, double* inset) const
-{
+int FWTTimelineView::indexOfFrameAtPoint(QPointF p, bool dragging, bool captured, double* inset) const {
     const int o = m_slots.originIndex();
     const int frameCount = m_movie ? int(m_movie->frameCount()) : 0;
     int n = captured ? frameCount + o + 1 : m_slots.count();
@@ -65,15 +64,13 @@ int FWTTimelineView::indexOfFrameAtPoint(QPointF p, bool dragging, bool captured
     return -1;
 }
 
-bool FWTTimelineView::isPointInFrameAtIndex(QPointF p, int n) const
-{
+bool FWTTimelineView::isPointInFrameAtIndex(QPointF p, int n) const {
     if (n < 1 || !m_slots.exists(n - 1))
         return false;
     return m_slots.rect(n - 1).translated(0, rectForCaptureTrack().y() + 2).contains(p);
 }
 
-QVariantMap FWTTimelineView::hitMarker(QPointF p, int* index) const
-{
+QVariantMap FWTTimelineView::hitMarker(QPointF p, int* index) const {
     if (index)
         *index = -1;
     if (!m_movie || !rectForMarkers().contains(p))
@@ -84,8 +81,7 @@ QVariantMap FWTTimelineView::hitMarker(QPointF p, int* index) const
     return marker;
 }
 
-double FWTTimelineView::movieTimeAtMouseLocation(QPointF p) const
-{
+double FWTTimelineView::movieTimeAtMouseLocation(QPointF p) const {
     const int b = indexOfFrameAtPoint(p, true, false);
     if (b < 0 || !m_movie || m_movie->movieFrameRate() == 0)
         return 0;
@@ -93,8 +89,7 @@ double FWTTimelineView::movieTimeAtMouseLocation(QPointF p) const
     return ((p.x() - r.x()) / r.width() + (b - m_slots.originIndex())) / m_movie->movieFrameRate();
 }
 
-void FWTTimelineView::autoscrollToPoint(QPointF p)
-{
+void FWTTimelineView::autoscrollToPoint(QPointF p) {
     const QRectF v = visibleRect();
     if (v.x() > p.x() - 80)
         scrollToX(std::max(p.x() - 80, 0.0));
@@ -102,8 +97,7 @@ void FWTTimelineView::autoscrollToPoint(QPointF p)
         scrollToX(v.x() + p.x() + 80 - v.right());
 }
 
-QRectF FWTTimelineView::trackHitRect(FWTMovieTrack* track, const QRectF& row) const
-{
+QRectF FWTTimelineView::trackHitRect(FWTMovieTrack* track, const QRectF& row) const {
     if (!track || row.height() <= 0)
         return {};
     const QRectF extent = trackRectFor(track, row);
@@ -112,8 +106,7 @@ QRectF FWTTimelineView::trackHitRect(FWTMovieTrack* track, const QRectF& row) co
 
 // --- the event handlers: viewport positions to content points ---
 
-bool FWTTimelineView::viewportEvent(QEvent* event)
-{
+bool FWTTimelineView::viewportEvent(QEvent* event) {
     switch (event->type()) {
     case QEvent::Enter: {
         const QPointF p = contentPoint(static_cast<QEnterEvent*>(event)->position());
@@ -130,8 +123,7 @@ bool FWTTimelineView::viewportEvent(QEvent* event)
     return QAbstractScrollArea::viewportEvent(event);
 }
 
-void FWTTimelineView::mousePressEvent(QMouseEvent* event)
-{
+void FWTTimelineView::mousePressEvent(QMouseEvent* event) {
     const QPointF p = contentPoint(event->position());
     if (event->button() == Qt::RightButton) {
         rightMouseDownAt(p, event->modifiers());
@@ -141,14 +133,12 @@ void FWTTimelineView::mousePressEvent(QMouseEvent* event)
         mouseDownAt(p, event->modifiers(), 1);
 }
 
-void FWTTimelineView::mouseDoubleClickEvent(QMouseEvent* event)
-{
+void FWTTimelineView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
         mouseDownAt(contentPoint(event->position()), event->modifiers(), 2);
 }
 
-void FWTTimelineView::mouseMoveEvent(QMouseEvent* event)
-{
+void FWTTimelineView::mouseMoveEvent(QMouseEvent* event) {
     const QPointF p = contentPoint(event->position());
     if (event->buttons() & Qt::LeftButton) {
         mouseDraggedTo(p, event->modifiers());
@@ -161,22 +151,19 @@ void FWTTimelineView::mouseMoveEvent(QMouseEvent* event)
     mouseMovedToPoint(p);
 }
 
-void FWTTimelineView::mouseReleaseEvent(QMouseEvent* event)
-{
+void FWTTimelineView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
         mouseUpAt(contentPoint(event->position()));
 }
 
-void FWTTimelineView::contextMenuEvent(QContextMenuEvent* event)
-{
+void FWTTimelineView::contextMenuEvent(QContextMenuEvent* event) {
     // Right presses are handled when they happen; a keyboard menu request opens the menu of
     // the cut point's frame.
     if (event->reason() == QContextMenuEvent::Keyboard && m_movie)
         rightMouseDownAt(contentPoint(viewport()->mapFrom(this, event->pos())), event->modifiers());
 }
 
-void FWTTimelineView::mouseMoved(QMouseEvent* event)
-{
+void FWTTimelineView::mouseMoved(QMouseEvent* event) {
     const QPointF p = contentPoint(viewport()->mapFromGlobal(event->globalPosition()));
     if (trackingRect().contains(p))
         mouseMovedToPoint(p);
@@ -184,13 +171,9 @@ void FWTTimelineView::mouseMoved(QMouseEvent* event)
         mouseExitedAtPoint(p);
 }
 
-void FWTTimelineView::flagsChanged(QKeyEvent* event)
-{
-    modifiersChanged(event->modifiers());
-}
+void FWTTimelineView::flagsChanged(QKeyEvent* event) { modifiersChanged(event->modifiers()); }
 
-void FWTTimelineView::modifiersChanged(Qt::KeyboardModifiers modifiers)
-{
+void FWTTimelineView::modifiersChanged(Qt::KeyboardModifiers modifiers) {
     const QPointF p = pointerLocation();
     updateCursor(p, modifiers);
     if (modifiers & Qt::AltModifier) {
@@ -204,8 +187,7 @@ void FWTTimelineView::modifiersChanged(Qt::KeyboardModifiers modifiers)
 
 // --- clicks ---
 
-void FWTTimelineView::mouseDownAt(QPointF p, Qt::KeyboardModifiers modifiers, int clickCount)
-{
+void FWTTimelineView::mouseDownAt(QPointF p, Qt::KeyboardModifiers modifiers, int clickCount) {
     m_lastMouseDownPoint = p;
     if (!m_movie)
         return;
@@ -229,11 +211,11 @@ void FWTTimelineView::mouseDownAt(QPointF p, Qt::KeyboardModifiers modifiers, in
         beginTrackGesture(track, p, modifiers, allowDrag);
         return true;
     };
-    if (m_movie->hasSoundTrack() &&
-        tryTrack(m_movie->firstTrackForRole(FWTMovieTrack::SoundTrackRole), rectForSoundTrack(), true))
+    if (m_movie->hasSoundTrack()
+        && tryTrack(m_movie->firstTrackForRole(FWTMovieTrack::SoundTrackRole), rectForSoundTrack(), true))
         return;
-    if (m_movie->hasCueVideoTrack() &&
-        tryTrack(m_movie->firstTrackForRole(FWTMovieTrack::CueVideoSyncRole), rectForCueVideoTrack(), true))
+    if (m_movie->hasCueVideoTrack()
+        && tryTrack(m_movie->firstTrackForRole(FWTMovieTrack::CueVideoSyncRole), rectForCueVideoTrack(), true))
         return;
     if (m_movie->hasBackgroundTracks() && tryTrack(backgroundTrack(), rectForBackgroundTrack(), false))
         return;
@@ -275,8 +257,7 @@ void FWTTimelineView::mouseDownAt(QPointF p, Qt::KeyboardModifiers modifiers, in
     }
 }
 
-void FWTTimelineView::mouseDraggedTo(QPointF p, Qt::KeyboardModifiers)
-{
+void FWTTimelineView::mouseDraggedTo(QPointF p, Qt::KeyboardModifiers) {
     if (!m_movie)
         return;
     switch (m_gesture) {
@@ -309,13 +290,9 @@ void FWTTimelineView::mouseDraggedTo(QPointF p, Qt::KeyboardModifiers)
     }
 }
 
-void FWTTimelineView::mouseUpAt(QPointF)
-{
-    endGesture();
-}
+void FWTTimelineView::mouseUpAt(QPointF) { endGesture(); }
 
-void FWTTimelineView::endGesture()
-{
+void FWTTimelineView::endGesture() {
     switch (m_gesture) {
     case Gesture::Playhead:
         m_isMouseDownInPlayhead = false;
@@ -354,8 +331,7 @@ void FWTTimelineView::endGesture()
     m_gestureTrack = nullptr;
 }
 
-void FWTTimelineView::beginFramePress(QPointF p, int slotNumber)
-{
+void FWTTimelineView::beginFramePress(QPointF p, int slotNumber) {
     m_gesture = Gesture::FramePress;
     m_gestureStart = p;
     m_pressSlotNumber = slotNumber;
@@ -363,8 +339,7 @@ void FWTTimelineView::beginFramePress(QPointF p, int slotNumber)
 
 // --- markers ---
 
-void FWTTimelineView::beginMarkerGesture(const QVariantMap& marker, int index, QPointF p)
-{
+void FWTTimelineView::beginMarkerGesture(const QVariantMap& marker, int index, QPointF p) {
     const int o = m_slots.originIndex();
     const int s = marker.value(FWTMarkerFrameStartKey).toInt();
     const int e = marker.value(FWTMarkerFrameEndKey).toInt();
@@ -405,8 +380,7 @@ void FWTTimelineView::beginMarkerGesture(const QVariantMap& marker, int index, Q
     setNeedsDisplay();
 }
 
-void FWTTimelineView::setMarkerValues(int start, int end)
-{
+void FWTTimelineView::setMarkerValues(int start, int end) {
     QVariantList markers = m_movie->markersArray();
     if (m_indexOfSelectedMarker < 0 || m_indexOfSelectedMarker >= markers.size())
         return;
@@ -417,8 +391,7 @@ void FWTTimelineView::setMarkerValues(int start, int end)
     m_movie->setMarkersArray(markers);
 }
 
-void FWTTimelineView::dragMarker(QPointF q)
-{
+void FWTTimelineView::dragMarker(QPointF q) {
     const int o = m_slots.originIndex();
     relayoutFrames(q);
     const int b = indexOfFrameAtPoint(q, true, false);
@@ -450,8 +423,7 @@ void FWTTimelineView::dragMarker(QPointF q)
 // --- tracks ---
 
 void FWTTimelineView::beginTrackGesture(FWTMovieTrack* track, QPointF p, Qt::KeyboardModifiers modifiers,
-                                        bool allowDrag)
-{
+                                        bool allowDrag) {
     m_gestureTrack = track;
     m_gestureStart = p;
     m_gestureLast = p;
@@ -472,8 +444,8 @@ void FWTTimelineView::beginTrackGesture(FWTMovieTrack* track, QPointF p, Qt::Key
         return;
     }
     m_gesture = Gesture::TrackPlayback;
-    if (role == FWTMovieTrack::SoundTrackRole || role == FWTMovieTrack::CueVideoSyncRole ||
-        role == FWTMovieTrack::CueVideoRole) {
+    if (role == FWTMovieTrack::SoundTrackRole || role == FWTMovieTrack::CueVideoSyncRole
+        || role == FWTMovieTrack::CueVideoRole) {
         track->shadowMovieGotoTime(movieTimeAtMouseLocation(p));
         track->shadowMovieStart();
         m_localPlayheadTimer = new QTimer(this);
@@ -483,8 +455,7 @@ void FWTTimelineView::beginTrackGesture(FWTMovieTrack* track, QPointF p, Qt::Key
     }
 }
 
-void FWTTimelineView::dragTrack(QPointF q)
-{
+void FWTTimelineView::dragTrack(QPointF q) {
     FWTMovieTrack* track = m_gestureTrack;
     if (!track)
         return;
@@ -513,8 +484,7 @@ void FWTTimelineView::dragTrack(QPointF q)
     m_gestureLast = q;
 }
 
-void FWTTimelineView::redrawDuringPlayback()
-{
+void FWTTimelineView::redrawDuringPlayback() {
     FWTMovieTrack* track = m_gestureTrack;
     if (!track)
         return;
@@ -539,8 +509,7 @@ void FWTTimelineView::redrawDuringPlayback()
 
 // --- context menus ---
 
-void FWTTimelineView::popUpMenu(QMenu* menu, QPointF p)
-{
+void FWTTimelineView::popUpMenu(QMenu* menu, QPointF p) {
     const QPoint global = viewport()->mapToGlobal(viewportPoint(p).toPoint());
     if (m_hooks.popUpContextMenu)
         m_hooks.popUpContextMenu(menu, global);
@@ -549,8 +518,7 @@ void FWTTimelineView::popUpMenu(QMenu* menu, QPointF p)
     menu->deleteLater();
 }
 
-QMenu* FWTTimelineView::markerMenu(const QVariantMap& marker, int frame)
-{
+QMenu* FWTTimelineView::markerMenu(const QVariantMap& marker, int frame) {
     auto* menu = new platform::Menu(QString(), this);
     auto* markers = qobject_cast<FWTMarkerController*>(m_movie->markerController());
     QPointer<FWTMarkerController> controller(markers);
@@ -581,8 +549,7 @@ QMenu* FWTTimelineView::markerMenu(const QVariantMap& marker, int frame)
     return menu;
 }
 
-void FWTTimelineView::rightMouseDownAt(QPointF p, Qt::KeyboardModifiers modifiers)
-{
+void FWTTimelineView::rightMouseDownAt(QPointF p, Qt::KeyboardModifiers modifiers) {
     if (!m_movie)
         return;
     const int o = m_slots.originIndex();
@@ -609,17 +576,17 @@ void FWTTimelineView::rightMouseDownAt(QPointF p, Qt::KeyboardModifiers modifier
         menu->addItem(tr("Remove"), remove);
         popUpMenu(menu, p);
     };
-    if (m_movie->hasSoundTrack() &&
-        trackHitRect(m_movie->firstTrackForRole(FWTMovieTrack::SoundTrackRole), rectForSoundTrack()).contains(p)) {
+    if (m_movie->hasSoundTrack()
+        && trackHitRect(m_movie->firstTrackForRole(FWTMovieTrack::SoundTrackRole), rectForSoundTrack()).contains(p)) {
         auto* menu = new platform::Menu(QString(), this);
         menu->addItem(tr("Replace Soundtrack…"), QStringLiteral("loadSoundTrack:"));
         menu->addItem(tr("Remove Soundtrack"), QStringLiteral("removeSoundTrack:"));
         popUpMenu(menu, p);
         return;
     }
-    if (m_movie->hasCueVideoTrack() &&
-        trackHitRect(m_movie->firstTrackForRole(FWTMovieTrack::CueVideoSyncRole), rectForCueVideoTrack())
-            .contains(p)) {
+    if (m_movie->hasCueVideoTrack()
+        && trackHitRect(m_movie->firstTrackForRole(FWTMovieTrack::CueVideoSyncRole), rectForCueVideoTrack())
+               .contains(p)) {
         auto* menu = new platform::Menu(QString(), this);
         menu->addItem(tr("Replace Cue Video…"), QStringLiteral("loadSyncVideoTrack:"));
         menu->addItem(tr("Remove Cue Video"), QStringLiteral("removeSyncVideoTrack:"));
@@ -647,8 +614,7 @@ void FWTTimelineView::rightMouseDownAt(QPointF p, Qt::KeyboardModifiers modifier
 
 // --- cursors ---
 
-FWTTimelineView::TrackCursor FWTTimelineView::cursorAt(QPointF p, Qt::KeyboardModifiers modifiers) const
-{
+FWTTimelineView::TrackCursor FWTTimelineView::cursorAt(QPointF p, Qt::KeyboardModifiers modifiers) const {
     if (!m_movie || !visibleRect().contains(p))
         return TrackCursor::None;
     const bool option = modifiers & Qt::AltModifier;
@@ -685,8 +651,7 @@ FWTTimelineView::TrackCursor FWTTimelineView::cursorAt(QPointF p, Qt::KeyboardMo
     return TrackCursor::None;
 }
 
-void FWTTimelineView::updateCursor(QPointF p, Qt::KeyboardModifiers modifiers)
-{
+void FWTTimelineView::updateCursor(QPointF p, Qt::KeyboardModifiers modifiers) {
     const auto image = [](const char* name) {
         return QCursor(QPixmap::fromImage(DXNamedImage::imageNamed(QString::fromLatin1(name))), 1, 2);
     };

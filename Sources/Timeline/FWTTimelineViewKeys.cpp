@@ -10,8 +10,7 @@
 
 #include <algorithm>
 
-bool FWTTimelineView::processKeyDownEvent(QKeyEvent* event)
-{
+bool FWTTimelineView::processKeyDownEvent(QKeyEvent* event) {
     // The arrows count whether or not the keyboard reports them as keypad keys (X11 does
     // not); every other key goes on to the window's shortcuts.
     if (!event || (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right))
@@ -30,16 +29,14 @@ bool FWTTimelineView::processKeyDownEvent(QKeyEvent* event)
     return true;
 }
 
-void FWTTimelineView::keyPressEvent(QKeyEvent* event)
-{
+void FWTTimelineView::keyPressEvent(QKeyEvent* event) {
     if (processKeyDownEvent(event))
         event->accept();
     else
         QAbstractScrollArea::keyPressEvent(event);
 }
 
-QVariantMap FWTTimelineView::hitMarkerAtFrame(int n) const
-{
+QVariantMap FWTTimelineView::hitMarkerAtFrame(int n) const {
     if (!m_movie)
         return {};
     const int o = m_slots.originIndex();
@@ -58,8 +55,7 @@ QVariantMap FWTTimelineView::hitMarkerAtFrame(int n) const
     return {};
 }
 
-bool FWTTimelineView::validateMenuItem(platform::MenuItem* item)
-{
+bool FWTTimelineView::validateMenuItem(platform::MenuItem* item) {
     if (!item)
         return true;
     const int tag = item->tag();

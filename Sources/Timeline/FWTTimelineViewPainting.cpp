@@ -21,8 +21,7 @@
 namespace {
 
 // The bold face of the cell numbers: "Amaranth" when installed, else DejaVu Sans Bold.
-QFont numberFont(double size)
-{
+QFont numberFont(double size) {
     static const QString family = QFontDatabase::hasFamily(QStringLiteral("Amaranth")) ? QStringLiteral("Amaranth")
                                                                                        : QStringLiteral("DejaVu Sans");
     QFont font(family);
@@ -31,20 +30,15 @@ QFont numberFont(double size)
     return font;
 }
 
-QFont labelFont(int size)
-{
+QFont labelFont(int size) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
     font.setPixelSize(size);
     return font;
 }
 
-QColor white(double w, double a)
-{
-    return QColor::fromRgbF(float(w), float(w), float(w), float(a));
-}
+QColor white(double w, double a) { return QColor::fromRgbF(float(w), float(w), float(w), float(a)); }
 
-bool meets(const QRectF& a, const QRectF& b)
-{
+bool meets(const QRectF& a, const QRectF& b) {
     return a.width() > 0 && a.height() >= 0 && b.width() > 0 && a.intersects(b);
 }
 
@@ -53,8 +47,7 @@ bool meets(const QRectF& a, const QRectF& b)
 // Text in content points: the box's bottom-left at (x, y), with an optional shadow offset
 // given y upwards.
 static void drawText(QPainter& p, const FWTTimelineView& view, const QString& text, const QFont& font, QPointF at,
-                     const QColor& colour, const QColor& shadow = {}, QPointF shadowOffset = {})
-{
+                     const QColor& colour, const QColor& shadow = {}, QPointF shadowOffset = {}) {
     (void)view;
     const QFontMetricsF metrics(font);
     const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
@@ -68,8 +61,7 @@ static void drawText(QPainter& p, const FWTTimelineView& view, const QString& te
     p.drawText(box, Qt::AlignLeft | Qt::AlignBottom, text);
 }
 
-void FWTTimelineView::drawRect(QPainter& p, const QRectF& dirtyRect)
-{
+void FWTTimelineView::drawRect(QPainter& p, const QRectF& dirtyRect) {
     m_markerToolTips.clear();
     const QRectF visible = visibleRect();
     const QRectF dirty = dirtyRect.intersected(QRectF(QPointF(0, 0), contentSize()));
@@ -100,8 +92,8 @@ void FWTTimelineView::drawRect(QPainter& p, const QRectF& dirtyRect)
     }
     drawFramesInRect(p, dirty);
     // The cue video shows its frames one frame ahead: the next frame is outlined in its band.
-    FWTMovieTrack* cue = m_movie->hasCueVideoTrack() ? m_movie->firstTrackForRole(FWTMovieTrack::CueVideoSyncRole)
-                                                     : nullptr;
+    FWTMovieTrack* cue =
+        m_movie->hasCueVideoTrack() ? m_movie->firstTrackForRole(FWTMovieTrack::CueVideoSyncRole) : nullptr;
     const int cutSlot = m_slots.originIndex() + m_movie->cutPoint() - 1;
     if (cue && cue->shadowMovieIsOneFrameAhead() && m_movie->cutPoint() > 0 && m_slots.exists(cutSlot + 1)) {
         const QRectF n = m_slots.rect(cutSlot + 1);
@@ -115,8 +107,7 @@ void FWTTimelineView::drawRect(QPainter& p, const QRectF& dirtyRect)
     p.restore();
 }
 
-void FWTTimelineView::drawBackground(QPainter& p, const QRectF& dirty)
-{
+void FWTTimelineView::drawBackground(QPainter& p, const QRectF& dirty) {
     const double h = frameHeight();
     const QRectF b(dirty.x(), 0, dirty.width(), h);
     const int o = m_slots.originIndex();
@@ -147,8 +138,7 @@ void FWTTimelineView::drawBackground(QPainter& p, const QRectF& dirty)
     }
 }
 
-void FWTTimelineView::drawRulerRect(QPainter& p, const QRectF& dirty)
-{
+void FWTTimelineView::drawRulerRect(QPainter& p, const QRectF& dirty) {
     if (!m_movie)
         return;
     const int r = int(m_movie->movieFrameRate());
@@ -182,13 +172,12 @@ void FWTTimelineView::drawRulerRect(QPainter& p, const QRectF& dirty)
         } else {
             label = QString::asprintf("%05d", k);
         }
-        drawText(p, *this, label, font, QPointF(xl + 4 - scrollX(), frameHeight() - (ruler.y() + 1)),
-                 white(0.95, 1.0), white(0.0, 0.75), QPointF(0, 1));
+        drawText(p, *this, label, font, QPointF(xl + 4 - scrollX(), frameHeight() - (ruler.y() + 1)), white(0.95, 1.0),
+                 white(0.0, 0.75), QPointF(0, 1));
     }
 }
 
-void FWTTimelineView::drawFrameColumns(QPainter& p)
-{
+void FWTTimelineView::drawFrameColumns(QPainter& p) {
     const int c = m_movie->cutPoint();
     const int o = m_slots.originIndex();
     const QRectF band = rectForCaptureTrack();
@@ -227,8 +216,7 @@ void FWTTimelineView::drawFrameColumns(QPainter& p)
     }
 }
 
-void FWTTimelineView::drawFramesInRect(QPainter& p, const QRectF& dirty)
-{
+void FWTTimelineView::drawFramesInRect(QPainter& p, const QRectF& dirty) {
     FWTCaptureTrack* capture = m_movie->theCaptureTrack();
     const int frameCount = int(m_movie->frameCount());
     const int rate = int(m_movie->movieFrameRate());
@@ -278,8 +266,7 @@ void FWTTimelineView::drawFramesInRect(QPainter& p, const QRectF& dirty)
 
 void FWTTimelineView::drawFrameWithNumber(QPainter& p, int number, const QRectF& rect,
                                           const std::shared_ptr<DXImage>& thumbnail, bool placeholder, bool selected,
-                                          bool dirty, bool dragging)
-{
+                                          bool dirty, bool dragging) {
     const double x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
     const QRectF inner(x + 3, y + 1, w - 5, h - 2);
     const QRectF outline(x + 2.5, y + 0.5, w - 4, h - 1);
@@ -343,8 +330,7 @@ void FWTTimelineView::drawFrameWithNumber(QPainter& p, int number, const QRectF&
         p.fillRect(toViewport(inner), m_palette.draggingCompositionColor);
 }
 
-void FWTTimelineView::drawMarkersInRect(QPainter& p, const QRectF& dirty)
-{
+void FWTTimelineView::drawMarkersInRect(QPainter& p, const QRectF& dirty) {
     const QVariantList markers = m_movie->markersArray();
     if (markers.isEmpty())
         return;
@@ -397,8 +383,8 @@ void FWTTimelineView::drawMarkersInRect(QPainter& p, const QRectF& dirty)
         if (span.width() > 2 * imageSize.width()) {
             const QImage& endImage = endSelected ? m_palette.markerEndOverImage : m_palette.markerEndImage;
             if (!endImage.isNull())
-                p.drawImage(toViewport(QRectF(span.x() + span.width() - imageSize.width(), span.y(),
-                                              imageSize.width(), imageSize.height())),
+                p.drawImage(toViewport(QRectF(span.x() + span.width() - imageSize.width(), span.y(), imageSize.width(),
+                                              imageSize.height())),
                             endImage);
         }
         const QString title = marker.value(FWTMarkerTextKey).toString();
@@ -422,15 +408,15 @@ void FWTTimelineView::drawMarkersInRect(QPainter& p, const QRectF& dirty)
     }
 }
 
-void FWTTimelineView::drawCutPoint(QPainter& p)
-{
+void FWTTimelineView::drawCutPoint(QPainter& p) {
     const auto x = FWTTimelineGeometry::cutPointX(m_slots, m_movie->cutPoint());
     if (!x)
         return;
     const double yb = rectForCaptureTrack().y() + 2;
     p.setPen(QPen(m_palette.cutPointLineColor, 1));
     p.drawLine(QPointF(*x + 0.5 - scrollX(), frameHeight() - (yb - 3)), QPointF(*x + 0.5 - scrollX(), 0));
-    const QImage& image = m_isMouseDownInPlayhead ? m_palette.cutPointIndicatorOverImage : m_palette.cutPointIndicatorImage;
+    const QImage& image =
+        m_isMouseDownInPlayhead ? m_palette.cutPointIndicatorOverImage : m_palette.cutPointIndicatorImage;
     if (!image.isNull())
         p.drawImage(toViewport(QRectF(QPointF(*x - 5, yb - 15), QSizeF(image.size()))), image);
 }

@@ -16,23 +16,17 @@
 #include <algorithm>
 #include <cmath>
 
-double FWTTimelineView::bandWidthForRedraw() const
-{
-    return m_slots.windowWidth() + 60 + 16;
-}
+double FWTTimelineView::bandWidthForRedraw() const { return m_slots.windowWidth() + 60 + 16; }
 
-void FWTTimelineView::redrawBandAround(double centreX, double width)
-{
+void FWTTimelineView::redrawBandAround(double centreX, double width) {
     setNeedsDisplayInRect(QRectF(centreX - width / 2, 0, width, visibleRect().height()));
 }
 
-void FWTTimelineView::redrawBandBetween(double x0, double x1)
-{
+void FWTTimelineView::redrawBandBetween(double x0, double x1) {
     setNeedsDisplayInRect(QRectF(x0, 0, x1 - x0, visibleRect().height()));
 }
 
-void FWTTimelineView::selectionChanged(bool isStart, int oldValue, int newValue)
-{
+void FWTTimelineView::selectionChanged(bool isStart, int oldValue, int newValue) {
     if (!m_movie)
         return;
     const int o = m_slots.originIndex();
@@ -54,8 +48,7 @@ void FWTTimelineView::selectionChanged(bool isStart, int oldValue, int newValue)
     }
 }
 
-void FWTTimelineView::cutPointChanged(int oldValue, int newValue)
-{
+void FWTTimelineView::cutPointChanged(int oldValue, int newValue) {
     scrollToPlayhead();
     const int o = m_slots.originIndex();
     if (!m_slots.exists(o + oldValue) || !m_slots.exists(o + newValue)) {
@@ -67,8 +60,7 @@ void FWTTimelineView::cutPointChanged(int oldValue, int newValue)
         redrawBandAround(m_slots.rect(slot).center().x(), w);
 }
 
-void FWTTimelineView::frameViewChanged(int oldValue, int newValue)
-{
+void FWTTimelineView::frameViewChanged(int oldValue, int newValue) {
     const int o = m_slots.originIndex();
     const int a = o + oldValue - 1;
     const int b = o + newValue - 1;
@@ -81,8 +73,7 @@ void FWTTimelineView::frameViewChanged(int oldValue, int newValue)
         redrawBandAround(m_slots.rect(slot).center().x(), w);
 }
 
-void FWTTimelineView::trackPresenceChanged(const QString& key)
-{
+void FWTTimelineView::trackPresenceChanged(const QString& key) {
     if (!m_movie)
         return;
     if (key == QLatin1String("hasSoundTrack")) {
@@ -104,8 +95,7 @@ void FWTTimelineView::trackPresenceChanged(const QString& key)
     setNeedsDisplay();
 }
 
-void FWTTimelineView::userDefaultChanged(const QString& key)
-{
+void FWTTimelineView::userDefaultChanged(const QString& key) {
     if (key != FWTTimelineMagnificationDefaultsKey && key != FWTTimelineZoomFactorDefaultsKey)
         return;
     updateView();
@@ -116,8 +106,7 @@ void FWTTimelineView::userDefaultChanged(const QString& key)
     setNeedsDisplay();
 }
 
-void FWTTimelineView::thumbnailRendered(QObject* track, int index)
-{
+void FWTTimelineView::thumbnailRendered(QObject* track, int index) {
     if (!m_movie || !track)
         return;
     const int i = index + m_slots.originIndex();
@@ -129,19 +118,17 @@ void FWTTimelineView::thumbnailRendered(QObject* track, int index)
             setNeedsDisplay();
         return;
     }
-    if (track == m_movie->firstTrackForRole(FWTMovieTrack::CueVideoSyncRole) || track == foregroundTrack() ||
-        track == backgroundTrack())
+    if (track == m_movie->firstTrackForRole(FWTMovieTrack::CueVideoSyncRole) || track == foregroundTrack()
+        || track == backgroundTrack())
         setNeedsDisplay();
 }
 
-void FWTTimelineView::captureTrackEdited(QObject* track)
-{
+void FWTTimelineView::captureTrackEdited(QObject* track) {
     if (m_movie && track == m_movie->theCaptureTrack())
         setNeedsDisplay();
 }
 
-void FWTTimelineView::soundtrackEdited(QObject* track)
-{
+void FWTTimelineView::soundtrackEdited(QObject* track) {
     if (!m_movie || track != m_movie->firstTrackForRole(FWTMovieTrack::SoundTrackRole))
         return;
     updateView();
@@ -149,8 +136,7 @@ void FWTTimelineView::soundtrackEdited(QObject* track)
     setNeedsDisplay();
 }
 
-void FWTTimelineView::cueVideoTrackEdited(QObject* track)
-{
+void FWTTimelineView::cueVideoTrackEdited(QObject* track) {
     if (!m_movie || track != m_movie->firstTrackForRole(FWTMovieTrack::CueVideoSyncRole))
         return;
     updateView();
@@ -158,14 +144,12 @@ void FWTTimelineView::cueVideoTrackEdited(QObject* track)
     setNeedsDisplay();
 }
 
-void FWTTimelineView::markersDidChange()
-{
+void FWTTimelineView::markersDidChange() {
     updateView();
     setNeedsDisplay();
 }
 
-void FWTTimelineView::captureTrackDidDeleteFrames(const QVariantMap& userInfo)
-{
+void FWTTimelineView::captureTrackDidDeleteFrames(const QVariantMap& userInfo) {
     // A move inside the timeline deletes too, and shows no animation.
     if (m_isDraggingFrames)
         return;

@@ -11,40 +11,30 @@
 
 #include <algorithm>
 
-QPointF FWTTimelineView::contentPoint(QPointF v) const
-{
-    return QPointF(v.x() + scrollX(), frameHeight() - v.y());
-}
+QPointF FWTTimelineView::contentPoint(QPointF v) const { return QPointF(v.x() + scrollX(), frameHeight() - v.y()); }
 
-QPointF FWTTimelineView::viewportPoint(QPointF c) const
-{
-    return QPointF(c.x() - scrollX(), frameHeight() - c.y());
-}
+QPointF FWTTimelineView::viewportPoint(QPointF c) const { return QPointF(c.x() - scrollX(), frameHeight() - c.y()); }
 
-QPointF FWTTimelineView::pointerLocation() const
-{
+QPointF FWTTimelineView::pointerLocation() const {
     if (m_pointerLocation)
         return m_pointerLocation();
     return contentPoint(viewport()->mapFromGlobal(QCursor::pos()));
 }
 
-QRectF FWTTimelineView::trackingRect() const
-{
+QRectF FWTTimelineView::trackingRect() const {
     // The visible part above the marker band (the marker strip has clicks, no hover).
     const QRectF visible = visibleRect();
     const double bottom = FWTTimelineGeometry::topOf(rectForMarkers());
     return QRectF(visible.x(), bottom, visible.width(), std::max(0.0, visible.height() - bottom));
 }
 
-void FWTTimelineView::redrawPointerBands(double oldX, double newX)
-{
+void FWTTimelineView::redrawPointerBands(double oldX, double newX) {
     const double w = m_slots.windowWidth() + 60 + 16;
     redrawBandAround(oldX, w);
     redrawBandAround(newX, w);
 }
 
-void FWTTimelineView::mouseEnteredAtPoint(QPointF p)
-{
+void FWTTimelineView::mouseEnteredAtPoint(QPointF p) {
     m_lastMouseMovedPoint = p;
     m_isTrackingMouse = true;
     if (auto* window = qobject_cast<FWTDocumentWindow*>(this->window()))
@@ -52,8 +42,7 @@ void FWTTimelineView::mouseEnteredAtPoint(QPointF p)
     setMagnifying(true);
 }
 
-void FWTTimelineView::mouseMovedToPoint(QPointF p)
-{
+void FWTTimelineView::mouseMovedToPoint(QPointF p) {
     relayoutFrames(p);
     const QRectF visible = visibleRect();
     if (p.x() < visible.x() + 50 || p.x() > visible.right() - 50)
@@ -70,8 +59,7 @@ void FWTTimelineView::mouseMovedToPoint(QPointF p)
     m_trackMouseTimer->start();
 }
 
-void FWTTimelineView::trackMouseTimer()
-{
+void FWTTimelineView::trackMouseTimer() {
     const QPointF p = pointerLocation();
     if (trackingRect().contains(p)) {
         m_trackMouseTimer->start();
@@ -82,8 +70,7 @@ void FWTTimelineView::trackMouseTimer()
     mouseExitedAtPoint(p);
 }
 
-void FWTTimelineView::mouseExitedAtPoint(QPointF p)
-{
+void FWTTimelineView::mouseExitedAtPoint(QPointF p) {
     if (!m_isTrackingMouse || trackingRect().contains(p))
         return;
     if (m_trackMouseTimer)
@@ -96,8 +83,7 @@ void FWTTimelineView::mouseExitedAtPoint(QPointF p)
     m_isTrackingMouse = false;
 }
 
-void FWTTimelineView::trackAutoScrolling()
-{
+void FWTTimelineView::trackAutoScrolling() {
     m_autoScrollScheduled = false;
     const QPointF p = pointerLocation();
     const QRectF visible = visibleRect();
@@ -120,8 +106,7 @@ void FWTTimelineView::trackAutoScrolling()
     redrawBandAround(p.x(), m_slots.windowWidth() + 60 + 16 + 50);
 }
 
-void FWTTimelineView::customAutoScroll(QPointF p)
-{
+void FWTTimelineView::customAutoScroll(QPointF p) {
     const QRectF visible = visibleRect();
     if (visible.x() + 50 > p.x()) {
         const double x = visible.x() - (visible.x() + 50 - p.x()) * m_autoScrollFactor;

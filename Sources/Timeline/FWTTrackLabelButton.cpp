@@ -2,29 +2,25 @@
 
 #include <QPainter>
 
-FWTTrackLabelButton::FWTTrackLabelButton(QWidget* parent) : QAbstractButton(parent)
-{
+FWTTrackLabelButton::FWTTrackLabelButton(QWidget* parent) : QAbstractButton(parent) {
     setCheckable(true);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
 }
 
-void FWTTrackLabelButton::enterEvent(QEnterEvent* event)
-{
+void FWTTrackLabelButton::enterEvent(QEnterEvent* event) {
     m_isRollingOver = true;
     update();
     QAbstractButton::enterEvent(event);
 }
 
-void FWTTrackLabelButton::leaveEvent(QEvent* event)
-{
+void FWTTrackLabelButton::leaveEvent(QEvent* event) {
     m_isRollingOver = false;
     update();
     QAbstractButton::leaveEvent(event);
 }
 
-void FWTTrackLabelButton::paintEvent(QPaintEvent*)
-{
+void FWTTrackLabelButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (m_isRollingOver && isEnabled())
         p.fillRect(rect(), rollOverColor());
@@ -32,7 +28,8 @@ void FWTTrackLabelButton::paintEvent(QPaintEvent*)
     if (picture.isNull())
         return;
     QSizeF size = picture.size() / picture.devicePixelRatio();
-    size = size.scaled(QSizeF(rect().size()), Qt::KeepAspectRatio).boundedTo(picture.size() / picture.devicePixelRatio());
+    size =
+        size.scaled(QSizeF(rect().size()), Qt::KeepAspectRatio).boundedTo(picture.size() / picture.devicePixelRatio());
     const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
     if (!isEnabled())
         p.setOpacity(0.5);

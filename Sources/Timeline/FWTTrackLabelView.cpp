@@ -24,14 +24,12 @@
 
 namespace {
 
-QString tip(const char* key)
-{
+QString tip(const char* key) {
     const QString text = QString::fromUtf8(key);
     return platform::localizedString(QStringLiteral("FWTDocument"), text, text);
 }
 
-FWTTrackLabelButton* makeButton(QWidget* parent, const char* image, const char* alternate, const char* toolTip)
-{
+FWTTrackLabelButton* makeButton(QWidget* parent, const char* image, const char* alternate, const char* toolTip) {
     auto* button = new FWTTrackLabelButton(parent);
     button->setImage(DXNamedImage::imageNamed(QString::fromLatin1(image)));
     button->setAlternateImage(DXNamedImage::imageNamed(QString::fromLatin1(alternate)));
@@ -41,8 +39,7 @@ FWTTrackLabelButton* makeButton(QWidget* parent, const char* image, const char* 
 }
 
 // The integral rectangle around a rectangle (NSIntegralRect).
-QRectF integral(const QRectF& r)
-{
+QRectF integral(const QRectF& r) {
     const double x0 = std::floor(r.left()), y0 = std::floor(r.top());
     const double x1 = std::ceil(r.right()), y1 = std::ceil(r.bottom());
     return QRectF(x0, y0, x1 - x0, y1 - y0);
@@ -53,20 +50,16 @@ constexpr double SmallScrollerWidth = 11;
 
 } // namespace
 
-FWTTrackLabelView::FWTTrackLabelView(QWidget* parent) : QWidget(parent)
-{
+FWTTrackLabelView::FWTTrackLabelView(QWidget* parent) : QWidget(parent) {
     setFixedWidth(24);
     m_clockButton = makeButton(this, "tl_icon_time", "tl_icon_time_f",
                                "Time Display. Click to toggle between time-based and frame-based view.");
     m_clockButton->show();
     connect(m_clockButton, &QAbstractButton::clicked, this, [this](bool on) { toggleTimeUnitDisplay(on); });
     m_soundButton = makeButton(this, "tl_icon_sound", "tl_icon_sound_mute", "Sound Track. Click to mute playback.");
-    m_rotoscopeButton =
-        makeButton(this, "tl_icon_cuevideo", "tl_icon_cuevideo_disabled", "Rotoscope/Cue Video Track");
-    m_foregroundButton =
-        makeButton(this, "tl_icon_foreground", "tl_icon_foreground_disabled", "Foreground Track");
-    m_backgroundButton =
-        makeButton(this, "tl_icon_background", "tl_icon_background_disabled", "Background Track");
+    m_rotoscopeButton = makeButton(this, "tl_icon_cuevideo", "tl_icon_cuevideo_disabled", "Rotoscope/Cue Video Track");
+    m_foregroundButton = makeButton(this, "tl_icon_foreground", "tl_icon_foreground_disabled", "Foreground Track");
+    m_backgroundButton = makeButton(this, "tl_icon_background", "tl_icon_background_disabled", "Background Track");
 
     m_minimizeButton = new QPushButton(QStringLiteral(" "), this);
     m_minimizeButton->setCheckable(true);
@@ -90,21 +83,21 @@ FWTTrackLabelView::FWTTrackLabelView(QWidget* parent) : QWidget(parent)
     m_trackButtons.push_back({m_soundButton, QStringLiteral("hasSoundTrack"), role(FWTMovieTrack::SoundTrackRole), {}});
     m_trackButtons.push_back(
         {m_rotoscopeButton, QStringLiteral("hasCueVideoTrack"), role(FWTMovieTrack::CueVideoSyncRole), {}});
-    m_trackButtons.push_back({m_backgroundButton, QStringLiteral("hasBackgroundTracks"),
-                              [this]() -> FWTMovieTrack* { return m_timeline ? m_timeline->backgroundTrack() : nullptr; },
-                              {}});
-    m_trackButtons.push_back({m_foregroundButton, QStringLiteral("hasForegroundTracks"),
-                              [this]() -> FWTMovieTrack* { return m_timeline ? m_timeline->foregroundTrack() : nullptr; },
-                              {}});
+    m_trackButtons.push_back(
+        {m_backgroundButton,
+         QStringLiteral("hasBackgroundTracks"),
+         [this]() -> FWTMovieTrack* { return m_timeline ? m_timeline->backgroundTrack() : nullptr; },
+         {}});
+    m_trackButtons.push_back(
+        {m_foregroundButton,
+         QStringLiteral("hasForegroundTracks"),
+         [this]() -> FWTMovieTrack* { return m_timeline ? m_timeline->foregroundTrack() : nullptr; },
+         {}});
 }
 
-FWTTrackLabelView::~FWTTrackLabelView()
-{
-    stopKVO();
-}
+FWTTrackLabelView::~FWTTrackLabelView() { stopKVO(); }
 
-void FWTTrackLabelView::setTimelineView(FWTTimelineView* timeline)
-{
+void FWTTrackLabelView::setTimelineView(FWTTimelineView* timeline) {
     disconnect(m_rowsConnection);
     m_timeline = timeline;
     if (timeline) {
@@ -117,18 +110,13 @@ void FWTTrackLabelView::setTimelineView(FWTTimelineView* timeline)
     }
 }
 
-FWTTimelineView* FWTTrackLabelView::timelineView() const
-{
-    return m_timeline;
-}
+FWTTimelineView* FWTTrackLabelView::timelineView() const { return m_timeline; }
 
-FWTStateArchiving::KeyTable FWTTrackLabelView::documentStateKeysDict() const
-{
+FWTStateArchiving::KeyTable FWTTrackLabelView::documentStateKeysDict() const {
     return {{QStringLiteral("Minimize Timeline Height"), QStringLiteral("minimizeTimelineHeight")}};
 }
 
-void FWTTrackLabelView::setMinimizeTimelineHeight(bool minimize)
-{
+void FWTTrackLabelView::setMinimizeTimelineHeight(bool minimize) {
     if (m_minimizeTimelineHeight == minimize)
         return;
     m_minimizeTimelineHeight = minimize;
@@ -140,59 +128,49 @@ void FWTTrackLabelView::setMinimizeTimelineHeight(bool minimize)
 
 // --- geometry ---
 
-double FWTTrackLabelView::scrollerAllowance() const
-{
+double FWTTrackLabelView::scrollerAllowance() const {
     if (!m_timeline || !m_timeline->horizontalScrollBar()->isVisible())
         return 0;
     return m_timeline->horizontalScrollBar()->height();
 }
 
-QRectF FWTTrackLabelView::clockButtonRect() const
-{
+QRectF FWTTrackLabelView::clockButtonRect() const {
     const QRectF r = m_timeline ? m_timeline->rectForRuler() : QRectF();
     return integral(QRectF(0, scrollerAllowance() + r.y() + r.height() / 2 + 2, 22, 14));
 }
 
-QRectF FWTTrackLabelView::trackButtonRect(const QRectF& row) const
-{
+QRectF FWTTrackLabelView::trackButtonRect(const QRectF& row) const {
     return integral(QRectF(0, scrollerAllowance() + row.y() + row.height() / 2 - 10, 22, 18));
 }
 
-QRectF FWTTrackLabelView::soundButtonRect() const
-{
+QRectF FWTTrackLabelView::soundButtonRect() const {
     return trackButtonRect(m_timeline ? m_timeline->rectForSoundTrack() : QRectF());
 }
 
-QRectF FWTTrackLabelView::rotoscopeButtonRect() const
-{
+QRectF FWTTrackLabelView::rotoscopeButtonRect() const {
     return trackButtonRect(m_timeline ? m_timeline->rectForCueVideoTrack() : QRectF());
 }
 
-QRectF FWTTrackLabelView::foregroundButtonRect() const
-{
+QRectF FWTTrackLabelView::foregroundButtonRect() const {
     return trackButtonRect(m_timeline ? m_timeline->rectForForegroundTrack() : QRectF());
 }
 
-QRectF FWTTrackLabelView::backgroundButtonRect() const
-{
+QRectF FWTTrackLabelView::backgroundButtonRect() const {
     return trackButtonRect(m_timeline ? m_timeline->rectForBackgroundTrack() : QRectF());
 }
 
-QRectF FWTTrackLabelView::minimizeButtonRect() const
-{
+QRectF FWTTrackLabelView::minimizeButtonRect() const {
     const QRectF clock = clockButtonRect();
     return integral(QRectF(0, clock.y() + clock.height() + 6, 24, SmallScrollerWidth));
 }
 
-void FWTTrackLabelView::place(QAbstractButton* button, const QRectF& r)
-{
+void FWTTrackLabelView::place(QAbstractButton* button, const QRectF& r) {
     // Unflipped column points to widget coordinates: the column's bottom edge lines up with
     // the timeline's.
     button->setGeometry(QRectF(r.x(), height() - r.y() - r.height(), r.width(), r.height()).toRect());
 }
 
-void FWTTrackLabelView::validateButtonLocations()
-{
+void FWTTrackLabelView::validateButtonLocations() {
     place(m_clockButton, clockButtonRect());
     place(m_soundButton, soundButtonRect());
     place(m_rotoscopeButton, rotoscopeButtonRect());
@@ -201,41 +179,35 @@ void FWTTrackLabelView::validateButtonLocations()
     place(m_minimizeButton, minimizeButtonRect());
 }
 
-void FWTTrackLabelView::validateMinimizeButton()
-{
+void FWTTrackLabelView::validateMinimizeButton() {
     const bool show = m_movie && m_movie->trackArray().size() >= 2;
     m_minimizeButton->setVisible(show);
 }
 
-void FWTTrackLabelView::resizeEvent(QResizeEvent* event)
-{
+void FWTTrackLabelView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     validateButtonLocations();
 }
 
 // --- connection ---
 
-void FWTTrackLabelView::connectTrackButton(TrackButton& entry)
-{
+void FWTTrackLabelView::connectTrackButton(TrackButton& entry) {
     entry.binding.cancel();
     FWTMovieTrack* track = entry.track();
     if (!track)
         return;
-    entry.binding = platform::bind(entry.button, QStringLiteral("checked"), track, QStringLiteral("playbackEnabled"),
-                                   platform::BindingOptions()
-                                       .setValueTransformerName(platform::NegateBooleanTransformerName)
-                                       .setTwoWay());
+    entry.binding = platform::bind(
+        entry.button, QStringLiteral("checked"), track, QStringLiteral("playbackEnabled"),
+        platform::BindingOptions().setValueTransformerName(platform::NegateBooleanTransformerName).setTwoWay());
     entry.button->show();
 }
 
-void FWTTrackLabelView::disconnectTrackButton(TrackButton& entry)
-{
+void FWTTrackLabelView::disconnectTrackButton(TrackButton& entry) {
     entry.binding.cancel();
     entry.button->hide();
 }
 
-void FWTTrackLabelView::setStopMotionMovie(FWTMovie* movie)
-{
+void FWTTrackLabelView::setStopMotionMovie(FWTMovie* movie) {
     if (movie == m_movie)
         return;
     stopKVO();
@@ -254,38 +226,34 @@ void FWTTrackLabelView::setStopMotionMovie(FWTMovie* movie)
         }
         validateMinimizeButton();
         m_clockBinding = platform::bind(m_clockButton, QStringLiteral("checked"), movie,
-                                        QStringLiteral("isTimeUnitFrames"),
-                                        platform::BindingOptions().setTwoWay());
+                                        QStringLiteral("isTimeUnitFrames"), platform::BindingOptions().setTwoWay());
     }
     validateButtonLocations();
     update();
 }
 
-void FWTTrackLabelView::startKVO()
-{
+void FWTTrackLabelView::startKVO() {
     if (m_isRegisteredForKVO || !m_movie)
         return;
     for (TrackButton& entry : m_trackButtons) {
         TrackButton* e = &entry;
         m_observations.push_back(platform::observe(
             m_movie, entry.presenceKey, platform::ObservingOption::Old | platform::ObservingOption::New,
-            platform::ValueCallback([this, e](const QVariant& o, const QVariant& n) {
-                presenceChanged(*e, o.toBool(), n.toBool());
-            })));
+            platform::ValueCallback(
+                [this, e](const QVariant& o, const QVariant& n) { presenceChanged(*e, o.toBool(), n.toBool()); })));
     }
-    m_defaultsConnection = connect(&platform::UserDefaults::standardUserDefaults(),
-                                   &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
-                                       if (key == FWTTimelineMagnificationDefaultsKey ||
-                                           key == FWTTimelineZoomFactorDefaultsKey) {
-                                           validateButtonLocations();
-                                           update();
-                                       }
-                                   });
+    m_defaultsConnection =
+        connect(&platform::UserDefaults::standardUserDefaults(), &platform::UserDefaults::valueChanged, this,
+                [this](const QString& key) {
+                    if (key == FWTTimelineMagnificationDefaultsKey || key == FWTTimelineZoomFactorDefaultsKey) {
+                        validateButtonLocations();
+                        update();
+                    }
+                });
     m_isRegisteredForKVO = true;
 }
 
-void FWTTrackLabelView::stopKVO()
-{
+void FWTTrackLabelView::stopKVO() {
     if (!m_isRegisteredForKVO)
         return;
     disconnect(m_defaultsConnection);
@@ -293,8 +261,7 @@ void FWTTrackLabelView::stopKVO()
     m_isRegisteredForKVO = false;
 }
 
-void FWTTrackLabelView::presenceChanged(TrackButton& entry, bool, bool now)
-{
+void FWTTrackLabelView::presenceChanged(TrackButton& entry, bool, bool now) {
     validateMinimizeButton();
     if (now)
         connectTrackButton(entry);
@@ -304,21 +271,18 @@ void FWTTrackLabelView::presenceChanged(TrackButton& entry, bool, bool now)
     update();
 }
 
-void FWTTrackLabelView::toggleTimeUnitDisplay(bool on)
-{
+void FWTTrackLabelView::toggleTimeUnitDisplay(bool on) {
     if (m_timeline)
         m_timeline->setIsTimeUnitFrames(on);
 }
 
-void FWTTrackLabelView::windowWillClose()
-{
+void FWTTrackLabelView::windowWillClose() {
     saveToUserDefaults();
     setStopMotionMovie(nullptr);
     stopKVO();
 }
 
-void FWTTrackLabelView::paintEvent(QPaintEvent* event)
-{
+void FWTTrackLabelView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const QImage texture = DXNamedImage::imageNamed(QStringLiteral("TrackLabelViewBackgound"));
     if (!texture.isNull())

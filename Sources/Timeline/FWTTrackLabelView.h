@@ -77,8 +77,8 @@ protected:
 private:
     struct TrackButton {
         FWTTrackLabelButton* button = nullptr;
-        QString presenceKey;                          // the movie's has… key
-        std::function<FWTMovieTrack*()> track;        // the track the button mutes
+        QString presenceKey;                   // the movie's has… key
+        std::function<FWTMovieTrack*()> track; // the track the button mutes
         platform::Observation binding;
     };
 

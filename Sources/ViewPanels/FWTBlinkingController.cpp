@@ -21,13 +21,11 @@
 
 FWTBlinkingController::FWTBlinkingController() = default;
 
-double FWTBlinkingController::phaseInterval(float value)
-{
+double FWTBlinkingController::phaseInterval(float value) {
     return value > 0 ? (6.0 - std::sqrt(3.0 * double(value))) / 5.0 : 0.0;
 }
 
-void FWTBlinkingController::setIsBlinking(bool on)
-{
+void FWTBlinkingController::setIsBlinking(bool on) {
     if (on == m_isBlinking)
         return;
     FWTPanelUsage::trackEvent(QStringLiteral("Blinking"), on ? QStringLiteral("On") : QStringLiteral("Off"));
@@ -36,8 +34,7 @@ void FWTBlinkingController::setIsBlinking(bool on)
         view->setBlinkingRunning(on);
 }
 
-void FWTBlinkingController::setBlinkingValue(float value)
-{
+void FWTBlinkingController::setBlinkingValue(float value) {
     if (value == m_blinkingValue)
         return;
     setKeyValue(QStringLiteral("blinkingValue"), m_blinkingValue, value);
@@ -45,18 +42,18 @@ void FWTBlinkingController::setBlinkingValue(float value)
         view->setBlinkingInterval(phaseInterval(value));
 }
 
-void FWTBlinkingController::setMarkPreviewWhenBlinking(bool mark)
-{
+void FWTBlinkingController::setMarkPreviewWhenBlinking(bool mark) {
     setKeyValue(QStringLiteral("markPreviewWhenBlinking"), m_markPreviewWhenBlinking, mark);
     // Passed on every time: a compositor made after the panel learns the flag this way.
     if (FWTPanelCompositor* view = compositor())
         view->setMarkPreviewWhenBlinking(mark);
 }
 
-void FWTBlinkingController::toggleMarkPreviewWhenBlinking(QObject*) { setMarkPreviewWhenBlinking(!m_markPreviewWhenBlinking); }
+void FWTBlinkingController::toggleMarkPreviewWhenBlinking(QObject*) {
+    setMarkPreviewWhenBlinking(!m_markPreviewWhenBlinking);
+}
 
-void FWTBlinkingController::blinkingMenuItemSelected(platform::MenuItem* item)
-{
+void FWTBlinkingController::blinkingMenuItemSelected(platform::MenuItem* item) {
     if (!item || !m_hasStopMotionMovieFrames)
         return;
     const int n = item->tag() - OffTag;
@@ -70,8 +67,7 @@ void FWTBlinkingController::blinkingMenuItemSelected(platform::MenuItem* item)
 
 void FWTBlinkingController::doMenuBlinkingMark(platform::MenuItem*) { toggleMarkPreviewWhenBlinking(); }
 
-bool FWTBlinkingController::validateMenuItem(platform::MenuItem* item)
-{
+bool FWTBlinkingController::validateMenuItem(platform::MenuItem* item) {
     if (!item)
         return false;
     if (!isDocumentWindowKey())
@@ -97,16 +93,14 @@ bool FWTBlinkingController::validateMenuItem(platform::MenuItem* item)
     }
 }
 
-FWTStateArchiving::KeyTable FWTBlinkingController::documentStateKeysDict() const
-{
+FWTStateArchiving::KeyTable FWTBlinkingController::documentStateKeysDict() const {
     return {{QStringLiteral("Blinking Enabled"), QStringLiteral("isBlinking")},
             {QStringLiteral("Blinking Mark Preview when blinking"), QStringLiteral("markPreviewWhenBlinking")},
             {QStringLiteral("Blinking Value"), QStringLiteral("blinkingValue")},
             {QStringLiteral("View Expanded"), QStringLiteral("containerViewExpanded")}};
 }
 
-void FWTBlinkingController::restoreFromDict(const platform::UserDefaults& source)
-{
+void FWTBlinkingController::restoreFromDict(const platform::UserDefaults& source) {
     KeyTable kept = documentStateKeysDict();
     kept.removeIf([](const std::pair<QString, QString>& entry) {
         return entry.second == QLatin1String("isBlinking") || entry.second == QLatin1String("blinkingValue");
@@ -114,8 +108,7 @@ void FWTBlinkingController::restoreFromDict(const platform::UserDefaults& source
     restoreStateEntry(this, kept, source.objectForKey(stateStorageKey()).toMap());
 }
 
-void FWTBlinkingController::setNilValueForKey(const QString& key)
-{
+void FWTBlinkingController::setNilValueForKey(const QString& key) {
     if (key == QLatin1String("hasStopMotionMovieFrames")) {
         setHasStopMotionMovieFrames(false);
         return;
@@ -123,8 +116,7 @@ void FWTBlinkingController::setNilValueForKey(const QString& key)
     FWTBlinkingControllerInterface::setNilValueForKey(key);
 }
 
-void FWTBlinkingController::bindValues()
-{
+void FWTBlinkingController::bindValues() {
     m_framesBinding.cancel();
     if (FWTMovie* movie = theStopMotionMovie())
         m_framesBinding = platform::bind(this, QStringLiteral("hasStopMotionMovieFrames"), movie,
@@ -135,8 +127,7 @@ void FWTBlinkingController::bindValues()
             buildControls(section->contentView());
 }
 
-void FWTBlinkingController::unbindValues()
-{
+void FWTBlinkingController::unbindValues() {
     m_framesBinding.cancel();
     m_controlBindings.clear();
     FWTBlinkingControllerInterface::unbindValues();
@@ -144,8 +135,7 @@ void FWTBlinkingController::unbindValues()
 
 void FWTBlinkingController::viewDidLoad() {}
 
-void FWTBlinkingController::buildControls(QWidget* content)
-{
+void FWTBlinkingController::buildControls(QWidget* content) {
     if (!content || content->layout())
         return;
     auto* layout = new QVBoxLayout(content);
@@ -170,11 +160,16 @@ void FWTBlinkingController::buildControls(QWidget* content)
     mark->setObjectName(QStringLiteral("blinkingMarkCheckBox"));
     layout->addWidget(mark);
     const auto twoWay = platform::BindingOptions().setTwoWay();
-    m_controlBindings.push_back(platform::bind(onSwitch, QStringLiteral("on"), this, QStringLiteral("isBlinking"), twoWay));
-    m_controlBindings.push_back(platform::bind(speed, QStringLiteral("doubleValue"), this, QStringLiteral("blinkingValue"), twoWay));
-    m_controlBindings.push_back(platform::bind(mark, QStringLiteral("checked"), this, QStringLiteral("markPreviewWhenBlinking"), twoWay));
-    m_controlBindings.push_back(platform::bind(onSwitch, QStringLiteral("enabled"), this, QStringLiteral("hasStopMotionMovieFrames")));
-    m_controlBindings.push_back(platform::bind(speed, QStringLiteral("enabled"), this, QStringLiteral("hasStopMotionMovieFrames")));
+    m_controlBindings.push_back(
+        platform::bind(onSwitch, QStringLiteral("on"), this, QStringLiteral("isBlinking"), twoWay));
+    m_controlBindings.push_back(
+        platform::bind(speed, QStringLiteral("doubleValue"), this, QStringLiteral("blinkingValue"), twoWay));
+    m_controlBindings.push_back(
+        platform::bind(mark, QStringLiteral("checked"), this, QStringLiteral("markPreviewWhenBlinking"), twoWay));
+    m_controlBindings.push_back(
+        platform::bind(onSwitch, QStringLiteral("enabled"), this, QStringLiteral("hasStopMotionMovieFrames")));
+    m_controlBindings.push_back(
+        platform::bind(speed, QStringLiteral("enabled"), this, QStringLiteral("hasStopMotionMovieFrames")));
     if (auto* section = qobject_cast<FWTSidebarSection*>(content->parentWidget()))
         section->updateHeight();
 }

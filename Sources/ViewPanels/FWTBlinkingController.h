@@ -30,7 +30,9 @@ public:
     bool markPreviewWhenBlinking() const { return m_markPreviewWhenBlinking; }
     void setMarkPreviewWhenBlinking(bool mark) override;
     bool hasStopMotionMovieFrames() const { return m_hasStopMotionMovieFrames; }
-    void setHasStopMotionMovieFrames(bool has) { setKeyValue(QStringLiteral("hasStopMotionMovieFrames"), m_hasStopMotionMovieFrames, has); }
+    void setHasStopMotionMovieFrames(bool has) {
+        setKeyValue(QStringLiteral("hasStopMotionMovieFrames"), m_hasStopMotionMovieFrames, has);
+    }
 
     bool validateMenuItem(platform::MenuItem* item) override;
     KeyTable documentStateKeysDict() const override;

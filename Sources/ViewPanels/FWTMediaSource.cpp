@@ -36,13 +36,11 @@ const QString PathKey = QStringLiteral("Path");
 const QString NameKey = QStringLiteral("Name");
 
 // The application's own folder below a support folder.
-QString applicationFolder(const QString& supportFolder)
-{
+QString applicationFolder(const QString& supportFolder) {
     return supportFolder + QStringLiteral("/Draxo/") + QCoreApplication::applicationName();
 }
 
-bool isNonEmptyFolder(const QString& path)
-{
+bool isNonEmptyFolder(const QString& path) {
     if (!QFileInfo(path).isDir())
         return false;
     QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
@@ -51,8 +49,7 @@ bool isNonEmptyFolder(const QString& path)
 }
 
 // The scroll area the grid sits in (its parent is the area's viewport).
-QAbstractScrollArea* enclosingScrollArea(QWidget* view)
-{
+QAbstractScrollArea* enclosingScrollArea(QWidget* view) {
     for (QWidget* w = view ? view->parentWidget() : nullptr; w; w = w->parentWidget())
         if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
             return area;
@@ -61,8 +58,7 @@ QAbstractScrollArea* enclosingScrollArea(QWidget* view)
 
 } // namespace
 
-FWTMediaSource::FWTMediaSource(QObject* parent) : FWTMediaSourceItemController(parent)
-{
+FWTMediaSource::FWTMediaSource(QObject* parent) : FWTMediaSourceItemController(parent) {
     m_pauseTimer.setSingleShot(true);
     m_pauseTimer.setInterval(ScrollPauseMilliseconds);
     connect(&m_pauseTimer, &QTimer::timeout, this, &FWTMediaSource::enableThumbnailLoading);
@@ -72,16 +68,14 @@ FWTMediaSource::FWTMediaSource(QObject* parent) : FWTMediaSourceItemController(p
     loadFavoriteFolders();
 }
 
-FWTMediaSource::~FWTMediaSource()
-{
+FWTMediaSource::~FWTMediaSource() {
     if (m_imageBrowser) {
         m_imageBrowser->setDataSource(nullptr);
         m_imageBrowser->setDelegate(nullptr);
     }
 }
 
-bool FWTMediaSource::isImageFile(const QString& path)
-{
+bool FWTMediaSource::isImageFile(const QString& path) {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
@@ -96,23 +90,22 @@ bool FWTMediaSource::isImageFile(const QString& path)
 
 // --- folders ---
 
-QString FWTMediaSource::bundleAppSupportPath()
-{
+QString FWTMediaSource::bundleAppSupportPath() {
     return platform::Bundle::mainBundle()->resourcePath() + QStringLiteral("/Application Support");
 }
 
-QString FWTMediaSource::userAppSupportPath() { return applicationFolder(platform::StandardPaths::applicationSupportDirectory()); }
+QString FWTMediaSource::userAppSupportPath() {
+    return applicationFolder(platform::StandardPaths::applicationSupportDirectory());
+}
 
-QString FWTMediaSource::localAppSupportPath()
-{
+QString FWTMediaSource::localAppSupportPath() {
     // The computer-wide data folder: the first of XDG_DATA_DIRS.
     const QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
     const QString first = dirs.isEmpty() ? QStringLiteral("/usr/local/share") : dirs.split(QLatin1Char(':')).first();
     return applicationFolder(first);
 }
 
-QString FWTMediaSource::resolveFolderPath(const QString& listPath)
-{
+QString FWTMediaSource::resolveFolderPath(const QString& listPath) {
     const std::pair<QString, QString (*)()> placeholders[] = {
         {QStringLiteral("$BUNDLE_APP_SUPPORT_DIR"), &bundleAppSupportPath},
         {QStringLiteral("$USER_APP_SUPPORT_DIR"), &userAppSupportPath},
@@ -129,8 +122,7 @@ QString FWTMediaSource::resolveFolderPath(const QString& listPath)
     return listPath;
 }
 
-void FWTMediaSource::loadFavoriteFolders()
-{
+void FWTMediaSource::loadFavoriteFolders() {
     platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
     const QVariantList stored = defaults.arrayForKey(favoriteFoldersUserDefaultsKey());
     QVariantList kept;
@@ -149,23 +141,21 @@ void FWTMediaSource::loadFavoriteFolders()
         writeFavoriteFolders();
 }
 
-void FWTMediaSource::setFavoriteFolders(const QVariantList& folders)
-{
+void FWTMediaSource::setFavoriteFolders(const QVariantList& folders) {
     m_favoriteFolders = folders;
     emit favoriteFoldersChanged();
 }
 
-void FWTMediaSource::writeFavoriteFolders()
-{
+void FWTMediaSource::writeFavoriteFolders() {
     platform::UserDefaults::standardUserDefaults().setObject(m_favoriteFolders, favoriteFoldersUserDefaultsKey());
 }
 
-const QVariantList& FWTMediaSource::internalFolders()
-{
+const QVariantList& FWTMediaSource::internalFolders() {
     if (m_internalFoldersLoaded)
         return m_internalFolders;
     m_internalFoldersLoaded = true;
-    const QString listFile = platform::Bundle::mainBundle()->pathForResource(internalFoldersPLISTFileName(), QStringLiteral("plist"));
+    const QString listFile =
+        platform::Bundle::mainBundle()->pathForResource(internalFoldersPLISTFileName(), QStringLiteral("plist"));
     if (listFile.isEmpty())
         return m_internalFolders;
     const std::optional<QVariant> list = platform::PropertyList::fromFile(listFile);
@@ -182,8 +172,7 @@ const QVariantList& FWTMediaSource::internalFolders()
     return m_internalFolders;
 }
 
-void FWTMediaSource::addImageFolderToFavorites(const QString& path)
-{
+void FWTMediaSource::addImageFolderToFavorites(const QString& path) {
     // Paths are compared as they stand: a typed '*' or '?' is part of a folder's name.
     for (const QVariant& entry : m_favoriteFolders)
         if (entry.toMap().value(PathKey).toString() == path)
@@ -194,15 +183,13 @@ void FWTMediaSource::addImageFolderToFavorites(const QString& path)
     emit favoriteFoldersChanged();
 }
 
-void FWTMediaSource::clearImageFavoriteFolders()
-{
+void FWTMediaSource::clearImageFavoriteFolders() {
     m_favoriteFolders.clear();
     writeFavoriteFolders();
     emit favoriteFoldersChanged();
 }
 
-std::vector<FWTMediaSource::MenuEntry> FWTMediaSource::menuEntries()
-{
+std::vector<FWTMediaSource::MenuEntry> FWTMediaSource::menuEntries() {
     std::vector<MenuEntry> entries;
     for (const QVariant& folder : internalFolders()) {
         const QVariantMap map = folder.toMap();
@@ -226,8 +213,7 @@ std::vector<FWTMediaSource::MenuEntry> FWTMediaSource::menuEntries()
     return entries;
 }
 
-void FWTMediaSource::rebuildImagePopup()
-{
+void FWTMediaSource::rebuildImagePopup() {
     m_menu = menuEntries();
     m_selectedMenuIndex = -1;
     if (!m_popup)
@@ -246,8 +232,7 @@ void FWTMediaSource::rebuildImagePopup()
     m_rebuildingPopup = false;
 }
 
-void FWTMediaSource::selectMenuIndex(int index)
-{
+void FWTMediaSource::selectMenuIndex(int index) {
     m_selectedMenuIndex = index;
     if (m_popup && index >= 0 && index < m_popup->count()) {
         m_rebuildingPopup = true;
@@ -256,8 +241,7 @@ void FWTMediaSource::selectMenuIndex(int index)
     }
 }
 
-void FWTMediaSource::menuEntryActivated(int index)
-{
+void FWTMediaSource::menuEntryActivated(int index) {
     if (m_rebuildingPopup || index < 0 || index >= int(m_menu.size()))
         return;
     const MenuEntry entry = m_menu[size_t(index)];
@@ -283,10 +267,10 @@ void FWTMediaSource::menuEntryActivated(int index)
     }
 }
 
-void FWTMediaSource::setImagesFromOtherFolder()
-{
-    const QString chosen = chooseFolder ? chooseFolder(m_imageSourceType == FavoriteFolderSource ? m_imageSourceName : QString())
-                                        : QString();
+void FWTMediaSource::setImagesFromOtherFolder() {
+    const QString chosen = chooseFolder
+                               ? chooseFolder(m_imageSourceType == FavoriteFolderSource ? m_imageSourceName : QString())
+                               : QString();
     if (chosen.isEmpty()) {
         syncImageSource(m_imageSourceName, m_imageSourceType);
         return;
@@ -297,8 +281,7 @@ void FWTMediaSource::setImagesFromOtherFolder()
     syncImageSource(folder, FavoriteFolderSource);
 }
 
-void FWTMediaSource::syncImageSource(const QString& path, int type)
-{
+void FWTMediaSource::syncImageSource(const QString& path, int type) {
     if (m_menu.empty())
         m_menu = menuEntries();
     const auto firstFolder = [this]() -> int {
@@ -309,7 +292,8 @@ void FWTMediaSource::syncImageSource(const QString& path, int type)
     };
     int found = -1;
     if (!path.isEmpty()) {
-        const MenuEntry::Kind wanted = type == InternalFolderSource ? MenuEntry::InternalFolder : MenuEntry::FavoriteFolder;
+        const MenuEntry::Kind wanted =
+            type == InternalFolderSource ? MenuEntry::InternalFolder : MenuEntry::FavoriteFolder;
         for (size_t i = 0; i < m_menu.size(); ++i)
             if (m_menu[i].kind == wanted && m_menu[i].path == path)
                 found = int(i);
@@ -326,8 +310,7 @@ void FWTMediaSource::syncImageSource(const QString& path, int type)
     setImageSource(entry.path, entry.kind == MenuEntry::InternalFolder ? InternalFolderSource : FavoriteFolderSource);
 }
 
-void FWTMediaSource::setImageSource(const QString& path, int type)
-{
+void FWTMediaSource::setImageSource(const QString& path, int type) {
     m_imageSourceName = path;
     m_imageSourceType = type;
     if (type == FavoriteFolderSource || type == InternalFolderSource) {
@@ -339,8 +322,7 @@ void FWTMediaSource::setImageSource(const QString& path, int type)
     }
 }
 
-void FWTMediaSource::createMediaItemsForPath(const QString& path)
-{
+void FWTMediaSource::createMediaItemsForPath(const QString& path) {
     if (path.isNull())
         return;
     std::vector<std::shared_ptr<FWTMediaSourceItem>> items;
@@ -368,16 +350,14 @@ void FWTMediaSource::createMediaItemsForPath(const QString& path)
 
 // --- selection and the button ---
 
-std::shared_ptr<FWTMediaSourceItem> FWTMediaSource::selectedMediaItem() const
-{
+std::shared_ptr<FWTMediaSourceItem> FWTMediaSource::selectedMediaItem() const {
     if (!m_imageBrowser)
         return nullptr;
     const unsigned index = m_imageBrowser->indexOfSelectedItem();
     return index < m_imageItems.size() ? m_imageItems[index] : nullptr;
 }
 
-std::shared_ptr<FWTMediaSourceItem> FWTMediaSource::mediaItemForPath(const QString& path) const
-{
+std::shared_ptr<FWTMediaSourceItem> FWTMediaSource::mediaItemForPath(const QString& path) const {
     if (path.isEmpty())
         return nullptr;
     std::shared_ptr<FWTMediaSourceItem> found;
@@ -387,21 +367,18 @@ std::shared_ptr<FWTMediaSourceItem> FWTMediaSource::mediaItemForPath(const QStri
     return found;
 }
 
-void FWTMediaSource::refreshMediaItem(const FWTMediaSourceItem* item)
-{
+void FWTMediaSource::refreshMediaItem(const FWTMediaSourceItem* item) {
     for (size_t i = 0; i < m_imageItems.size(); ++i)
         if (m_imageItems[i].get() == item && m_imageBrowser)
             m_imageBrowser->reloadDataAtIndex(unsigned(i));
 }
 
-void FWTMediaSource::setHasUsedItem(bool used)
-{
+void FWTMediaSource::setHasUsedItem(bool used) {
     m_hasUsedItem = used;
     updateAutomaticButtonTitle();
 }
 
-void FWTMediaSource::updateAutomaticButtonTitle()
-{
+void FWTMediaSource::updateAutomaticButtonTitle() {
     const std::shared_ptr<FWTMediaSourceItem> selected = selectedMediaItem();
     QString title;
     bool enabled = true;
@@ -425,14 +402,12 @@ void FWTMediaSource::updateAutomaticButtonTitle()
 
 // --- scrolling ---
 
-void FWTMediaSource::imageBrowserViewDidScroll()
-{
+void FWTMediaSource::imageBrowserViewDidScroll() {
     m_thumbnailLoadingEnabled = false;
     m_pauseTimer.start();
 }
 
-void FWTMediaSource::enableThumbnailLoading()
-{
+void FWTMediaSource::enableThumbnailLoading() {
     m_pauseTimer.stop();
     m_thumbnailLoadingEnabled = true;
     if (m_imageBrowser)
@@ -441,8 +416,7 @@ void FWTMediaSource::enableThumbnailLoading()
 
 // --- widgets ---
 
-void FWTMediaSource::setImageBrowser(DXImageBrowserView* browser)
-{
+void FWTMediaSource::setImageBrowser(DXImageBrowserView* browser) {
     m_imageBrowser = browser;
     if (!browser)
         return;
@@ -464,15 +438,13 @@ void FWTMediaSource::setImageBrowser(DXImageBrowserView* browser)
     browser->setSelectionColor(selection);
 }
 
-void FWTMediaSource::setMediaSourcePopup(QComboBox* popup)
-{
+void FWTMediaSource::setMediaSourcePopup(QComboBox* popup) {
     m_popup = popup;
     if (popup)
         connect(popup, qOverload<int>(&QComboBox::activated), this, &FWTMediaSource::menuEntryActivated);
 }
 
-void FWTMediaSource::awakeFromNib()
-{
+void FWTMediaSource::awakeFromNib() {
     rebuildImagePopup();
     syncImageSource({}, InternalFolderSource);
     if (m_imageBrowser)
@@ -482,8 +454,7 @@ void FWTMediaSource::awakeFromNib()
     updateAutomaticButtonTitle();
 }
 
-void FWTMediaSource::cleanup()
-{
+void FWTMediaSource::cleanup() {
     m_pauseTimer.stop();
     if (m_imageBrowser) {
         m_imageBrowser->setDataSource(nullptr);
@@ -491,8 +462,7 @@ void FWTMediaSource::cleanup()
     }
 }
 
-void FWTMediaSource::editFavoriteFolders(QWidget* parentWindow)
-{
+void FWTMediaSource::editFavoriteFolders(QWidget* parentWindow) {
     QDialog sheet(parentWindow);
     sheet.setWindowModality(Qt::WindowModal);
     sheet.setWindowTitle(FWTPanelText("Edit Favorites…"));
@@ -537,20 +507,18 @@ void FWTMediaSource::editFavoriteFolders(QWidget* parentWindow)
 
 // --- data source and delegate ---
 
-unsigned FWTMediaSource::numberOfItemsInImageBrowser(DXImageBrowserView* browser)
-{
+unsigned FWTMediaSource::numberOfItemsInImageBrowser(DXImageBrowserView* browser) {
     return browser == m_imageBrowser ? unsigned(m_imageItems.size()) : 0;
 }
 
-std::shared_ptr<DXImageBrowserItem> FWTMediaSource::imageBrowserItemAtIndex(DXImageBrowserView* browser, unsigned index)
-{
+std::shared_ptr<DXImageBrowserItem> FWTMediaSource::imageBrowserItemAtIndex(DXImageBrowserView* browser,
+                                                                            unsigned index) {
     if (browser != m_imageBrowser || index >= m_imageItems.size())
         return nullptr;
     return m_imageItems[index];
 }
 
-void FWTMediaSource::imageBrowserSelectionDidChange(const platform::Notification& notification)
-{
+void FWTMediaSource::imageBrowserSelectionDidChange(const platform::Notification& notification) {
     if (notification.object == m_imageBrowser)
         updateAutomaticButtonTitle();
 }

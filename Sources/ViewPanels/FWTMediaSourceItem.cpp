@@ -13,8 +13,7 @@
 
 #include <cmath>
 
-std::shared_ptr<FWTMediaSourceItem> FWTMediaSourceItem::initWithImageURL(const QUrl& url, const QUrl& thumbnailURL)
-{
+std::shared_ptr<FWTMediaSourceItem> FWTMediaSourceItem::initWithImageURL(const QUrl& url, const QUrl& thumbnailURL) {
     if (url.isEmpty())
         return nullptr;
     std::shared_ptr<FWTMediaSourceItem> item(new FWTMediaSourceItem);
@@ -30,43 +29,40 @@ std::shared_ptr<FWTMediaSourceItem> FWTMediaSourceItem::initWithImageURL(const Q
     return item;
 }
 
-std::shared_ptr<FWTMediaSourceItem> FWTMediaSourceItem::initWithImagePath(const QString& path, const QString& thumbnailPath)
-{
+std::shared_ptr<FWTMediaSourceItem> FWTMediaSourceItem::initWithImagePath(const QString& path,
+                                                                          const QString& thumbnailPath) {
     if (path.isEmpty())
         return nullptr;
-    return initWithImageURL(QUrl::fromLocalFile(path), thumbnailPath.isEmpty() ? QUrl() : QUrl::fromLocalFile(thumbnailPath));
+    return initWithImageURL(QUrl::fromLocalFile(path),
+                            thumbnailPath.isEmpty() ? QUrl() : QUrl::fromLocalFile(thumbnailPath));
 }
 
-std::shared_ptr<FWTMediaSourceItem> FWTMediaSourceItem::initWithMoviePath(const QString& path, const QString& thumbnailPath)
-{
+std::shared_ptr<FWTMediaSourceItem> FWTMediaSourceItem::initWithMoviePath(const QString& path,
+                                                                          const QString& thumbnailPath) {
     auto item = initWithImagePath(path, thumbnailPath);
     if (item)
         item->m_mediaType = MovieMedia;
     return item;
 }
 
-QThreadPool* FWTMediaSourceItem::thumbnailLoadingQueue()
-{
+QThreadPool* FWTMediaSourceItem::thumbnailLoadingQueue() {
     static QThreadPool pool;
     return &pool;
 }
 
 const QString& FWTMediaSourceItem::imageRepresentationType() const { return CGImageRepresentation; }
 
-QImage FWTMediaSourceItem::thumbnailImage() const
-{
+QImage FWTMediaSourceItem::thumbnailImage() const {
     QMutexLocker lock(&m_lock);
     return m_thumbnailImage;
 }
 
-bool FWTMediaSourceItem::isLoading() const
-{
+bool FWTMediaSourceItem::isLoading() const {
     QMutexLocker lock(&m_lock);
     return m_loading;
 }
 
-QImage FWTMediaSourceItem::imageRepresentation() const
-{
+QImage FWTMediaSourceItem::imageRepresentation() const {
     const QImage ready = thumbnailImage();
     if (!ready.isNull())
         return ready;
@@ -80,8 +76,7 @@ QImage FWTMediaSourceItem::imageRepresentation() const
     return {};
 }
 
-void FWTMediaSourceItem::scheduleThumbnailGeneration() const
-{
+void FWTMediaSourceItem::scheduleThumbnailGeneration() const {
     {
         QMutexLocker lock(&m_lock);
         if (m_loading)
@@ -95,14 +90,14 @@ void FWTMediaSourceItem::scheduleThumbnailGeneration() const
     });
 }
 
-QImage FWTMediaSourceItem::makeImageThumbnail() const
-{
+QImage FWTMediaSourceItem::makeImageThumbnail() const {
     const auto read = [](const QString& path) {
         QImageReader reader(path);
         reader.setAutoTransform(true);
         const QSize size = reader.size();
         if (size.isValid() && std::max(size.width(), size.height()) > MaximumImageThumbnailSide)
-            reader.setScaledSize(size.scaled(MaximumImageThumbnailSide, MaximumImageThumbnailSide, Qt::KeepAspectRatio));
+            reader.setScaledSize(
+                size.scaled(MaximumImageThumbnailSide, MaximumImageThumbnailSide, Qt::KeepAspectRatio));
         QImage image = reader.read();
         // Formats that cannot scale while reading are scaled after (and the orientation of
         // a scaled read is already applied).
@@ -119,10 +114,10 @@ QImage FWTMediaSourceItem::makeImageThumbnail() const
     return m_imagePath.isEmpty() ? QImage() : read(m_imagePath);
 }
 
-QImage FWTMediaSourceItem::makeMovieThumbnail() const
-{
+QImage FWTMediaSourceItem::makeMovieThumbnail() const {
     moviekit::ResultCode error = 0;
-    std::unique_ptr<moviekit::Movie> movie = DXUQuickTimeMovie::createMovieFromPath(m_imagePath, 1, nullptr, nullptr, &error);
+    std::unique_ptr<moviekit::Movie> movie =
+        DXUQuickTimeMovie::createMovieFromPath(m_imagePath, 1, nullptr, nullptr, &error);
     if (!movie)
         return {};
     movie->setMatrix(moviekit::Matrix());
@@ -131,13 +126,12 @@ QImage FWTMediaSourceItem::makeMovieThumbnail() const
         return {};
     const QSizeF fitted = box.scaled(MovieThumbnailSide, MovieThumbnailSide, Qt::KeepAspectRatio);
     const double seconds = DXUQuickTimeMovie::getMoviePosterTimeInSeconds(movie.get());
-    std::shared_ptr<DXImage> frame = DXUQuickTimeMovie::frameImageAtTime(seconds, nullptr, movie.get(), true,
-                                                                         QSizeF(std::round(fitted.width()), std::round(fitted.height())));
+    std::shared_ptr<DXImage> frame = DXUQuickTimeMovie::frameImageAtTime(
+        seconds, nullptr, movie.get(), true, QSizeF(std::round(fitted.width()), std::round(fitted.height())));
     return frame ? frame->toQImage() : QImage();
 }
 
-QImage FWTMediaSourceItem::fileIcon() const
-{
+QImage FWTMediaSourceItem::fileIcon() const {
     // The icon theme needs the GUI application (and its thread).
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || QThread::currentThread() != qApp->thread())
         return {};
@@ -145,8 +139,7 @@ QImage FWTMediaSourceItem::fileIcon() const
     return icon.pixmap(MovieThumbnailSide, MovieThumbnailSide).toImage();
 }
 
-void FWTMediaSourceItem::generateThumbnail() const
-{
+void FWTMediaSourceItem::generateThumbnail() const {
     QImage picture;
     if (m_mediaType == ImageMedia) {
         picture = makeImageThumbnail();

@@ -35,9 +35,11 @@ public:
     static constexpr int MovieThumbnailSide = 128;
 
     // Null for an empty path.
-    static std::shared_ptr<FWTMediaSourceItem> initWithImagePath(const QString& path, const QString& thumbnailPath = {});
+    static std::shared_ptr<FWTMediaSourceItem> initWithImagePath(const QString& path,
+                                                                 const QString& thumbnailPath = {});
     static std::shared_ptr<FWTMediaSourceItem> initWithImageURL(const QUrl& url, const QUrl& thumbnailURL = {});
-    static std::shared_ptr<FWTMediaSourceItem> initWithMoviePath(const QString& path, const QString& thumbnailPath = {});
+    static std::shared_ptr<FWTMediaSourceItem> initWithMoviePath(const QString& path,
+                                                                 const QString& thumbnailPath = {});
 
     // The pool image thumbnails are made on (the platform's default concurrency).
     static QThreadPool* thumbnailLoadingQueue();

@@ -28,13 +28,11 @@ FWTOnionSkinsController::FWTOnionSkinsController() = default;
 
 FWTOnionSkinsController::~FWTOnionSkinsController() { m_trackBindings.clear(); }
 
-int FWTOnionSkinsController::getGraphicsModeForMenuItem(int tag)
-{
+int FWTOnionSkinsController::getGraphicsModeForMenuItem(int tag) {
     return FWTGraphicsModeTransformer().reverseTransformedValue(tag - FirstModeTag).toInt();
 }
 
-void FWTOnionSkinsController::setTheCaptureTrack(FWTCaptureTrack* track)
-{
+void FWTOnionSkinsController::setTheCaptureTrack(FWTCaptureTrack* track) {
     if (track == m_captureTrack)
         return;
     m_trackBindings.clear();
@@ -46,8 +44,7 @@ void FWTOnionSkinsController::setTheCaptureTrack(FWTCaptureTrack* track)
         m_trackBindings.push_back(platform::bind(this, key, track, key));
 }
 
-void FWTOnionSkinsController::setSkinCount(int count)
-{
+void FWTOnionSkinsController::setSkinCount(int count) {
     // The track's answer to our own write (it keeps at most five) does not overwrite the
     // panel's value: a stored count stays what it was.
     if (count == m_skinCount || m_writingSkinCount)
@@ -62,8 +59,7 @@ void FWTOnionSkinsController::setSkinCount(int count)
         FWTPanelUsage::trackEvent(QStringLiteral("OnionSkinning"), QString::number(count));
 }
 
-void FWTOnionSkinsController::setIsOnionSkinning(bool on)
-{
+void FWTOnionSkinsController::setIsOnionSkinning(bool on) {
     if (on == m_isOnionSkinning)
         return;
     FWTPanelUsage::trackEvent(QStringLiteral("OnionSkinningState"), on ? QStringLiteral("On") : QStringLiteral("Off"));
@@ -72,8 +68,7 @@ void FWTOnionSkinsController::setIsOnionSkinning(bool on)
         m_captureTrack->setIsOnionSkinning(on);
 }
 
-void FWTOnionSkinsController::setOnionSkinningGraphicsMode(int mode)
-{
+void FWTOnionSkinsController::setOnionSkinningGraphicsMode(int mode) {
     if (mode == m_graphicsMode)
         return;
     setKeyValue(GraphicsModeKey, m_graphicsMode, mode);
@@ -81,8 +76,7 @@ void FWTOnionSkinsController::setOnionSkinningGraphicsMode(int mode)
         m_captureTrack->setOnionSkinningGraphicsMode(mode);
 }
 
-void FWTOnionSkinsController::doMenuOnionSkinning(platform::MenuItem* item)
-{
+void FWTOnionSkinsController::doMenuOnionSkinning(platform::MenuItem* item) {
     if (!item || !m_hasStopMotionMovieFrames)
         return;
     const int n = item->tag() - OffTag;
@@ -94,14 +88,12 @@ void FWTOnionSkinsController::doMenuOnionSkinning(platform::MenuItem* item)
     }
 }
 
-void FWTOnionSkinsController::doMenuOnionSkinningGraphicsMode(platform::MenuItem* item)
-{
+void FWTOnionSkinsController::doMenuOnionSkinningGraphicsMode(platform::MenuItem* item) {
     if (item && m_isOnionSkinning)
         setOnionSkinningGraphicsMode(getGraphicsModeForMenuItem(item->tag()));
 }
 
-bool FWTOnionSkinsController::validateMenuItem(platform::MenuItem* item)
-{
+bool FWTOnionSkinsController::validateMenuItem(platform::MenuItem* item) {
     if (!item)
         return false;
     using State = platform::MenuItem::State;
@@ -121,16 +113,14 @@ bool FWTOnionSkinsController::validateMenuItem(platform::MenuItem* item)
     return true;
 }
 
-FWTStateArchiving::KeyTable FWTOnionSkinsController::documentStateKeysDict() const
-{
+FWTStateArchiving::KeyTable FWTOnionSkinsController::documentStateKeysDict() const {
     return {{QStringLiteral("Onionskinning Count"), SkinCountKey},
             {QStringLiteral("Onionskinning Enabled"), OnionSkinningKey},
             {QStringLiteral("Onionskinning Mode"), GraphicsModeKey},
             {QStringLiteral("View Expanded"), QStringLiteral("containerViewExpanded")}};
 }
 
-void FWTOnionSkinsController::setNilValueForKey(const QString& key)
-{
+void FWTOnionSkinsController::setNilValueForKey(const QString& key) {
     if (key == QLatin1String("hasStopMotionMovieFrames")) {
         setHasStopMotionMovieFrames(false);
         return;
@@ -138,8 +128,7 @@ void FWTOnionSkinsController::setNilValueForKey(const QString& key)
     FWTOnionSkinsControllerInterface::setNilValueForKey(key);
 }
 
-void FWTOnionSkinsController::bindValues()
-{
+void FWTOnionSkinsController::bindValues() {
     m_framesBinding.cancel();
     m_trackObservation.cancel();
     if (FWTMovie* movie = theStopMotionMovie()) {
@@ -158,8 +147,7 @@ void FWTOnionSkinsController::bindValues()
             buildControls(section->contentView());
 }
 
-void FWTOnionSkinsController::unbindValues()
-{
+void FWTOnionSkinsController::unbindValues() {
     m_framesBinding.cancel();
     m_trackObservation.cancel();
     setTheCaptureTrack(nullptr);
@@ -167,8 +155,7 @@ void FWTOnionSkinsController::unbindValues()
     FWTOnionSkinsControllerInterface::unbindValues();
 }
 
-void FWTOnionSkinsController::buildControls(QWidget* content)
-{
+void FWTOnionSkinsController::buildControls(QWidget* content) {
     if (!content || content->layout())
         return;
     auto* layout = new QVBoxLayout(content);
@@ -194,11 +181,11 @@ void FWTOnionSkinsController::buildControls(QWidget* content)
     const auto twoWay = platform::BindingOptions().setTwoWay();
     m_controlBindings.push_back(platform::bind(onSwitch, QStringLiteral("on"), this, OnionSkinningKey, twoWay));
     m_controlBindings.push_back(platform::bind(count, QStringLiteral("value"), this, SkinCountKey, twoWay));
-    m_controlBindings.push_back(platform::bind(mode, QStringLiteral("currentIndex"), this, GraphicsModeKey,
-                                               platform::BindingOptions()
-                                                   .setValueTransformerName(FWTGraphicsModeTransformer::ClassName)
-                                                   .setTwoWay()));
-    m_controlBindings.push_back(platform::bind(onSwitch, QStringLiteral("enabled"), this, QStringLiteral("hasStopMotionMovieFrames")));
+    m_controlBindings.push_back(platform::bind(
+        mode, QStringLiteral("currentIndex"), this, GraphicsModeKey,
+        platform::BindingOptions().setValueTransformerName(FWTGraphicsModeTransformer::ClassName).setTwoWay()));
+    m_controlBindings.push_back(
+        platform::bind(onSwitch, QStringLiteral("enabled"), this, QStringLiteral("hasStopMotionMovieFrames")));
     m_controlBindings.push_back(platform::bind(count, QStringLiteral("enabled"), this, OnionSkinningKey));
     m_controlBindings.push_back(platform::bind(mode, QStringLiteral("enabled"), this, OnionSkinningKey));
     if (auto* section = qobject_cast<FWTSidebarSection*>(content->parentWidget()))

@@ -37,7 +37,9 @@ public:
     int onionSkinningGraphicsMode() const override { return m_graphicsMode; }
     void setOnionSkinningGraphicsMode(int mode) override;
     bool hasStopMotionMovieFrames() const { return m_hasStopMotionMovieFrames; }
-    void setHasStopMotionMovieFrames(bool has) { setKeyValue(QStringLiteral("hasStopMotionMovieFrames"), m_hasStopMotionMovieFrames, has); }
+    void setHasStopMotionMovieFrames(bool has) {
+        setKeyValue(QStringLiteral("hasStopMotionMovieFrames"), m_hasStopMotionMovieFrames, has);
+    }
     FWTCaptureTrack* theCaptureTrack() const { return m_captureTrack; }
     void setTheCaptureTrack(FWTCaptureTrack* track);
 

@@ -11,18 +11,15 @@ namespace {
 class ViewCompositor : public FWTPanelCompositor {
 public:
     explicit ViewCompositor(FWTCompositorView* view) : m_view(view) {}
-    void setBlinkingRunning(bool on) override
-    {
+    void setBlinkingRunning(bool on) override {
         if (m_view)
             m_view->setBlinkingRunning(on);
     }
-    void setBlinkingInterval(double seconds) override
-    {
+    void setBlinkingInterval(double seconds) override {
         if (m_view)
             m_view->setBlinkingInterval(seconds);
     }
-    void setMarkPreviewWhenBlinking(bool mark) override
-    {
+    void setMarkPreviewWhenBlinking(bool mark) override {
         if (m_view)
             m_view->setMarkPreviewWhenBlinking(mark);
     }
@@ -34,13 +31,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<FWTPanelCompositor> FWTPanelCompositor::forView(FWTCompositorView* view)
-{
+std::unique_ptr<FWTPanelCompositor> FWTPanelCompositor::forView(FWTCompositorView* view) {
     return view ? std::make_unique<ViewCompositor>(view) : nullptr;
 }
 
-std::unique_ptr<FWTPanelCompositor> FWTPanelCompositor::forWindow(FWTMovieDocumentWindowController* windowController)
-{
+std::unique_ptr<FWTPanelCompositor> FWTPanelCompositor::forWindow(FWTMovieDocumentWindowController* windowController) {
     if (!windowController)
         return nullptr;
     auto* scrollView = dynamic_cast<FWTCompositorScrollView*>(windowController->compositor());

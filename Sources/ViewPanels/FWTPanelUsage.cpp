@@ -5,15 +5,13 @@
 namespace FWTPanelUsage {
 
 namespace {
-std::function<void(const QString&, const QString&)>& recorder()
-{
+std::function<void(const QString&, const QString&)>& recorder() {
     static std::function<void(const QString&, const QString&)> function;
     return function;
 }
 } // namespace
 
-void trackEvent(const QString& category, const QString& label)
-{
+void trackEvent(const QString& category, const QString& label) {
     if (recorder())
         recorder()(category, label);
     else

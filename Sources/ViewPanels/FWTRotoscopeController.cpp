@@ -25,8 +25,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-FWTRotoscopeController::FWTRotoscopeController() : FWTRotoscopeControllerInterface(QStringLiteral("SidebarOptionsRotoscoping"))
-{
+FWTRotoscopeController::FWTRotoscopeController()
+    : FWTRotoscopeControllerInterface(QStringLiteral("SidebarOptionsRotoscoping")) {
     chooseMovieFile = [] { return QFileDialog::getOpenFileName(nullptr, FWTPanelText("Load Movie…")); };
     presentError = [this](const platform::Error& error) {
         FWTMovieDocumentWindowController* wc = windowController();
@@ -34,15 +34,13 @@ FWTRotoscopeController::FWTRotoscopeController() : FWTRotoscopeControllerInterfa
     };
 }
 
-FWTRotoscopeController::~FWTRotoscopeController()
-{
+FWTRotoscopeController::~FWTRotoscopeController() {
     m_notifications.clear();
     m_controlBindings.clear();
     m_rotoscopePopOver.reset();
 }
 
-FWTRotoscopeController::Places FWTRotoscopeController::windowPlaces()
-{
+FWTRotoscopeController::Places FWTRotoscopeController::windowPlaces() {
     QPointer<FWTMovieDocumentWindowController> wc = windowController();
     const auto cueWindow = [wc]() -> FWTCueVideoWindowController* {
         return wc ? dynamic_cast<FWTCueVideoWindowController*>(wc->cueVideoWindowController()) : nullptr;
@@ -70,8 +68,7 @@ FWTRotoscopeController::Places FWTRotoscopeController::windowPlaces()
     return places;
 }
 
-void FWTRotoscopeController::setCueVideoTrack(FWTMovieTrack* track)
-{
+void FWTRotoscopeController::setCueVideoTrack(FWTMovieTrack* track) {
     if (track == m_cueVideoTrack)
         return;
     willChange(QStringLiteral("cueVideoTrack"));
@@ -82,32 +79,27 @@ void FWTRotoscopeController::setCueVideoTrack(FWTMovieTrack* track)
 
 bool FWTRotoscopeController::hasSyncVideoTrack() const { return m_cueVideoTrack && m_cueVideoTrack->theTrack(); }
 
-QString FWTRotoscopeController::loadButtonTitle() const
-{
+QString FWTRotoscopeController::loadButtonTitle() const {
     return m_cueVideoTrack ? FWTPanelText("Replace…") : FWTPanelText("Load…");
 }
 
-void FWTRotoscopeController::setShowInSeperateWindow(bool show)
-{
+void FWTRotoscopeController::setShowInSeperateWindow(bool show) {
     if (setKeyValue(QStringLiteral("showInSeperateWindow"), m_showInSeperateWindow, show))
         updateCueVideoVisibility();
 }
 
-void FWTRotoscopeController::setShowInMainWindow(bool show)
-{
+void FWTRotoscopeController::setShowInMainWindow(bool show) {
     if (setKeyValue(QStringLiteral("showInMainWindow"), m_showInMainWindow, show))
         updateCueVideoVisibility();
 }
 
-void FWTRotoscopeController::loadSyncVideoTrack(QObject*)
-{
+void FWTRotoscopeController::loadSyncVideoTrack(QObject*) {
     const QString path = chooseMovieFile ? chooseMovieFile() : QString();
     if (!path.isEmpty())
         loadMovieFromPath(path);
 }
 
-void FWTRotoscopeController::loadMovieFromPath(const QString& path)
-{
+void FWTRotoscopeController::loadMovieFromPath(const QString& path) {
     FWTMovie* movie = theStopMotionMovie();
     if (!movie)
         return;
@@ -137,8 +129,7 @@ void FWTRotoscopeController::loadMovieFromPath(const QString& path)
         updateCueVideoVisibility();
 }
 
-void FWTRotoscopeController::removeSyncVideoTrack(QObject*)
-{
+void FWTRotoscopeController::removeSyncVideoTrack(QObject*) {
     const Places where = places();
     where.hideCueVideoTextureView();
     where.closeCueVideoWindow();
@@ -149,16 +140,14 @@ void FWTRotoscopeController::removeSyncVideoTrack(QObject*)
     FWTPanelUsage::trackEvent(QStringLiteral("Removed"), QStringLiteral("Video"));
 }
 
-void FWTRotoscopeController::updateHasSyncVideoTracks()
-{
+void FWTRotoscopeController::updateHasSyncVideoTracks() {
     FWTMovie* movie = theStopMotionMovie();
     willChange(QStringLiteral("hasSyncVideoTrack"));
     setCueVideoTrack(movie ? movie->trackForRoleCueVideoTrack() : nullptr);
     didChange(QStringLiteral("hasSyncVideoTrack"));
 }
 
-void FWTRotoscopeController::updateCueVideoVisibility()
-{
+void FWTRotoscopeController::updateCueVideoVisibility() {
     const Places where = places();
     if (!m_cueVideoTrack) {
         if (where.isCueVideoTextureViewOpen())
@@ -181,8 +170,7 @@ void FWTRotoscopeController::updateCueVideoVisibility()
         where.closeCueVideoWindow();
 }
 
-void FWTRotoscopeController::cueVideoWindowWillClose()
-{
+void FWTRotoscopeController::cueVideoWindowWillClose() {
     // Closing by the close box: the window is going, so only the flag changes.
     setKeyValue(QStringLiteral("showInSeperateWindow"), m_showInSeperateWindow, false);
     if (m_cueWindowButton)
@@ -191,8 +179,7 @@ void FWTRotoscopeController::cueVideoWindowWillClose()
 
 void FWTRotoscopeController::showCueVideoWindow(QObject*) { setShowInSeperateWindow(!m_showInSeperateWindow); }
 
-bool FWTRotoscopeController::validateMenuItem(platform::MenuItem* item)
-{
+bool FWTRotoscopeController::validateMenuItem(platform::MenuItem* item) {
     if (!item)
         return false;
     if (!isDocumentWindowKey())
@@ -204,15 +191,13 @@ bool FWTRotoscopeController::validateMenuItem(platform::MenuItem* item)
     return true;
 }
 
-FWTStateArchiving::KeyTable FWTRotoscopeController::documentStateKeysDict() const
-{
+FWTStateArchiving::KeyTable FWTRotoscopeController::documentStateKeysDict() const {
     // The key's name says "main window" but it has always held the separate-window choice.
     return {{QStringLiteral("View Expanded"), QStringLiteral("containerViewExpanded")},
             {QStringLiteral("showInMainWindow"), QStringLiteral("showInSeperateWindow")}};
 }
 
-void FWTRotoscopeController::setNilValueForKey(const QString& key)
-{
+void FWTRotoscopeController::setNilValueForKey(const QString& key) {
     if (key == QLatin1String("showInSeperateWindow")) {
         setShowInSeperateWindow(false);
         return;
@@ -224,24 +209,24 @@ void FWTRotoscopeController::setNilValueForKey(const QString& key)
     FWTRotoscopeControllerInterface::setNilValueForKey(key);
 }
 
-void FWTRotoscopeController::registerForNotifications()
-{
+void FWTRotoscopeController::registerForNotifications() {
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     m_notifications.clear();
     const auto update = [this](const platform::Notification&) { updateHasSyncVideoTracks(); };
     m_notifications.push_back(center.addObserverForName(
-        FWTTrackEditedNotificationFormat.arg(FWTMovieTrack::stringForRole(FWTMovieTrack::CueVideoSyncRole)), nullptr, update));
+        FWTTrackEditedNotificationFormat.arg(FWTMovieTrack::stringForRole(FWTMovieTrack::CueVideoSyncRole)), nullptr,
+        update));
     m_notifications.push_back(center.addObserverForName(FWTTrackImportedNotification, nullptr, update));
     QObject* cueWindow = places().cueVideoWindowController ? places().cueVideoWindowController() : nullptr;
-    m_notifications.push_back(center.addObserverForName(QStringLiteral("CueVideoWindowWillClose"), cueWindow,
-                                                        [this](const platform::Notification&) { cueVideoWindowWillClose(); }));
+    m_notifications.push_back(
+        center.addObserverForName(QStringLiteral("CueVideoWindowWillClose"), cueWindow,
+                                  [this](const platform::Notification&) { cueVideoWindowWillClose(); }));
     updateHasSyncVideoTracks();
 }
 
 void FWTRotoscopeController::unregisterForNotifications() { m_notifications.clear(); }
 
-void FWTRotoscopeController::viewSettingsButtonPressed(QObject* sender)
-{
+void FWTRotoscopeController::viewSettingsButtonPressed(QObject* sender) {
     if (m_rotoscopePopOver) {
         m_rotoscopePopOver->dismiss();
         return;
@@ -253,14 +238,12 @@ void FWTRotoscopeController::viewSettingsButtonPressed(QObject* sender)
     m_rotoscopePopOver->presentOnView(qobject_cast<QWidget*>(sender));
 }
 
-void FWTRotoscopeController::rotoscopePopOverControllerDidClose(FWTRotoscopePopOverController* popover)
-{
+void FWTRotoscopeController::rotoscopePopOverControllerDidClose(FWTRotoscopePopOverController* popover) {
     if (popover == m_rotoscopePopOver.get())
         m_rotoscopePopOver.release()->deleteLater();
 }
 
-std::unique_ptr<QWidget> FWTRotoscopeController::makeView()
-{
+std::unique_ptr<QWidget> FWTRotoscopeController::makeView() {
     auto section = std::make_unique<FWTSidebarSection>(FWTPanelText("Rotoscoping"));
     QWidget* content = section->contentView();
     auto* layout = new QVBoxLayout(content);
@@ -298,15 +281,17 @@ std::unique_ptr<QWidget> FWTRotoscopeController::makeView()
     popoverLayout->addWidget(blend);
 
     const auto twoWay = platform::BindingOptions().setTwoWay();
-    m_controlBindings.push_back(platform::bind(inWindow, QStringLiteral("checked"), this, QStringLiteral("showInMainWindow"), twoWay));
-    m_controlBindings.push_back(platform::bind(separate, QStringLiteral("checked"), this, QStringLiteral("showInSeperateWindow"), twoWay));
-    m_controlBindings.push_back(platform::bind(m_actionButton, QStringLiteral("text"), this, QStringLiteral("loadButtonTitle")));
+    m_controlBindings.push_back(
+        platform::bind(inWindow, QStringLiteral("checked"), this, QStringLiteral("showInMainWindow"), twoWay));
+    m_controlBindings.push_back(
+        platform::bind(separate, QStringLiteral("checked"), this, QStringLiteral("showInSeperateWindow"), twoWay));
+    m_controlBindings.push_back(
+        platform::bind(m_actionButton, QStringLiteral("text"), this, QStringLiteral("loadButtonTitle")));
     section->updateHeight();
     return section;
 }
 
-void FWTRotoscopeController::viewDidLoad()
-{
+void FWTRotoscopeController::viewDidLoad() {
     if (m_actionButton)
         m_actionButton->setText(loadButtonTitle());
 }

@@ -5,14 +5,12 @@
 
 FWTRotoscopePopOverController::FWTRotoscopePopOverController(QWidget* view) : m_content(view) { setView(view); }
 
-FWTRotoscopePopOverController::~FWTRotoscopePopOverController()
-{
+FWTRotoscopePopOverController::~FWTRotoscopePopOverController() {
     m_delegate = nullptr;
     dismiss();
 }
 
-void FWTRotoscopePopOverController::presentOnView(QWidget* anchor)
-{
+void FWTRotoscopePopOverController::presentOnView(QWidget* anchor) {
     if (m_popover || !m_content)
         return;
     auto* popover = new QWidget(anchor ? anchor->window() : nullptr, Qt::Popup | Qt::FramelessWindowHint);
@@ -32,21 +30,18 @@ void FWTRotoscopePopOverController::presentOnView(QWidget* anchor)
     popover->show();
 }
 
-void FWTRotoscopePopOverController::dismiss()
-{
+void FWTRotoscopePopOverController::dismiss() {
     if (m_popover)
         m_popover->close();
 }
 
-bool FWTRotoscopePopOverController::eventFilter(QObject* watched, QEvent* event)
-{
+bool FWTRotoscopePopOverController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_popover && event->type() == QEvent::Close)
         popoverDidClose();
     return FWTViewController::eventFilter(watched, event);
 }
 
-void FWTRotoscopePopOverController::popoverDidClose()
-{
+void FWTRotoscopePopOverController::popoverDidClose() {
     if (m_content) {
         // Back out of the closing popover before it is deleted.
         m_content->hide();

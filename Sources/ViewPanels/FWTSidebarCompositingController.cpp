@@ -6,9 +6,9 @@
 #include "Alert.h"
 #include "DXDisclosureContainerView.h"
 #include "DXImageBrowserView.h"
-#include "FWTCaptureParts.h"
 #include "DXOpenGLTextureView.h"
 #include "DXTexture.h"
+#include "FWTCaptureParts.h"
 #include "FWTEditingErrors.h"
 #include "FWTMovie.h"
 #include "FWTMovieDocumentWindowController.h"
@@ -42,13 +42,11 @@ QString side(bool foreground) { return foreground ? QStringLiteral("Foreground")
 // One undo step around a panel action however the undo manager groups.
 class UndoGroup {
 public:
-    explicit UndoGroup(FWTMovie* movie) : m_undo(movie ? movie->undoManager() : nullptr)
-    {
+    explicit UndoGroup(FWTMovie* movie) : m_undo(movie ? movie->undoManager() : nullptr) {
         if (m_undo)
             m_undo->beginUndoGrouping();
     }
-    ~UndoGroup()
-    {
+    ~UndoGroup() {
         if (m_undo)
             m_undo->endUndoGrouping();
     }
@@ -61,8 +59,7 @@ private:
 
 FWTSidebarCompositingController::FWTSidebarCompositingController()
     : m_foregroundMediaSource(std::make_unique<FWTForegroundMediaSource>()),
-      m_backgroundMediaSource(std::make_unique<FWTBackgroundMediaSource>())
-{
+      m_backgroundMediaSource(std::make_unique<FWTBackgroundMediaSource>()) {
     m_foregroundMediaSource->setOwner(this);
     m_backgroundMediaSource->setOwner(this);
     presentError = [this](const platform::Error& error) {
@@ -72,8 +69,7 @@ FWTSidebarCompositingController::FWTSidebarCompositingController()
     beep = [] { QApplication::beep(); };
 }
 
-FWTSidebarCompositingController::~FWTSidebarCompositingController()
-{
+FWTSidebarCompositingController::~FWTSidebarCompositingController() {
     m_observations.clear();
     // A view another window adopted is that window's; one nobody parents is ours.
     if (m_compositingView && !m_compositingView->parent()) {
@@ -81,15 +77,13 @@ FWTSidebarCompositingController::~FWTSidebarCompositingController()
     }
 }
 
-void FWTSidebarCompositingController::setSelectedTab(int tab)
-{
+void FWTSidebarCompositingController::setSelectedTab(int tab) {
     setKeyValue(QStringLiteral("selectedTab"), m_selectedTab, tab);
     if (m_pages && tab >= 0 && tab < m_pages->count())
         m_pages->setCurrentIndex(tab);
 }
 
-FWTChromaKeyTexture* FWTSidebarCompositingController::keyTexture() const
-{
+FWTChromaKeyTexture* FWTSidebarCompositingController::keyTexture() const {
     if (m_givenKeyTexture)
         return m_givenKeyTexture;
     // The selected source may change at any time: ask each time.
@@ -102,10 +96,9 @@ FWTChromaKeyTexture* FWTSidebarCompositingController::keyTexture() const
 void FWTSidebarCompositingController::chooseForegroundMedia(QObject* sender) { chooseMedia(sender, true); }
 void FWTSidebarCompositingController::chooseBackgroundMedia(QObject* sender) { chooseMedia(sender, false); }
 
-void FWTSidebarCompositingController::chooseMedia(QObject* sender, bool isForegroundMedia)
-{
-    FWTMediaSource* source = isForegroundMedia ? static_cast<FWTMediaSource*>(m_foregroundMediaSource.get())
-                                               : m_backgroundMediaSource.get();
+void FWTSidebarCompositingController::chooseMedia(QObject* sender, bool isForegroundMedia) {
+    FWTMediaSource* source =
+        isForegroundMedia ? static_cast<FWTMediaSource*>(m_foregroundMediaSource.get()) : m_backgroundMediaSource.get();
     FWTMovie* movie = theStopMotionMovie();
     if (!sender || !source || !movie)
         return;
@@ -118,7 +111,8 @@ void FWTSidebarCompositingController::chooseMedia(QObject* sender, bool isForegr
     FWTMovieTrack* current = isForegroundMedia ? movie->selectedForegroundTrack() : movie->selectedBackgroundTrack();
     bool import = !path.isEmpty();
     if (hasTracks && current) {
-        if (!path.isEmpty() && (current->originalMediaFilePath().isEmpty() || path != current->originalMediaFilePath())) {
+        if (!path.isEmpty()
+            && (current->originalMediaFilePath().isEmpty() || path != current->originalMediaFilePath())) {
             // Replacement: one undo point covers the removal and the import.
             movie->createNewUndoPoint();
             current->removeTrackWithNewUndo(false, false);
@@ -134,8 +128,8 @@ void FWTSidebarCompositingController::chooseMedia(QObject* sender, bool isForegr
     }
     if (!import)
         return;
-    const int16_t result = movie->importMediaFromFilePath(path, isForegroundMedia ? ForegroundLayerType : BackgroundLayerType,
-                                                         isOriginalDraxoMedia, false);
+    const int16_t result = movie->importMediaFromFilePath(
+        path, isForegroundMedia ? ForegroundLayerType : BackgroundLayerType, isOriginalDraxoMedia, false);
     FWTPanelUsage::trackEvent(QStringLiteral("Added"), side(isForegroundMedia));
     if (result != 0) {
         if (presentError)
@@ -149,8 +143,7 @@ void FWTSidebarCompositingController::chooseMedia(QObject* sender, bool isForegr
     }
 }
 
-void FWTSidebarCompositingController::removeForegroundMedia()
-{
+void FWTSidebarCompositingController::removeForegroundMedia() {
     FWTMovie* movie = theStopMotionMovie();
     if (movie && movie->hasForegroundTracks() && movie->selectedForegroundTrack()) {
         const UndoGroup step(movie);
@@ -158,8 +151,7 @@ void FWTSidebarCompositingController::removeForegroundMedia()
     }
 }
 
-void FWTSidebarCompositingController::removeBackgroundMedia()
-{
+void FWTSidebarCompositingController::removeBackgroundMedia() {
     FWTMovie* movie = theStopMotionMovie();
     if (movie && movie->hasBackgroundTracks() && movie->selectedBackgroundTrack()) {
         const UndoGroup step(movie);
@@ -167,8 +159,7 @@ void FWTSidebarCompositingController::removeBackgroundMedia()
     }
 }
 
-QString FWTSidebarCompositingController::usedMediaFilePathForMediaSource(FWTMediaSource* source)
-{
+QString FWTSidebarCompositingController::usedMediaFilePathForMediaSource(FWTMediaSource* source) {
     FWTMovie* movie = theStopMotionMovie();
     if (!movie)
         return {};
@@ -178,8 +169,7 @@ QString FWTSidebarCompositingController::usedMediaFilePathForMediaSource(FWTMedi
     return track ? track->originalMediaFilePath() : QString();
 }
 
-void FWTSidebarCompositingController::syncMediaSource(FWTMediaSource* source)
-{
+void FWTSidebarCompositingController::syncMediaSource(FWTMediaSource* source) {
     const QString path = usedMediaFilePathForMediaSource(source);
     if (auto item = source->mediaItemForPath(path)) {
         item->setUsedInDocument(true);
@@ -188,8 +178,8 @@ void FWTSidebarCompositingController::syncMediaSource(FWTMediaSource* source)
     source->setHasUsedItem(!path.isEmpty());
 }
 
-void FWTSidebarCompositingController::checkMediaSource(FWTMediaSource* source, const QString& oldPath, FWTMovieTrack* newTrack)
-{
+void FWTSidebarCompositingController::checkMediaSource(FWTMediaSource* source, const QString& oldPath,
+                                                       FWTMovieTrack* newTrack) {
     if (auto item = source->mediaItemForPath(oldPath)) {
         item->setUsedInDocument(false);
         source->refreshMediaItem(item.get());
@@ -205,12 +195,13 @@ void FWTSidebarCompositingController::checkMediaSource(FWTMediaSource* source, c
     source->setHasUsedItem(true);
 }
 
-void FWTSidebarCompositingController::selectedTrackChanged(bool foreground)
-{
+void FWTSidebarCompositingController::selectedTrackChanged(bool foreground) {
     FWTMovie* movie = theStopMotionMovie();
-    FWTMovieTrack* track = movie ? (foreground ? movie->selectedForegroundTrack() : movie->selectedBackgroundTrack()) : nullptr;
+    FWTMovieTrack* track =
+        movie ? (foreground ? movie->selectedForegroundTrack() : movie->selectedBackgroundTrack()) : nullptr;
     QString& oldPath = foreground ? m_foregroundPath : m_backgroundPath;
-    checkMediaSource(foreground ? static_cast<FWTMediaSource*>(m_foregroundMediaSource.get()) : m_backgroundMediaSource.get(),
+    checkMediaSource(foreground ? static_cast<FWTMediaSource*>(m_foregroundMediaSource.get())
+                                : m_backgroundMediaSource.get(),
                      oldPath, track);
     oldPath = track ? track->originalMediaFilePath() : QString();
     const QString key = foreground ? QStringLiteral("foregroundTrack") : QStringLiteral("backgroundTrack");
@@ -224,8 +215,7 @@ void FWTSidebarCompositingController::selectedTrackChanged(bool foreground)
 
 // --- chroma key ---
 
-bool FWTSidebarCompositingController::calculateBestChromaKeyColor()
-{
+bool FWTSidebarCompositingController::calculateBestChromaKeyColor() {
     FWTChromaKeyTexture* texture = keyTexture();
     const std::optional<imaging::Color> color = texture ? texture->calculateBestChromaKeyColor() : std::nullopt;
     if (!color)
@@ -234,8 +224,7 @@ bool FWTSidebarCompositingController::calculateBestChromaKeyColor()
     return true;
 }
 
-void FWTSidebarCompositingController::calculateBestChromaKeyColorHomeUser(QObject*)
-{
+void FWTSidebarCompositingController::calculateBestChromaKeyColorHomeUser(QObject*) {
     if (!calculateBestChromaKeyColor()) {
         if (beep)
             beep();
@@ -245,20 +234,17 @@ void FWTSidebarCompositingController::calculateBestChromaKeyColorHomeUser(QObjec
     keyTexture()->setChromaKeyingFeather(AutodetectFeather);
 }
 
-void FWTSidebarCompositingController::calculateBestChromaKeyColorAdvanced(QObject*)
-{
+void FWTSidebarCompositingController::calculateBestChromaKeyColorAdvanced(QObject*) {
     if (!calculateBestChromaKeyColor() && beep)
         beep();
 }
 
-void FWTSidebarCompositingController::userDidPickedColor(const imaging::Color& color)
-{
+void FWTSidebarCompositingController::userDidPickedColor(const imaging::Color& color) {
     if (FWTChromaKeyTexture* texture = keyTexture())
         texture->setChromaKeyColor(color);
 }
 
-void FWTSidebarCompositingController::updatePreviewTextures()
-{
+void FWTSidebarCompositingController::updatePreviewTextures() {
     FWTMovieDocumentWindowController* wc = windowController();
     FWTCaptureSourceControllerInterface* sources = wc ? wc->captureSourceController() : nullptr;
     DXTexture* texture = sources ? dynamic_cast<DXTexture*>(sources->previewTexture()) : nullptr;
@@ -268,8 +254,7 @@ void FWTSidebarCompositingController::updatePreviewTextures()
         m_alphaPreview->setTexture(texture);
 }
 
-void FWTSidebarCompositingController::updateColorPicker()
-{
+void FWTSidebarCompositingController::updateColorPicker() {
     updatePreviewTextures();
     FWTMovie* movie = theStopMotionMovie();
     if (FWTChromaKeyTexture* texture = keyTexture())
@@ -278,13 +263,11 @@ void FWTSidebarCompositingController::updateColorPicker()
 
 // --- set-up ---
 
-FWTStateArchiving::KeyTable FWTSidebarCompositingController::documentStateKeysDict() const
-{
+FWTStateArchiving::KeyTable FWTSidebarCompositingController::documentStateKeysDict() const {
     return {{QStringLiteral("Selected Tab"), QStringLiteral("selectedTab")}};
 }
 
-void FWTSidebarCompositingController::setNilValueForKey(const QString& key)
-{
+void FWTSidebarCompositingController::setNilValueForKey(const QString& key) {
     if (key == QLatin1String("selectedTab")) {
         setSelectedTab(0);
         return;
@@ -292,14 +275,14 @@ void FWTSidebarCompositingController::setNilValueForKey(const QString& key)
     FWTSidebarCompositingControllerInterface::setNilValueForKey(key);
 }
 
-void FWTSidebarCompositingController::bindValues()
-{
+void FWTSidebarCompositingController::bindValues() {
     m_observations.clear();
     FWTMovie* movie = theStopMotionMovie();
     if (movie) {
         for (bool foreground : {true, false})
             m_observations.push_back(platform::observe(
-                movie, foreground ? QStringLiteral("selectedForegroundTrack") : QStringLiteral("selectedBackgroundTrack"), {},
+                movie,
+                foreground ? QStringLiteral("selectedForegroundTrack") : QStringLiteral("selectedBackgroundTrack"), {},
                 [this, foreground](const QVariant&, const QVariant&) { selectedTrackChanged(foreground); }));
         // Imports, removals and their undo all change this: keying follows at once.
         m_observations.push_back(platform::observe(movie, QStringLiteral("hasBackgroundTracks"), {},
@@ -311,8 +294,7 @@ void FWTSidebarCompositingController::bindValues()
     FWTSidebarCompositingControllerInterface::bindValues();
 }
 
-void FWTSidebarCompositingController::unbindValues()
-{
+void FWTSidebarCompositingController::unbindValues() {
     m_observations.clear();
     if (m_solidPreview)
         m_solidPreview->setTexture(static_cast<DXTexture*>(nullptr));
@@ -321,24 +303,21 @@ void FWTSidebarCompositingController::unbindValues()
     FWTSidebarCompositingControllerInterface::unbindValues();
 }
 
-void FWTSidebarCompositingController::registerForNotifications()
-{
+void FWTSidebarCompositingController::registerForNotifications() {
     m_deviceObservation = platform::NotificationCenter::defaultCenter().addObserverForName(
         FWTSelectedDeviceDidChange, nullptr, [this](const platform::Notification&) { updateColorPicker(); });
 }
 
 void FWTSidebarCompositingController::unregisterForNotifications() { m_deviceObservation.cancel(); }
 
-void FWTSidebarCompositingController::cleanup()
-{
+void FWTSidebarCompositingController::cleanup() {
     unregisterForNotifications();
     m_backgroundMediaSource->cleanup();
     m_foregroundMediaSource->cleanup();
     FWTSidebarCompositingControllerInterface::cleanup();
 }
 
-void FWTSidebarCompositingController::awakeFromNib(QWidget* container)
-{
+void FWTSidebarCompositingController::awakeFromNib(QWidget* container) {
     if (!container)
         return;
     auto* view = new QWidget;
@@ -378,8 +357,7 @@ void FWTSidebarCompositingController::awakeFromNib(QWidget* container)
     m_backgroundMediaSource->awakeFromNib();
 }
 
-QWidget* FWTSidebarCompositingController::makeMediaPage(FWTMediaSource* source, bool foreground, QWidget* parent)
-{
+QWidget* FWTSidebarCompositingController::makeMediaPage(FWTMediaSource* source, bool foreground, QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 4, 0, 0);
@@ -397,7 +375,8 @@ QWidget* FWTSidebarCompositingController::makeMediaPage(FWTMediaSource* source, 
     size->setRange(20, 100);
     size->setValue(50);
     browser->setCellSizeScaleFactor(50);
-    connect(size, &QSlider::valueChanged, browser, [browser](int value) { browser->setCellSizeScaleFactor(float(value)); });
+    connect(size, &QSlider::valueChanged, browser,
+            [browser](int value) { browser->setCellSizeScaleFactor(float(value)); });
     layout->addWidget(size);
     auto* button = new QPushButton(page);
     button->setObjectName(foreground ? QStringLiteral("setForegroundButton") : QStringLiteral("setBackgroundButton"));
@@ -412,14 +391,14 @@ QWidget* FWTSidebarCompositingController::makeMediaPage(FWTMediaSource* source, 
     return page;
 }
 
-QWidget* FWTSidebarCompositingController::makeChromaKeyPage(QWidget* parent)
-{
+QWidget* FWTSidebarCompositingController::makeChromaKeyPage(QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
     auto* detect = new QPushButton(FWTPanelText("Detect Key Color"), page);
     detect->setObjectName(QStringLiteral("detectKeyColorButton"));
     connect(detect, &QPushButton::clicked, this, [this] { calculateBestChromaKeyColorHomeUser(nullptr); });
-    layout->addWidget(new QLabel(FWTPanelText("The key colour becomes transparent in the live picture while a background is set."), page));
+    layout->addWidget(new QLabel(
+        FWTPanelText("The key colour becomes transparent in the live picture while a background is set."), page));
     layout->itemAt(0)->widget()->setProperty("wordWrap", true);
     layout->addWidget(detect);
     // The live picture opaque with an eyedropper, and over a checkerboard to show the key.

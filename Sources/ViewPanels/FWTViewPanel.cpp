@@ -9,22 +9,19 @@
 
 FWTViewPanel::~FWTViewPanel() = default;
 
-FWTMovie* FWTViewPanel::theStopMotionMovie() const
-{
+FWTMovie* FWTViewPanel::theStopMotionMovie() const {
     if (m_movieGiven)
         return m_movie;
     FWTMovieDocumentWindowController* wc = panelWindowController();
     return wc ? wc->theStopMotionMovie() : nullptr;
 }
 
-void FWTViewPanel::setTheStopMotionMovie(FWTMovie* movie)
-{
+void FWTViewPanel::setTheStopMotionMovie(FWTMovie* movie) {
     m_movie = movie;
     m_movieGiven = true;
 }
 
-FWTPanelCompositor* FWTViewPanel::compositor() const
-{
+FWTPanelCompositor* FWTViewPanel::compositor() const {
     if (m_givenCompositor)
         return m_givenCompositor;
     if (!m_windowCompositor)
@@ -32,8 +29,7 @@ FWTPanelCompositor* FWTViewPanel::compositor() const
     return m_windowCompositor.get();
 }
 
-bool FWTViewPanel::isDocumentWindowKey() const
-{
+bool FWTViewPanel::isDocumentWindowKey() const {
     FWTMovieDocumentWindowController* wc = panelWindowController();
     if (!wc)
         return true;

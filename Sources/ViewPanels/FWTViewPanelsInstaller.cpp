@@ -9,8 +9,7 @@
 
 namespace FWTViewPanelsInstaller {
 
-void install()
-{
+void install() {
     FWTDocumentWindowParts& parts = FWTDocumentWindowParts::shared();
     parts.blinkingController = [](FWTMovieDocumentWindowController* windowController, QWidget* view) {
         return FWTViewController::makeViewController<FWTBlinkingController>(windowController, view);

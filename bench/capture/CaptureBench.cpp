@@ -5,12 +5,12 @@
 //   run: the ratio, and how the time grows with the frames present;
 // - a real time lapse of 20 shots at 0.25 s on precise timers: each shot's lateness against
 //   its due time (mean, worst, and how many were later than 1/30 s).
+#include "FWTCIImageStreamCaptureSource.h"
 #include "FWTCaptureServices.h"
 #include "FWTCaptureSession.h"
 #include "FWTCaptureSourceController.h"
 #include "FWTCaptureSourceHost.h"
 #include "FWTCaptureSourceRegistry.h"
-#include "FWTCIImageStreamCaptureSource.h"
 #include "FWTMovie.h"
 #include "FWTMoviePreset.h"
 #include "FWTTimelapseController.h"
@@ -35,14 +35,12 @@
 
 namespace {
 
-QTemporaryDir& scratch()
-{
+QTemporaryDir& scratch() {
     static QTemporaryDir dir(QDir::tempPath() + "/fw-capture-bench-XXXXXX");
     return dir;
 }
 
-imaging::Image picture(int width, int height, uint8_t shade)
-{
+imaging::Image picture(int width, int height, uint8_t shade) {
     imaging::Bitmap bitmap(width, height, imaging::PixelLayout::ARGB);
     bitmap.fill({255, shade, uint8_t(255 - shade), 90});
     return imaging::Image::fromBitmap(std::move(bitmap));
@@ -57,8 +55,7 @@ public:
     QStringList deviceNames() const override { return {QStringLiteral("Bench")}; }
     QString selectedDeviceName() const override { return QStringLiteral("Bench"); }
     int livePreviewState() const override { return FWTLivePreviewStateOn; }
-    bool captureForObject(QObject*, platform::Error*) override
-    {
+    bool captureForObject(QObject*, platform::Error*) override {
         setCapturing(true);
         setUnprocessedCaptureFrame(current);
         QTimer::singleShot(0, this, [this] { captureDidEndWithError({}); });
@@ -78,8 +75,7 @@ struct Host : FWTCaptureSourceHost {
 };
 
 struct Road {
-    Road(int width, int height, int present, const QString& name)
-    {
+    Road(int width, int height, int present, const QString& name) {
         FWTCaptureServices::shared().playSound = [](const QString&) {};
         registry.registerSourceClassWithName(QStringLiteral("BenchSource"), [](FWTCaptureSourceDelegate*) {
             std::vector<std::unique_ptr<FWTCaptureSource>> list;
@@ -94,7 +90,8 @@ struct Road {
                                                               {FWTDocumentSettingHeight, height},
                                                               {FWTDocumentSettingFrameRate, 12},
                                                               {FWTDocumentSettingPixelAspectRatio, 1.0}}),
-                 path, false) == 0;
+                 path, false)
+             == 0;
         undo.beginUndoGrouping();
         ok = ok && movie.insertFrame(picture(width, height, 1), 1.0, unsigned(present), false) == 0;
         undo.endUndoGrouping();
@@ -103,16 +100,14 @@ struct Road {
         source = static_cast<BenchSource*>(controller->sourceForName(QStringLiteral("BenchSource")));
         controller->selectDeviceWithName(QStringLiteral("Bench"), source);
     }
-    ~Road()
-    {
+    ~Road() {
         controller->cleanup();
         controller.reset();
         movie.closeDocument();
         FWTCaptureServices::resetForTesting();
     }
     // The capture command, then the event loop until the frame is in.
-    bool captureOne()
-    {
+    bool captureOne() {
         const unsigned before = movie.frameCount();
         undo.beginUndoGrouping();
         controller->captureButtonPressed(nullptr);
@@ -132,8 +127,7 @@ struct Road {
     BenchSource* source = nullptr;
 };
 
-void BM_CaptureInsert(benchmark::State& state)
-{
+void BM_CaptureInsert(benchmark::State& state) {
     const int width = 1920, height = 1080;
     const int present = int(state.range(0));
     platform::UserDefaults::standardUserDefaults().setInteger(0, FWTDiskSpaceRemainingForCapturingKey);
@@ -173,10 +167,15 @@ void BM_CaptureInsert(benchmark::State& state)
     state.counters["ratio_to_write"] = plainSeconds > 0 ? captureSeconds / plainSeconds : 0;
     state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
 }
-BENCHMARK(BM_CaptureInsert)->Arg(10)->Arg(1000)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CaptureInsert)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-void BM_TimeLapseTwentyShots(benchmark::State& state)
-{
+void BM_TimeLapseTwentyShots(benchmark::State& state) {
     platform::UserDefaults::standardUserDefaults().setInteger(0, FWTDiskSpaceRemainingForCapturingKey);
     platform::UserDefaults::standardUserDefaults().setDouble(0.05, FWTTimelapseMinimumIntervalKey);
     const double interval = 0.25;

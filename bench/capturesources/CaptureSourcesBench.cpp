@@ -25,8 +25,7 @@ namespace {
 
 constexpr int Width = 1280, Height = 720;
 
-double memcpyFramesPerSecond()
-{
+double memcpyFramesPerSecond() {
     std::vector<uint8_t> from(size_t(Width) * Height * 4, 7), to(from.size());
     const int copies = 200;
     const auto t0 = std::chrono::steady_clock::now();
@@ -38,11 +37,13 @@ double memcpyFramesPerSecond()
     return copies / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void BM_VideoLivePreview(benchmark::State& state)
-{
+void BM_VideoLivePreview(benchmark::State& state) {
     using namespace platform::capture;
-    const VideoDeviceInfo info{QStringLiteral("Bench"), QStringLiteral("lavfi"),
-                               QStringLiteral("testsrc2=size=%1x%2:rate=30").arg(Width).arg(Height), {}, 0};
+    const VideoDeviceInfo info{QStringLiteral("Bench"),
+                               QStringLiteral("lavfi"),
+                               QStringLiteral("testsrc2=size=%1x%2:rate=30").arg(Width).arg(Height),
+                               {},
+                               0};
     FWTVideoCaptureSource source; // the preview fit of the capture chain
     const imaging::CpuEvaluator evaluator;
     std::mutex mutex;
@@ -77,8 +78,7 @@ void BM_VideoLivePreview(benchmark::State& state)
 }
 BENCHMARK(BM_VideoLivePreview)->Iterations(120)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ScreenGrab(benchmark::State& state)
-{
+void BM_ScreenGrab(benchmark::State& state) {
     QString error;
     std::unique_ptr<platform::capture::ScreenGrabber> grabber = platform::capture::ScreenGrabber::createDefault(&error);
     if (!grabber) {
@@ -106,8 +106,7 @@ BENCHMARK(BM_ScreenGrab)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRea
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv); // the sources' panels and screens need the GUI application
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

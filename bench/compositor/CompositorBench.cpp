@@ -36,8 +36,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-imaging::Bitmap cameraPicture(int width, int height, unsigned seed)
-{
+imaging::Bitmap cameraPicture(int width, int height, unsigned seed) {
     imaging::Bitmap b(width, height, imaging::PixelLayout::BGRA, imaging::Bitmap::Contents::Uninitialised);
     std::mt19937 rng(seed);
     for (int y = 0; y < height; ++y) {
@@ -54,16 +53,14 @@ imaging::Bitmap cameraPicture(int width, int height, unsigned seed)
 }
 
 // A new image object over the same pixels, so that nothing is cached between frames.
-imaging::Image freshImage(imaging::Bitmap& pixels)
-{
+imaging::Image freshImage(imaging::Bitmap& pixels) {
     return imaging::Image::fromBitmap(std::make_shared<const imaging::Bitmap>(imaging::Bitmap::wrap(
         pixels.data(), pixels.width(), pixels.height(), pixels.rowBytes(), pixels.layout(), [](std::uint8_t*) {})));
 }
 
 // Every frame is accepted: the clock says a second has passed since the last one (the frame
 // dropping of a live stream would otherwise skip the evaluation being measured).
-void configureChain(DXPreviewTexture& preview)
-{
+void configureChain(DXPreviewTexture& preview) {
     auto now = std::make_shared<double>(0.0);
     preview.setClock([now] { return *now += 1.0; });
     preview.setColorCorrectionMatrix(imaging::colorCorrectionMatrix(1.1, 0.95, 0.9, 1.2));
@@ -71,8 +68,7 @@ void configureChain(DXPreviewTexture& preview)
     preview.setDoChromaKeying(true);
 }
 
-double seconds(const std::function<void()>& work)
-{
+double seconds(const std::function<void()>& work) {
     const auto start = Clock::now();
     work();
     glFinish();
@@ -80,19 +76,16 @@ double seconds(const std::function<void()>& work)
 }
 
 // Uploading the frame into a texture of its size, as a view would for a new picture.
-double uploadSeconds(platform::gl::Texture& texture, const imaging::Bitmap& frame)
-{
+double uploadSeconds(platform::gl::Texture& texture, const imaging::Bitmap& frame) {
     return seconds([&] { texture.upload(frame); });
 }
 
-QTemporaryDir& scratch()
-{
+QTemporaryDir& scratch() {
     static QTemporaryDir dir(QDir::tempPath() + "/fw-compositor-bench-XXXXXX");
     return dir;
 }
 
-void BM_CompositorPaint(benchmark::State& state)
-{
+void BM_CompositorPaint(benchmark::State& state) {
     if (!benchContext(state))
         return;
     constexpr int W = 1280;
@@ -169,8 +162,7 @@ void BM_CompositorPaint(benchmark::State& state)
     DXGWorldTexture::uninstall();
 }
 
-void BM_LiveChain1080p(benchmark::State& state)
-{
+void BM_LiveChain1080p(benchmark::State& state) {
     if (!benchContext(state))
         return;
     constexpr int W = 1920;
@@ -210,8 +202,7 @@ void BM_LiveChain1080p(benchmark::State& state)
 BENCHMARK(BM_CompositorPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LiveChain1080p)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

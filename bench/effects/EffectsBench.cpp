@@ -25,8 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-imaging::Bitmap cameraPicture(int width, int height)
-{
+imaging::Bitmap cameraPicture(int width, int height) {
     imaging::Bitmap b(width, height, imaging::PixelLayout::BGRA, imaging::Bitmap::Contents::Uninitialised);
     std::mt19937 rng(7);
     for (int y = 0; y < height; ++y) {
@@ -42,22 +41,19 @@ imaging::Bitmap cameraPicture(int width, int height)
     return b;
 }
 
-imaging::Image freshImage(imaging::Bitmap& pixels)
-{
+imaging::Image freshImage(imaging::Bitmap& pixels) {
     return imaging::Image::fromBitmap(std::make_shared<const imaging::Bitmap>(imaging::Bitmap::wrap(
         pixels.data(), pixels.width(), pixels.height(), pixels.rowBytes(), pixels.layout(), [](std::uint8_t*) {})));
 }
 
-double seconds(const std::function<void()>& work)
-{
+double seconds(const std::function<void()>& work) {
     const auto start = Clock::now();
     work();
     glFinish();
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void BM_LiveTiltShift720p(benchmark::State& state)
-{
+void BM_LiveTiltShift720p(benchmark::State& state) {
     if (!benchContext(state))
         return;
     constexpr int W = 1280;
@@ -74,7 +70,7 @@ void BM_LiveTiltShift720p(benchmark::State& state)
     auto now = std::make_shared<double>(0.0);
     DXPreviewTexture tilted(QStringLiteral("Tilted"));
     DXPreviewTexture plain(QStringLiteral("Plain"));
-    for (DXPreviewTexture* preview : { &tilted, &plain }) {
+    for (DXPreviewTexture* preview : {&tilted, &plain}) {
         preview->setClock([now] { return *now += 1.0; });
         preview->setColorCorrectionMatrix(imaging::colorCorrectionMatrix(1.1, 0.95, 0.9, 1.2));
         preview->setGammaPower(0.9);
@@ -115,8 +111,7 @@ void BM_LiveTiltShift720p(benchmark::State& state)
 
 BENCHMARK(BM_LiveTiltShift720p)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // The panel is a widget-owning object; the offscreen platform needs no display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

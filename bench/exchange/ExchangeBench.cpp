@@ -31,15 +31,13 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080, kRate = 25, kFrames = 12;
 
-QTemporaryDir& scratch()
-{
+QTemporaryDir& scratch() {
     static QTemporaryDir dir(QDir::tempPath() + "/fw-exchange-bench-XXXXXX");
     return dir;
 }
 
 // A project of kFrames pictures with gradients and a moving pattern, made once.
-FWTMovie& project()
-{
+FWTMovie& project() {
     static std::unique_ptr<FWTMovie> movie = [] {
         auto m = std::make_unique<FWTMovie>();
         const QVariantMap preset{{FWTDocumentSettingWidth, kWidth},
@@ -47,7 +45,8 @@ FWTMovie& project()
                                  {FWTDocumentSettingFrameRate, kRate},
                                  {FWTDocumentSettingPixelAspectRatio, 1.0},
                                  {FWTDocumentSettingStartTimeCode, QStringLiteral("00:00:00:00")}};
-        m->createQTMovieWithSettings(std::make_shared<FWTMoviePreset>(preset), scratch().filePath("project.mov"), false);
+        m->createQTMovieWithSettings(std::make_shared<FWTMoviePreset>(preset), scratch().filePath("project.mov"),
+                                     false);
         for (int n = 0; n < kFrames; ++n) {
             imaging::Bitmap bitmap(kWidth, kHeight, imaging::PixelLayout::ARGB);
             for (int y = 0; y < kHeight; ++y) {
@@ -66,23 +65,22 @@ FWTMovie& project()
     return *movie;
 }
 
-moviekit::ExportSetting setting(const QString& id)
-{
-    const auto file = moviekit::ExportSettingsFile::fromFile(QStringLiteral(FW_RESOURCES_DIR "/ExportSettings/Export.qecs"));
+moviekit::ExportSetting setting(const QString& id) {
+    const auto file =
+        moviekit::ExportSettingsFile::fromFile(QStringLiteral(FW_RESOURCES_DIR "/ExportSettings/Export.qecs"));
     return *file->settingForID(id);
 }
 
 struct Waiter : FWTExportControllerDelegate {
-    void exportControllerDidFinishExportToFile(FWTExportControllerInterface*, const QString&) override
-    {
+    void exportControllerDidFinishExportToFile(FWTExportControllerInterface*, const QString&) override {
         done = ok = true;
     }
-    void exportControllerExportToPathDidFail(FWTExportControllerInterface*, const QString&, const platform::Error&) override
-    {
+    void exportControllerExportToPathDidFail(FWTExportControllerInterface*, const QString&,
+                                             const platform::Error&) override {
         done = true;
     }
-    void exportControllerExportToFileDidFail(FWTExportControllerInterface*, const QString&, const platform::Error&) override
-    {
+    void exportControllerExportToFileDidFail(FWTExportControllerInterface*, const QString&,
+                                             const platform::Error&) override {
         done = true;
     }
     void exportControllerDidCancelExport(FWTExportControllerInterface*) override { done = true; }
@@ -91,8 +89,7 @@ struct Waiter : FWTExportControllerDelegate {
 };
 
 // Seconds the ffmpeg program takes for the same frames, read raw.
-double ffmpegSeconds(const moviekit::ExportSetting& s)
-{
+double ffmpegSeconds(const moviekit::ExportSetting& s) {
     const QString raw = scratch().filePath("frames.argb");
     if (!QFile::exists(raw)) {
         QFile file(raw);
@@ -105,9 +102,21 @@ double ffmpegSeconds(const moviekit::ExportSetting& s)
             file.write(reinterpret_cast<const char*>(frame.data()), qint64(frame.byteCount()));
         }
     }
-    QStringList arguments{"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "argb", "-s",
-                          QStringLiteral("%1x%2").arg(kWidth).arg(kHeight), "-r", QString::number(kRate), "-i", raw,
-                          "-c:v", s.encoder};
+    QStringList arguments{"-v",
+                          "error",
+                          "-y",
+                          "-f",
+                          "rawvideo",
+                          "-pix_fmt",
+                          "argb",
+                          "-s",
+                          QStringLiteral("%1x%2").arg(kWidth).arg(kHeight),
+                          "-r",
+                          QString::number(kRate),
+                          "-i",
+                          raw,
+                          "-c:v",
+                          s.encoder};
     for (auto it = s.encoderOptions.begin(); it != s.encoderOptions.end(); ++it)
         arguments << "-" + it.key() << it.value().toString();
     arguments << "-pix_fmt" << s.pixelFormat << "-f" << s.muxer << scratch().filePath("cli." + s.extension);
@@ -120,8 +129,7 @@ double ffmpegSeconds(const moviekit::ExportSetting& s)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-void BM_Export1080p(benchmark::State& state, const char* id)
-{
+void BM_Export1080p(benchmark::State& state, const char* id) {
     const moviekit::ExportSetting s = setting(QString::fromLatin1(id));
     FWTMovie& movie = project();
     double seconds = 0;
@@ -149,15 +157,20 @@ void BM_Export1080p(benchmark::State& state, const char* id)
     }
     state.SetLabel(s.encoder.toStdString());
 }
-BENCHMARK_CAPTURE(BM_Export1080p, H264, "com.draxo.Framewright.Export.H264")->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_CAPTURE(BM_Export1080p, PhotoJPEG, "com.draxo.Framewright.Export.PhotoJPEG")->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_CAPTURE(BM_Export1080p, ProRes, "com.draxo.Framewright.Export.ProRes")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(BM_Export1080p, H264, "com.draxo.Framewright.Export.H264")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(BM_Export1080p, PhotoJPEG, "com.draxo.Framewright.Export.PhotoJPEG")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(BM_Export1080p, ProRes, "com.draxo.Framewright.Export.ProRes")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 // A GIF of 200 frames at 640×480 (moving gradients): seconds and the growth of the process's
 // peak resident memory, beside the ffmpeg program making a GIF with one global palette
 // (palettegen, then paletteuse with dithering) from the same raw frames.
-QImage gifFrame(unsigned i)
-{
+QImage gifFrame(unsigned i) {
     QImage image(640, 480, QImage::Format_RGB32);
     for (int y = 0; y < 480; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -167,15 +180,13 @@ QImage gifFrame(unsigned i)
     return image;
 }
 
-long peakResidentKiB()
-{
+long peakResidentKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
 
-void BM_Gif200Frames(benchmark::State& state)
-{
+void BM_Gif200Frames(benchmark::State& state) {
     constexpr unsigned kGifFrames = 200;
     const long before = peakResidentKiB();
     double seconds = 0;
@@ -224,8 +235,7 @@ BENCHMARK(BM_Gif200Frames)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // The progress sheet is a widget: an application without a display serves.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -22,7 +22,8 @@ std::unique_ptr<Movie> makeMovie(int width, int height) {
     std::unique_ptr<Movie> movie = Movie::newMovie(600);
     Track* track = movie->newTrack(QSizeF(width, height), 0);
     track->newMedia(MediaType::Video, 600);
-    const SampleDescription description = ImageDescription::rawARGB(uint16_t(width), uint16_t(height)).toSampleDescription();
+    const SampleDescription description =
+        ImageDescription::rawARGB(uint16_t(width), uint16_t(height)).toSampleDescription();
     QByteArray pixels(width * height * 4, Qt::Uninitialized);
     for (int i = 0; i < kFrames; ++i) {
         for (int p = 0; p < width * height; ++p) {
@@ -48,8 +49,8 @@ void BM_FrameImage(benchmark::State& state) {
     double helperSeconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const auto image = DXUQuickTimeMovie::frameImageAtTime(0.1 * (frame++ % kFrames) + 0.05, nullptr, movie.get(),
-                                                               true, size);
+        const auto image =
+            DXUQuickTimeMovie::frameImageAtTime(0.1 * (frame++ % kFrames) + 0.05, nullptr, movie.get(), true, size);
         helperSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!image) {
             state.SkipWithError("no image");
@@ -62,8 +63,8 @@ void BM_FrameImage(benchmark::State& state) {
     ResultCode rc = Result::NoError;
     const auto start = std::chrono::steady_clock::now();
     for (int64_t i = 0; i < int64_t(state.iterations()); ++i) {
-        const imaging::Bitmap picture = renderer.renderMovie(*movie, TimeValue(60 * (i % kFrames) + 30), {},
-                                                             imaging::PixelLayout::ARGB, &rc);
+        const imaging::Bitmap picture =
+            renderer.renderMovie(*movie, TimeValue(60 * (i % kFrames) + 30), {}, imaging::PixelLayout::ARGB, &rc);
         benchmark::DoNotOptimize(picture.data());
     }
     const double rendererSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -7,8 +7,7 @@
 #include <memory>
 
 // The one bare EGL context of the benchmark program.
-inline std::unique_ptr<platform::gl::EglContext>& benchContextSlot()
-{
+inline std::unique_ptr<platform::gl::EglContext>& benchContextSlot() {
     static std::unique_ptr<platform::gl::EglContext> context = [] {
         QString why;
         auto made = platform::gl::EglContext::create(nullptr, &why);
@@ -21,8 +20,7 @@ inline std::unique_ptr<platform::gl::EglContext>& benchContextSlot()
 }
 
 // The context, made current on first use.
-inline platform::gl::EglContext* benchContext(benchmark::State& state)
-{
+inline platform::gl::EglContext* benchContext(benchmark::State& state) {
     std::unique_ptr<platform::gl::EglContext>& context = benchContextSlot();
     if (!context || !context->makeCurrent()) {
         state.SkipWithError("no OpenGL context (EGL surfaceless)");

@@ -21,8 +21,7 @@ using namespace imaging;
 
 namespace {
 
-Bitmap cameraPicture(int width, int height)
-{
+Bitmap cameraPicture(int width, int height) {
     Bitmap b(width, height, PixelLayout::BGRA, Bitmap::Contents::Uninitialised);
     std::mt19937 rng(7);
     for (int y = 0; y < height; ++y) {
@@ -39,22 +38,19 @@ Bitmap cameraPicture(int width, int height)
 }
 
 // A new image object over the same pixels, so that nothing is cached between frames.
-Image freshImage(Bitmap& pixels)
-{
+Image freshImage(Bitmap& pixels) {
     return Image::fromBitmap(std::make_shared<const Bitmap>(Bitmap::wrap(
         pixels.data(), pixels.width(), pixels.height(), pixels.rowBytes(), pixels.layout(), [](std::uint8_t*) {})));
 }
 
-Image captureChain(const Image& camera, int width, int height)
-{
+Image captureChain(const Image& camera, int width, int height) {
     const params::ColorMatrix matrix = colorCorrectionMatrix(1.1, 0.95, 0.9, 1.2);
     const Image frame = fitToMovieFrame(camera, 1.0, unsigned(width), unsigned(height), 1.0);
     const Image filtered = gammaAdjust(colorMatrix(frame, matrix), 0.8);
     return chromaKey(filtered, frame, {0.16f, 0.35f, 0.12f, 1}, 150 / 255.0, 30 / 255.0);
 }
 
-Image tiltShiftChain(const Image& picture)
-{
+Image tiltShiftChain(const Image& picture) {
     TiltShiftSettings settings;
     settings.saturation = 1.4;
     settings.contrast = 1.1;
@@ -64,16 +60,14 @@ Image tiltShiftChain(const Image& picture)
     return tiltShift(picture, settings);
 }
 
-double secondsOf(const std::function<void()>& work)
-{
+double secondsOf(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Arguments: width, height, chain (0 capture, 1 tilt-shift).
-void BM_ChainGLvsCPU(benchmark::State& state)
-{
+void BM_ChainGLvsCPU(benchmark::State& state) {
     if (!benchContext(state)) {
         return;
     }
@@ -81,7 +75,9 @@ void BM_ChainGLvsCPU(benchmark::State& state)
     const int height = int(state.range(1));
     const bool tilt = state.range(2) == 1;
     Bitmap pixels = tilt ? cameraPicture(width, height) : cameraPicture(width * 3 / 2, height * 3 / 2);
-    auto recipe = [&] { return tilt ? tiltShiftChain(freshImage(pixels)) : captureChain(freshImage(pixels), width, height); };
+    auto recipe = [&] {
+        return tilt ? tiltShiftChain(freshImage(pixels)) : captureChain(freshImage(pixels), width, height);
+    };
     const IntRect region{0, 0, width, height};
     Bitmap out(width, height, PixelLayout::ARGB, Bitmap::Contents::Uninitialised);
     GLEvaluator gl;
@@ -106,11 +102,11 @@ void BM_ChainGLvsCPU(benchmark::State& state)
     state.counters["gl_ms"] = glSeconds / frames * 1e3;
     state.counters["cpu_ms"] = cpuSeconds / frames * 1e3;
     state.counters["vsCpu"] = cpuSeconds > 0 ? glSeconds / cpuSeconds : 0;
-    state.SetLabel(std::string(tilt ? "tilt-shift " : "capture ") + std::to_string(width) + "x" + std::to_string(height));
+    state.SetLabel(std::string(tilt ? "tilt-shift " : "capture ") + std::to_string(width) + "x"
+                   + std::to_string(height));
 }
 
-void chainArguments(benchmark::internal::Benchmark* b)
-{
+void chainArguments(benchmark::internal::Benchmark* b) {
     for (int chain : {0, 1}) {
         b->Args({1280, 720, chain});
         b->Args({1920, 1080, chain});

@@ -16,8 +16,7 @@ using imaging::PixelLayout;
 
 namespace {
 
-double memcpySeconds(std::size_t bytes)
-{
+double memcpySeconds(std::size_t bytes) {
     std::vector<std::uint8_t> from(bytes, 7);
     std::vector<std::uint8_t> to(bytes, 0);
     std::memcpy(to.data(), from.data(), bytes); // touch both once
@@ -31,15 +30,13 @@ double memcpySeconds(std::size_t bytes)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
 }
 
-void reportAgainstMemcpy(benchmark::State& state, std::size_t bytes, double seconds)
-{
+void reportAgainstMemcpy(benchmark::State& state, std::size_t bytes, double seconds) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
     state.counters["vsMemcpy"] = seconds / std::max(1e-12, memcpySeconds(bytes));
 }
 
 // Arguments: width, height, layout.
-void BM_TextureUpload(benchmark::State& state)
-{
+void BM_TextureUpload(benchmark::State& state) {
     if (!benchContext(state)) {
         return;
     }
@@ -62,8 +59,7 @@ void BM_TextureUpload(benchmark::State& state)
     reportAgainstMemcpy(state, frame.byteCount(), seconds / double(std::max<std::int64_t>(1, state.iterations())));
 }
 
-void BM_FramebufferReadback(benchmark::State& state)
-{
+void BM_FramebufferReadback(benchmark::State& state) {
     if (!benchContext(state)) {
         return;
     }
@@ -83,8 +79,7 @@ void BM_FramebufferReadback(benchmark::State& state)
     reportAgainstMemcpy(state, into.byteCount(), seconds / double(std::max<std::int64_t>(1, state.iterations())));
 }
 
-void transferSizes(benchmark::internal::Benchmark* b)
-{
+void transferSizes(benchmark::internal::Benchmark* b) {
     for (auto layout : {PixelLayout::BGRA, PixelLayout::ARGB, PixelLayout::RGBA}) {
         b->Args({1280, 720, std::int64_t(layout)});
         b->Args({1920, 1080, std::int64_t(layout)});
@@ -95,4 +90,3 @@ BENCHMARK(BM_TextureUpload)->Apply(transferSizes)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_FramebufferReadback)->Apply(transferSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-

@@ -43,7 +43,8 @@ public:
             pictures.push_back(picture);
         }
         for (unsigned i = 0; i < count; ++i) {
-            items.push_back(std::make_shared<BenchItem>(pictures[i % pictures.size()], QStringLiteral("IMG_%1.JPG").arg(i)));
+            items.push_back(
+                std::make_shared<BenchItem>(pictures[i % pictures.size()], QStringLiteral("IMG_%1.JPG").arg(i)));
         }
     }
     unsigned numberOfItemsInImageBrowser(DXImageBrowserView*) override { return unsigned(items.size()); }

@@ -29,20 +29,17 @@
 
 namespace {
 
-QTemporaryDir& scratch()
-{
+QTemporaryDir& scratch() {
     static QTemporaryDir dir(QDir::tempPath() + "/fw-model-bench-XXXXXX");
     return dir;
 }
 
-std::shared_ptr<FWTMoviePreset> preset(int width, int height)
-{
+std::shared_ptr<FWTMoviePreset> preset(int width, int height) {
     return std::make_shared<FWTMoviePreset>(
         QVariantMap{{"Width", width}, {"Height", height}, {"FrameRate", 12}, {"PixelAspectRatio", 1.0}});
 }
 
-imaging::Image picture(int width, int height, uint8_t shade)
-{
+imaging::Image picture(int width, int height, uint8_t shade) {
     imaging::Bitmap bitmap(width, height, imaging::PixelLayout::ARGB);
     bitmap.fill({shade, uint8_t(255 - shade), 90, 255});
     return imaging::Image::fromBitmap(std::move(bitmap));
@@ -51,8 +48,7 @@ imaging::Image picture(int width, int height, uint8_t shade)
 // A project with `present` frames already there (one stored sample, shown `present` times, so
 // that setting up 10 000 frames does not write 10 000 pictures), and an undo manager.
 struct Project {
-    Project(int width, int height, int present, const QString& name)
-    {
+    Project(int width, int height, int present, const QString& name) {
         undo.setGroupsByEvent(false);
         movie.setUndoManager(&undo);
         path = scratch().path() + "/" + name;
@@ -62,8 +58,7 @@ struct Project {
         undo.endUndoGrouping();
     }
     ~Project() { movie.closeDocument(); }
-    bool captureOne(const imaging::Image& image)
-    {
+    bool captureOne(const imaging::Image& image) {
         undo.beginUndoGrouping();
         const bool stored = movie.insertFrame(image, 1.0, 1, false) == 0;
         undo.endUndoGrouping();
@@ -75,8 +70,7 @@ struct Project {
     bool ok = false;
 };
 
-void BM_InsertFrame(benchmark::State& state)
-{
+void BM_InsertFrame(benchmark::State& state) {
     const int width = int(state.range(0));
     const int height = int(state.range(1));
     const int present = int(state.range(2));
@@ -119,8 +113,7 @@ BENCHMARK(BM_InsertFrame)
 
 // A 10 000-frame project whose frames are each their own edit (inserted at the front), so the
 // movie atom holds a long edit list: what Save writes after a long session.
-void BM_SaveTenThousandFrames(benchmark::State& state)
-{
+void BM_SaveTenThousandFrames(benchmark::State& state) {
     Project project(32, 24, 1, QStringLiteral("save.mov"));
     if (!project.ok) {
         state.SkipWithError("no project");
@@ -142,10 +135,7 @@ void BM_SaveTenThousandFrames(benchmark::State& state)
 BENCHMARK(BM_SaveTenThousandFrames)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Bytes the heap has handed out and not taken back.
-size_t heapInUse()
-{
-    return mallinfo2().uordblks;
-}
+size_t heapInUse() { return mallinfo2().uordblks; }
 
 // 1 000 undo points over a project of `frames` frames; the time per step and the heap the
 // steps hold.
@@ -154,8 +144,7 @@ struct UndoFigures {
     double heapBytes = 0;
 };
 
-UndoFigures thousandUndoSteps(Project& project)
-{
+UndoFigures thousandUndoSteps(Project& project) {
     project.undo.removeAllActions();
     const size_t before = heapInUse();
     const auto started = std::chrono::steady_clock::now();
@@ -172,8 +161,7 @@ UndoFigures thousandUndoSteps(Project& project)
 
 // An undo point must cost the same whatever the project's length: the figures at 10 000
 // frames are set beside those of a 10-frame project measured in the same run.
-void BM_ThousandUndoSteps(benchmark::State& state)
-{
+void BM_ThousandUndoSteps(benchmark::State& state) {
     const int frames = int(state.range(0));
     Project baseline(32, 24, 10, QStringLiteral("undo-baseline.mov"));
     Project project(32, 24, frames, QStringLiteral("undo.mov"));
@@ -195,15 +183,15 @@ void BM_ThousandUndoSteps(benchmark::State& state)
     state.counters["baseline_10_frames_heap_KiB"] = theirs.heapBytes / 1024;
     state.counters["baseline_10_frames_us_per_step"] = theirs.secondsPerStep * 1e6;
     state.counters["heap_ratio_to_baseline"] = theirs.heapBytes > 0 ? ours.heapBytes / theirs.heapBytes : 0;
-    state.counters["time_ratio_to_baseline"] = theirs.secondsPerStep > 0 ? ours.secondsPerStep / theirs.secondsPerStep : 0;
+    state.counters["time_ratio_to_baseline"] =
+        theirs.secondsPerStep > 0 ? ours.secondsPerStep / theirs.secondsPerStep : 0;
 }
 BENCHMARK(BM_ThousandUndoSteps)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // What a long recording keeps on the heap: 200 captured frames (each with its undo point) on a
 // project of `frames` frames, per frame, beside the same on a 10-frame project. The undo points
 // hold what each edit changed, so the cost per frame must not grow with the project.
-void BM_UndoHeapPerCapture(benchmark::State& state)
-{
+void BM_UndoHeapPerCapture(benchmark::State& state) {
     const int frames = int(state.range(0));
     constexpr int captures = 200;
     Project baseline(32, 24, 10, QStringLiteral("capture-baseline.mov"));

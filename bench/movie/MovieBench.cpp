@@ -25,8 +25,8 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
-#include <string>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 using namespace moviekit;
@@ -201,8 +201,9 @@ BENCHMARK(BM_Save10000FrameMovie)->Iterations(30)->Unit(benchmark::kMillisecond)
 QString longGopMovie() {
     const QString path = scratch().path() + "/long-gop.mov";
     if (!QFile::exists(path)) {
-        QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=10",
-                                     "-c:v", "libx264", "-pix_fmt", "yuv420p", path});
+        QProcess::execute("ffmpeg",
+                          {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=10",
+                           "-c:v", "libx264", "-pix_fmt", "yuv420p", path});
     }
     return path;
 }
@@ -223,13 +224,14 @@ void BM_RenderLongGopMovieInOrder(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         FrameRenderer renderer;
         for (int i = 0; i < pictures; ++i) {
-            const imaging::Bitmap picture = renderer.renderMovie(*movie, i * step + step / 2, {}, imaging::PixelLayout::ARGB, &rc);
+            const imaging::Bitmap picture =
+                renderer.renderMovie(*movie, i * step + step / 2, {}, imaging::PixelLayout::ARGB, &rc);
             benchmark::DoNotOptimize(picture.data());
         }
         const auto rendered = std::chrono::steady_clock::now();
         // The same pictures, decoded and converted by the ffmpeg program (its start included).
-        QProcess::execute("ffmpeg", {"-v", "error", "-threads", "8", "-i", path, "-sws_flags", "bicubic+accurate_rnd+full_chroma_int",
-                                     "-pix_fmt", "argb", "-f", "null", "-"});
+        QProcess::execute("ffmpeg", {"-v", "error", "-threads", "8", "-i", path, "-sws_flags",
+                                     "bicubic+accurate_rnd+full_chroma_int", "-pix_fmt", "argb", "-f", "null", "-"});
         const auto decoded = std::chrono::steady_clock::now();
         oursSeconds += std::chrono::duration<double>(rendered - start).count();
         ffmpegSeconds += std::chrono::duration<double>(decoded - rendered).count();

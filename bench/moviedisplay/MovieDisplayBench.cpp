@@ -34,14 +34,12 @@ constexpr int kHeight = 1080;
 constexpr unsigned kRate = 25;
 constexpr int kFrames = 8;
 
-QTemporaryDir& scratch()
-{
+QTemporaryDir& scratch() {
     static QTemporaryDir dir(QDir::tempPath() + "/fw-display-bench-XXXXXX");
     return dir;
 }
 
-QByteArray solidArgb(int width, int height, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
-{
+QByteArray solidArgb(int width, int height, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     QByteArray bytes(width * height * 4, Qt::Uninitialized);
     for (int i = 0; i < width * height; ++i) {
         bytes[4 * i] = char(a);
@@ -53,8 +51,7 @@ QByteArray solidArgb(int width, int height, uint8_t r, uint8_t g, uint8_t b, uin
 }
 
 // A full-size raw picture movie whose colour changes every frame.
-std::unique_ptr<moviekit::Movie> mediaMovie(uint8_t base, uint8_t alpha)
-{
+std::unique_ptr<moviekit::Movie> mediaMovie(uint8_t base, uint8_t alpha) {
     const auto scale = moviekit::TimeScale(kRate * 100);
     auto movie = moviekit::Movie::newMovie(scale);
     moviekit::Track* track = movie->newTrack(QSizeF(kWidth, kHeight), 0);
@@ -72,8 +69,7 @@ std::unique_ptr<moviekit::Movie> mediaMovie(uint8_t base, uint8_t alpha)
 }
 
 struct Project {
-    Project()
-    {
+    Project() {
         undo.setGroupsByEvent(false);
         movie.setUndoManager(&undo);
         const auto preset = std::make_shared<FWTMoviePreset>(
@@ -86,19 +82,19 @@ struct Project {
             ok = movie.insertFrame(imaging::Image::fromBitmap(std::move(bitmap)), 1.0, 1, false) == 0;
             undo.endUndoGrouping();
         }
-        ok = ok && addMedia(FWTMovieTrack::BackgroundLayer, 10, 255) && addMedia(FWTMovieTrack::ForegroundLayer, 60, 128);
+        ok = ok && addMedia(FWTMovieTrack::BackgroundLayer, 10, 255)
+             && addMedia(FWTMovieTrack::ForegroundLayer, 60, 128);
         if (!ok)
             return;
         movie.updateBackgroundForegroundTracksMovies();
-        ok = movie.backgroundTracksMovie() && movie.foregroundTracksMovie() && movie.movieDXTexture()->isTextureOk() &&
-             movie.backgroundTracksDXTexture()->isTextureOk() && movie.foregroundTracksDXTexture()->isTextureOk();
+        ok = movie.backgroundTracksMovie() && movie.foregroundTracksMovie() && movie.movieDXTexture()->isTextureOk()
+             && movie.backgroundTracksDXTexture()->isTextureOk() && movie.foregroundTracksDXTexture()->isTextureOk();
         // The movies-task timer runs with a window; the benchmark calls its tick itself.
         timer.setInterval(100);
     }
     ~Project() { movie.closeDocument(); }
 
-    bool addMedia(int layerType, uint8_t base, uint8_t alpha)
-    {
+    bool addMedia(int layerType, uint8_t base, uint8_t alpha) {
         FWTMovieTrack* track = movie.createTrackForRole(FWTMovieTrack::CueVideoRole, moviekit::MediaType::Video, true);
         if (!track)
             return false;
@@ -114,14 +110,12 @@ struct Project {
     bool ok = false;
 };
 
-Project& project()
-{
+Project& project() {
     static Project p;
     return p;
 }
 
-void BM_TickDrawingThreePictures(benchmark::State& state)
-{
+void BM_TickDrawingThreePictures(benchmark::State& state) {
     Project& p = project();
     if (!p.ok) {
         state.SkipWithError("no project");
@@ -159,8 +153,7 @@ void BM_TickDrawingThreePictures(benchmark::State& state)
 }
 BENCHMARK(BM_TickDrawingThreePictures)->Unit(benchmark::kMillisecond)->Iterations(30);
 
-void BM_TickWithNothingToDraw(benchmark::State& state)
-{
+void BM_TickWithNothingToDraw(benchmark::State& state) {
     Project& p = project();
     if (!p.ok) {
         state.SkipWithError("no project");

@@ -45,7 +45,8 @@ void addLayer(Movie& movie, int width, int height, uint8_t alpha, int16_t layer,
     track->media()->setGraphicsMode(mode, RGBColor{0x8000, 0x8000, 0x8000});
     track->setLayer(layer);
     track->setMatrix(Matrix::translation(dx, 0));
-    const SampleDescription description = ImageDescription::rawARGB(uint16_t(width), uint16_t(height)).toSampleDescription();
+    const SampleDescription description =
+        ImageDescription::rawARGB(uint16_t(width), uint16_t(height)).toSampleDescription();
     QByteArray pixels(width * height * 4, Qt::Uninitialized);
     for (int i = 0; i < kFrames; ++i) {
         for (int p = 0; p < width * height; ++p) {
@@ -80,8 +81,9 @@ double ffmpegSeconds(const Movie& movie, int width, int height, const ExportSett
             file.write(reinterpret_cast<const char*>(frame.data()), qint64(frame.byteCount()));
         }
     }
-    QStringList arguments{"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "argb", "-s",
-                          QStringLiteral("%1x%2").arg(width).arg(height), "-r", "25", "-i", raw, "-c:v", s.encoder};
+    QStringList arguments{
+        "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "argb", "-s", QStringLiteral("%1x%2").arg(width).arg(height),
+        "-r", "25",    "-i", raw,  "-c:v",     s.encoder};
     for (auto it = s.encoderOptions.begin(); it != s.encoderOptions.end(); ++it) {
         arguments << "-" + it.key() << it.value().toString();
     }

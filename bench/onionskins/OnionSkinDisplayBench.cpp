@@ -28,22 +28,21 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kFrames = 10;
 
-QTemporaryDir& scratch()
-{
+QTemporaryDir& scratch() {
     static QTemporaryDir dir(QDir::tempPath() + "/fw-onion-bench-XXXXXX");
     return dir;
 }
 
 // A 1080p project of ten frames with onion skinning on and `skins` skins.
 struct Project {
-    explicit Project(int skins)
-    {
+    explicit Project(int skins) {
         undo.setGroupsByEvent(false);
         movie.setUndoManager(&undo);
-        const auto preset = std::make_shared<FWTMoviePreset>(QVariantMap{
-            {"Width", kWidth}, {"Height", kHeight}, {"FrameRate", 12}, {"PixelAspectRatio", 1.0}});
+        const auto preset = std::make_shared<FWTMoviePreset>(
+            QVariantMap{{"Width", kWidth}, {"Height", kHeight}, {"FrameRate", 12}, {"PixelAspectRatio", 1.0}});
         ok = movie.createQTMovieWithSettings(preset, scratch().path() + QStringLiteral("/skins-%1.mov").arg(skins),
-                                             false) == 0;
+                                             false)
+             == 0;
         for (int i = 0; ok && i < kFrames; ++i) {
             imaging::Bitmap bitmap(kWidth, kHeight, imaging::PixelLayout::ARGB);
             bitmap.fill({uint8_t(20 * i), uint8_t(200 - 15 * i), 90, 255});
@@ -55,8 +54,10 @@ struct Project {
         // Skin count k gives k + 1 skins up to five; 0 skins means skinning off.
         capture->setSkinCount(skins > 0 ? skins - 1 : 0);
         capture->setIsOnionSkinning(skins > 0);
-        ok = ok && texture.createTextureWithSize(QSizeF(kWidth, kHeight), moviekit::fourCC("BGRA"),
-                                                 QStringLiteral("Movie"), 1.0) == 0;
+        ok = ok
+             && texture.createTextureWithSize(QSizeF(kWidth, kHeight), moviekit::fourCC("BGRA"),
+                                              QStringLiteral("Movie"), 1.0)
+                    == 0;
         texture.installMovieDrawing(movie.theMovie(), false);
     }
     ~Project() { movie.closeDocument(); }
@@ -67,8 +68,7 @@ struct Project {
     bool ok = false;
 };
 
-void BM_DisplayWithOnionSkins(benchmark::State& state)
-{
+void BM_DisplayWithOnionSkins(benchmark::State& state) {
     const int skins = int(state.range(0));
     Project project(skins);
     if (!project.ok) {

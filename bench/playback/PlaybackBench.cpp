@@ -30,8 +30,7 @@
 
 namespace {
 
-QTemporaryDir& scratch()
-{
+QTemporaryDir& scratch() {
     static QTemporaryDir dir(QDir::tempPath() + "/fw-playback-bench-XXXXXX");
     return dir;
 }
@@ -50,8 +49,7 @@ public:
 
 // A 1280×720 project of `frames` frames: ten pictures, each held for a tenth of the movie.
 struct Project {
-    Project(int frames, unsigned rate, const QString& name)
-    {
+    Project(int frames, unsigned rate, const QString& name) {
         platform::UserDefaults::standardUserDefaults().setBool(false, DXPreviewRenderingInBackgroundKey);
         DXPreviewMovie::setTemporaryFolder(scratch().path());
         DXPreviewMovie::setScreenSizeProvider([] { return QSize(1920, 1080); });
@@ -61,17 +59,19 @@ struct Project {
                                    {FWTDocumentSettingFrameRate, rate},
                                    {FWTDocumentSettingPixelAspectRatio, 1.0},
                                    {FWTDocumentSettingStartTimeCode, QStringLiteral("00:00:00:00")}};
-        ok = movie.createQTMovieWithSettings(std::make_shared<FWTMoviePreset>(settings), scratch().filePath(name), false) == 0;
+        ok =
+            movie.createQTMovieWithSettings(std::make_shared<FWTMoviePreset>(settings), scratch().filePath(name), false)
+            == 0;
         for (int i = 0; i < 10 && ok; ++i) {
             imaging::Bitmap bitmap(1280, 720, imaging::PixelLayout::ARGB);
             bitmap.fill({uint8_t(20 * i), uint8_t(200 - 15 * i), uint8_t(60 + 10 * i), 255});
-            ok = movie.insertFrame(imaging::Image::fromBitmap(std::move(bitmap)), 1.0, unsigned(frames / 10), false) == 0;
+            ok = movie.insertFrame(imaging::Image::fromBitmap(std::move(bitmap)), 1.0, unsigned(frames / 10), false)
+                 == 0;
         }
         preview.setStopMotionMovie(&movie);
         movie.setTheDXPreviewMovie(&preview);
     }
-    ~Project()
-    {
+    ~Project() {
         preview.cleanup();
         movie.setTheDXPreviewMovie(nullptr);
         movie.closeDocument();
@@ -82,14 +82,14 @@ struct Project {
     bool ok = false;
 };
 
-void BM_PreviewRender(benchmark::State& state)
-{
+void BM_PreviewRender(benchmark::State& state) {
     Project project(1000, 25, QStringLiteral("render.mov"));
     if (!project.ok) {
         state.SkipWithError("no project");
         return;
     }
-    const auto file = moviekit::ExportSettingsFile::fromFile(QStringLiteral(FW_RESOURCES_DIR "/ExportSettings/Preview.qecs"));
+    const auto file =
+        moviekit::ExportSettingsFile::fromFile(QStringLiteral(FW_RESOURCES_DIR "/ExportSettings/Preview.qecs"));
     moviekit::ExportSetting setting = *file->settingForID(DXPreviewDefaultSettingID);
     setting.muxerOptions.insert(QStringLiteral("movie_timescale"), QStringLiteral("2500"));
     double renderSeconds = 0;
@@ -123,8 +123,7 @@ void BM_PreviewRender(benchmark::State& state)
 }
 BENCHMARK(BM_PreviewRender)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-void BM_PlaybackDroppedFrames(benchmark::State& state)
-{
+void BM_PlaybackDroppedFrames(benchmark::State& state) {
     Project project(100, 25, QStringLiteral("play.mov"));
     project.preview.dirtyAll();
     project.preview.forceRendering();

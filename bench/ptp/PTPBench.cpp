@@ -5,7 +5,6 @@
 #include "PtpDataWriter.h"
 #include "SimulatedPtpCamera.h"
 
-
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -46,7 +45,8 @@ void CanonEventListParse(benchmark::State& state) {
         std::memcpy(copy.data(), list.constData(), size_t(list.size()));
         benchmark::ClobberMemory();
     }
-    const double copySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kCopies;
+    const double copySeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kCopies;
     state.counters["memcpy_per_list_ns"] = copySeconds * 1e9;
 }
 BENCHMARK(CanonEventListParse);

@@ -26,11 +26,16 @@ constexpr int kStreamLength = 30;
 
 const char* typeName(int type) {
     switch (type) {
-    case OCPImageDataTypeJPEG: return "JPEG";
-    case OCPImageDataTypePNG: return "PNG";
-    case OCPImageDataTypeH264: return "H264";
-    case OCPImageDataTypeYUV420: return "YUV420";
-    default: return "?";
+    case OCPImageDataTypeJPEG:
+        return "JPEG";
+    case OCPImageDataTypePNG:
+        return "PNG";
+    case OCPImageDataTypeH264:
+        return "H264";
+    case OCPImageDataTypeYUV420:
+        return "YUV420";
+    default:
+        return "?";
     }
 }
 
@@ -44,7 +49,7 @@ std::shared_ptr<const FakePictureStream> stream(int type) {
 }
 
 QVariantMap previewInfo(int type, const QVariantMap& layout) {
-    QVariantMap info {{kOCPImageInfoImageDataType, type}, {kOCPImageInfoIsCaptureImage, false}};
+    QVariantMap info{{kOCPImageInfoImageDataType, type}, {kOCPImageInfoIsCaptureImage, false}};
     if (!layout.isEmpty()) {
         info.insert(kOCPImageInfoImageDataInfo, layout);
     }
@@ -69,7 +74,7 @@ public:
     }
     void decoderFailedDecodingImage(OCPImageDecoder*, const QString&) override {}
     void decoderPreviewRate(OCPImageDecoder*, float, float) override {}
-    std::atomic<long> pictures {0};
+    std::atomic<long> pictures{0};
 };
 
 // Pictures per second of the decoder alone over the stream (the link's limit): one pass to
@@ -106,8 +111,9 @@ void BM_LinkDecodedPictures(benchmark::State& state) {
         return;
     }
     auto service = platform::NetService::create("bench", OCPBonjourServiceType, "local.");
-    service->setResolved("localhost.", camera.port(), {QHostAddress::LocalHost},
-                         platform::TxtRecord::dataFromDictionary(FakeCamera::txtRecord(options, QDateTime::currentDateTimeUtc())));
+    service->setResolved(
+        "localhost.", camera.port(), {QHostAddress::LocalHost},
+        platform::TxtRecord::dataFromDictionary(FakeCamera::txtRecord(options, QDateTime::currentDateTimeUtc())));
     auto device = OCPSocketDevice::create("127.0.0.1", camera.port(), service);
     Counter counter;
     device->becomeVideoTarget(&counter);

@@ -15,13 +15,26 @@
 
 namespace {
 
-const QStringList Phrases = {
-    QStringLiteral("capture"), QStringLiteral("capture still preview"), QStringLiteral("time lapse"),
-    QStringLiteral("single frame mode"), QStringLiteral("continuous mode"), QStringLiteral("play"),
-    QStringLiteral("previous frame"), QStringLiteral("next frame"), QStringLiteral("go to beginning"),
-    QStringLiteral("go to end"), QStringLiteral("loop"), QStringLiteral("present movie"), QStringLiteral("undo"),
-    QStringLiteral("redo"), QStringLiteral("delete"), QStringLiteral("select all"), QStringLiteral("add marker"),
-    QStringLiteral("zoom to fit"), QStringLiteral("zoom in"), QStringLiteral("zoom out")};
+const QStringList Phrases = {QStringLiteral("capture"),
+                             QStringLiteral("capture still preview"),
+                             QStringLiteral("time lapse"),
+                             QStringLiteral("single frame mode"),
+                             QStringLiteral("continuous mode"),
+                             QStringLiteral("play"),
+                             QStringLiteral("previous frame"),
+                             QStringLiteral("next frame"),
+                             QStringLiteral("go to beginning"),
+                             QStringLiteral("go to end"),
+                             QStringLiteral("loop"),
+                             QStringLiteral("present movie"),
+                             QStringLiteral("undo"),
+                             QStringLiteral("redo"),
+                             QStringLiteral("delete"),
+                             QStringLiteral("select all"),
+                             QStringLiteral("add marker"),
+                             QStringLiteral("zoom to fit"),
+                             QStringLiteral("zoom in"),
+                             QStringLiteral("zoom out")};
 
 std::vector<int16_t> twoSecondPhrase() {
     std::vector<int16_t> samples = speechtest::speak(QStringLiteral("capture still preview"));
@@ -48,9 +61,8 @@ void BM_DecodeTwoSecondPhrase(benchmark::State& state) {
     const double audioSeconds = double(samples.size()) / platform::PhraseDecoder::SampleRate;
     state.counters["audio_s"] = audioSeconds;
     // Seconds of decoding per second of audio.
-    state.counters["realtime_factor"] =
-        benchmark::Counter(audioSeconds * double(state.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_factor"] = benchmark::Counter(audioSeconds * double(state.iterations()),
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["recognised"] = double(heard) / double(state.iterations());
 }
 BENCHMARK(BM_DecodeTwoSecondPhrase)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -33,21 +33,18 @@
 
 namespace {
 
-QTemporaryDir& scratch()
-{
+QTemporaryDir& scratch() {
     static QTemporaryDir dir(QDir::tempPath() + "/fw-thumbnail-bench-XXXXXX");
     return dir;
 }
 
-double threadCpuSeconds()
-{
+double threadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-imaging::Image picture(int width, int height, int n)
-{
+imaging::Image picture(int width, int height, int n) {
     imaging::Bitmap bitmap(width, height, imaging::PixelLayout::ARGB);
     bitmap.fill({uint8_t(20 * n), uint8_t(255 - 20 * n), 90, 255});
     return imaging::Image::fromBitmap(std::move(bitmap));
@@ -55,8 +52,7 @@ imaging::Image picture(int width, int height, int n)
 
 // 1 000 frames at 1280×720 with thumbnails on: ten stored pictures, 100 frames each.
 struct Project {
-    Project()
-    {
+    Project() {
         platform::UserDefaults::standardUserDefaults().setBool(true, FWTDisplayThumbnailsDefaultKey);
         const auto preset = std::make_shared<FWTMoviePreset>(
             QVariantMap{{"Width", 1280}, {"Height", 720}, {"FrameRate", 25}, {"PixelAspectRatio", 1.0}});
@@ -67,8 +63,7 @@ struct Project {
     }
     ~Project() { movie.closeDocument(); }
     FWTVideoTrack* track() { return movie.theCaptureTrack(); }
-    void dropRequests()
-    {
+    void dropRequests() {
         track()->thumbnailRenderThread()->withTable([](FWTThumbnailTable& t) {
             while (t.hasRequests())
                 t.takeNextRequest();
@@ -83,8 +78,7 @@ struct Project {
 // threads).
 std::unique_ptr<Project> g_project;
 
-Project& project()
-{
+Project& project() {
     if (!g_project)
         g_project = std::make_unique<Project>();
     return *g_project;
@@ -92,8 +86,7 @@ Project& project()
 
 double g_aloneSecondsPerThumbnail = 0;
 
-void BM_RenderThumbnailAlone(benchmark::State& state)
-{
+void BM_RenderThumbnailAlone(benchmark::State& state) {
     Project& p = project();
     if (!p.ok) {
         state.SkipWithError("no project");
@@ -104,8 +97,7 @@ void BM_RenderThumbnailAlone(benchmark::State& state)
     const QSizeF size = p.track()->thumbnailPixelSize();
     int index = 0;
     for (auto _ : state) {
-        auto image = FWTThumbnailRenderThread::renderThumbnail(*copy, *track, index, 1, size,
-                                                               p.movie.getMovieNSRect());
+        auto image = FWTThumbnailRenderThread::renderThumbnail(*copy, *track, index, 1, size, p.movie.getMovieNSRect());
         benchmark::DoNotOptimize(image);
         index = (index + 97) % 1000;
     }
@@ -113,8 +105,7 @@ void BM_RenderThumbnailAlone(benchmark::State& state)
 }
 BENCHMARK(BM_RenderThumbnailAlone)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
-void BM_ThumbnailRenderThread(benchmark::State& state)
-{
+void BM_ThumbnailRenderThread(benchmark::State& state) {
     Project& p = project();
     if (!p.ok) {
         state.SkipWithError("no project");
@@ -129,7 +120,8 @@ void BM_ThumbnailRenderThread(benchmark::State& state)
         for (int i = 0; i < 5; ++i)
             FWTThumbnailRenderThread::renderThumbnail(*copy, *track, i * 200, 1, p.track()->thumbnailPixelSize(),
                                                       p.movie.getMovieNSRect());
-        g_aloneSecondsPerThumbnail = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / 5;
+        g_aloneSecondsPerThumbnail =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / 5;
     }
 
     int arrived = 0;
@@ -181,8 +173,7 @@ void BM_ThumbnailRenderThread(benchmark::State& state)
 }
 BENCHMARK(BM_ThumbnailRenderThread)->Arg(20)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-void BM_TimelineDrawingPass(benchmark::State& state)
-{
+void BM_TimelineDrawingPass(benchmark::State& state) {
     Project& p = project();
     if (!p.ok) {
         state.SkipWithError("no project");
@@ -207,8 +198,7 @@ BENCHMARK(BM_TimelineDrawingPass)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // The settings the project writes stay in the scratch folder, not in the user's.
     qputenv("XDG_CONFIG_HOME", (scratch().path() + "/config").toUtf8());
     qputenv("XDG_CACHE_HOME", (scratch().path() + "/cache").toUtf8());

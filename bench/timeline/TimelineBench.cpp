@@ -44,8 +44,7 @@ public:
 };
 
 // A mono 16-bit WAV of a swelling tone, `seconds` long.
-QByteArray toneWav(double seconds)
-{
+QByteArray toneWav(double seconds) {
     const int rate = 8000;
     QByteArray pcm;
     for (int i = 0; i < int(seconds * rate); ++i) {
@@ -81,8 +80,7 @@ QByteArray toneWav(double seconds)
 // A project of `frames` frames at 25 fps with a soundtrack under its first minute, shown in
 // a 1200-point timeline magnified in its middle.
 struct Fixture {
-    explicit Fixture(int frames)
-    {
+    explicit Fixture(int frames) {
         auto& defaults = platform::UserDefaults::standardUserDefaults();
         defaults.setBool(true, FWTTimelineMagnificationDefaultsKey);
         defaults.setDouble(1.0, FWTTimelineZoomFactorDefaultsKey);
@@ -124,8 +122,7 @@ struct Fixture {
     ~Fixture() { movie.closeDocument(); }
 
     // One pointer move to `x` (content points): relayout and the two bands repainted.
-    void pointerMove(double x)
-    {
+    void pointerMove(double x) {
         const double old = view.lastMouseMovedPoint().x();
         view.setLastMouseMovedPoint(QPointF(x, 40));
         view.relayoutFrames(view.lastMouseMovedPoint());
@@ -144,8 +141,7 @@ struct Fixture {
 };
 
 // What it costs to blit a picture as large as the visible strip (nanoseconds).
-double blitNanoseconds(const QSize& size)
-{
+double blitNanoseconds(const QSize& size) {
     QImage source(size, QImage::Format_ARGB32_Premultiplied);
     source.fill(QColor(80, 82, 88));
     QImage target(size, QImage::Format_ARGB32_Premultiplied);
@@ -159,8 +155,7 @@ double blitNanoseconds(const QSize& size)
     return double(clock.nsecsElapsed()) / rounds;
 }
 
-void BM_PointerMove(benchmark::State& state)
-{
+void BM_PointerMove(benchmark::State& state) {
     Fixture f(int(state.range(0)));
     const double left = f.view.visibleRect().x() + 100;
     double x = left;
@@ -177,8 +172,7 @@ void BM_PointerMove(benchmark::State& state)
     state.counters["vs_blit"] = perMove / blitNanoseconds(f.image.size());
 }
 
-void BM_PaintVisibleStrip(benchmark::State& state)
-{
+void BM_PaintVisibleStrip(benchmark::State& state) {
     Fixture f(int(state.range(0)));
     f.pointerMove(f.view.visibleRect().x() + 600);
     QElapsedTimer clock;
@@ -196,8 +190,7 @@ void BM_PaintVisibleStrip(benchmark::State& state)
 
 // One hover step as the pointer crosses the strip: the hit test under it, the relayout and
 // the two repainted bands.
-void BM_HitTestAndHover(benchmark::State& state)
-{
+void BM_HitTestAndHover(benchmark::State& state) {
     Fixture f(int(state.range(0)));
     const double left = f.view.visibleRect().x() + 100;
     double x = left;
@@ -223,8 +216,7 @@ BENCHMARK(BM_PaintVisibleStrip)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchm
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // Painting needs a GUI application but no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

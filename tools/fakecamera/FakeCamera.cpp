@@ -47,14 +47,14 @@ struct FakeCamera::Impl : std::enable_shared_from_this<FakeCamera::Impl> {
         std::unique_ptr<QTcpSocket> socket;
         QByteArray inbox;
         std::unique_ptr<OCPPacketEncoder> encoder;
-        OCPPacketDecoder decoder {this};
+        OCPPacketDecoder decoder{this};
         bool greeted = false;
         bool authorised = false;
         bool misbehaved = false;
         bool silent = false;
         int previewsSent = 0;
         int preferredCaptureType = OCPImageDataTypePNG;
-        std::atomic<int> unwritten {0}; // encoded packets on their way to the socket
+        std::atomic<int> unwritten{0}; // encoded packets on their way to the socket
 
         // Encoder callbacks come on its queue: the bytes go to the camera thread.
         void encoderDidOutputData(OCPPacketEncoder*, const QByteArray& data, bool, const QStringList&) override {
@@ -129,9 +129,7 @@ struct FakeCamera::Impl : std::enable_shared_from_this<FakeCamera::Impl> {
         s.encoder->encodeBody(body, payload, type, {QString::number(s.id)});
     }
 
-    void sendRaw(Session& s, const QByteArray& bytes) {
-        s.socket->write(bytes);
-    }
+    void sendRaw(Session& s, const QByteArray& bytes) { s.socket->write(bytes); }
 
     // Ends the camera's side of the stream after everything written has left: a plain close
     // with unread client bytes would reset the connection and lose what is still in flight.
@@ -155,10 +153,10 @@ struct FakeCamera::Impl : std::enable_shared_from_this<FakeCamera::Impl> {
     }
 
     QVariantMap imageInfo(int type, const QVariantMap& layout, bool capture) {
-        QVariantMap info {{kOCPImageInfoImageDataType, type},
-                          {kOCPImageInfoIsCaptureImage, capture},
-                          {kOCPImageInfoDeviceOrientation, 1},
-                          {kOCPImageInfoSessionPreset, QStringLiteral("AVCaptureSessionPresetHigh")}};
+        QVariantMap info{{kOCPImageInfoImageDataType, type},
+                         {kOCPImageInfoIsCaptureImage, capture},
+                         {kOCPImageInfoDeviceOrientation, 1},
+                         {kOCPImageInfoSessionPreset, QStringLiteral("AVCaptureSessionPresetHigh")}};
         if (capture) {
             info.insert(kOCPImageInfoStillImageCapture, true);
         }
@@ -174,16 +172,17 @@ struct FakeCamera::Impl : std::enable_shared_from_this<FakeCamera::Impl> {
             return;
         }
         const auto& picture = stream->picture(index);
-        send(s, {{kOCPBodyContentType, OCPContentTypePreviewImage},
-                 {kOCPBodyInfoDictionary, imageInfo(stream->type(), picture.imageDataInfo, false)}},
+        send(s,
+             {{kOCPBodyContentType, OCPContentTypePreviewImage},
+              {kOCPBodyInfoDictionary, imageInfo(stream->type(), picture.imageDataInfo, false)}},
              picture.payload, OCPPacketTypeDroppable);
     }
 
     void sendCapture(Session& s, const QString& refId, const QSize& size, int number) {
         const int type = s.options.captureType ? s.options.captureType : s.preferredCaptureType;
         const auto picture = FakePictureStream::single(type, size, number);
-        QVariantMap body {{kOCPBodyContentType, OCPContentTypeCaptureImage},
-                          {kOCPBodyInfoDictionary, imageInfo(type, picture.imageDataInfo, true)}};
+        QVariantMap body{{kOCPBodyContentType, OCPContentTypeCaptureImage},
+                         {kOCPBodyInfoDictionary, imageInfo(type, picture.imageDataInfo, true)}};
         if (!refId.isEmpty()) {
             body.insert(kOCPBodyReferenceIdentifier, refId);
         }
@@ -211,12 +210,14 @@ struct FakeCamera::Impl : std::enable_shared_from_this<FakeCamera::Impl> {
             size = requested.toSize().boundedTo(kLargestCapture);
             size = QSize(std::max(2, size.width() & ~1), std::max(2, size.height() & ~1));
         }
-        send(s, {{kOCPBodyContentType, OCPContentTypeCaptureStatus},
-                 {kOCPBodyInfoDictionary, QVariantMap {{kOCPCaptureStatusType, OCPCaptureStatusBegan}}}},
+        send(s,
+             {{kOCPBodyContentType, OCPContentTypeCaptureStatus},
+              {kOCPBodyInfoDictionary, QVariantMap{{kOCPCaptureStatusType, OCPCaptureStatusBegan}}}},
              {}, OCPPacketTypeForced);
         sendCapture(s, refId, size, 200);
-        send(s, {{kOCPBodyContentType, OCPContentTypeCaptureStatus},
-                 {kOCPBodyInfoDictionary, QVariantMap {{kOCPCaptureStatusType, OCPCaptureStatusFinished}}}},
+        send(s,
+             {{kOCPBodyContentType, OCPContentTypeCaptureStatus},
+              {kOCPBodyInfoDictionary, QVariantMap{{kOCPCaptureStatusType, OCPCaptureStatusFinished}}}},
              {}, OCPPacketTypeForced);
         std::lock_guard lock(mutex);
         ++stats.capturesAnswered;
@@ -228,8 +229,9 @@ struct FakeCamera::Impl : std::enable_shared_from_this<FakeCamera::Impl> {
             sendPreview(s, 7);
             sendCapture(s, QString(), s.options.previewSize, 66);
         }
-        send(s, {{kOCPBodyContentType, OCPContentTypeServerStatus},
-                 {kOCPBodyInfoDictionary, QVariantMap {{kOCPClientAuthorizationStatusType, s.options.authorization}}}},
+        send(s,
+             {{kOCPBodyContentType, OCPContentTypeServerStatus},
+              {kOCPBodyInfoDictionary, QVariantMap{{kOCPClientAuthorizationStatusType, s.options.authorization}}}},
              {}, OCPPacketTypeForced);
         if (s.options.authorization != OCPClientAuthorizationStatusAuthorized) {
             return;
@@ -239,16 +241,16 @@ struct FakeCamera::Impl : std::enable_shared_from_this<FakeCamera::Impl> {
     }
 
     void sendInterfaceStatus(Session& s, const QVariantMap& changes) {
-        QVariantMap status {{kOCPInterfaceStatusFocusSupported, true},
-                            {kOCPInterfaceStatusExposureSupported, true},
-                            {kOCPInterfaceStatusWhiteBalanceSupported, false},
-                            {kOCPInterfaceStatusFocusMode, 2},
-                            {kOCPInterfaceStatusExposureMode, 2},
-                            {kOCPInterfaceStatusWhiteBalanceMode, 0},
-                            {kOCPInterfaceStatusBatteryLevel, 0.75},
-                            {kOCPInterfaceStatusBatteryState, 1},
-                            {kOCPInterfaceStatusDeviceOrientation, 1},
-                            {kOCPInterfaceStatusInterfaceOrientation, 1}};
+        QVariantMap status{{kOCPInterfaceStatusFocusSupported, true},
+                           {kOCPInterfaceStatusExposureSupported, true},
+                           {kOCPInterfaceStatusWhiteBalanceSupported, false},
+                           {kOCPInterfaceStatusFocusMode, 2},
+                           {kOCPInterfaceStatusExposureMode, 2},
+                           {kOCPInterfaceStatusWhiteBalanceMode, 0},
+                           {kOCPInterfaceStatusBatteryLevel, 0.75},
+                           {kOCPInterfaceStatusBatteryState, 1},
+                           {kOCPInterfaceStatusDeviceOrientation, 1},
+                           {kOCPInterfaceStatusInterfaceOrientation, 1}};
         for (auto it = changes.begin(); it != changes.end(); ++it) {
             status.insert(it.key(), it.value());
         }
@@ -307,8 +309,8 @@ struct FakeCamera::Impl : std::enable_shared_from_this<FakeCamera::Impl> {
         }
         const bool endless = s.options.previewCount < 0;
         const bool wantsMore = s.options.previewType != 0 && (endless || s.previewsSent < s.options.previewCount);
-        const bool misbehaveNow = s.options.misbehaviour != FakeCameraOptions::Misbehaviour::None && !s.misbehaved &&
-                                  s.previewsSent >= s.options.misbehaveAfterPreviews;
+        const bool misbehaveNow = s.options.misbehaviour != FakeCameraOptions::Misbehaviour::None && !s.misbehaved
+                                  && s.previewsSent >= s.options.misbehaveAfterPreviews;
         // The camera holds back while the client is behind, as a busy encoder skips.
         if (s.unwritten > 0 || s.socket->bytesToWrite() > kBacklogLimit) {
             return;
@@ -505,7 +507,7 @@ FakeCamera::Statistics FakeCamera::statistics() const {
 
 platform::TxtDictionary FakeCamera::txtRecord(const FakeCameraOptions& options, const QDateTime& date,
                                               bool remotelyUsed, const QString& remoteUser) {
-    platform::TxtDictionary txt {
+    platform::TxtDictionary txt{
         {kOCPTXTRecordProtocolVersion, "1"},
         {kOCPTXTRecordDeviceName, options.name.toUtf8()},
         {kOCPTXTRecordDeviceIdentifier, options.deviceIdentifier.toUtf8()},

@@ -33,15 +33,15 @@ struct FakeCameraOptions {
     QString bundleShortVersion = QStringLiteral("1.4.1");
     QString bundleVersion = QStringLiteral("141");
 
-    int previewType = 1;        // an "ImageDataType"; 0 sends no previews
-    QSize previewSize {320, 240};
-    int previewCount = 0;       // previews after authorising; −1 without end
+    int previewType = 1; // an "ImageDataType"; 0 sends no previews
+    QSize previewSize{320, 240};
+    int previewCount = 0;                            // previews after authorising; −1 without end
     std::shared_ptr<const FakePictureStream> stream; // ready-made previews (else made on first use)
 
-    int authorization = 2;      // the "ClientAuthorizationStatus" answered to a client
-    int captureType = 0;        // 0: the type the client prefers
-    QSize captureSize;          // empty: the size asked for (at most 1920×1080)
-    int captureErrorCode = -1;  // 0…5: answer captures with this link error instead
+    int authorization = 2;     // the "ClientAuthorizationStatus" answered to a client
+    int captureType = 0;       // 0: the type the client prefers
+    QSize captureSize;         // empty: the size asked for (at most 1920×1080)
+    int captureErrorCode = -1; // 0…5: answer captures with this link error instead
     bool answerCaptures = true;
     bool picturesBeforeAuthorization = false; // a preview and an unasked capture come first
 

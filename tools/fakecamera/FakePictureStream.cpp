@@ -41,7 +41,8 @@ FakePictureStream::Picture FakePictureStream::single(int type, const QSize& size
         break;
     case OCPImageDataTypeYUV420:
         p.payload = FakePictures::yuv420(picture);
-        p.imageDataInfo = {{kOCPImageDataInfoBufferWidth, size.width()}, {kOCPImageDataInfoBufferHeight, size.height()}};
+        p.imageDataInfo = {{kOCPImageDataInfoBufferWidth, size.width()},
+                           {kOCPImageDataInfoBufferHeight, size.height()}};
         break;
     case OCPImageDataTypeH264: {
         H264StreamEncoder encoder(size);

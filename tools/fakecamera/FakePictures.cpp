@@ -12,9 +12,7 @@ namespace FakePictures {
 namespace {
 constexpr int kBits = 8;
 
-int bandHeight(const QSize& size) {
-    return std::max(8, size.height() / 6);
-}
+int bandHeight(const QSize& size) { return std::max(8, size.height() / 6); }
 } // namespace
 
 imaging::Bitmap frame(int number, const QSize& size) {
@@ -75,9 +73,7 @@ QByteArray encode(const imaging::Bitmap& picture, const char* format, int qualit
 }
 } // namespace
 
-QByteArray jpeg(const imaging::Bitmap& picture, int quality) {
-    return encode(picture, "jpeg", quality);
-}
+QByteArray jpeg(const imaging::Bitmap& picture, int quality) { return encode(picture, "jpeg", quality); }
 
 QByteArray png(const imaging::Bitmap& picture) {
     // Fast compression: the camera sends PNG for captures, where time matters more.

@@ -52,9 +52,9 @@ QByteArray lengthPrefixed(const QList<QByteArray>& units) {
 QByteArray makeAvcC(const QByteArray& sps, const QByteArray& pps) {
     QByteArray c;
     c.append(char(1));
-    c.append(sps.at(1)); // profile
-    c.append(sps.at(2)); // compatibility
-    c.append(sps.at(3)); // level
+    c.append(sps.at(1));  // profile
+    c.append(sps.at(2));  // compatibility
+    c.append(sps.at(3));  // level
     c.append(char(0xFF)); // 4-byte lengths
     c.append(char(0xE1)); // one SPS
     char len[2];
@@ -92,8 +92,8 @@ H264StreamEncoder::H264StreamEncoder(const QSize& size, int frameRate) : d(std::
     d->codec->width = size.width();
     d->codec->height = size.height();
     d->codec->pix_fmt = AV_PIX_FMT_YUV420P;
-    d->codec->time_base = AVRational {1, frameRate};
-    d->codec->framerate = AVRational {frameRate, 1};
+    d->codec->time_base = AVRational{1, frameRate};
+    d->codec->framerate = AVRational{frameRate, 1};
     d->codec->gop_size = 600;
     d->codec->max_b_frames = 0;
     d->codec->thread_count = 1;
@@ -136,9 +136,7 @@ H264StreamEncoder::H264StreamEncoder(const QSize& size, int frameRate) : d(std::
 
 H264StreamEncoder::~H264StreamEncoder() = default;
 
-bool H264StreamEncoder::isValid() const {
-    return d != nullptr;
-}
+bool H264StreamEncoder::isValid() const { return d != nullptr; }
 
 QByteArray H264StreamEncoder::encode(const imaging::Bitmap& picture) {
     if (!d || picture.width() != d->codec->width || picture.height() != d->codec->height) {

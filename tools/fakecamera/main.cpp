@@ -14,22 +14,26 @@
 namespace {
 
 int pictureType(const QString& name) {
-    if (name == "jpeg") return OCPImageDataTypeJPEG;
-    if (name == "png") return OCPImageDataTypePNG;
-    if (name == "h264") return OCPImageDataTypeH264;
-    if (name == "yuv") return OCPImageDataTypeYUV420;
+    if (name == "jpeg")
+        return OCPImageDataTypeJPEG;
+    if (name == "png")
+        return OCPImageDataTypePNG;
+    if (name == "h264")
+        return OCPImageDataTypeH264;
+    if (name == "yuv")
+        return OCPImageDataTypeYUV420;
     return -1;
 }
 
 bool misbehaviour(const QString& name, FakeCameraOptions::Misbehaviour* out) {
     using M = FakeCameraOptions::Misbehaviour;
-    static const QHash<QString, M> names {{"none", M::None},
-                                          {"truncate", M::TruncatedPacket},
-                                          {"huge", M::HugeLength},
-                                          {"silence", M::Silence},
-                                          {"close", M::CloseCleanly},
-                                          {"garbage", M::GarbageBody},
-                                          {"newer-version", M::NewerVersion}};
+    static const QHash<QString, M> names{{"none", M::None},
+                                         {"truncate", M::TruncatedPacket},
+                                         {"huge", M::HugeLength},
+                                         {"silence", M::Silence},
+                                         {"close", M::CloseCleanly},
+                                         {"garbage", M::GarbageBody},
+                                         {"newer-version", M::NewerVersion}};
     if (!names.contains(name)) {
         return false;
     }
@@ -69,8 +73,8 @@ int main(int argc, char** argv) {
     options.previewCount = parser.value("frames").toInt();
     options.authorization = parser.isSet("deny") ? 1 : OCPClientAuthorizationStatusAuthorized;
     options.misbehaveAfterPreviews = parser.value("after").toInt();
-    if (options.previewType < 0 || options.previewSize.isEmpty() || options.previewSize.width() % 2 ||
-        options.previewSize.height() % 2 || !misbehaviour(parser.value("misbehave"), &options.misbehaviour)) {
+    if (options.previewType < 0 || options.previewSize.isEmpty() || options.previewSize.width() % 2
+        || options.previewSize.height() % 2 || !misbehaviour(parser.value("misbehave"), &options.misbehaviour)) {
         std::fprintf(stderr, "fakecamera: bad option (see --help)\n");
         return 2;
     }
@@ -90,8 +94,8 @@ int main(int argc, char** argv) {
         QObject::connect(&publisher, &platform::NetServicePublisher::didNotPublish, [](int code) {
             std::fprintf(stderr, "fakecamera: cannot announce the camera (error %d)\n", code);
         });
-        const auto txt = platform::TxtRecord::dataFromDictionary(
-            FakeCamera::txtRecord(options, QDateTime::currentDateTimeUtc()));
+        const auto txt =
+            platform::TxtRecord::dataFromDictionary(FakeCamera::txtRecord(options, QDateTime::currentDateTimeUtc()));
         if (!publisher.publish(options.name, OCPBonjourServiceType, QString(), camera.port(), txt)) {
             std::fprintf(stderr, "fakecamera: service discovery is not available; use --no-publish\n");
         }

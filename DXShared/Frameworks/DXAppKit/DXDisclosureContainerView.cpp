@@ -63,7 +63,8 @@ void DXDisclosureContainerView::updateLayout() {
     int height = 0;
     for (QWidget* child : childViews()) {
         // A section with a fixed height (an open or closed disclosure view) counts that height.
-        height += child->minimumHeight() == child->maximumHeight() ? child->minimumHeight() : child->sizeHint().height();
+        height +=
+            child->minimumHeight() == child->maximumHeight() ? child->minimumHeight() : child->sizeHint().height();
     }
     setMinimumHeight(height);
     m_layout->invalidate();

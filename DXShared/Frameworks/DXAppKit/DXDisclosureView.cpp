@@ -8,13 +8,9 @@ constexpr int AnimationMs = 150;
 
 DXDisclosureView::DXDisclosureView(QWidget* parent) : QWidget(parent) {}
 
-void DXDisclosureView::setMaxHeight(int height) {
-    m_maxHeight = qMax(0, height);
-}
+void DXDisclosureView::setMaxHeight(int height) { m_maxHeight = qMax(0, height); }
 
-void DXDisclosureView::setOpen(bool open) {
-    m_open = open;
-}
+void DXDisclosureView::setOpen(bool open) { m_open = open; }
 
 void DXDisclosureView::setNeedsUpdate(bool needsUpdate, bool animate) {
     if (needsUpdate) {

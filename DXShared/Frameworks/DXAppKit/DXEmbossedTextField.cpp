@@ -27,9 +27,7 @@ QColor DXEmbossedTextField::shadowColor() const {
     return m_lightShadow ? QColor(255, 255, 255, 160) : QColor(0, 0, 0, 160);
 }
 
-qreal DXEmbossedTextField::textOpacity() const {
-    return (!isEnabled() && m_halfAlphaWhenDisabled) ? 0.5 : 1.0;
-}
+qreal DXEmbossedTextField::textOpacity() const { return (!isEnabled() && m_halfAlphaWhenDisabled) ? 0.5 : 1.0; }
 
 void DXEmbossedTextField::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -4,8 +4,6 @@
 
 namespace DXEvent {
 
-bool isOptionKeyDown() {
-    return platform::Application::isOptionKeyDown();
-}
+bool isOptionKeyDown() { return platform::Application::isOptionKeyDown(); }
 
 } // namespace DXEvent

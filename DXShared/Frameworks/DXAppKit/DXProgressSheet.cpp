@@ -21,13 +21,9 @@ DXProgressSheet::DXProgressSheet(const QString& title, QWidget* parent)
     setMinimumWidth(360);
 }
 
-DXProgressSheet::~DXProgressSheet() {
-    hide();
-}
+DXProgressSheet::~DXProgressSheet() { hide(); }
 
-QString DXProgressSheet::title() const {
-    return m_title->text();
-}
+QString DXProgressSheet::title() const { return m_title->text(); }
 
 void DXProgressSheet::setIndeterminate(bool indeterminate) {
     m_indeterminate = indeterminate;

@@ -29,9 +29,7 @@ QString localized(const QString& key, const QString& fallback) {
     return DXAssistantLocalizedString(key, fallback, QStringLiteral("DXAppStoreFeedbackAssistant"));
 }
 
-QString withName(QString format, const QString& name) {
-    return format.replace(QStringLiteral("%1$@"), name);
-}
+QString withName(QString format, const QString& name) { return format.replace(QStringLiteral("%1$@"), name); }
 
 QLabel* makeText(QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -43,10 +41,14 @@ QLabel* makeText(QWidget* parent) {
 } // namespace
 
 bool DXAppStoreFeedbackController::rulesAllowShowing(const RuleInput& input) {
-    if (input.suppressed) return false;
-    if (input.launchDates.size() < 4) return false;
-    if (input.closed.isValid() && input.closed.secsTo(input.now) <= 86400) return false;
-    if (input.launchDates.at(2).secsTo(input.now) > 432000) return false;
+    if (input.suppressed)
+        return false;
+    if (input.launchDates.size() < 4)
+        return false;
+    if (input.closed.isValid() && input.closed.secsTo(input.now) <= 86400)
+        return false;
+    if (input.launchDates.at(2).secsTo(input.now) > 432000)
+        return false;
     return static_cast<float>(input.bundleVersion) > input.versionChecked;
 }
 
@@ -69,7 +71,8 @@ DXAppStoreFeedbackController::DXAppStoreFeedbackController(Environment environme
 }
 
 DXAppStoreFeedbackController::~DXAppStoreFeedbackController() {
-    if (m_window) m_window->removeEventFilter(this);
+    if (m_window)
+        m_window->removeEventFilter(this);
 }
 
 void DXAppStoreFeedbackController::resetProperties() {
@@ -103,19 +106,22 @@ bool DXAppStoreFeedbackController::triggerFeedback(QObject*) {
 
 bool DXAppStoreFeedbackController::triggerWithCompletionHandler(std::function<void(int)> handler) {
     const bool shown = triggerFeedback(this);
-    if (shown && handler) m_completionHandler = std::move(handler);
+    if (shown && handler)
+        m_completionHandler = std::move(handler);
     return shown;
 }
 
 void DXAppStoreFeedbackController::handleCompletionHandler(int code) {
-    if (!m_completionHandler) return;
+    if (!m_completionHandler)
+        return;
     auto handler = std::move(m_completionHandler);
     m_completionHandler = nullptr;
     handler(code);
 }
 
 void DXAppStoreFeedbackController::loadWindow() {
-    if (m_window) return;
+    if (m_window)
+        return;
     m_window = std::make_unique<QWidget>(nullptr, Qt::Window);
     m_window->setObjectName(QStringLiteral("DXAppStoreFeedbackController"));
     m_window->installEventFilter(this);
@@ -157,8 +163,10 @@ void DXAppStoreFeedbackController::loadWindow() {
     connect(m_lowerButton, &QPushButton::clicked, this, &DXAppStoreFeedbackController::appStoreButtonClicked);
     connect(m_closeButton, &QPushButton::clicked, this, &DXAppStoreFeedbackController::closeButtonClicked);
     connect(m_upperButton, &QPushButton::clicked, this, [this] {
-        if (m_variant == Variant::CrashReport) feedbackButtonClickedCrashReport();
-        else feedbackButtonClicked();
+        if (m_variant == Variant::CrashReport)
+            feedbackButtonClickedCrashReport();
+        else
+            feedbackButtonClicked();
     });
     // The check box is the user's "Don't remind me again": the rules read the default.
     connect(m_reminderCheckBox, &QCheckBox::toggled, this,
@@ -173,42 +181,52 @@ void DXAppStoreFeedbackController::show(Variant variant) {
     const bool normal = variant == Variant::Normal;
     m_window->setFixedSize(620, normal ? 434 : 324);
     m_background->setGradient({{0.0, QColor(255, 255, 255, 0)}, {1.0, QColor(255, 255, 255, 0)}});
-    m_title->setText(localized(QStringLiteral("DXAppStoreFeedbackDialogTitle"), QStringLiteral("Your Opinion Matters!")));
-    m_reminderCheckBox->setText(localized(QStringLiteral("DXAppStoreFeedbackReminderCheckboxTitle"), QStringLiteral("Don't remind me again")));
+    m_title->setText(
+        localized(QStringLiteral("DXAppStoreFeedbackDialogTitle"), QStringLiteral("Your Opinion Matters!")));
+    m_reminderCheckBox->setText(
+        localized(QStringLiteral("DXAppStoreFeedbackReminderCheckboxTitle"), QStringLiteral("Don't remind me again")));
     {
         const QSignalBlocker block(m_reminderCheckBox);
         m_reminderCheckBox->setChecked(m_env.defaults->boolForKey(DXAppStoreFeedbackSuppressAssistantKey));
     }
     m_closeButton->setText(localized(QStringLiteral("CloseButton"), QStringLiteral("Close")));
     if (normal) {
-        m_window->setWindowTitle(withName(localized(QStringLiteral("DXAppStoreFeedbackWindowTitle"), QStringLiteral("Do you like %1$@?")), appName));
+        m_window->setWindowTitle(withName(
+            localized(QStringLiteral("DXAppStoreFeedbackWindowTitle"), QStringLiteral("Do you like %1$@?")), appName));
         m_upperText->setText(withName(
             localized(QStringLiteral("DXAppStoreFeedbackUpperText"),
-                      QStringLiteral("Are you missing something in %1$@? Do you need help or do you have issues using it? Use the "
-                                     "built-in feedback assistant to get in touch with us.")),
+                      QStringLiteral(
+                          "Are you missing something in %1$@? Do you need help or do you have issues using it? Use the "
+                          "built-in feedback assistant to get in touch with us.")),
             appName));
         m_upperButton->setText(localized(QStringLiteral("DXAppStoreFeedbackUpperButton"), QStringLiteral("Feedback…")));
         m_middleText->setText(withName(
-            localized(QStringLiteral("DXAppStoreFeedbackMiddleText"),
-                      QStringLiteral("Check out the Draxo Software Forum, where you can meet with peers, get inspired, ask "
-                                     "questions and post your comments.")),
+            localized(
+                QStringLiteral("DXAppStoreFeedbackMiddleText"),
+                QStringLiteral("Check out the Draxo Software Forum, where you can meet with peers, get inspired, ask "
+                               "questions and post your comments.")),
             product));
         m_middleButton->setText(localized(QStringLiteral("AppStoreFeedbackMiddleButton"), QStringLiteral("Forum…")));
         m_lowerText->setText(withName(
             localized(QStringLiteral("DXAppStoreFeedbackLowerText"),
-                      QStringLiteral("If you enjoy using %1$@, both we, the Draxo Software team, and your fellow customers would "
-                                     "greatly appreciate your review!")),
+                      QStringLiteral(
+                          "If you enjoy using %1$@, both we, the Draxo Software team, and your fellow customers would "
+                          "greatly appreciate your review!")),
             product));
         m_lowerButton->setText(localized(QStringLiteral("DXAppStoreFeedbackLowerButton"), QStringLiteral("Review…")));
     } else {
-        m_window->setWindowTitle(
-            withName(localized(QStringLiteral("DXAppStoreFeedbackCrashReportWindowTitle"), QStringLiteral("Help Us Improve %1$@!")), appName));
+        m_window->setWindowTitle(withName(localized(QStringLiteral("DXAppStoreFeedbackCrashReportWindowTitle"),
+                                                    QStringLiteral("Help Us Improve %1$@!")),
+                                          appName));
         m_upperText->setText(withName(
-            localized(QStringLiteral("DXAppStoreFeedbackCrashUpperText"),
-                      QStringLiteral("Are you having issues with using %1$@? We are here to support you! If %1$@ crashes or doesn't "
-                                     "behave as you expect, use the built-in feedback assistant to get in touch with us.")),
+            localized(
+                QStringLiteral("DXAppStoreFeedbackCrashUpperText"),
+                QStringLiteral(
+                    "Are you having issues with using %1$@? We are here to support you! If %1$@ crashes or doesn't "
+                    "behave as you expect, use the built-in feedback assistant to get in touch with us.")),
             appName));
-        m_upperButton->setText(localized(QStringLiteral("DXAppStoreFeedbackCrashUpperButton"), QStringLiteral("Feedback…")));
+        m_upperButton->setText(
+            localized(QStringLiteral("DXAppStoreFeedbackCrashUpperButton"), QStringLiteral("Feedback…")));
     }
     for (QWidget* w : {static_cast<QWidget*>(m_middleText), static_cast<QWidget*>(m_middleButton),
                        static_cast<QWidget*>(m_lowerText), static_cast<QWidget*>(m_lowerButton)}) {
@@ -219,20 +237,17 @@ void DXAppStoreFeedbackController::show(Variant variant) {
     m_window->activateWindow();
 }
 
-void DXAppStoreFeedbackController::showFeedbackWindow() {
-    show(Variant::Normal);
-}
+void DXAppStoreFeedbackController::showFeedbackWindow() { show(Variant::Normal); }
 
-void DXAppStoreFeedbackController::showCrashReportWindow() {
-    show(Variant::CrashReport);
-}
+void DXAppStoreFeedbackController::showCrashReportWindow() { show(Variant::CrashReport); }
 
 void DXAppStoreFeedbackController::storeVersion() {
     m_env.defaults->setDouble(m_env.bundleVersion(), DXAppStoreFeedbackVersionCheckedKey);
 }
 
 void DXAppStoreFeedbackController::orderOut() {
-    if (!m_window) return;
+    if (!m_window)
+        return;
     m_closingByButton = true;
     m_window->hide();
     m_closingByButton = false;
@@ -246,7 +261,8 @@ void DXAppStoreFeedbackController::feedbackButtonClicked() {
     storeVersion();
     orderOut();
     handleCompletionHandler(2);
-    platform::NotificationCenter::defaultCenter().postNotificationName(DXAppStoreFeedbackShowFeedbackAssistantNotification, this);
+    platform::NotificationCenter::defaultCenter().postNotificationName(
+        DXAppStoreFeedbackShowFeedbackAssistantNotification, this);
 }
 
 void DXAppStoreFeedbackController::feedbackButtonClickedCrashReport() {
@@ -298,9 +314,10 @@ QUrl DXAppStoreFeedbackController::appStoreRequestURL(const QUrl& base, const QS
     // break the address nor add a parameter.
     QString encoded;
     for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded)) {
-        if (!encoded.isEmpty()) encoded += QLatin1Char('&');
-        encoded += QString::fromLatin1(key.toUtf8().toPercentEncoding()) + QLatin1Char('=') +
-                   QString::fromLatin1(value.toUtf8().toPercentEncoding());
+        if (!encoded.isEmpty())
+            encoded += QLatin1Char('&');
+        encoded += QString::fromLatin1(key.toUtf8().toPercentEncoding()) + QLatin1Char('=')
+                   + QString::fromLatin1(value.toUtf8().toPercentEncoding());
     }
     url.setQuery(encoded, QUrl::StrictMode);
     return url;
@@ -310,29 +327,35 @@ QUrl DXAppStoreFeedbackController::appStoreURLFromReply(const QByteArray& data, 
     platform::Error error;
     const auto plist = platform::PropertyList::fromData(data, &error);
     if (!plist || plist->typeId() != QMetaType::QVariantMap) {
-        if (failure) *failure = QStringLiteral("the reply is no property-list dictionary");
+        if (failure)
+            *failure = QStringLiteral("the reply is no property-list dictionary");
         return {};
     }
     const QVariantMap map = plist->toMap();
     if (const QString message = map.value(QStringLiteral("Error")).toString(); !message.isEmpty()) {
-        if (failure) *failure = message;
+        if (failure)
+            *failure = message;
         return {};
     }
     const QUrl link(map.value(QStringLiteral("MASLink")).toString());
     if (link.isEmpty()) {
-        if (failure) *failure = QStringLiteral("the reply names no link");
+        if (failure)
+            *failure = QStringLiteral("the reply names no link");
         return {};
     }
     if (link.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || link.host().isEmpty()) {
-        if (failure) *failure = QStringLiteral("the link is not an https address");
+        if (failure)
+            *failure = QStringLiteral("the link is not an https address");
         return {};
     }
     return link;
 }
 
 void DXAppStoreFeedbackController::loadAppStoreURL(const QUrl& base) {
-    if (!base.isValid() || base.isEmpty() || base.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) return;
-    if (!m_network) m_network = std::make_unique<QNetworkAccessManager>();
+    if (!base.isValid() || base.isEmpty() || base.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        return;
+    if (!m_network)
+        m_network = std::make_unique<QNetworkAccessManager>();
     QNetworkRequest request(appStoreRequestURL(base, InfoPlist::bundleName(), InfoPlist::appStoreLastBundleComponent(),
                                                InfoPlist::shortVersionString().toInt()));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -348,8 +371,10 @@ void DXAppStoreFeedbackController::storeLinkFinished(QNetworkReply* reply) {
     } else {
         QString failure;
         const QUrl link = appStoreURLFromReply(reply->readAll(), &failure);
-        if (link.isEmpty()) DXLog(QStringLiteral("MAS XML result error: %@"), failure);
-        else m_appStoreURL = link;
+        if (link.isEmpty())
+            DXLog(QStringLiteral("MAS XML result error: %@"), failure);
+        else
+            m_appStoreURL = link;
     }
     emit appStoreURLLoaded();
 }

@@ -32,7 +32,8 @@ class DXLaunchCounter;
 inline const QString DXAppStoreFeedbackSuppressAssistantKey = QStringLiteral("AppStoreFeedbackSuppressWindow");
 inline const QString DXAppStoreFeedbackAssistantClosedKey = QStringLiteral("AppStoreFeedbackClosed");
 inline const QString DXAppStoreFeedbackVersionCheckedKey = QStringLiteral("AppStoreFeedbackForVersion");
-inline const QString DXAppStoreFeedbackShowFeedbackAssistantNotification = QStringLiteral("AppStoreFeedbackShowFeedbackAssistant");
+inline const QString DXAppStoreFeedbackShowFeedbackAssistantNotification =
+    QStringLiteral("AppStoreFeedbackShowFeedbackAssistant");
 inline const QString DXAppStoreFeedbackShowFeedbackAssistantCrashReportNotification =
     QStringLiteral("AppStoreFeedbackShowFeedbackAssistantCrashReport");
 

@@ -11,25 +11,29 @@ DXAssistantChooserController& DXAssistantChooserController::sharedController() {
     return *chooser;
 }
 
-DXAssistantChooserController::DXAssistantChooserController(std::function<std::unique_ptr<DXAssistantController>()> makeController,
-                                                           QObject* parent)
+DXAssistantChooserController::DXAssistantChooserController(
+    std::function<std::unique_ptr<DXAssistantController>()> makeController, QObject* parent)
     : QObject(parent), m_makeController(std::move(makeController)) {
-    if (!m_makeController) m_makeController = [] { return std::make_unique<DXAssistantController>(); };
+    if (!m_makeController)
+        m_makeController = [] { return std::make_unique<DXAssistantController>(); };
 }
 
 DXAssistantChooserController::~DXAssistantChooserController() = default;
 
 bool DXAssistantChooserController::can(Question question) {
     m_completionBlock = nullptr;
-    if (!m_delegate) return false;
+    if (!m_delegate)
+        return false;
     return (m_delegate->*question)(this, nullptr).value_or(false);
 }
 
 void DXAssistantChooserController::show(Question question) {
     m_completionBlock = nullptr;
-    if (!m_delegate) return;
+    if (!m_delegate)
+        return;
     QString identifier;
-    if ((m_delegate->*question)(this, &identifier).value_or(false)) showAssistantWithIdentifier(identifier);
+    if ((m_delegate->*question)(this, &identifier).value_or(false))
+        showAssistantWithIdentifier(identifier);
 }
 
 bool DXAssistantChooserController::willShowAssistantAtLaunchTime() {
@@ -45,9 +49,11 @@ bool DXAssistantChooserController::willShowAssistantAtTerminateTime() {
 }
 
 bool DXAssistantChooserController::applicationShouldTerminate() {
-    if (!m_delegate) return true;
+    if (!m_delegate)
+        return true;
     QString identifier;
-    if (!m_delegate->shouldShowAssistantAtTerminateTime(this, &identifier).value_or(false)) return true;
+    if (!m_delegate->shouldShowAssistantAtTerminateTime(this, &identifier).value_or(false))
+        return true;
     showAssistantWithIdentifier(identifier);
     return false;
 }
@@ -76,7 +82,8 @@ bool DXAssistantChooserController::showAssistantWithIdentifier(const QString& id
         m_assistantController = m_makeController();
         m_assistantController->setDelegate(this);
     }
-    if (!m_assistantController->loadAssistantWithID(identifier)) return false;
+    if (!m_assistantController->loadAssistantWithID(identifier))
+        return false;
     if (!m_sessionInitData.isEmpty()) {
         m_assistantController->setSessionInitData(m_sessionInitData);
         m_sessionInitData.clear();
@@ -86,18 +93,22 @@ bool DXAssistantChooserController::showAssistantWithIdentifier(const QString& id
 }
 
 void DXAssistantChooserController::showAssistantModally() {
-    if (m_delegate) m_delegate->willShowAssistantController(this, m_assistantController.get());
+    if (m_delegate)
+        m_delegate->willShowAssistantController(this, m_assistantController.get());
     m_assistantController->showAssistant();
-    if (m_delegate) m_delegate->didShowAssistantController(this, m_assistantController.get());
+    if (m_delegate)
+        m_delegate->didShowAssistantController(this, m_assistantController.get());
     if (auto block = std::move(m_completionBlock)) {
         m_completionBlock = nullptr;
         block();
     }
 }
 
-std::optional<QString> DXAssistantChooserController::updatedAssistantIDForAssistantPane(DXAssistantController* controller,
-                                                                                       const QString& paneID) {
-    if (!m_delegate) return QString();
+std::optional<QString>
+DXAssistantChooserController::updatedAssistantIDForAssistantPane(DXAssistantController* controller,
+                                                                 const QString& paneID) {
+    if (!m_delegate)
+        return QString();
     const auto answer = m_delegate->updatedAssistantIDForAssistantPane(controller, paneID);
     return answer ? answer : std::optional<QString>(QString());
 }

@@ -17,14 +17,26 @@ class DXAssistantChooserDelegate : public DXAssistantControllerDelegate {
 public:
     // Each question: nullopt when the delegate has no answer (not implemented); otherwise
     // whether to show, with the identifier stored through `identifier` when given.
-    virtual std::optional<bool> shouldShowAssistantAtLaunchTime(DXAssistantChooserController*, QString*) { return std::nullopt; }
-    virtual std::optional<bool> shouldShowAssistantAtTerminateTime(DXAssistantChooserController*, QString*) { return std::nullopt; }
-    virtual std::optional<bool> shouldShowFeedbackAssistant(DXAssistantChooserController*, QString*) { return std::nullopt; }
-    virtual std::optional<bool> shouldShowGettingStartedMovieAssistant(DXAssistantChooserController*, QString*) { return std::nullopt; }
-    virtual std::optional<bool> shouldShowAppStoreGetInTouchAssistant(DXAssistantChooserController*, QString*) { return std::nullopt; }
+    virtual std::optional<bool> shouldShowAssistantAtLaunchTime(DXAssistantChooserController*, QString*) {
+        return std::nullopt;
+    }
+    virtual std::optional<bool> shouldShowAssistantAtTerminateTime(DXAssistantChooserController*, QString*) {
+        return std::nullopt;
+    }
+    virtual std::optional<bool> shouldShowFeedbackAssistant(DXAssistantChooserController*, QString*) {
+        return std::nullopt;
+    }
+    virtual std::optional<bool> shouldShowGettingStartedMovieAssistant(DXAssistantChooserController*, QString*) {
+        return std::nullopt;
+    }
+    virtual std::optional<bool> shouldShowAppStoreGetInTouchAssistant(DXAssistantChooserController*, QString*) {
+        return std::nullopt;
+    }
     virtual void willShowAssistantController(DXAssistantChooserController*, DXAssistantController*) {}
     virtual void didShowAssistantController(DXAssistantChooserController*, DXAssistantController*) {}
-    std::optional<QString> updatedAssistantIDForAssistantPane(DXAssistantController*, const QString&) override { return std::nullopt; }
+    std::optional<QString> updatedAssistantIDForAssistantPane(DXAssistantController*, const QString&) override {
+        return std::nullopt;
+    }
 };
 
 class DXAssistantChooserController : public QObject, public DXAssistantControllerDelegate {
@@ -57,7 +69,8 @@ public:
     void showAppStoreGetInTouchAssistant();
     bool showAssistantWithIdentifier(const QString& identifier);
 
-    std::optional<QString> updatedAssistantIDForAssistantPane(DXAssistantController* controller, const QString& paneID) override;
+    std::optional<QString> updatedAssistantIDForAssistantPane(DXAssistantController* controller,
+                                                              const QString& paneID) override;
 
 private:
     using Question = std::optional<bool> (DXAssistantChooserDelegate::*)(DXAssistantChooserController*, QString*);

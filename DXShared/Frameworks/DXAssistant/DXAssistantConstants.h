@@ -37,7 +37,8 @@ inline const QString DXSubmissionWindowProgressBarKey = QStringLiteral("Submissi
 inline const QString DXSubmissionWindowDefaultButtonTitleKey = QStringLiteral("SubmissionWindowDefaultButtonTitle");
 inline const QString DXSubmissionWindowDefaultButtonActionKey = QStringLiteral("SubmissionWindowDefaultButtonAction");
 inline const QString DXSubmissionWindowAlternateButtonTitleKey = QStringLiteral("SubmissionWindowAlternateButtonTitle");
-inline const QString DXSubmissionWindowAlternateButtonActionKey = QStringLiteral("SubmissionWindowAlternateButtonAction");
+inline const QString DXSubmissionWindowAlternateButtonActionKey =
+    QStringLiteral("SubmissionWindowAlternateButtonAction");
 inline const QString DXSubmissionWindowOtherButtonTitleKey = QStringLiteral("SubmissionWindowOtherButtonTitle");
 inline const QString DXSubmissionWindowOtherButtonActionKey = QStringLiteral("SubmissionWindowOtherButtonAction");
 
@@ -49,8 +50,10 @@ inline const QString DXSubmissionWindowViewTypeLargeTextKey = QStringLiteral("Su
 // Button actions.
 inline const QString DXSubmissionButtonActionCloseKey = QStringLiteral("SubmissionButtonActionClose");
 inline const QString DXSubmissionButtonActionRetryKey = QStringLiteral("SubmissionButtonActionRetry");
-inline const QString DXSubmissionButtonActionRunNetworkDiagnosisKey = QStringLiteral("SubmissionButtonActionRunNetworkDiagnosis");
-inline const QString DXSubmissionButtonActionSendSessionViaMailKey = QStringLiteral("SubmissionButtonActionSendSessionViaMail");
+inline const QString DXSubmissionButtonActionRunNetworkDiagnosisKey =
+    QStringLiteral("SubmissionButtonActionRunNetworkDiagnosis");
+inline const QString DXSubmissionButtonActionSendSessionViaMailKey =
+    QStringLiteral("SubmissionButtonActionSendSessionViaMail");
 
 // User-defaults key of the progress window's frame.
 inline const QString DXSubmissionWindowFrameKey = QStringLiteral("NSWindow Submission Window");

@@ -11,8 +11,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFontMetrics>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
@@ -27,9 +27,7 @@ namespace {
 
 constexpr int kStepCells = 6;
 
-QString text(const QString& key) {
-    return DXAssistantLocalizedString(key, key);
-}
+QString text(const QString& key) { return DXAssistantLocalizedString(key, key); }
 
 // The window tells its controller about close requests (title bar, Escape).
 class AssistantWindow : public QDialog {
@@ -38,8 +36,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override {
-        if (m_closing || m_controller->windowShouldClose()) event->accept();
-        else event->ignore();
+        if (m_closing || m_controller->windowShouldClose())
+            event->accept();
+        else
+            event->ignore();
     }
     void reject() override {
         if (m_controller->windowShouldClose()) {
@@ -70,8 +70,10 @@ DXAssistantController::~DXAssistantController() {
     // Submissions still sending finish their worker before they go.
     m_submissionControllers.clear();
     for (auto& pane : m_allPanes) {
-        if (QWidget* view = pane->isPaneLoaded() ? pane->paneView() : nullptr) view->setParent(nullptr);
-        if (QWidget* buttons = pane->customButtonView()) buttons->setParent(nullptr);
+        if (QWidget* view = pane->isPaneLoaded() ? pane->paneView() : nullptr)
+            view->setParent(nullptr);
+        if (QWidget* buttons = pane->customButtonView())
+            buttons->setParent(nullptr);
     }
 }
 
@@ -178,7 +180,8 @@ void DXAssistantController::refuse(const QString& line) {
 
 QStringList DXAssistantController::paneFolders() const {
     QStringList folders;
-    if (m_mainBundle && !m_mainBundle->resourcePath().isEmpty()) folders << m_mainBundle->resourcePath();
+    if (m_mainBundle && !m_mainBundle->resourcePath().isEmpty())
+        folders << m_mainBundle->resourcePath();
     // The application's own plug-ins are built beside the program (the resource tree holds
     // only data); never the current folder or a folder named by the environment.
     if (m_mainBundle == platform::Bundle::mainBundle() && QCoreApplication::instance()) {
@@ -190,7 +193,8 @@ QStringList DXAssistantController::paneFolders() const {
 void DXAssistantController::loadAssistentPanes() {
     for (const QString& folder : paneFolders()) {
         const QDir dir(folder);
-        for (const QString& name : dir.entryList({QStringLiteral("*.assistantPane")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        for (const QString& name :
+             dir.entryList({QStringLiteral("*.assistantPane")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
             loadAssistantPaneWithPath(dir.filePath(name));
         }
     }
@@ -201,7 +205,8 @@ void DXAssistantController::loadAssistantPaneWithPath(const QString& path) {
     const QStringList modules = folder.entryList({QStringLiteral("*.so")}, QDir::Files, QDir::Name);
     QPluginLoader loader(modules.isEmpty() ? QString() : folder.filePath(modules.first()));
     // The metadata is read from the file without running any of its code.
-    const QJsonObject info = modules.isEmpty() ? QJsonObject() : loader.metaData().value(QStringLiteral("MetaData")).toObject();
+    const QJsonObject info =
+        modules.isEmpty() ? QJsonObject() : loader.metaData().value(QStringLiteral("MetaData")).toObject();
     if (info.isEmpty()) {
         refuse(QStringLiteral("Could not initialize bundle: %1").arg(path));
         return;
@@ -212,22 +217,27 @@ void DXAssistantController::loadAssistantPaneWithPath(const QString& path) {
         return;
     }
     if (m_principalClasses.contains(principal)) {
-        refuse(QStringLiteral("Did not load bundle: %1 because its Principal Class was already used in another Assistant pane.").arg(path));
+        refuse(QStringLiteral(
+                   "Did not load bundle: %1 because its Principal Class was already used in another Assistant pane.")
+                   .arg(path));
         return;
     }
     QObject* instance = loader.instance();
     auto* provider = qobject_cast<DXAssistantPaneProviderInterface*>(instance);
     if (!provider) {
-        refuse(instance ? QStringLiteral("Did not load bundle: %1 because its Principal Class is either not an NSObject subclass, or "
-                                         "does not conform to the AssistantPane Protocol.")
-                              .arg(path)
-                        : QStringLiteral("Could not initialize bundle: %1 (%2)").arg(path, loader.errorString()));
+        refuse(instance
+                   ? QStringLiteral(
+                         "Did not load bundle: %1 because its Principal Class is either not an NSObject subclass, or "
+                         "does not conform to the AssistantPane Protocol.")
+                         .arg(path)
+                   : QStringLiteral("Could not initialize bundle: %1 (%2)").arg(path, loader.errorString()));
         return;
     }
     m_principalClasses << principal;
     const QVariantMap infoMap = info.toVariantMap();
-    const platform::Bundle* bundle = platform::Bundle::registerBundle(
-        infoMap.value(QStringLiteral("CFBundleIdentifier")).toString(), folder.filePath(QStringLiteral("Resources")), infoMap);
+    const platform::Bundle* bundle =
+        platform::Bundle::registerBundle(infoMap.value(QStringLiteral("CFBundleIdentifier")).toString(),
+                                         folder.filePath(QStringLiteral("Resources")), infoMap);
     for (auto& pane : provider->assistantPanes(bundle)) {
         DXAssistantPane* raw = pane.get();
         m_assistantPanes.insert(raw->paneID(), raw);
@@ -239,7 +249,8 @@ void DXAssistantController::loadAssistantPaneWithPath(const QString& path) {
 QList<DXAssistantPane*> DXAssistantController::loadedPanes() const {
     QList<DXAssistantPane*> panes;
     for (const auto& pane : m_allPanes) {
-        if (m_assistantPanes.value(pane->paneID()) == pane.get()) panes << pane.get();
+        if (m_assistantPanes.value(pane->paneID()) == pane.get())
+            panes << pane.get();
     }
     return panes;
 }
@@ -249,11 +260,14 @@ DXAssistantPane* DXAssistantController::paneWithID(const QString& paneID) const 
 }
 
 void DXAssistantController::loadAssistants() {
-    if (!m_mainBundle) return;
+    if (!m_mainBundle)
+        return;
     QFile file(m_mainBundle->pathForResource(QStringLiteral("Assistants"), QStringLiteral("plist")));
-    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) return;
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
+        return;
     const auto plist = platform::PropertyList::fromData(file.readAll());
-    if (!plist) return;
+    if (!plist)
+        return;
     m_assistants = DXPlistLocalizer::localizeArray(plist->toList(), QStringLiteral("AssistantsPlist"), m_mainBundle);
     m_selectedAssistantIndex = 0;
     loadAssistantPaneOrder();
@@ -261,7 +275,8 @@ void DXAssistantController::loadAssistants() {
 
 QStringList DXAssistantController::allAssistantIDs() const {
     QStringList ids;
-    for (const QVariant& assistant : m_assistants) ids << assistant.toMap().value(QStringLiteral("ID")).toString();
+    for (const QVariant& assistant : m_assistants)
+        ids << assistant.toMap().value(QStringLiteral("ID")).toString();
     return ids;
 }
 
@@ -271,7 +286,8 @@ void DXAssistantController::loadAssistantPaneOrder() {
 }
 
 bool DXAssistantController::loadAssistantWithID(const QString& identifier) {
-    if (m_assistants.isEmpty()) loadAssistants();
+    if (m_assistants.isEmpty())
+        loadAssistants();
     if (identifier.isEmpty() || m_assistants.isEmpty()) {
         DXLog(QStringLiteral("Assistant with ID: %@ not found, loading aborted."), identifier);
         return false;
@@ -293,8 +309,8 @@ QString DXAssistantController::assistantPaneIDForAssistantPaneAtIndex(int index)
                            ? m_assistantPaneOrder.at(index).toMap().value(QStringLiteral("ID")).toString()
                            : QString();
     if (id.isEmpty() && sDomainLevel[127] > 0) {
-        DXLog(QStringLiteral("No Assistant Pane ID found for assistant pane at index %u (pane order %@)"), static_cast<unsigned>(index),
-              m_assistantPaneOrder);
+        DXLog(QStringLiteral("No Assistant Pane ID found for assistant pane at index %u (pane order %@)"),
+              static_cast<unsigned>(index), m_assistantPaneOrder);
     }
     return id;
 }
@@ -304,7 +320,8 @@ void DXAssistantController::resizeWindowForAssistantPane(DXAssistantPane* pane) 
     // The content area takes the pane's size; the window grows or shrinks around it with its
     // top-left corner where it is.
     QSize size = view->size();
-    if (!view->testAttribute(Qt::WA_Resized)) size = view->sizeHint();
+    if (!view->testAttribute(Qt::WA_Resized))
+        size = view->sizeHint();
     m_contentBox->setFixedSize(size);
     const bool resizable = pane->allowsHorizontalResizing() || pane->allowsVerticalResizing();
     m_window->setSizeGripEnabled(resizable);
@@ -317,14 +334,16 @@ void DXAssistantController::resizeWindowForAssistantPane(DXAssistantPane* pane) 
 }
 
 void DXAssistantController::displayAssistantPane(DXAssistantPane* pane) {
-    if (!pane) return;
+    if (!pane)
+        return;
     DXAssistantPane* previous = m_currentAssistantPane;
     QWidget* view = pane->paneView();
     if (!view) {
         DXLog(QStringLiteral("Pane %@ does not provide a view."), pane->description());
         return;
     }
-    if (previous) previous->willHideAssistantPane(this);
+    if (previous)
+        previous->willHideAssistantPane(this);
     pane->willShowAssistantPane(this);
     if (m_content) {
         m_contentLayout->removeWidget(m_content);
@@ -351,7 +370,8 @@ void DXAssistantController::displayAssistantPane(DXAssistantPane* pane) {
         buttons->show();
     }
     m_currentAssistantPane = pane;
-    if (previous) previous->didHideAssistantPane(this);
+    if (previous)
+        previous->didHideAssistantPane(this);
     view->setFocus();
     pane->didShowAssistantPane(this);
     updateWindow();
@@ -385,13 +405,16 @@ void DXAssistantController::displayPreviousAssistantPane() {
 
 void DXAssistantController::displayAssistantPaneAtIndex(int index) {
     const QString id = assistantPaneIDForAssistantPaneAtIndex(index);
-    if (!id.isEmpty()) displayAssistantPaneWithID(id);
+    if (!id.isEmpty())
+        displayAssistantPaneWithID(id);
     updateButtons();
 }
 
 void DXAssistantController::updateWindow() {
-    m_window->setWindowTitle(m_assistants.value(m_selectedAssistantIndex).toMap().value(QStringLiteral("Name")).toString());
-    if (m_currentAssistantPane) m_assistantTitle->setText(m_currentAssistantPane->paneTitle());
+    m_window->setWindowTitle(
+        m_assistants.value(m_selectedAssistantIndex).toMap().value(QStringLiteral("Name")).toString());
+    if (m_currentAssistantPane)
+        m_assistantTitle->setText(m_currentAssistantPane->paneTitle());
     const int s = m_selectedAssistantPaneOrderIndex;
     for (int i = 0; i < m_stepCells.size(); ++i) {
         auto [image, name] = m_stepCells.at(i);
@@ -420,7 +443,8 @@ void DXAssistantController::updateWindow() {
 QStringList DXAssistantController::stepTitles() const {
     QStringList titles;
     for (const auto& [image, name] : m_stepCells) {
-        if (!name->text().isEmpty()) titles << name->text() + (name->isEnabled() ? QString() : QStringLiteral(" (later)"));
+        if (!name->text().isEmpty())
+            titles << name->text() + (name->isEnabled() ? QString() : QStringLiteral(" (later)"));
     }
     return titles;
 }
@@ -428,9 +452,10 @@ QStringList DXAssistantController::stepTitles() const {
 void DXAssistantController::updateButtons() {
     m_continueButton->setText(hasNextStep() ? text(QStringLiteral("Continue")) : text(QStringLiteral("Finish")));
     m_goBackButton->setText(text(QStringLiteral("Back")));
-    if (m_currentAssistantPane) m_continueButton->setEnabled(m_currentAssistantPane->shouldEnableNextStepButton(this));
-    m_goBackButton->setEnabled(hasPreviousStep() && m_currentAssistantPane &&
-                               m_currentAssistantPane->shouldEnablePreviousStepButton(this));
+    if (m_currentAssistantPane)
+        m_continueButton->setEnabled(m_currentAssistantPane->shouldEnableNextStepButton(this));
+    m_goBackButton->setEnabled(hasPreviousStep() && m_currentAssistantPane
+                               && m_currentAssistantPane->shouldEnablePreviousStepButton(this));
 }
 
 bool DXAssistantController::hasNextStep() const {
@@ -442,32 +467,38 @@ bool DXAssistantController::hasPreviousStep() const {
 }
 
 void DXAssistantController::nextStep(QObject* sender) {
-    if (m_currentAssistantPane && !m_currentAssistantPane->shouldPerformNextStep(this, sender)) return;
+    if (m_currentAssistantPane && !m_currentAssistantPane->shouldPerformNextStep(this, sender))
+        return;
     // The step itself happens on a later turn of the event loop.
     QPointer<QObject> guard(sender);
     QTimer::singleShot(0, this, [this, guard] { nextStepAsync(guard.data()); });
 }
 
 void DXAssistantController::nextStepAsync(QObject* sender) {
-    if (m_currentAssistantPane) m_currentAssistantPane->willPerformNextStep(this, sender);
+    if (m_currentAssistantPane)
+        m_currentAssistantPane->willPerformNextStep(this, sender);
     if (!hasNextStep()) {
         closeAssistant();
         return;
     }
     displayNextAssistantPane();
-    if (m_currentAssistantPane) m_currentAssistantPane->didPerformNextStep(this, sender);
+    if (m_currentAssistantPane)
+        m_currentAssistantPane->didPerformNextStep(this, sender);
 }
 
 void DXAssistantController::previousStep(QObject* sender) {
-    if (m_currentAssistantPane && !m_currentAssistantPane->shouldPerformPreviousStep(this, sender)) return;
+    if (m_currentAssistantPane && !m_currentAssistantPane->shouldPerformPreviousStep(this, sender))
+        return;
     QPointer<QObject> guard(sender);
     QTimer::singleShot(0, this, [this, guard] { previousStepAsync(guard.data()); });
 }
 
 void DXAssistantController::previousStepAsync(QObject* sender) {
-    if (m_currentAssistantPane) m_currentAssistantPane->willPerformPreviousStep(this, sender);
+    if (m_currentAssistantPane)
+        m_currentAssistantPane->willPerformPreviousStep(this, sender);
     displayPreviousAssistantPane();
-    if (m_currentAssistantPane) m_currentAssistantPane->didPerformPreviousStep(this, sender);
+    if (m_currentAssistantPane)
+        m_currentAssistantPane->didPerformPreviousStep(this, sender);
 }
 
 void DXAssistantController::switchToAssistantWithID(const QString& identifier, bool nextStep) {
@@ -478,15 +509,18 @@ void DXAssistantController::switchToAssistantWithID(const QString& identifier, b
 }
 
 bool DXAssistantController::updateAssistant() {
-    if (!m_delegate) return false;
+    if (!m_delegate)
+        return false;
     const auto answer = m_delegate->updatedAssistantIDForAssistantPane(
         this, assistantPaneIDForAssistantPaneAtIndex(m_selectedAssistantPaneOrderIndex));
-    if (!answer) return false;
+    if (!answer)
+        return false;
     if (answer->isNull()) {
         closeAssistant();
         return true;
     }
-    if (*answer == m_assistantID) return false;
+    if (*answer == m_assistantID)
+        return false;
     switchToAssistantWithID(*answer, true);
     return true;
 }
@@ -524,14 +558,14 @@ void DXAssistantController::abortAssistant() {
     m_window->done(AbortedResult);
 }
 
-bool DXAssistantController::canCloseWindow() const {
-    return firstAssistantPaneProbitingWindowClose() == nullptr;
-}
+bool DXAssistantController::canCloseWindow() const { return firstAssistantPaneProbitingWindowClose() == nullptr; }
 
 DXAssistantPane* DXAssistantController::firstAssistantPaneProbitingWindowClose() const {
     for (int i = m_selectedAssistantPaneOrderIndex; i < m_assistantPaneOrder.size(); ++i) {
-        DXAssistantPane* pane = m_assistantPanes.value(m_assistantPaneOrder.at(i).toMap().value(QStringLiteral("ID")).toString());
-        if (pane && !pane->allowsClosingAssistantWindow()) return pane;
+        DXAssistantPane* pane =
+            m_assistantPanes.value(m_assistantPaneOrder.at(i).toMap().value(QStringLiteral("ID")).toString());
+        if (pane && !pane->allowsClosingAssistantWindow())
+            return pane;
     }
     return nullptr;
 }
@@ -575,41 +609,49 @@ void DXAssistantController::showCantCloseSheet() {
         layout->addWidget(m_closeAssistantMessage);
         layout->addLayout(buttons);
         m_closeAssistantTitle->setText(text(QStringLiteral("Assistant needs to be completed.")));
-        m_closeAssistantMessage->setText(text(QStringLiteral(
-            "Click Continue to carry on with the assistant or click Quit to terminate this application. The assistant will then "
-            "open the next time you start this application.")));
+        m_closeAssistantMessage->setText(
+            text(QStringLiteral("Click Continue to carry on with the assistant or click Quit to terminate this "
+                                "application. The assistant will then "
+                                "open the next time you start this application.")));
         m_closeAssistantCloseButton->setText(text(QStringLiteral("Quit")));
         m_closeAssistantContinueButton->setText(text(QStringLiteral("Continue")));
-        connect(m_closeAssistantCloseButton, &QPushButton::clicked, this, &DXAssistantController::quitAssistantAndCloseSheet);
-        connect(m_closeAssistantContinueButton, &QPushButton::clicked, this, &DXAssistantController::continueAssistantAndCloseSheet);
+        connect(m_closeAssistantCloseButton, &QPushButton::clicked, this,
+                &DXAssistantController::quitAssistantAndCloseSheet);
+        connect(m_closeAssistantContinueButton, &QPushButton::clicked, this,
+                &DXAssistantController::continueAssistantAndCloseSheet);
         m_cantCloseSheet = sheet;
     }
     if (DXAssistantPane* pane = firstAssistantPaneProbitingWindowClose()) {
-        if (!pane->closeAssistantTitle().isNull()) m_closeAssistantTitle->setText(pane->closeAssistantTitle());
-        if (!pane->closeAssistantMessage().isNull()) m_closeAssistantMessage->setText(pane->closeAssistantMessage());
-        if (!pane->closeAssistantContinueButton().isNull()) m_closeAssistantContinueButton->setText(pane->closeAssistantContinueButton());
-        if (!pane->closeAssistantCloseButton().isNull()) m_closeAssistantCloseButton->setText(pane->closeAssistantCloseButton());
+        if (!pane->closeAssistantTitle().isNull())
+            m_closeAssistantTitle->setText(pane->closeAssistantTitle());
+        if (!pane->closeAssistantMessage().isNull())
+            m_closeAssistantMessage->setText(pane->closeAssistantMessage());
+        if (!pane->closeAssistantContinueButton().isNull())
+            m_closeAssistantContinueButton->setText(pane->closeAssistantContinueButton());
+        if (!pane->closeAssistantCloseButton().isNull())
+            m_closeAssistantCloseButton->setText(pane->closeAssistantCloseButton());
     }
     m_cantCloseSheet->open();
 }
 
 void DXAssistantController::continueAssistantAndCloseSheet() {
-    if (m_cantCloseSheet) m_cantCloseSheet->done(ClosedResult);
+    if (m_cantCloseSheet)
+        m_cantCloseSheet->done(ClosedResult);
 }
 
 void DXAssistantController::quitAssistantAndCloseSheet() {
-    if (m_cantCloseSheet) m_cantCloseSheet->done(ClosedResult);
+    if (m_cantCloseSheet)
+        m_cantCloseSheet->done(ClosedResult);
     DXAssistantPane* pane = firstAssistantPaneProbitingWindowClose();
     if (pane && pane->closingAssistantTerminatesApplication()) {
         m_window->done(ClosedResult);
         setActive(false);
-        if (m_terminate) m_terminate();
+        if (m_terminate)
+            m_terminate();
     }
 }
 
-void DXAssistantController::setBackgroundGradient(const QGradientStops& stops) {
-    m_background->setGradient(stops);
-}
+void DXAssistantController::setBackgroundGradient(const QGradientStops& stops) { m_background->setGradient(stops); }
 
 void DXAssistantController::setBackgroundImage(const QPixmap& image) {
     m_backgroundImage->setPixmap(image);
@@ -623,11 +665,13 @@ void DXAssistantController::setLogoImage(const QPixmap& image) {
 }
 
 void DXAssistantController::feedSession(std::shared_ptr<DXAssistantSession> session) {
-    if (m_active) return;
+    if (m_active)
+        return;
     m_session = std::move(session);
 }
 
-std::shared_ptr<DXAssistantSession> DXAssistantController::createAssistantSessionFromClassName(const QString& className) {
+std::shared_ptr<DXAssistantSession>
+DXAssistantController::createAssistantSessionFromClassName(const QString& className) {
     auto session = DXAssistantSession::createSession(className);
     if (session && !m_sessionInitData.isEmpty()) {
         session->setSessionData(m_sessionInitData);

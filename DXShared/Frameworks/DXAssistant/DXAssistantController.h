@@ -36,7 +36,7 @@ public:
     // The assistant that should run now for the pane at the current step: an identifier,
     // a null string to end the assistant, or nullopt when the delegate has no opinion.
     virtual std::optional<QString> updatedAssistantIDForAssistantPane(DXAssistantController* controller,
-                                                                       const QString& paneID) = 0;
+                                                                      const QString& paneID) = 0;
 };
 
 class DXAssistantController : public QObject {
@@ -84,7 +84,10 @@ public:
     void previousStep(QObject* sender = nullptr);
     // Runs the assistant modally from that step; returns when it has ended.
     void showAssistantWithPaneAtIndex(int index);
-    void showAssistant(QObject* sender = nullptr) { Q_UNUSED(sender) showAssistantWithPaneAtIndex(0); }
+    void showAssistant(QObject* sender = nullptr) {
+        Q_UNUSED(sender)
+        showAssistantWithPaneAtIndex(0);
+    }
     void switchToAssistantWithID(const QString& identifier, bool nextStep = false);
     void closeAssistant();
     void abortAssistant();

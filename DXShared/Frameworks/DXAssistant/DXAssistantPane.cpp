@@ -21,29 +21,29 @@ DXAssistantPane::DXAssistantPane(const platform::Bundle* bundle, const QVariantM
     m_assistantPaneNibName = config.value(QStringLiteral("DXAssistantPaneNibName")).toString();
 }
 
-DXAssistantPane::~DXAssistantPane() {
-    dismissErrorPopover();
-}
+DXAssistantPane::~DXAssistantPane() { dismissErrorPopover(); }
 
 QString DXAssistantPane::paneID() const {
-    if (!m_assistantPaneID.isEmpty()) return m_assistantPaneID;
+    if (!m_assistantPaneID.isEmpty())
+        return m_assistantPaneID;
     return m_bundle ? m_bundle->bundleIdentifier() : QString();
 }
 
 QString DXAssistantPane::viewNibName() const {
-    if (!m_assistantPaneNibName.isEmpty()) return m_assistantPaneNibName;
+    if (!m_assistantPaneNibName.isEmpty())
+        return m_assistantPaneNibName;
     return m_bundle ? m_bundle->objectForInfoDictionaryKey(QStringLiteral("NSMainNibFile")).toString() : QString();
 }
 
 QString DXAssistantPane::paneName() const {
-    if (!m_bundle) return {};
+    if (!m_bundle)
+        return {};
     const QString localized = m_bundle->localizedInfoDictionary().value(QStringLiteral("CFBundleName")).toString();
-    return localized.isEmpty() ? m_bundle->objectForInfoDictionaryKey(QStringLiteral("CFBundleName")).toString() : localized;
+    return localized.isEmpty() ? m_bundle->objectForInfoDictionaryKey(QStringLiteral("CFBundleName")).toString()
+                               : localized;
 }
 
-std::unique_ptr<QWidget> DXAssistantPane::makePaneView() {
-    return nullptr;
-}
+std::unique_ptr<QWidget> DXAssistantPane::makePaneView() { return nullptr; }
 
 bool DXAssistantPane::loadPane() {
     if (!m_isPaneLoaded && !m_paneView) {
@@ -62,35 +62,38 @@ QWidget* DXAssistantPane::paneView() {
 }
 
 void DXAssistantPane::willShowAssistantPane(DXAssistantController* controller) {
-    if (!controller) return;
+    if (!controller)
+        return;
     m_active = true;
     m_assistantController = controller;
 }
 
-void DXAssistantPane::willHideAssistantPane(DXAssistantController*) {
-    dismissErrorPopover();
-}
+void DXAssistantPane::willHideAssistantPane(DXAssistantController*) { dismissErrorPopover(); }
 
 void DXAssistantPane::didHideAssistantPane(DXAssistantController* controller) {
-    if (controller != m_assistantController) return;
+    if (controller != m_assistantController)
+        return;
     m_active = false;
     m_assistantController = nullptr;
 }
 
 QString DXAssistantPane::description() const {
-    return QStringLiteral("%1: %2 (%3) - %4").arg(QString::fromLatin1(metaObject()->className()), paneID(), paneName(), paneTitle());
+    return QStringLiteral("%1: %2 (%3) - %4")
+        .arg(QString::fromLatin1(metaObject()->className()), paneID(), paneName(), paneTitle());
 }
 
 void DXAssistantPane::displayError(const platform::Error& error, QWidget* element) {
     dismissErrorPopover();
-    if (!element) return;
+    if (!element)
+        return;
     QWidget* window = element->window();
     auto* note = new QLabel(error.localizedFailureReason(), window, Qt::ToolTip | Qt::FramelessWindowHint);
     note->setObjectName(QStringLiteral("DXAssistantErrorPopover"));
     note->setWordWrap(true);
     note->setMaximumWidth(320);
     note->setMargin(8);
-    note->setStyleSheet(QStringLiteral("QLabel { background: #fff6d5; color: #3a2a00; border: 1px solid #c9a227; border-radius: 4px; }"));
+    note->setStyleSheet(QStringLiteral(
+        "QLabel { background: #fff6d5; color: #3a2a00; border: 1px solid #c9a227; border-radius: 4px; }"));
     note->adjustSize();
     note->move(element->mapToGlobal(QPoint(0, element->height() + 2)));
     note->show();
@@ -102,7 +105,8 @@ void DXAssistantPane::displayError(const platform::Error& error, QWidget* elemen
             area && !qobject_cast<QTextEdit*>(area) && !qobject_cast<QPlainTextEdit*>(area)) {
             m_watched << area->viewport();
             connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &DXAssistantPane::dismissErrorPopover);
-            connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, this, &DXAssistantPane::dismissErrorPopover);
+            connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+                    &DXAssistantPane::dismissErrorPopover);
             break;
         }
     }
@@ -114,14 +118,17 @@ void DXAssistantPane::displayError(const platform::Error& error, QWidget* elemen
         connect(plain, &QPlainTextEdit::textChanged, this, &DXAssistantPane::dismissErrorPopover);
     }
     for (const auto& watched : m_watched) {
-        if (watched) watched->installEventFilter(this);
+        if (watched)
+            watched->installEventFilter(this);
     }
 }
 
 void DXAssistantPane::dismissErrorPopover() {
-    if (!m_errorPopover) return;
+    if (!m_errorPopover)
+        return;
     for (const auto& watched : std::as_const(m_watched)) {
-        if (!watched) continue;
+        if (!watched)
+            continue;
         watched->removeEventFilter(this);
         disconnect(watched, nullptr, this, nullptr);
         if (auto* area = qobject_cast<QAbstractScrollArea*>(watched->parent())) {

@@ -9,7 +9,9 @@
 DXAssistantPaneProvider::DXAssistantPaneProvider(QObject* parent) : QObject(parent) {}
 
 QString DXAssistantPaneProvider::assistantPanesConfigFileName(const platform::Bundle* bundle) const {
-    const QString name = bundle ? bundle->objectForInfoDictionaryKey(QStringLiteral("DXAssistantPaneConfiguration")).toString() : QString();
+    const QString name =
+        bundle ? bundle->objectForInfoDictionaryKey(QStringLiteral("DXAssistantPaneConfiguration")).toString()
+               : QString();
     return name.isEmpty() ? QStringLiteral("assistantPanes") : name;
 }
 
@@ -19,21 +21,26 @@ void DXAssistantPaneProvider::registerPaneClass(const QString& className, Factor
 
 std::vector<std::unique_ptr<DXAssistantPane>> DXAssistantPaneProvider::assistantPanes(const platform::Bundle* bundle) {
     std::vector<std::unique_ptr<DXAssistantPane>> panes;
-    const QString path = bundle ? bundle->pathForResource(assistantPanesConfigFileName(bundle), QStringLiteral("plist")) : QString();
+    const QString path =
+        bundle ? bundle->pathForResource(assistantPanesConfigFileName(bundle), QStringLiteral("plist")) : QString();
     QFile file(path);
     QVariantList entries;
     if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) {
-        if (const auto plist = platform::PropertyList::fromData(file.readAll())) entries = plist->toList();
+        if (const auto plist = platform::PropertyList::fromData(file.readAll()))
+            entries = plist->toList();
     }
     if (entries.isEmpty()) {
-        DXLog(QStringLiteral("Please provide a assistant config file in bundle %@"), bundle ? bundle->bundleIdentifier() : QString());
+        DXLog(QStringLiteral("Please provide a assistant config file in bundle %@"),
+              bundle ? bundle->bundleIdentifier() : QString());
         return panes;
     }
     for (const QVariant& entry : entries) {
         const QVariantMap config = entry.toMap();
         const auto factory = m_classes.constFind(config.value(QStringLiteral("DXAssistantPaneClassName")).toString());
-        if (config.isEmpty() || factory == m_classes.constEnd()) continue;
-        if (auto pane = (*factory)(bundle, config)) panes.push_back(std::move(pane));
+        if (config.isEmpty() || factory == m_classes.constEnd())
+            continue;
+        if (auto pane = (*factory)(bundle, config))
+            panes.push_back(std::move(pane));
     }
     return panes;
 }

@@ -101,8 +101,10 @@ public:
     virtual QVariantMap submissionWindowConfigurationSuccess() const;
     virtual QVariantMap submissionWindowConfigurationGeneralError() const;
     virtual QVariantMap submissionWindowConfigurationErrorHandlingWithoutErrorOnlyClose() const;
-    virtual QVariantMap submissionWindowConfigurationErrorHandlingCloseOrTryAgainOrTestConection(const platform::Error& error) const;
-    virtual QVariantMap submissionWindowConfigurationErrorHandlingCloseOrSendViaMail(const platform::Error& error) const;
+    virtual QVariantMap
+    submissionWindowConfigurationErrorHandlingCloseOrTryAgainOrTestConection(const platform::Error& error) const;
+    virtual QVariantMap
+    submissionWindowConfigurationErrorHandlingCloseOrSendViaMail(const platform::Error& error) const;
 
     // --- mail and diagnosis ---
     // The mailto address the data would go to (every header value encoded on its own).

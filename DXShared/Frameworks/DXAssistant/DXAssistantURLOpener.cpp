@@ -15,9 +15,11 @@ std::function<bool(const QUrl&)> gHandler;
 namespace DXAssistantURLOpener {
 
 bool isOpenable(const QUrl& url) {
-    if (!url.isValid()) return false;
+    if (!url.isValid())
+        return false;
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https")) return !url.host().isEmpty();
+    if (scheme == QLatin1String("https"))
+        return !url.host().isEmpty();
     return scheme == QLatin1String("mailto") || url.isLocalFile();
 }
 
@@ -32,7 +34,8 @@ bool open(const QUrl& url) {
         std::lock_guard guard(gLock);
         handler = gHandler;
     }
-    if (handler) return handler(url);
+    if (handler)
+        return handler(url);
     return url.isLocalFile() ? platform::Workspace::openFile(url.toLocalFile()) : platform::Workspace::openUrl(url);
 }
 

@@ -6,12 +6,22 @@ QString escape(const QString& value) {
     QString out;
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case ',': out += QStringLiteral("\\,"); break;
-        case ';': out += QStringLiteral("\\;"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': break;
-        default: out += c;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case ',':
+            out += QStringLiteral("\\,");
+            break;
+        case ';':
+            out += QStringLiteral("\\;");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -54,21 +64,29 @@ QByteArray folded(const QString& line) {
 } // namespace
 
 QString DXContact::displayName() const {
-    if (!formattedName.isEmpty()) return formattedName;
-    if (isCompany && !organization.isEmpty()) return organization;
+    if (!formattedName.isEmpty())
+        return formattedName;
+    if (isCompany && !organization.isEmpty())
+        return organization;
     const QString names = (firstName + QLatin1Char(' ') + lastName).trimmed();
     return names.isEmpty() ? organization : names;
 }
 
 QByteArray DXContact::vCardRepresentation() const {
     QByteArray out = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
-    out += folded(QStringLiteral("N:") + escape(lastName) + QLatin1Char(';') + escape(firstName) + QStringLiteral(";;;"));
+    out +=
+        folded(QStringLiteral("N:") + escape(lastName) + QLatin1Char(';') + escape(firstName) + QStringLiteral(";;;"));
     out += folded(QStringLiteral("FN:") + escape(displayName()));
-    if (!organization.isEmpty()) out += folded(QStringLiteral("ORG:") + escape(organization));
-    for (const QString& email : emails) out += folded(QStringLiteral("EMAIL;TYPE=INTERNET:") + escape(email));
-    if (!note.isEmpty()) out += folded(QStringLiteral("NOTE:") + escape(note));
-    if (!uid.isEmpty()) out += folded(QStringLiteral("UID:") + escape(uid));
-    if (isCompany) out += "X-ABShowAs:COMPANY\r\n";
+    if (!organization.isEmpty())
+        out += folded(QStringLiteral("ORG:") + escape(organization));
+    for (const QString& email : emails)
+        out += folded(QStringLiteral("EMAIL;TYPE=INTERNET:") + escape(email));
+    if (!note.isEmpty())
+        out += folded(QStringLiteral("NOTE:") + escape(note));
+    if (!uid.isEmpty())
+        out += folded(QStringLiteral("UID:") + escape(uid));
+    if (isCompany)
+        out += "X-ABShowAs:COMPANY\r\n";
     out += "END:VCARD\r\n";
     return out;
 }
@@ -84,16 +102,20 @@ std::optional<DXContact> DXContact::fromVCard(const QByteArray& data) {
     bool complete = false;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon < 0) continue;
+        if (colon < 0)
+            continue;
         const QString head = line.left(colon);
         const QString value = line.mid(colon + 1);
         QString name = head.section(QLatin1Char(';'), 0, 0).toUpper();
-        if (const qsizetype dot = name.indexOf(QLatin1Char('.')); dot >= 0) name = name.mid(dot + 1); // item1.EMAIL
-        if (name == QLatin1String("BEGIN") && value.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0) {
+        if (const qsizetype dot = name.indexOf(QLatin1Char('.')); dot >= 0)
+            name = name.mid(dot + 1); // item1.EMAIL
+        if (name == QLatin1String("BEGIN")
+            && value.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0) {
             inCard = true;
             continue;
         }
-        if (!inCard) continue;
+        if (!inCard)
+            continue;
         if (name == QLatin1String("END")) {
             complete = true;
             break;
@@ -108,7 +130,8 @@ std::optional<DXContact> DXContact::fromVCard(const QByteArray& data) {
             contact.organization = unescapedParts(value, QLatin1Char(';')).value(0);
         } else if (name == QLatin1String("EMAIL")) {
             const QString email = unescapedParts(value, QChar()).join(QString()).trimmed();
-            if (!email.isEmpty()) contact.emails << email;
+            if (!email.isEmpty())
+                contact.emails << email;
         } else if (name == QLatin1String("NOTE")) {
             contact.note = unescapedParts(value, QChar()).join(QString());
         } else if (name == QLatin1String("UID")) {
@@ -117,6 +140,7 @@ std::optional<DXContact> DXContact::fromVCard(const QByteArray& data) {
             contact.isCompany = value.trimmed().compare(QLatin1String("COMPANY"), Qt::CaseInsensitive) == 0;
         }
     }
-    if (!complete) return std::nullopt;
+    if (!complete)
+        return std::nullopt;
     return contact;
 }

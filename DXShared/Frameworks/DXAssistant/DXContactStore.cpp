@@ -19,15 +19,19 @@ QList<DXContact> DXContactStore::people() const {
     const QDir dir(m_folder);
     for (const QString& name : dir.entryList({QStringLiteral("*.vcf")}, QDir::Files, QDir::Name)) {
         QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::ReadOnly)) continue;
-        if (auto person = DXContact::fromVCard(file.read(1 << 20))) result << *person;
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        if (auto person = DXContact::fromVCard(file.read(1 << 20)))
+            result << *person;
     }
     return result;
 }
 
 bool DXContactStore::addPerson(const DXContact& person) {
-    if (!QDir().mkpath(m_folder)) return false;
-    QSaveFile file(QDir(m_folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".vcf")));
+    if (!QDir().mkpath(m_folder))
+        return false;
+    QSaveFile file(
+        QDir(m_folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".vcf")));
     if (!file.open(QIODevice::WriteOnly) || file.write(person.vCardRepresentation()) < 0 || !file.commit()) {
         DXLog(QStringLiteral("Could not add a card to the address book in %@."), m_folder);
         return false;

@@ -33,7 +33,8 @@ QString DXFeedbackJournal::ownLines(int lineCount) {
     QByteArray output = process.readAllStandardOutput();
     // ASCII only, as the report field always carried.
     for (char& c : output) {
-        if (static_cast<unsigned char>(c) > 127) c = '?';
+        if (static_cast<unsigned char>(c) > 127)
+            c = '?';
     }
     const QString text = QString::fromLatin1(output).trimmed();
     return text.isEmpty() ? QString() : text;

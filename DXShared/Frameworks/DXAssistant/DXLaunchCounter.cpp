@@ -6,8 +6,9 @@
 
 DXLaunchCounter& DXLaunchCounter::defaultController() {
     static DXLaunchCounter* counter = [] {
-        auto* made = new DXLaunchCounter(platform::UserDefaults::standardUserDefaults(),
-                                         [] { return QDateTime::currentDateTimeUtc(); }, QCoreApplication::instance());
+        auto* made = new DXLaunchCounter(
+            platform::UserDefaults::standardUserDefaults(), [] { return QDateTime::currentDateTimeUtc(); },
+            QCoreApplication::instance());
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, made,
                          &DXLaunchCounter::applicationWillTerminate);
         return made;
@@ -22,20 +23,21 @@ QList<QDateTime> DXLaunchCounter::launchDates() const {
     QList<QDateTime> dates;
     for (const QVariant& value : m_defaults.arrayForKey(DXLaunchDatesKey)) {
         const QDateTime date = value.toDateTime();
-        if (date.isValid()) dates << date;
+        if (date.isValid())
+            dates << date;
     }
     return dates;
 }
 
-void DXLaunchCounter::resetLaunchCount() {
-    m_defaults.removeObjectForKey(DXLaunchDatesKey);
-}
+void DXLaunchCounter::resetLaunchCount() { m_defaults.removeObjectForKey(DXLaunchDatesKey); }
 
 void DXLaunchCounter::applicationWillTerminate() {
-    if (m_launchDate.secsTo(m_clock()) < MinimumRunSeconds) return;
+    if (m_launchDate.secsTo(m_clock()) < MinimumRunSeconds)
+        return;
     QVariantList dates{m_launchDate};
     for (const QDateTime& date : launchDates()) {
-        if (dates.size() >= MaximumEntries) break;
+        if (dates.size() >= MaximumEntries)
+            break;
         dates << date;
     }
     m_defaults.setObject(dates, DXLaunchDatesKey);

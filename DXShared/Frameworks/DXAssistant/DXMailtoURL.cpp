@@ -30,7 +30,8 @@ QUrl make(const QString& address, const QString& subject, const QString& body, i
         for (qsizetype i = 0; i < text.size(); ++i) {
             qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
             const QByteArray piece = encoded(text.mid(i, length));
-            if (cut.size() + piece.size() > room) break;
+            if (cut.size() + piece.size() > room)
+                break;
             cut += piece;
             i += length - 1;
         }

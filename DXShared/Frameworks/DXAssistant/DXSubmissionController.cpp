@@ -8,15 +8,17 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-DXSubmissionController* DXSubmissionController::submissionControllerForController(
-    DXAssistantController* assistantController, std::shared_ptr<DXAssistantSession> session) {
+DXSubmissionController*
+DXSubmissionController::submissionControllerForController(DXAssistantController* assistantController,
+                                                          std::shared_ptr<DXAssistantSession> session) {
     auto controller = std::make_unique<DXSubmissionController>(assistantController, std::move(session));
     DXSubmissionController* raw = controller.get();
     if (assistantController) {
         assistantController->addSubmissionController(std::move(controller));
     } else {
-        DXLog(QStringLiteral("No assistant controller to hook submission controller to. Be aware to the fact, that this object "
-                             "could be dealloced to early. Current retain count %lu"),
+        DXLog(QStringLiteral(
+                  "No assistant controller to hook submission controller to. Be aware to the fact, that this object "
+                  "could be dealloced to early. Current retain count %lu"),
               1UL);
         // Nothing else keeps it: the application object does, until it finishes.
         controller.release()->setParent(QCoreApplication::instance());
@@ -27,8 +29,7 @@ DXSubmissionController* DXSubmissionController::submissionControllerForControlle
 
 DXSubmissionController::DXSubmissionController(DXAssistantController* assistantController,
                                                std::shared_ptr<DXAssistantSession> session)
-    : m_assistantController(assistantController),
-      m_session(std::move(session)),
+    : m_assistantController(assistantController), m_session(std::move(session)),
       m_windowController(std::make_unique<DXSubmissionWindowController>()) {
     m_windowController->setDelegate(this);
     m_successTimer.setSingleShot(true);
@@ -48,7 +49,8 @@ void DXSubmissionController::setTimings(int sendDelayMs, int successDisplayMs, i
 }
 
 void DXSubmissionController::joinWorker() {
-    if (m_worker.joinable()) m_worker.join();
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
 void DXSubmissionController::beginSubmission() {
@@ -73,7 +75,8 @@ void DXSubmissionController::sendSession() {
         DXSessionVisualUpdateNeededNotification, m_session.get(), [window](const platform::Notification& notification) {
             const QVariantMap configuration = notification.userInfo;
             platform::dispatchMain([window, configuration] {
-                if (window) window->updateWindow(configuration);
+                if (window)
+                    window->updateWindow(configuration);
             });
         });
     startWorker(true);
@@ -99,7 +102,8 @@ void DXSubmissionController::sendData() {
         m_session->notifyVisualUpdateWithKey(DXSessionVisualUpdateSuccessKey);
         QPointer<DXSubmissionController> self(this);
         platform::dispatchMain([self] {
-            if (self) self->succeeded();
+            if (self)
+                self->succeeded();
         });
     } else {
         DXLog(QStringLiteral("Submission failed with error %@"), error);
@@ -108,8 +112,10 @@ void DXSubmissionController::sendData() {
 }
 
 void DXSubmissionController::succeeded() {
-    if (m_feedbackOnSuccess == 0) cleanUp();
-    else if (m_feedbackOnSuccess == 2) m_successTimer.start();
+    if (m_feedbackOnSuccess == 0)
+        cleanUp();
+    else if (m_feedbackOnSuccess == 2)
+        m_successTimer.start();
 }
 
 void DXSubmissionController::closeSubmissionController() {
@@ -117,25 +123,24 @@ void DXSubmissionController::closeSubmissionController() {
     cleanUp();
 }
 
-void DXSubmissionController::sendSessionAgain() {
-    startWorker(false);
-}
+void DXSubmissionController::sendSessionAgain() { startWorker(false); }
 
 void DXSubmissionController::sendSessionViaMail() {
     m_session->sendViaMail();
     closeSubmissionController();
 }
 
-void DXSubmissionController::startNetworkDiagnosis() {
-    m_session->checkNetworkConnection();
-}
+void DXSubmissionController::startNetworkDiagnosis() { m_session->checkNetworkConnection(); }
 
 void DXSubmissionController::cleanUp() {
-    if (m_finished) return;
+    if (m_finished)
+        return;
     m_finished = true;
     m_observation = {};
     m_successTimer.stop();
-    if (m_windowController->window()) m_windowController->window()->close();
+    if (m_windowController->window())
+        m_windowController->window()->close();
     emit finished();
-    if (m_assistantController) m_assistantController->removeSubmissionController(this);
+    if (m_assistantController)
+        m_assistantController->removeSubmissionController(this);
 }

@@ -24,7 +24,7 @@ class DXSubmissionController : public QObject, public DXSubmissionWindowControll
 public:
     // Makes a controller kept alive by `assistantController` (when given) and returns it.
     static DXSubmissionController* submissionControllerForController(DXAssistantController* assistantController,
-                                                                    std::shared_ptr<DXAssistantSession> session);
+                                                                     std::shared_ptr<DXAssistantSession> session);
     DXSubmissionController(DXAssistantController* assistantController, std::shared_ptr<DXAssistantSession> session);
     ~DXSubmissionController() override;
 

@@ -28,8 +28,10 @@ QString rectString(const QRect& r) {
 QRect rectFromString(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral("^\\{\\{(-?\\d+), (-?\\d+)\\}, \\{(\\d+), (\\d+)\\}\\}$"));
     const auto match = pattern.match(text);
-    if (!match.hasMatch()) return {};
-    return QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt());
+    if (!match.hasMatch())
+        return {};
+    return QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+                 match.captured(4).toInt());
 }
 
 } // namespace
@@ -75,19 +77,20 @@ DXSubmissionWindowController::DXSubmissionWindowController() {
     for (auto [button, key] : {std::pair{m_defaultButton, &DXSubmissionWindowDefaultButtonActionKey},
                                std::pair{m_alternateButton, &DXSubmissionWindowAlternateButtonActionKey},
                                std::pair{m_otherButton, &DXSubmissionWindowOtherButtonActionKey}}) {
-        connect(button, &QPushButton::clicked, this, [this, key] { buttonClicked(m_currentUserInfo.value(*key).toString()); });
+        connect(button, &QPushButton::clicked, this,
+                [this, key] { buttonClicked(m_currentUserInfo.value(*key).toString()); });
         button->hide();
     }
     m_window->installEventFilter(this);
 }
 
-DXSubmissionWindowController::~DXSubmissionWindowController() {
-    m_window->removeEventFilter(this);
-}
+DXSubmissionWindowController::~DXSubmissionWindowController() { m_window->removeEventFilter(this); }
 
 int DXSubmissionWindowController::contentHeightForType(const QString& type) {
-    if (type == DXSubmissionWindowViewTypeMediumTextKey) return 130;
-    if (type == DXSubmissionWindowViewTypeLargeTextKey) return 174;
+    if (type == DXSubmissionWindowViewTypeMediumTextKey)
+        return 130;
+    if (type == DXSubmissionWindowViewTypeLargeTextKey)
+        return 174;
     return 95;
 }
 
@@ -110,8 +113,10 @@ void DXSubmissionWindowController::showWindow() {
 
 QRect DXSubmissionWindowController::windowRect() const {
     const QSize size(kWidth, contentHeightForType(m_currentUserInfo.value(DXSubmissionWindowTypeKey).toString()));
-    const QRect saved = rectFromString(platform::UserDefaults::standardUserDefaults().stringForKey(DXSubmissionWindowFrameKey));
-    if (saved.isValid()) return QRect(saved.topLeft(), size);
+    const QRect saved =
+        rectFromString(platform::UserDefaults::standardUserDefaults().stringForKey(DXSubmissionWindowFrameKey));
+    if (saved.isValid())
+        return QRect(saved.topLeft(), size);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     return QRect(area.topLeft(), size);
@@ -143,7 +148,8 @@ void DXSubmissionWindowController::fadeOutAssistantBackground(int durationMs) {
 }
 
 void DXSubmissionWindowController::updateWindow(const QVariantMap& configuration) {
-    if (configuration.isEmpty()) return;
+    if (configuration.isEmpty())
+        return;
     m_currentUserInfo = configuration;
     const int height = contentHeightForType(configuration.value(DXSubmissionWindowTypeKey).toString());
     if (m_placed) {
@@ -172,20 +178,26 @@ void DXSubmissionWindowController::updateWindow(const QVariantMap& configuration
 }
 
 void DXSubmissionWindowController::buttonClicked(const QString& action) {
-    if (!m_delegate) return;
-    if (action == DXSubmissionButtonActionCloseKey) m_delegate->closeSubmissionController();
-    else if (action == DXSubmissionButtonActionSendSessionViaMailKey) m_delegate->sendSessionViaMail();
-    else if (action == DXSubmissionButtonActionRetryKey) m_delegate->sendSessionAgain();
-    else if (action == DXSubmissionButtonActionRunNetworkDiagnosisKey) m_delegate->startNetworkDiagnosis();
+    if (!m_delegate)
+        return;
+    if (action == DXSubmissionButtonActionCloseKey)
+        m_delegate->closeSubmissionController();
+    else if (action == DXSubmissionButtonActionSendSessionViaMailKey)
+        m_delegate->sendSessionViaMail();
+    else if (action == DXSubmissionButtonActionRetryKey)
+        m_delegate->sendSessionAgain();
+    else if (action == DXSubmissionButtonActionRunNetworkDiagnosisKey)
+        m_delegate->startNetworkDiagnosis();
 }
 
 void DXSubmissionWindowController::saveFrame() {
-    platform::UserDefaults::standardUserDefaults().setObject(rectString(m_window->geometry()), DXSubmissionWindowFrameKey);
+    platform::UserDefaults::standardUserDefaults().setObject(rectString(m_window->geometry()),
+                                                             DXSubmissionWindowFrameKey);
 }
 
 bool DXSubmissionWindowController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_window.get() && m_placed && m_window->isVisible() &&
-        (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+    if (watched == m_window.get() && m_placed && m_window->isVisible()
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
         saveFrame();
     }
     return QObject::eventFilter(watched, event);

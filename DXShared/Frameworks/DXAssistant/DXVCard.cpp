@@ -35,7 +35,8 @@ bool hasAllAddresses(const DXContact& person, const QStringList& addresses) {
         const bool found = std::any_of(person.emails.begin(), person.emails.end(), [&](const QString& email) {
             return email.compare(address, Qt::CaseInsensitive) == 0;
         });
-        if (!found) return false;
+        if (!found)
+            return false;
     }
     return true;
 }
@@ -52,7 +53,8 @@ DXVCard DXVCard::draxoVCard() {
         return card;
     }
     auto person = DXContact::fromVCard(file.read(1 << 20));
-    if (!person) return card;
+    if (!person)
+        return card;
     person->note = InfoPlist::fullProductName();
     person->uid.clear();
     card.setPerson(*person);
@@ -65,20 +67,25 @@ DXVCard::Outcome DXVCard::addToAddressBook() const {
 }
 
 DXVCard::Outcome DXVCard::addToAddressBook(DXContactStore& store) const {
-    if (!m_hasPerson) return Outcome::Failed;
+    if (!m_hasPerson)
+        return Outcome::Failed;
     QList<DXContact> companies;
     for (const DXContact& entry : store.people()) {
-        if (entry.isCompany && matchesPrefix(entry, m_searchPrefix)) companies << entry;
+        if (entry.isCompany && matchesPrefix(entry, m_searchPrefix))
+            companies << entry;
     }
     if (companies.isEmpty()) {
         return store.addPerson(m_person) ? Outcome::Added : Outcome::Failed;
     }
-    if (m_person.emails.isEmpty()) return Outcome::NoAddresses;
+    if (m_person.emails.isEmpty())
+        return Outcome::NoAddresses;
     for (const DXContact& entry : store.people()) {
-        if (matchesPrefix(entry, m_searchPrefix) && hasAllAddresses(entry, m_person.emails)) return Outcome::AlreadyPresent;
+        if (matchesPrefix(entry, m_searchPrefix) && hasAllAddresses(entry, m_person.emails))
+            return Outcome::AlreadyPresent;
     }
     auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/framewright-card-XXXXXX"));
-    if (!folder->isValid()) return Outcome::Failed;
+    if (!folder->isValid())
+        return Outcome::Failed;
     const QString path = folder->filePath(VCARD_DRAXO + QLatin1Char('.') + VCARD_EXTENSION);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(m_person.vCardRepresentation()) < 0) {
@@ -90,6 +97,4 @@ DXVCard::Outcome DXVCard::addToAddressBook(DXContactStore& store) const {
     return DXAssistantURLOpener::open(QUrl::fromLocalFile(path)) ? Outcome::HandedToContactsProgram : Outcome::Failed;
 }
 
-QString DXVCard::lastHandedOverFile() {
-    return gLastHandedOver;
-}
+QString DXVCard::lastHandedOverFile() { return gLastHandedOver; }

@@ -29,7 +29,10 @@ public:
 
     const DXContact& person() const { return m_person; }
     bool hasPerson() const { return m_hasPerson; }
-    void setPerson(const DXContact& person) { m_person = person; m_hasPerson = true; }
+    void setPerson(const DXContact& person) {
+        m_person = person;
+        m_hasPerson = true;
+    }
     QString searchPrefix() const { return m_searchPrefix; }
     void setSearchPrefix(const QString& prefix) { m_searchPrefix = prefix; }
 

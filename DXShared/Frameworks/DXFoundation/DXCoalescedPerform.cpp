@@ -10,7 +10,8 @@ namespace DXCoalescedPerform {
 namespace {
 
 std::chrono::milliseconds fromSeconds(double seconds) {
-    if (!(seconds > 0)) return std::chrono::milliseconds(0);
+    if (!(seconds > 0))
+        return std::chrono::milliseconds(0);
     return std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000.0)));
 }
 

@@ -36,10 +36,13 @@ QCollator& collator(bool caseSensitive) {
 } // namespace
 
 int caseInsensitiveNumericCompare(const QString& first, const QString& second) {
-    if (int r = sign(collator(false).compare(first, second))) return r;
-    if (first == second) return 0;
+    if (int r = sign(collator(false).compare(first, second)))
+        return r;
+    if (first == second)
+        return 0;
     // Forced ordering: equal without case, so let case (then code units) decide.
-    if (int r = sign(collator(true).compare(first, second))) return r;
+    if (int r = sign(collator(true).compare(first, second)))
+        return r;
     return sign(QString::compare(first, second, Qt::CaseSensitive));
 }
 

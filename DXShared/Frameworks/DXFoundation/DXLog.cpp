@@ -33,7 +33,8 @@ QString gPath;
 
 struct StreamCloser {
     void operator()(FILE* f) const {
-        if (f) std::fclose(f);
+        if (f)
+            std::fclose(f);
     }
 };
 
@@ -90,9 +91,7 @@ void DXLogSetDomainLevel(unsigned long domain, long level) {
     }
 }
 
-long DXLogDomainLevel(unsigned long domain) {
-    return domain < 128 ? sDomainLevel[domain].load() : 0;
-}
+long DXLogDomainLevel(unsigned long domain) { return domain < 128 ? sDomainLevel[domain].load() : 0; }
 
 bool DXLogOpen(const QString& path) {
     std::unique_lock lock(gLogLock);
@@ -175,8 +174,7 @@ void DXLogError(int32_t code, const char* operation, const char* file, long line
     }
     const QString fileName = QFileInfo(QString::fromUtf8(file ? file : "")).fileName();
     if (operation) {
-        DXLog(QStringLiteral("%s: Error %ld in file %@, line %ld"), operation, static_cast<long>(code), fileName,
-              line);
+        DXLog(QStringLiteral("%s: Error %ld in file %@, line %ld"), operation, static_cast<long>(code), fileName, line);
     } else {
         DXLog(QStringLiteral("Error %ld in file %@, line %ld"), static_cast<long>(code), fileName, line);
     }

@@ -81,8 +81,10 @@ QString userFullName() {
 QString dateDescription(const QDateTime& when) {
     const int offset = when.offsetFromUtc();
     const int minutes = std::abs(offset) / 60;
-    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + QLatin1Char(offset < 0 ? '-' : '+') +
-           QStringLiteral("%1%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + QLatin1Char(offset < 0 ? '-' : '+')
+           + QStringLiteral("%1%2")
+                 .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                 .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 namespace {
@@ -127,11 +129,12 @@ QByteArray sessionHeader(const QString& logPath) {
     header += QByteArray(73, '-');
     header += '\n';
     header += "New session: " + QFileInfo(logPath).fileName().toUtf8() + '\n';
-    header += "Version: " + shortVersion.toUtf8() + " (Rev. " + revision.toUtf8() + "-F" +
-              foundationRevision.toUtf8() + '-' + style.toUtf8() + ")\n";
-    header += "System: " + platform::SystemVersion::productVersion().toUtf8() + " (" + platform::SystemVersion::productBuildVersion().toUtf8() +
-              ")\n";
-    header += "QuickTime: " + QByteArray::number(static_cast<uint32_t>(quickTime), 16).toUpper().rightJustified(8, '0') + '\n';
+    header += "Version: " + shortVersion.toUtf8() + " (Rev. " + revision.toUtf8() + "-F" + foundationRevision.toUtf8()
+              + '-' + style.toUtf8() + ")\n";
+    header += "System: " + platform::SystemVersion::productVersion().toUtf8() + " ("
+              + platform::SystemVersion::productBuildVersion().toUtf8() + ")\n";
+    header += "QuickTime: " + QByteArray::number(static_cast<uint32_t>(quickTime), 16).toUpper().rightJustified(8, '0')
+              + '\n';
     header += "Date: " + dateDescription(QDateTime::currentDateTime()).toUtf8() + '\n';
     header += "User: " + userFullName().toUtf8() + "\n\n";
     return header;

@@ -25,11 +25,14 @@ bool statPath(const QString& path, struct stat* st) { return ::stat(encode(path)
 // The path itself when it exists, else its nearest existing ancestor; null when none.
 QString nearestExistingAncestor(const QString& path) {
     QString current = stringByStandardizingPath(path);
-    if (current.isEmpty()) return QString();
-    if (!current.startsWith(QLatin1Char('/'))) current = QDir::current().absoluteFilePath(current);
+    if (current.isEmpty())
+        return QString();
+    if (!current.startsWith(QLatin1Char('/')))
+        current = QDir::current().absoluteFilePath(current);
     struct stat st;
     while (!statPath(current, &st)) {
-        if (current == QLatin1String("/")) return QString();
+        if (current == QLatin1String("/"))
+            return QString();
         current = QFileInfo(current).absolutePath();
     }
     return current;
@@ -82,15 +85,20 @@ const QHash<QString, QString>& mimeToUti() {
 
 // The identifier of a MIME type or of its nearest known ancestor; null when none is known.
 QString utiForMimeType(const QMimeType& type) {
-    if (!type.isValid()) return QString();
+    if (!type.isValid())
+        return QString();
     const auto& table = mimeToUti();
-    if (auto it = table.find(type.name()); it != table.end()) return *it;
+    if (auto it = table.find(type.name()); it != table.end())
+        return *it;
     for (const QString& alias : type.aliases()) {
-        if (auto it = table.find(alias); it != table.end()) return *it;
+        if (auto it = table.find(alias); it != table.end())
+            return *it;
     }
     for (const QString& ancestor : type.allAncestors()) {
-        if (ancestor == QLatin1String("application/octet-stream")) continue;
-        if (auto it = table.find(ancestor); it != table.end()) return *it;
+        if (ancestor == QLatin1String("application/octet-stream"))
+            continue;
+        if (auto it = table.find(ancestor); it != table.end())
+            return *it;
     }
     return QString();
 }
@@ -103,15 +111,18 @@ bool isOwnPrivateFolder(const QString& path) {
 // A private folder: created 0700, or accepted when it already is ours, a real folder (no
 // link) and closed to others.
 bool makePrivateFolder(const QString& path) {
-    if (::mkdir(encode(path).constData(), 0700) == 0) return true;
+    if (::mkdir(encode(path).constData(), 0700) == 0)
+        return true;
     return isOwnPrivateFolder(path);
 }
 
 } // namespace
 
 QString stringByStandardizingPath(const QString& path) {
-    if (path.isNull()) return QString();
-    if (path.isEmpty()) return path;
+    if (path.isNull())
+        return QString();
+    if (path.isEmpty())
+        return path;
     QString p = path;
     if (p == QLatin1String("~") || p.startsWith(QLatin1String("~/"))) {
         p = QDir::homePath() + p.mid(1);
@@ -121,10 +132,13 @@ QString stringByStandardizingPath(const QString& path) {
 }
 
 QString uti(const QString& path) {
-    if (path.isNull()) return QString();
+    if (path.isNull())
+        return QString();
     const QFileInfo info(path);
-    if (!info.exists() || !info.isReadable()) return QString();
-    if (info.isDir()) return QStringLiteral("public.folder");
+    if (!info.exists() || !info.isReadable())
+        return QString();
+    if (info.isDir())
+        return QStringLiteral("public.folder");
     static const QMimeDatabase db;
     const QString id = utiForMimeType(db.mimeTypeForFile(info));
     return id.isEmpty() ? QStringLiteral("public.data") : id;
@@ -132,23 +146,28 @@ QString uti(const QString& path) {
 
 quint64 fileSize(const QString& path) {
     const QString standardized = stringByStandardizingPath(path);
-    if (standardized.isEmpty()) return 0;
+    if (standardized.isEmpty())
+        return 0;
     struct stat st;
-    if (!lstatPath(standardized, &st)) return 0;
-    if (!S_ISDIR(st.st_mode)) return static_cast<quint64>(st.st_size);
+    if (!lstatPath(standardized, &st))
+        return 0;
+    if (!S_ISDIR(st.st_mode))
+        return static_cast<quint64>(st.st_size);
     quint64 total = 0;
     QDirIterator it(standardized, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString item = it.next();
         struct stat s;
-        if (lstatPath(item, &s) && !S_ISDIR(s.st_mode)) total += static_cast<quint64>(s.st_size);
+        if (lstatPath(item, &s) && !S_ISDIR(s.st_mode))
+            total += static_cast<quint64>(s.st_size);
     }
     return total;
 }
 
 std::optional<qint64> freeDiskSpaceInBytes(const QString& path) {
-    if (path.isEmpty()) return std::nullopt;
+    if (path.isEmpty())
+        return std::nullopt;
     struct statvfs vfs;
     if (::statvfs(encode(stringByStandardizingPath(path)).constData(), &vfs) != 0 || vfs.f_blocks == 0) {
         return std::nullopt;
@@ -159,26 +178,31 @@ std::optional<qint64> freeDiskSpaceInBytes(const QString& path) {
 int16_t volumeRefNum(const QString& path) {
     const QString existing = nearestExistingAncestor(path);
     struct stat st;
-    if (existing.isEmpty() || !statPath(existing, &st)) return 0;
+    if (existing.isEmpty() || !statPath(existing, &st))
+        return 0;
     // Volume reference numbers are small negative numbers; one per device number.
     return static_cast<int16_t>(-1 - static_cast<int>(st.st_dev % 32767));
 }
 
 QString volumeName(const QString& urlString) {
-    if (urlString.isEmpty()) return QString();
+    if (urlString.isEmpty())
+        return QString();
     return volumeName(QUrl(urlString));
 }
 
 QString pathByConditionallyResolvingSymlink(const QString& path) {
     const QFileInfo info(path);
-    if (!info.isSymLink()) return QString();
+    if (!info.isSymLink())
+        return QString();
     const QByteArray link = encode(path);
     QByteArray target(4096, '\0');
     const ssize_t n = ::readlink(link.constData(), target.data(), static_cast<size_t>(target.size()));
-    if (n <= 0 || n >= target.size()) return QString();
+    if (n <= 0 || n >= target.size())
+        return QString();
     target.truncate(n);
     const QString text = QFile::decodeName(target);
-    if (text.startsWith(QLatin1Char('/'))) return stringByStandardizingPath(text);
+    if (text.startsWith(QLatin1Char('/')))
+        return stringByStandardizingPath(text);
     return stringByStandardizingPath(info.absolutePath() + QLatin1Char('/') + text);
 }
 
@@ -197,23 +221,28 @@ QString pathByResolvingAlias(const QString& path) {
 QString pathByIterativelyResolvingSymlinkOrAlias(const QString& path) {
     QString current = path;
     struct stat st;
-    if (!lstatPath(current, &st)) return QString();
+    if (!lstatPath(current, &st))
+        return QString();
     // Bounded: a cycle of links would otherwise never end.
     for (int resolutions = 0;; ++resolutions) {
         if (S_ISLNK(st.st_mode)) {
-            if (resolutions >= MaximumLinkResolutions) return QString();
+            if (resolutions >= MaximumLinkResolutions)
+                return QString();
             current = pathByConditionallyResolvingSymlink(current);
-            if (current.isNull()) return QString();
+            if (current.isNull())
+                return QString();
         } else {
             return current;
         }
-        if (!lstatPath(current, &st)) return QString();
+        if (!lstatPath(current, &st))
+            return QString();
     }
 }
 
 QString pathByResolvingSymlinksAndAliases(const QString& path) {
     const QString standardized = stringByStandardizingPath(path);
-    if (!standardized.startsWith(QLatin1Char('/'))) return QString();
+    if (!standardized.startsWith(QLatin1Char('/')))
+        return QString();
     QString result = QStringLiteral("/");
     int budget = MaximumLinkResolutions;
     QStringList pending = standardized.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -222,13 +251,16 @@ QString pathByResolvingSymlinksAndAliases(const QString& path) {
         const QString next = stringByStandardizingPath(
             result == QLatin1String("/") ? result + component : result + QLatin1Char('/') + component);
         struct stat st;
-        if (!lstatPath(next, &st)) return QString();
+        if (!lstatPath(next, &st))
+            return QString();
         if (S_ISLNK(st.st_mode)) {
             // Each link met along the way counts against one budget for the whole path, so
             // links that point back up the path cannot loop either.
-            if (--budget < 0) return QString();
+            if (--budget < 0)
+                return QString();
             const QString target = pathByConditionallyResolvingSymlink(next);
-            if (target.isNull()) return QString();
+            if (target.isNull())
+                return QString();
             QStringList rest = target.split(QLatin1Char('/'), Qt::SkipEmptyParts);
             rest.append(pending);
             pending = rest;
@@ -244,7 +276,8 @@ QString pathToTempFolderOnSameVolume(const QString& path) {
     const QString fallback = stringByStandardizingPath(QDir::tempPath());
     const QString existing = nearestExistingAncestor(path);
     struct stat target;
-    if (existing.isEmpty() || !statPath(existing, &target)) return fallback;
+    if (existing.isEmpty() || !statPath(existing, &target))
+        return fallback;
 
     auto sameDevice = [&](const QString& folder) {
         struct stat st;
@@ -252,24 +285,28 @@ QString pathToTempFolderOnSameVolume(const QString& path) {
     };
     // The user's temporary folder when it shares the volume; else our own folder in the
     // user's caches; else a private folder at the root of the volume.
-    if (sameDevice(fallback)) return fallback;
+    if (sameDevice(fallback))
+        return fallback;
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (!cache.isEmpty() && sameDevice(cache)) {
         const QString folder = cache + QStringLiteral("/Draxo/Temporary Items");
         QDir().mkpath(QFileInfo(folder).absolutePath());
-        if (makePrivateFolder(folder)) return stringByStandardizingPath(folder);
+        if (makePrivateFolder(folder))
+            return stringByStandardizingPath(folder);
     }
     const QString mountRoot = QStorageInfo(existing).rootPath();
     if (!mountRoot.isEmpty() && sameDevice(mountRoot)) {
-        const QString folder = stringByStandardizingPath(mountRoot + QStringLiteral("/.Temporary Items-") +
-                                                         QString::number(::getuid()));
-        if (makePrivateFolder(folder) && sameDevice(folder)) return folder;
+        const QString folder =
+            stringByStandardizingPath(mountRoot + QStringLiteral("/.Temporary Items-") + QString::number(::getuid()));
+        if (makePrivateFolder(folder) && sameDevice(folder))
+            return folder;
     }
     return fallback;
 }
 
 bool fileExists(const QString& path) {
-    if (path.isNull()) return false;
+    if (path.isNull())
+        return false;
     struct stat st;
     return lstatPath(stringByStandardizingPath(path), &st);
 }
@@ -287,16 +324,19 @@ std::optional<qint64> freeDiskSpaceInBytes(const QUrl& url) {
 int16_t volumeRefNum(const QUrl& url) { return url.isLocalFile() ? volumeRefNum(url.toLocalFile()) : 0; }
 
 QString volumeName(const QUrl& url) {
-    if (!url.isLocalFile()) return QString();
+    if (!url.isLocalFile())
+        return QString();
     const QStorageInfo storage(url.toLocalFile());
-    if (!storage.isValid()) return QString();
+    if (!storage.isValid())
+        return QString();
     // Only labelled volumes have a name a user can change.
     const QString name = storage.name();
     return name.isEmpty() ? QString() : name;
 }
 
 QUrl URLByResolvingSymlinksAndAliases(const QUrl& url) {
-    if (!url.isLocalFile()) return QUrl();
+    if (!url.isLocalFile())
+        return QUrl();
     const QString resolved = pathByResolvingSymlinksAndAliases(url.toLocalFile());
     return resolved.isNull() ? QUrl() : QUrl::fromLocalFile(resolved);
 }
@@ -314,18 +354,23 @@ QString absolutePathWithBasePath(const QString& basePath, const QString& relativ
 }
 
 QString relativePathWithBasePath(const QString& basePath, const QString& absolutePath) {
-    if (basePath.isNull() || absolutePath.isNull()) return QString();
+    if (basePath.isNull() || absolutePath.isNull())
+        return QString();
     QString base = basePath;
-    while (base.size() > 1 && base.endsWith(QLatin1Char('/'))) base.chop(1);
-    if (absolutePath == base) return QStringLiteral("");
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    if (absolutePath == base)
+        return QStringLiteral("");
     // The prefix must end at a separator: /a/bc is not inside /a/b.
     const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
-    if (!absolutePath.startsWith(prefix)) return QString();
+    if (!absolutePath.startsWith(prefix))
+        return QString();
     return absolutePath.mid(prefix.size());
 }
 
 QString uniquePathForProposedPath(const QString& proposedPath) {
-    if (!fileExists(proposedPath)) return proposedPath;
+    if (!fileExists(proposedPath))
+        return proposedPath;
     const QFileInfo info(proposedPath);
     const QString extension = info.suffix();
     const QString stem =
@@ -333,19 +378,22 @@ QString uniquePathForProposedPath(const QString& proposedPath) {
     for (int n = 1;; ++n) {
         const QString candidate = extension.isEmpty() ? QStringLiteral("%1-%2").arg(stem).arg(n)
                                                       : QStringLiteral("%1-%2.%3").arg(stem).arg(n).arg(extension);
-        if (!fileExists(candidate)) return candidate;
+        if (!fileExists(candidate))
+            return candidate;
     }
 }
 
 } // namespace DXPathUtils
 
 QString DXUtiForExtension(const QString& extension) {
-    if (extension.isEmpty()) return QString();
+    if (extension.isEmpty())
+        return QString();
     static const QMimeDatabase db;
     const QList<QMimeType> types = db.mimeTypesForFileName(QStringLiteral("file.") + extension);
     for (const QMimeType& type : types) {
         const QString id = DXPathUtils::utiForMimeType(type);
-        if (!id.isEmpty()) return id;
+        if (!id.isEmpty())
+            return id;
     }
     return QString();
 }

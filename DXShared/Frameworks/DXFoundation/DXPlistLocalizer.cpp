@@ -13,18 +13,21 @@ QVariant localize(const QVariant& value, const QString& table, const platform::B
 QVariantList localizeList(const QVariantList& list, const QString& table, const platform::Bundle* bundle, int depth) {
     QVariantList out;
     out.reserve(list.size());
-    for (const QVariant& item : list) out << localize(item, table, bundle, depth + 1);
+    for (const QVariant& item : list)
+        out << localize(item, table, bundle, depth + 1);
     return out;
 }
 
 QVariantMap localizeMap(const QVariantMap& map, const QString& table, const platform::Bundle* bundle, int depth) {
     QVariantMap out;
-    for (auto it = map.cbegin(); it != map.cend(); ++it) out.insert(it.key(), localize(it.value(), table, bundle, depth + 1));
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        out.insert(it.key(), localize(it.value(), table, bundle, depth + 1));
     return out;
 }
 
 QVariant localize(const QVariant& value, const QString& table, const platform::Bundle* bundle, int depth) {
-    if (depth > kMaximumDepth) return value;
+    if (depth > kMaximumDepth)
+        return value;
     switch (value.typeId()) {
     case QMetaType::QVariantList:
     case QMetaType::QStringList:
@@ -55,7 +58,9 @@ QVariantMap DXPlistLocalizer::localizeDictionary(const QVariantMap& dictionary, 
 }
 
 QString DXPlistLocalizer::localizeString(const QString& string, const QString& table, const platform::Bundle* bundle) {
-    if (!bundle) bundle = platform::Bundle::mainBundle();
-    if (!bundle || string.isEmpty()) return string;
+    if (!bundle)
+        bundle = platform::Bundle::mainBundle();
+    if (!bundle || string.isEmpty())
+        return string;
     return bundle->localizedString(string, string, table);
 }

@@ -21,13 +21,9 @@ DXFormatArgument::DXFormatArgument(const std::string& v)
 DXFormatArgument::DXFormatArgument(std::string_view v)
     : m_kind(Kind::CString), m_bytes(v.data(), static_cast<qsizetype>(v.size())) {}
 
-DXFormatArgument::DXFormatArgument(const QByteArray& v) : m_kind(Kind::CString), m_bytes(v) {
-    m_isNil = v.isNull();
-}
+DXFormatArgument::DXFormatArgument(const QByteArray& v) : m_kind(Kind::CString), m_bytes(v) { m_isNil = v.isNull(); }
 
-DXFormatArgument::DXFormatArgument(const QString& v) : m_kind(Kind::Object), m_text(v) {
-    m_isNil = v.isNull();
-}
+DXFormatArgument::DXFormatArgument(const QString& v) : m_kind(Kind::Object), m_text(v) { m_isNil = v.isNull(); }
 
 DXFormatArgument::DXFormatArgument(const QStringList& v) : m_kind(Kind::Object) {
     m_text = QStringLiteral("(") + v.join(QStringLiteral(", ")) + QStringLiteral(")");
@@ -179,8 +175,7 @@ QString DXFormatArgument::description() const {
         return QString::number(m_uint);
     case Kind::Double:
         return QString::number(m_double, 'g', 17);
-    case Kind::Character:
-    {
+    case Kind::Character: {
         const char32_t ch = static_cast<char32_t>(m_int);
         return QString::fromUcs4(&ch, 1);
     }
@@ -229,8 +224,8 @@ QString pad(const QString& text, const Spec& spec, bool numeric) {
     if (spec.zeroPad && numeric) {
         // Zeros go after a sign or a 0x prefix.
         qsizetype at = 0;
-        if (!text.isEmpty() && (text[0] == QLatin1Char('-') || text[0] == QLatin1Char('+') ||
-                                text[0] == QLatin1Char(' '))) {
+        if (!text.isEmpty()
+            && (text[0] == QLatin1Char('-') || text[0] == QLatin1Char('+') || text[0] == QLatin1Char(' '))) {
             at = 1;
         }
         if (text.mid(at, 2).compare(QLatin1String("0x"), Qt::CaseInsensitive) == 0) {
@@ -304,16 +299,20 @@ QString formatInteger(const DXFormatArgument& arg, QChar conv, const Spec& spec,
 QString formatDouble(const DXFormatArgument& arg, QChar conv, const Spec& spec) {
     // The C library renders floating point exactly as the original platform did.
     std::string fmt = "%";
-    if (spec.plus) fmt += '+';
-    if (spec.space) fmt += ' ';
-    if (spec.alternate) fmt += '#';
+    if (spec.plus)
+        fmt += '+';
+    if (spec.space)
+        fmt += ' ';
+    if (spec.alternate)
+        fmt += '#';
     if (spec.precision >= 0) {
         fmt += '.' + std::to_string(spec.precision);
     }
     fmt += static_cast<char>(conv.unicode());
     const double value = arg.toDouble();
     const int n = std::snprintf(nullptr, 0, fmt.c_str(), value);
-    if (n <= 0) return QString();
+    if (n <= 0)
+        return QString();
     QByteArray buffer(n + 1, '\0');
     std::snprintf(buffer.data(), static_cast<size_t>(buffer.size()), fmt.c_str(), value);
     QString text = QString::fromLatin1(buffer.constData(), n);
@@ -352,7 +351,8 @@ std::optional<QString> DXStringWithFormatArguments(const QString& format,
             qsizetype j = i;
             int value = 0;
             while (j < n && format[j].isDigit()) {
-                if (value > kMaximumField) return std::nullopt;
+                if (value > kMaximumField)
+                    return std::nullopt;
                 value = value * 10 + format[j].digitValue();
                 ++j;
             }
@@ -364,19 +364,28 @@ std::optional<QString> DXStringWithFormatArguments(const QString& format,
         Spec spec;
         for (; i < n; ++i) {
             const QChar f = format[i];
-            if (f == QLatin1Char('-')) spec.leftAlign = true;
-            else if (f == QLatin1Char('0')) spec.zeroPad = true;
-            else if (f == QLatin1Char('+')) spec.plus = true;
-            else if (f == QLatin1Char(' ')) spec.space = true;
-            else if (f == QLatin1Char('#')) spec.alternate = true;
-            else if (f == QLatin1Char('\'')) continue;
-            else break;
+            if (f == QLatin1Char('-'))
+                spec.leftAlign = true;
+            else if (f == QLatin1Char('0'))
+                spec.zeroPad = true;
+            else if (f == QLatin1Char('+'))
+                spec.plus = true;
+            else if (f == QLatin1Char(' '))
+                spec.space = true;
+            else if (f == QLatin1Char('#'))
+                spec.alternate = true;
+            else if (f == QLatin1Char('\''))
+                continue;
+            else
+                break;
         }
         if (i < n && format[i] == QLatin1Char('*')) {
             const DXFormatArgument* w = take(0);
-            if (!w) return std::nullopt;
+            if (!w)
+                return std::nullopt;
             const long long width = w->toSigned();
-            if (width > kMaximumField || width < -kMaximumField) return std::nullopt;
+            if (width > kMaximumField || width < -kMaximumField)
+                return std::nullopt;
             spec.width = static_cast<int>(width);
             if (spec.width < 0) {
                 spec.leftAlign = true;
@@ -386,7 +395,8 @@ std::optional<QString> DXStringWithFormatArguments(const QString& format,
         } else {
             int w = -1;
             while (i < n && format[i].isDigit()) {
-                if (w > kMaximumField) return std::nullopt;
+                if (w > kMaximumField)
+                    return std::nullopt;
                 w = (w < 0 ? 0 : w * 10) + format[i].digitValue();
                 ++i;
             }
@@ -396,15 +406,18 @@ std::optional<QString> DXStringWithFormatArguments(const QString& format,
             ++i;
             if (i < n && format[i] == QLatin1Char('*')) {
                 const DXFormatArgument* p = take(0);
-                if (!p) return std::nullopt;
+                if (!p)
+                    return std::nullopt;
                 const long long precision = p->toSigned();
-                if (precision > kMaximumField) return std::nullopt;
+                if (precision > kMaximumField)
+                    return std::nullopt;
                 spec.precision = precision < 0 ? -1 : static_cast<int>(precision);
                 ++i;
             } else {
                 int p = 0;
                 while (i < n && format[i].isDigit()) {
-                    if (p > kMaximumField) return std::nullopt;
+                    if (p > kMaximumField)
+                        return std::nullopt;
                     p = p * 10 + format[i].digitValue();
                     ++i;
                 }
@@ -417,8 +430,8 @@ std::optional<QString> DXStringWithFormatArguments(const QString& format,
             const QChar l = format[i];
             if (l == QLatin1Char('h')) {
                 lengthBits = (explicitLength && lengthBits == 16) ? 8 : 16;
-            } else if (l == QLatin1Char('l') || l == QLatin1Char('q') || l == QLatin1Char('j') ||
-                       l == QLatin1Char('z') || l == QLatin1Char('t') || l == QLatin1Char('L')) {
+            } else if (l == QLatin1Char('l') || l == QLatin1Char('q') || l == QLatin1Char('j') || l == QLatin1Char('z')
+                       || l == QLatin1Char('t') || l == QLatin1Char('L')) {
                 lengthBits = 64;
             } else {
                 break;
@@ -437,13 +450,15 @@ std::optional<QString> DXStringWithFormatArguments(const QString& format,
         switch (conv.unicode()) {
         case '@': {
             QString text = arg->description();
-            if (spec.precision >= 0) text = text.left(spec.precision);
+            if (spec.precision >= 0)
+                text = text.left(spec.precision);
             out += pad(text, spec, false);
             break;
         }
         case 's': {
             QString text = QString::fromUtf8(arg->cString());
-            if (spec.precision >= 0) text = text.left(spec.precision);
+            if (spec.precision >= 0)
+                text = text.left(spec.precision);
             out += pad(text, spec, false);
             break;
         }

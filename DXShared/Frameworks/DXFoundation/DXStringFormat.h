@@ -40,8 +40,7 @@ public:
     template <std::unsigned_integral T>
     DXFormatArgument(T v) : m_kind(Kind::UnsignedInt), m_uint(v), m_bits(8 * sizeof(T)) {}
     template <typename T>
-        requires std::is_enum_v<T>
-    DXFormatArgument(T v) : DXFormatArgument(static_cast<std::underlying_type_t<T>>(v)) {}
+    requires std::is_enum_v<T> DXFormatArgument(T v) : DXFormatArgument(static_cast<std::underlying_type_t<T>>(v)) {}
     DXFormatArgument(double v) : m_kind(Kind::Double), m_double(v) {}
     DXFormatArgument(float v) : m_kind(Kind::Double), m_double(v) {}
     DXFormatArgument(const char* v);
@@ -60,12 +59,12 @@ public:
     DXFormatArgument(const void* v) : m_kind(Kind::Pointer), m_ptr(reinterpret_cast<std::uintptr_t>(v)) {}
     DXFormatArgument(std::nullptr_t) : m_kind(Kind::Object), m_text(QStringLiteral("(null)")), m_isNil(true) {}
     template <typename T>
-        requires(!std::is_same_v<std::remove_cv_t<T>, char> && !std::is_base_of_v<QObject, T> &&
-                 !std::is_same_v<std::remove_cv_t<T>, void>)
-    DXFormatArgument(T* v) : DXFormatArgument(static_cast<const void*>(v)) {}
+    requires(!std::is_same_v<std::remove_cv_t<T>,
+                             char> && !std::is_base_of_v<QObject, T> && !std::is_same_v<std::remove_cv_t<T>, void>)
+        DXFormatArgument(T* v)
+        : DXFormatArgument(static_cast<const void*>(v)) {}
     template <typename T>
-        requires std::is_base_of_v<QObject, T>
-    DXFormatArgument(T* v) : DXFormatArgument(static_cast<const QObject*>(v)) {}
+    requires std::is_base_of_v<QObject, T> DXFormatArgument(T* v) : DXFormatArgument(static_cast<const QObject*>(v)) {}
 
     Kind kind() const { return m_kind; }
     long long toSigned() const;

@@ -31,9 +31,10 @@ const Versions& versions() {
         Versions r;
         using platform::Gestalt;
         Gestalt::query(Gestalt::SystemVersion, &r.systemNumber);
-        if (!Gestalt::query(Gestalt::QuickTimeVersion, &r.quickTimeNumber)) r.quickTimeNumber = 0;
+        if (!Gestalt::query(Gestalt::QuickTimeVersion, &r.quickTimeNumber))
+            r.quickTimeNumber = 0;
         r.systemString = QStringLiteral("%1 (%2)").arg(platform::SystemVersion::productVersion(),
-                                                      platform::SystemVersion::productBuildVersion());
+                                                       platform::SystemVersion::productBuildVersion());
         r.quickTimeString = Gestalt::versionText(Gestalt::QuickTimeVersion);
         int32_t major = 0;
         int32_t minor = 0;
@@ -57,9 +58,11 @@ QString realHome() {
 }
 
 QVariant valueInFile(const QString& path, const QString& key) {
-    if (!QFileInfo::exists(path)) return {};
+    if (!QFileInfo::exists(path))
+        return {};
     const auto plist = platform::PropertyList::fromFile(path);
-    if (!plist || plist->typeId() != QMetaType::QVariantMap) return {};
+    if (!plist || plist->typeId() != QMetaType::QVariantMap)
+        return {};
     return plist->toMap().value(key);
 }
 
@@ -88,7 +91,8 @@ QString DXApplicationContainerHomeDirectory(const QString& identifier) {
         const platform::Bundle* main = platform::Bundle::mainBundle();
         id = main ? main->bundleIdentifier() : QString();
     }
-    if (id.isEmpty()) return QString();
+    if (id.isEmpty())
+        return QString();
     return realHome() + QStringLiteral("/.var/app/") + id;
 }
 
@@ -99,10 +103,12 @@ QVariant DXPreferencesCopyAppValue(const QString& key, const QString& applicatio
     const QString fileName = applicationIdentifier + QStringLiteral(".plist");
     // The configuration folder the defaults system uses (XDG_CONFIG_HOME) ...
     QVariant value = valueInFile(platform::StandardPaths::preferencesFile(applicationIdentifier), key);
-    if (value.isValid()) return value;
+    if (value.isValid())
+        return value;
     // ... the one under the real home (HOME may point elsewhere) ...
     value = valueInFile(realHome() + QStringLiteral("/.config/") + fileName, key);
-    if (value.isValid()) return value;
+    if (value.isValid())
+        return value;
     // ... and the application's sandbox container.
     const QString container = DXApplicationContainerHomeDirectory(applicationIdentifier);
     return container.isEmpty() ? QVariant() : valueInFile(container + QStringLiteral("/config/") + fileName, key);

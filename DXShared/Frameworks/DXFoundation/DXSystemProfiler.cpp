@@ -31,7 +31,8 @@ QByteArray DXSystemProfiler::createSystemProfileDataAsXML(bool xml) {
     const platform::SystemFacts facts(systemRoot());
     const platform::SystemProfile profile(facts);
     const QVariantList reports = profile.reports(platform::SystemProfile::standardDataTypes());
-    if (!xml) return platform::SystemProfile::text(reports).toUtf8();
+    if (!xml)
+        return platform::SystemProfile::text(reports).toUtf8();
     platform::Error error;
     const QByteArray data = platform::PropertyList::toData(reports, platform::PropertyList::Format::Xml, &error);
     if (data.isEmpty() && sDomainLevel[127] >= 1) {
@@ -42,7 +43,8 @@ QByteArray DXSystemProfiler::createSystemProfileDataAsXML(bool xml) {
 
 QString DXSystemProfiler::generateSystemProfileAsXML(bool xml) {
     const QByteArray data = createSystemProfileDataAsXML(xml);
-    if (data.isEmpty()) return QStringLiteral("No data provided by system profiler.");
+    if (data.isEmpty())
+        return QStringLiteral("No data provided by system profiler.");
     return QString::fromUtf8(data);
 }
 

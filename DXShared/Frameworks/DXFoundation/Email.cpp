@@ -46,7 +46,8 @@ public:
         m_ok = regcomp(&m_regex, source, REG_EXTENDED) == 0;
     }
     ~Pattern() {
-        if (m_ok) regfree(&m_regex);
+        if (m_ok)
+            regfree(&m_regex);
     }
     Pattern(const Pattern&) = delete;
     Pattern& operator=(const Pattern&) = delete;
@@ -54,13 +55,15 @@ public:
     // True when the first match starts at the opening parenthesis and covers the whole
     // wrapped part.
     bool matchesWholly(const QString& part) const {
-        if (!m_ok) return false;
+        if (!m_ok)
+            return false;
         const QByteArray wrapped = "(" + part.toUtf8() + ")";
         regmatch_t match[1];
         match[0].rm_so = 0;
         match[0].rm_eo = static_cast<regoff_t>(wrapped.size());
         CLocaleScope scope;
-        if (regexec(&m_regex, wrapped.constData(), 1, match, REG_STARTEND) != 0) return false;
+        if (regexec(&m_regex, wrapped.constData(), 1, match, REG_STARTEND) != 0)
+            return false;
         return match[0].rm_so == 0 && match[0].rm_eo == static_cast<regoff_t>(wrapped.size());
     }
 
@@ -87,7 +90,8 @@ const Pattern& topLevelDomainPattern() {
 }
 
 const QString& mailboxSet() {
-    static const QString set = QString::fromUtf8("±()<>[]∑∂äöüßÄÖÜáàâéèêíìîóòôúùûÁÀÂÉÈÊÍÌÎÓÒÔÚÙÛñÑåÅøØçÇıŒÆæœ!\"§|´°¡¿≠¶¢");
+    static const QString set =
+        QString::fromUtf8("±()<>[]∑∂äöüßÄÖÜáàâéèêíìîóòôúùûÁÀÂÉÈÊÍÌÎÓÒÔÚÙÛñÑåÅøØçÇıŒÆæœ!\"§|´°¡¿≠¶¢");
     return set;
 }
 const QString& domainSet() {
@@ -102,14 +106,16 @@ const QString& topLevelDomainSet() {
 
 bool containsWhiteSpace(const QString& text) {
     for (QChar c : text) {
-        if (c.isSpace()) return true;
+        if (c.isSpace())
+            return true;
     }
     return false;
 }
 
 bool containsDigit(const QString& text) {
     for (QChar c : text) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) return true;
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            return true;
     }
     return false;
 }
@@ -117,7 +123,8 @@ bool containsDigit(const QString& text) {
 // The first character of text (in text order) that is in set.
 QChar firstOf(const QString& text, const QString& set) {
     for (QChar c : text) {
-        if (set.contains(c)) return c;
+        if (set.contains(c))
+            return c;
     }
     return QChar();
 }
@@ -130,7 +137,8 @@ QString localized(const QString& key, const QString& fallback) {
 
 bool isValidEmailAddress(const QString& text) {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) return false;
+    if (trimmed.isEmpty())
+        return false;
     return wholeAddress().matchesWholly(trimmed);
 }
 
@@ -138,50 +146,65 @@ int diagnoseEmailAddress(const QString& text, QChar* offending) {
     // Diagnose what validation judged: the trimmed text.
     const QString t = text.trimmed();
     const qsizetype at = t.indexOf(QLatin1Char('@'));
-    if (at == 0) return 1101;
-    if (at < 0) return 1001;
+    if (at == 0)
+        return 1101;
+    if (at < 0)
+        return 1001;
 
     const QString mailbox = t.left(at);
     DXLog(QStringLiteral("mailbox name: %@"), mailbox);
     if (!mailboxPattern().matchesWholly(mailbox)) {
-        if (containsWhiteSpace(mailbox)) return 1110;
+        if (containsWhiteSpace(mailbox))
+            return 1110;
         const QChar c = firstOf(mailbox, mailboxSet());
         if (!c.isNull()) {
-            if (offending) *offending = c;
+            if (offending)
+                *offending = c;
             return 1111;
         }
         return 1112;
     }
 
     const qsizetype dot = t.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0) return 1002;
-    if (dot < at) return 1003;
-    if (dot == t.size() - 1) return 1301;
+    if (dot < 0)
+        return 1002;
+    if (dot < at)
+        return 1003;
+    if (dot == t.size() - 1)
+        return 1301;
 
     const QString topLevel = t.mid(dot + 1);
     DXLog(QStringLiteral("toplevel name: %@"), topLevel);
     if (!topLevelDomainPattern().matchesWholly(topLevel)) {
-        if (topLevel.size() <= 1) return 1305;
-        if (topLevel.size() >= 7) return 1306;
-        if (containsDigit(topLevel)) return 1302;
-        if (containsWhiteSpace(topLevel)) return 1310;
+        if (topLevel.size() <= 1)
+            return 1305;
+        if (topLevel.size() >= 7)
+            return 1306;
+        if (containsDigit(topLevel))
+            return 1302;
+        if (containsWhiteSpace(topLevel))
+            return 1310;
         const QChar c = firstOf(topLevel, topLevelDomainSet());
         if (!c.isNull()) {
-            if (offending) *offending = c;
+            if (offending)
+                *offending = c;
             return 1311;
         }
         return 1312;
     }
 
-    if (dot == at + 1) return 1201;
+    if (dot == at + 1)
+        return 1201;
 
     const QString domain = t.mid(at + 1, dot - at - 1);
     DXLog(QStringLiteral("domain name: %@"), domain);
     if (!domainPattern().matchesWholly(domain)) {
-        if (containsWhiteSpace(domain)) return 1210;
+        if (containsWhiteSpace(domain))
+            return 1210;
         const QChar c = firstOf(domain, domainSet());
         if (!c.isNull()) {
-            if (offending) *offending = c;
+            if (offending)
+                *offending = c;
             return 1211;
         }
         return 1212;
@@ -317,13 +340,14 @@ platform::Error emailValidationError(int code, QChar offending) {
                                            "again."));
         break;
     }
-    return platform::Error(DXEmailValidationErrorDomain, code,
-                           {{platform::LocalizedDescriptionKey, title},
-                            {platform::LocalizedFailureReasonErrorKey, message}});
+    return platform::Error(
+        DXEmailValidationErrorDomain, code,
+        {{platform::LocalizedDescriptionKey, title}, {platform::LocalizedFailureReasonErrorKey, message}});
 }
 
 bool isValidEmailAddressWithError(const QString& text, platform::Error* error) {
-    if (isValidEmailAddress(text)) return true;
+    if (isValidEmailAddress(text))
+        return true;
     if (error) {
         QChar offending;
         const int code = diagnoseEmailAddress(text, &offending);

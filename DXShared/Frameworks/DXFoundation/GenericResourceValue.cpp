@@ -4,10 +4,16 @@
 
 namespace GenericResourceValue {
 
-bool isRegularFile(const QUrl& url) { return ResourceValue::boolValueForResource(url, ResourceValue::IsRegularFileKey); }
+bool isRegularFile(const QUrl& url) {
+    return ResourceValue::boolValueForResource(url, ResourceValue::IsRegularFileKey);
+}
 bool isDirectory(const QUrl& url) { return ResourceValue::boolValueForResource(url, ResourceValue::IsDirectoryKey); }
-bool isSymbolicLink(const QUrl& url) { return ResourceValue::boolValueForResource(url, ResourceValue::IsSymbolicLinkKey); }
-QDateTime creationDate(const QUrl& url) { return ResourceValue::dateValueForResource(url, ResourceValue::CreationDateKey); }
+bool isSymbolicLink(const QUrl& url) {
+    return ResourceValue::boolValueForResource(url, ResourceValue::IsSymbolicLinkKey);
+}
+QDateTime creationDate(const QUrl& url) {
+    return ResourceValue::dateValueForResource(url, ResourceValue::CreationDateKey);
+}
 QDateTime modificationDate(const QUrl& url) {
     return ResourceValue::dateValueForResource(url, ResourceValue::ContentModificationDateKey);
 }
@@ -17,7 +23,9 @@ bool isExecutable(const QUrl& url) { return ResourceValue::boolValueForResource(
 bool volumeSupportsHardlinks(const QUrl& url) {
     return ResourceValue::boolValueForResource(url, ResourceValue::VolumeSupportsHardLinksKey);
 }
-QUrl volumeURL(const QUrl& url) { return ResourceValue::objectValueForResource(url, ResourceValue::VolumeURLKey).toUrl(); }
+QUrl volumeURL(const QUrl& url) {
+    return ResourceValue::objectValueForResource(url, ResourceValue::VolumeURLKey).toUrl();
+}
 QVariant volumeIdentifier(const QUrl& url) {
     return ResourceValue::objectValueForResource(url, ResourceValue::VolumeIdentifierKey);
 }

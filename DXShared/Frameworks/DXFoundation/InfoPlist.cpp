@@ -32,7 +32,9 @@ QString stringOf(const QVariantMap& map, const QString& key) {
 QString nonEmpty(const QString& first, const QString& second) { return first.isEmpty() ? second : first; }
 
 QString nameOf(const QString& id) { return stringOf(infoOf(id), kNSBundleNameKey); }
-QString localizedNameOf(const QString& id) { return nonEmpty(stringOf(localizedInfoOf(id), kNSBundleNameKey), nameOf(id)); }
+QString localizedNameOf(const QString& id) {
+    return nonEmpty(stringOf(localizedInfoOf(id), kNSBundleNameKey), nameOf(id));
+}
 QString displayNameOf(const QString& id) { return nonEmpty(stringOf(infoOf(id), KNSBundleDisplayNameKey), nameOf(id)); }
 QString localizedDisplayNameOf(const QString& id) {
     return nonEmpty(stringOf(localizedInfoOf(id), KNSBundleDisplayNameKey), displayNameOf(id));
@@ -46,8 +48,10 @@ QString versionOf(const QString& id) {
 qint64 leadingInteger(const QString& text) {
     qint64 value = 0;
     for (QChar c : text) {
-        if (!c.isDigit() || c.unicode() > 127) break;
-        if (value > (Q_INT64_C(0x7FFFFFFFFFFFFFFF) - 9) / 10) break;
+        if (!c.isDigit() || c.unicode() > 127)
+            break;
+        if (value > (Q_INT64_C(0x7FFFFFFFFFFFFFFF) - 9) / 10)
+            break;
         value = value * 10 + (c.unicode() - '0');
     }
     return value;
@@ -63,7 +67,9 @@ QString lastComponentOf(const QString& bundleIdentifier) {
     return parts.size() >= 4 ? parts.last() : QString();
 }
 
-QString cut(const QString& text, qsizetype longest, qsizetype keep) { return text.size() >= longest ? text.left(keep) : text; }
+QString cut(const QString& text, qsizetype longest, qsizetype keep) {
+    return text.size() >= longest ? text.left(keep) : text;
+}
 
 } // namespace
 
@@ -123,7 +129,8 @@ QString versionString() {
 }
 
 QString fullProductNameFrom(const QString& name) {
-    if (name.startsWith(kCompanyName)) return name;
+    if (name.startsWith(kCompanyName))
+        return name;
     return QStringLiteral("%1 %2").arg(kCompanyName, name);
 }
 
@@ -137,6 +144,8 @@ QString appStoreLastBundleComponent() {
     const platform::Bundle* bundle = platform::Bundle::mainBundle();
     return bundle ? lastComponentOf(bundle->bundleIdentifier()) : QString();
 }
-QString appStoreLastBundleComponentForBundleIdentifier(const QString& identifier) { return lastComponentOf(identifier); }
+QString appStoreLastBundleComponentForBundleIdentifier(const QString& identifier) {
+    return lastComponentOf(identifier);
+}
 
 } // namespace InfoPlist

@@ -8,9 +8,11 @@
 namespace PreferedLocalization {
 
 QString preferedLocalization(const platform::Bundle* bundle) {
-    if (!bundle) bundle = platform::Bundle::mainBundle();
+    if (!bundle)
+        bundle = platform::Bundle::mainBundle();
     const QString development = QStringLiteral("English");
-    if (!bundle) return development;
+    if (!bundle)
+        return development;
     QStringList available;
     for (const QString& folder : QDir(bundle->resourcePath()).entryList({QStringLiteral("*.lproj")}, QDir::Dirs)) {
         available << folder.chopped(6);
@@ -20,7 +22,8 @@ QString preferedLocalization(const platform::Bundle* bundle) {
         const QString code = QString(language).replace(QLatin1Char('-'), QLatin1Char('_'));
         const QString name = QLocale::languageToString(QLocale(language).language());
         for (const QString& candidate : {code, code.section(QLatin1Char('_'), 0, 0), name}) {
-            if (available.contains(candidate)) return candidate;
+            if (available.contains(candidate))
+                return candidate;
         }
     }
     return development;

@@ -26,7 +26,8 @@ QVariantMap queryComponents(const QUrl& url) {
     const QString query = url.query(QUrl::FullyEncoded);
     for (const QString& piece : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
         const qsizetype eq = piece.indexOf(QLatin1Char('='));
-        if (eq < 0) continue;
+        if (eq < 0)
+            continue;
         result.insert(QUrl::fromPercentEncoding(piece.left(eq).toUtf8()),
                       QUrl::fromPercentEncoding(piece.mid(eq + 1).toUtf8()));
     }

@@ -17,10 +17,10 @@ namespace ResourceValue {
 namespace {
 
 bool fail(platform::Error* error, int code, const QUrl& url) {
-    return platform::setError(error, platform::Error(POSIXErrorDomain, code,
-                                                     {{platform::LocalizedDescriptionKey,
-                                                       QString::fromLocal8Bit(std::strerror(code))},
-                                                      {platform::FilePathErrorKey, url.toLocalFile()}}));
+    return platform::setError(
+        error, platform::Error(POSIXErrorDomain, code,
+                               {{platform::LocalizedDescriptionKey, QString::fromLocal8Bit(std::strerror(code))},
+                                {platform::FilePathErrorKey, url.toLocalFile()}}));
 }
 
 QDateTime fromTimespec(const struct statx_timestamp& t) {
@@ -56,12 +56,18 @@ QVariant objectValueForResource(const QUrl& url, const QString& key, platform::E
         fail(error, errno, url);
         return {};
     }
-    if (key == IsRegularFileKey) return S_ISREG(sx.stx_mode);
-    if (key == IsDirectoryKey) return S_ISDIR(sx.stx_mode);
-    if (key == IsSymbolicLinkKey) return S_ISLNK(sx.stx_mode);
-    if (key == FileSizeKey) return static_cast<qint64>(sx.stx_size);
-    if (key == NameKey) return QFileInfo(url.toLocalFile()).fileName();
-    if (key == ContentModificationDateKey) return fromTimespec(sx.stx_mtime);
+    if (key == IsRegularFileKey)
+        return S_ISREG(sx.stx_mode);
+    if (key == IsDirectoryKey)
+        return S_ISDIR(sx.stx_mode);
+    if (key == IsSymbolicLinkKey)
+        return S_ISLNK(sx.stx_mode);
+    if (key == FileSizeKey)
+        return static_cast<qint64>(sx.stx_size);
+    if (key == NameKey)
+        return QFileInfo(url.toLocalFile()).fileName();
+    if (key == ContentModificationDateKey)
+        return fromTimespec(sx.stx_mtime);
     if (key == CreationDateKey) {
         if (!(sx.stx_mask & STATX_BTIME)) {
             fail(error, ENOTSUP, url);
@@ -69,11 +75,16 @@ QVariant objectValueForResource(const QUrl& url, const QString& key, platform::E
         }
         return fromTimespec(sx.stx_btime);
     }
-    if (key == IsReadableKey) return ::access(path.constData(), R_OK) == 0;
-    if (key == IsWritableKey) return ::access(path.constData(), W_OK) == 0;
-    if (key == IsExecutableKey) return ::access(path.constData(), X_OK) == 0;
-    if (key == IsUbiquitousItemKey) return false;
-    if (key == VolumeURLKey) return QUrl::fromLocalFile(QStorageInfo(url.toLocalFile()).rootPath());
+    if (key == IsReadableKey)
+        return ::access(path.constData(), R_OK) == 0;
+    if (key == IsWritableKey)
+        return ::access(path.constData(), W_OK) == 0;
+    if (key == IsExecutableKey)
+        return ::access(path.constData(), X_OK) == 0;
+    if (key == IsUbiquitousItemKey)
+        return false;
+    if (key == VolumeURLKey)
+        return QUrl::fromLocalFile(QStorageInfo(url.toLocalFile()).rootPath());
     if (key == VolumeIdentifierKey) {
         return static_cast<qulonglong>(sx.stx_dev_major) << 32 | sx.stx_dev_minor;
     }
@@ -121,7 +132,8 @@ float floatValueForResource(const QUrl& url, const QString& key, platform::Error
 }
 
 bool setObjectValue(const QUrl& url, const QVariant& value, const QString& key, platform::Error* error) {
-    if (!url.isLocalFile()) return fail(error, EINVAL, url);
+    if (!url.isLocalFile())
+        return fail(error, EINVAL, url);
     if (key != ContentModificationDateKey || value.typeId() != QMetaType::QDateTime || !value.toDateTime().isValid()) {
         // Every other key is read-only here.
         return fail(error, EPERM, url);

@@ -7,8 +7,7 @@
 
 namespace DXAdditions {
 
-bool isMovieFile(const QString& path)
-{
+bool isMovieFile(const QString& path) {
     if (path.isEmpty())
         return false;
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
@@ -23,8 +22,7 @@ bool isMovieFile(const QString& path)
     return false;
 }
 
-uint32_t apertureModeCode(const QString& apertureMode)
-{
+uint32_t apertureModeCode(const QString& apertureMode) {
     if (apertureMode == DXMovieApertureModeClassic)
         return moviekit::ApertureMode::Classic;
     if (apertureMode == DXMovieApertureModeClean)
@@ -37,8 +35,7 @@ uint32_t apertureModeCode(const QString& apertureMode)
 }
 
 std::unique_ptr<moviekit::Movie> movieWithFile(const QString& path, const QString& apertureMode,
-                                               platform::Error* error)
-{
+                                               platform::Error* error) {
     moviekit::ResultCode code = moviekit::Result::NoError;
     auto movie = moviekit::Movie::openFile(path, moviekit::Movie::Permission::ReadOnly, &code);
     if (error)

@@ -29,4 +29,4 @@ std::unique_ptr<moviekit::Movie> movieWithFile(const QString& path, const QStrin
                                                platform::Error* error);
 // The aperture-mode code of a name; 0 for an unknown name.
 uint32_t apertureModeCode(const QString& apertureMode);
-}
+} // namespace DXAdditions

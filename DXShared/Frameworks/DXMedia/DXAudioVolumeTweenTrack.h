@@ -7,7 +7,7 @@
 namespace moviekit {
 class Movie;
 class Track;
-}
+} // namespace moviekit
 
 // Volume envelopes on a movie's sound track: entries with the keys "time" and "volume".
 namespace DXAudioVolumeTweenTrack {
@@ -15,4 +15,4 @@ namespace DXAudioVolumeTweenTrack {
 // movie toolbox's domain.
 bool addTweenForAudioTrack(moviekit::Movie* movie, moviekit::Track* audioTrack, const QVariantList& volumeEnvelope,
                            platform::Error* error);
-}
+} // namespace DXAudioVolumeTweenTrack

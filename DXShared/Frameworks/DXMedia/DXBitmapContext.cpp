@@ -11,8 +11,7 @@
 
 namespace {
 
-bool isRGB(const QString& colorspace)
-{
+bool isRGB(const QString& colorspace) {
     return colorspace == DXSRGBColorSpace || colorspace.contains(QLatin1String("RGB"), Qt::CaseInsensitive);
 }
 
@@ -20,8 +19,7 @@ bool isRGB(const QString& colorspace)
 
 std::unique_ptr<DXBitmapContext> DXBitmapContext::bitmapContextWithBuffer(std::uint8_t* buffer, unsigned width,
                                                                           unsigned height, unsigned rowBytes,
-                                                                          const QString& colorspace)
-{
+                                                                          const QString& colorspace) {
     static const char* const method = "-[DXBitmapContext initWithBuffer:width:height:rowBytes:colorspace:]";
     std::unique_ptr<DXBitmapContext> c(new DXBitmapContext);
     c->m_buffer = buffer;
@@ -65,15 +63,13 @@ std::unique_ptr<DXBitmapContext> DXBitmapContext::bitmapContextWithBuffer(std::u
 
 DXBitmapContext::~DXBitmapContext() = default;
 
-bool DXBitmapContext::makeContext(AlphaInfo alpha)
-{
+bool DXBitmapContext::makeContext(AlphaInfo alpha) {
     m_hasContext = m_buffer && m_width > 0 && m_height > 0 && std::uint64_t(m_rowBytes) >= std::uint64_t(m_width) * 4;
     m_alphaInfo = alpha;
     return m_hasContext;
 }
 
-std::shared_ptr<DXImage> DXBitmapContext::image() const
-{
+std::shared_ptr<DXImage> DXBitmapContext::image() const {
     if (!m_hasContext)
         return nullptr;
     DXBitmapImageRep::Format f;
@@ -97,8 +93,7 @@ std::shared_ptr<DXImage> DXBitmapContext::image() const
     return DXImage::imageWithRep(std::move(rep));
 }
 
-void DXBitmapContext::eraseToColor(const QColor& color)
-{
+void DXBitmapContext::eraseToColor(const QColor& color) {
     if (!m_hasContext)
         return;
     const QColor rgb = color.toRgb();
@@ -118,16 +113,14 @@ void DXBitmapContext::eraseToColor(const QColor& color)
     }
 }
 
-bool DXBitmapContext::savePNGFileAtPath(const QString& path) const
-{
+bool DXBitmapContext::savePNGFileAtPath(const QString& path) const {
     const auto snapshot = image();
     if (snapshot)
         snapshot->toQImage().save(path, "PNG");
     return QFile::exists(path);
 }
 
-void DXBitmapContext::colorCorrectWithRedFactor(double fR, double fG, double fB, double s, double gamma)
-{
+void DXBitmapContext::colorCorrectWithRedFactor(double fR, double fG, double fB, double s, double gamma) {
     if (fR == 1.0 && fG == 1.0 && fB == 1.0 && s == 1.0 && gamma == 1.0)
         return;
     const double k = 1.0 - s;
@@ -152,8 +145,7 @@ void DXBitmapContext::colorCorrectWithRedFactor(double fR, double fG, double fB,
     }
 }
 
-void DXBitmapContext::subSampleWithFactor(unsigned n)
-{
+void DXBitmapContext::subSampleWithFactor(unsigned n) {
     if (n < 1 || !m_buffer)
         return;
     const unsigned w = m_width / n, h = m_height / n;
@@ -171,8 +163,7 @@ void DXBitmapContext::subSampleWithFactor(unsigned n)
         DXLog("%s: Failed to create bitmap context...", "-[DXBitmapContext subSampleWithFactor:]");
 }
 
-void DXBitmapContext::fillAlphaWithValue(std::uint8_t value)
-{
+void DXBitmapContext::fillAlphaWithValue(std::uint8_t value) {
     const std::size_t units = std::size_t(m_rowBytes) * m_height / 4;
     for (std::size_t i = 0; i < units; ++i)
         m_buffer[4 * i] = value;
@@ -180,8 +171,7 @@ void DXBitmapContext::fillAlphaWithValue(std::uint8_t value)
 
 // Reflections move whole pixels, so they are done here as byte moves rather than through
 // the resampling engine.
-void DXBitmapContext::flipVertical()
-{
+void DXBitmapContext::flipVertical() {
     if (!m_buffer)
         return;
     const std::size_t bytes = std::size_t(m_width) * 4;
@@ -195,8 +185,7 @@ void DXBitmapContext::flipVertical()
     }
 }
 
-void DXBitmapContext::flipHorizotal()
-{
+void DXBitmapContext::flipHorizotal() {
     if (!m_buffer || m_width < 2)
         return;
     for (unsigned y = 0; y < m_height; ++y) {

@@ -12,8 +12,7 @@
 
 namespace {
 
-void rotateRGBAtoARGB(std::uint8_t* row, int width)
-{
+void rotateRGBAtoARGB(std::uint8_t* row, int width) {
     for (int x = 0; x < width; ++x) {
         std::uint8_t* p = row + 4 * x;
         const std::uint8_t a = p[3];
@@ -24,8 +23,7 @@ void rotateRGBAtoARGB(std::uint8_t* row, int width)
     }
 }
 
-void rotateARGBtoRGBA(std::uint8_t* row, int width)
-{
+void rotateARGBtoRGBA(std::uint8_t* row, int width) {
     for (int x = 0; x < width; ++x) {
         std::uint8_t* p = row + 4 * x;
         const std::uint8_t a = p[0];
@@ -38,20 +36,16 @@ void rotateARGBtoRGBA(std::uint8_t* row, int width)
 
 // Straight colour from premultiplied: rounded to nearest and clamped, since a damaged pixel
 // may carry a colour above its alpha.
-inline std::uint8_t unpremultiply(std::uint8_t c, std::uint8_t a)
-{
+inline std::uint8_t unpremultiply(std::uint8_t c, std::uint8_t a) {
     return std::uint8_t(std::min(255u, (unsigned(c) * 255u + a / 2u) / a));
 }
 
 } // namespace
 
 DXBitmapImageRep::DXBitmapImageRep(std::shared_ptr<std::uint8_t[]> data, const Format& format)
-    : m_data(std::move(data)), m_format(format), m_size(format.pixelsWide, format.pixelsHigh)
-{
-}
+    : m_data(std::move(data)), m_format(format), m_size(format.pixelsWide, format.pixelsHigh) {}
 
-bool DXBitmapImageRep::normalise(Format* f)
-{
+bool DXBitmapImageRep::normalise(Format* f) {
     if (f->pixelsWide <= 0 || f->pixelsHigh <= 0 || f->bitsPerSample <= 0 || f->samplesPerPixel <= 0)
         return false;
     if (f->bitsPerPixel <= 0)
@@ -64,8 +58,7 @@ bool DXBitmapImageRep::normalise(Format* f)
     return true;
 }
 
-std::shared_ptr<DXBitmapImageRep> DXBitmapImageRep::withFormat(const Format& format)
-{
+std::shared_ptr<DXBitmapImageRep> DXBitmapImageRep::withFormat(const Format& format) {
     Format f = format;
     if (!normalise(&f))
         return nullptr;
@@ -75,16 +68,14 @@ std::shared_ptr<DXBitmapImageRep> DXBitmapImageRep::withFormat(const Format& for
 }
 
 std::shared_ptr<DXBitmapImageRep> DXBitmapImageRep::wrappingData(std::shared_ptr<std::uint8_t[]> data,
-                                                                 const Format& format)
-{
+                                                                 const Format& format) {
     Format f = format;
     if (!data || !normalise(&f))
         return nullptr;
     return std::shared_ptr<DXBitmapImageRep>(new DXBitmapImageRep(std::move(data), f));
 }
 
-std::shared_ptr<DXBitmapImageRep> DXBitmapImageRep::fromQImage(const QImage& image, const QString& colorSpaceName)
-{
+std::shared_ptr<DXBitmapImageRep> DXBitmapImageRep::fromQImage(const QImage& image, const QString& colorSpaceName) {
     if (image.isNull())
         return nullptr;
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
@@ -101,8 +92,7 @@ std::shared_ptr<DXBitmapImageRep> DXBitmapImageRep::fromQImage(const QImage& ima
     return rep;
 }
 
-QImage DXBitmapImageRep::toQImage() const
-{
+QImage DXBitmapImageRep::toQImage() const {
     const Format& f = m_format;
     if (f.isPlanar || f.bitsPerSample != 8)
         return {};
@@ -117,8 +107,7 @@ QImage DXBitmapImageRep::toQImage() const
 }
 
 std::shared_ptr<DXBitmapImageRep> DXBitmapImageRep::imageRepForVImageOperations(QSizeF size,
-                                                                                const QString& colorSpaceName)
-{
+                                                                                const QString& colorSpaceName) {
     Format f;
     f.pixelsWide = int(size.width());
     f.pixelsHigh = int(size.height());
@@ -129,22 +118,19 @@ std::shared_ptr<DXBitmapImageRep> DXBitmapImageRep::imageRepForVImageOperations(
     return withFormat(f);
 }
 
-bool DXBitmapImageRep::isVImageCompatible() const
-{
+bool DXBitmapImageRep::isVImageCompatible() const {
     return !m_format.isPlanar && m_format.hasAlpha && m_format.bitsPerSample == 8 && m_format.samplesPerPixel == 4
-        && m_format.bitsPerPixel == 32;
+           && m_format.bitsPerPixel == 32;
 }
 
-DXVImageBuffer DXBitmapImageRep::vImageBuffer()
-{
+DXVImageBuffer DXBitmapImageRep::vImageBuffer() {
     if (!isVImageCompatible())
         return {};
     return {m_data.get(), std::size_t(m_format.pixelsHigh), std::size_t(m_format.pixelsWide),
             std::size_t(m_format.bytesPerRow)};
 }
 
-void DXBitmapImageRep::permuteInPlaceRGBAtoARGB(bool toARGB)
-{
+void DXBitmapImageRep::permuteInPlaceRGBAtoARGB(bool toARGB) {
     if (!isVImageCompatible())
         return;
     for (int y = 0; y < m_format.pixelsHigh; ++y) {
@@ -156,8 +142,7 @@ void DXBitmapImageRep::permuteInPlaceRGBAtoARGB(bool toARGB)
     }
 }
 
-std::unique_ptr<std::uint8_t[]> DXBitmapImageRep::create32BitDataAndPermuteRGBAtoARGB(bool toARGB) const
-{
+std::unique_ptr<std::uint8_t[]> DXBitmapImageRep::create32BitDataAndPermuteRGBAtoARGB(bool toARGB) const {
     const Format& f = m_format;
     if (f.isPlanar) {
         DXLog("get32BitDataFromBitmapImageRep: returning NULL due to isPlanar == YES");
@@ -213,8 +198,7 @@ std::unique_ptr<std::uint8_t[]> DXBitmapImageRep::create32BitDataAndPermuteRGBAt
     return out;
 }
 
-std::shared_ptr<DXImage> DXBitmapImageRep::scaledImageWithSize(QSizeF size, bool formatIsARGB) const
-{
+std::shared_ptr<DXImage> DXBitmapImageRep::scaledImageWithSize(QSizeF size, bool formatIsARGB) const {
     if (!isVImageCompatible())
         return nullptr;
     auto target = imageRepForVImageOperations(QSizeF(std::floor(size.width()), std::floor(size.height())),

@@ -1,6 +1,3 @@
 #include "DXComponentIsThreadSafe.h"
 
-bool DXComponentIsThreadSafe(std::uint32_t, std::uint32_t)
-{
-    return true;
-}
+bool DXComponentIsThreadSafe(std::uint32_t, std::uint32_t) { return true; }

@@ -5,16 +5,14 @@
 #include <cmath>
 #include <cstring>
 
-std::shared_ptr<DXImage> DXImage::imageWithQImage(const QImage& image)
-{
+std::shared_ptr<DXImage> DXImage::imageWithQImage(const QImage& image) {
     auto rep = DXBitmapImageRep::fromQImage(image);
     if (!rep)
         return nullptr;
     return imageWithRep(std::move(rep));
 }
 
-std::shared_ptr<DXImage> DXImage::imageWithRep(std::shared_ptr<DXBitmapImageRep> rep)
-{
+std::shared_ptr<DXImage> DXImage::imageWithRep(std::shared_ptr<DXBitmapImageRep> rep) {
     if (!rep)
         return nullptr;
     auto image = std::make_shared<DXImage>(QSizeF(rep->pixelsWide(), rep->pixelsHigh()));
@@ -22,8 +20,7 @@ std::shared_ptr<DXImage> DXImage::imageWithRep(std::shared_ptr<DXBitmapImageRep>
     return image;
 }
 
-std::shared_ptr<DXBitmapImageRep> DXImage::biggestImageRepConsideringBitmapRepsOnly(bool) const
-{
+std::shared_ptr<DXBitmapImageRep> DXImage::biggestImageRepConsideringBitmapRepsOnly(bool) const {
     std::shared_ptr<DXBitmapImageRep> best;
     qint64 bestPixels = -1;
     for (const auto& rep : m_reps) {
@@ -36,19 +33,16 @@ std::shared_ptr<DXBitmapImageRep> DXImage::biggestImageRepConsideringBitmapRepsO
     return best;
 }
 
-std::shared_ptr<DXBitmapImageRep> DXImage::biggestBitmapImageRep() const
-{
+std::shared_ptr<DXBitmapImageRep> DXImage::biggestBitmapImageRep() const {
     return biggestImageRepConsideringBitmapRepsOnly(true);
 }
 
-QSize DXImage::pixelSize() const
-{
+QSize DXImage::pixelSize() const {
     const auto rep = biggestImageRepConsideringBitmapRepsOnly(false);
     return rep ? QSize(rep->pixelsWide(), rep->pixelsHigh()) : QSize(0, 0);
 }
 
-double DXImage::pixelAspectRatio() const
-{
+double DXImage::pixelAspectRatio() const {
     const auto rep = biggestImageRepConsideringBitmapRepsOnly(false);
     if (!rep || rep->size().width() <= 0 || rep->size().height() <= 0)
         return 1.0;
@@ -57,14 +51,12 @@ double DXImage::pixelAspectRatio() const
     return horizontal > 0 ? vertical / horizontal : 1.0;
 }
 
-QImage DXImage::toQImage() const
-{
+QImage DXImage::toQImage() const {
     const auto rep = biggestBitmapImageRep();
     return rep ? rep->toQImage() : QImage();
 }
 
-std::shared_ptr<DXImage> DXImage::croppedImageFromRect(QRectF rect) const
-{
+std::shared_ptr<DXImage> DXImage::croppedImageFromRect(QRectF rect) const {
     QImage drawn = toQImage();
     if (drawn.isNull() || rect.width() < 1 || rect.height() < 1)
         return nullptr;
@@ -83,15 +75,15 @@ std::shared_ptr<DXImage> DXImage::croppedImageFromRect(QRectF rect) const
     return image;
 }
 
-std::shared_ptr<DXBitmapImageRep> DXImage::create32BitNSBitmapImageRepAndPrepareForVImageOperations(bool toARGB) const
-{
+std::shared_ptr<DXBitmapImageRep> DXImage::create32BitNSBitmapImageRepAndPrepareForVImageOperations(bool toARGB) const {
     const auto biggest = biggestImageRepConsideringBitmapRepsOnly(false);
     if (!biggest)
         return nullptr;
     // Redrawn at its pixel size: any representation becomes 8-bit R,G,B,A premultiplied.
     std::shared_ptr<DXBitmapImageRep> drawn = biggest;
     const auto& f = biggest->format();
-    const bool chunky8 = !f.isPlanar && f.bitsPerSample == 8
+    const bool chunky8 =
+        !f.isPlanar && f.bitsPerSample == 8
         && ((f.samplesPerPixel == 4 && f.bitsPerPixel == 32) || (f.samplesPerPixel == 3 && f.bitsPerPixel == 24));
     if (!chunky8)
         drawn = DXBitmapImageRep::fromQImage(biggest->toQImage(), f.colorSpaceName);
@@ -109,8 +101,7 @@ std::shared_ptr<DXBitmapImageRep> DXImage::create32BitNSBitmapImageRepAndPrepare
     return DXBitmapImageRep::wrappingData(std::shared_ptr<std::uint8_t[]>(block.release()), out);
 }
 
-std::shared_ptr<DXImage> DXImage::scaledImageWithSize(QSizeF size) const
-{
+std::shared_ptr<DXImage> DXImage::scaledImageWithSize(QSizeF size) const {
     const QSizeF target(std::floor(size.width()), std::floor(size.height()));
     const auto argb = create32BitNSBitmapImageRepAndPrepareForVImageOperations(true);
     if (!argb)
@@ -118,8 +109,7 @@ std::shared_ptr<DXImage> DXImage::scaledImageWithSize(QSizeF size) const
     return argb->scaledImageWithSize(target, true);
 }
 
-std::shared_ptr<DXImage> DXImage::scaledAndCroppedImageWithSize(QSizeF size, bool centered) const
-{
+std::shared_ptr<DXImage> DXImage::scaledAndCroppedImageWithSize(QSizeF size, bool centered) const {
     const auto biggest = biggestImageRepConsideringBitmapRepsOnly(false);
     if (!biggest)
         return nullptr;

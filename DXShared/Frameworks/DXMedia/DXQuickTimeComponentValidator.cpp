@@ -27,30 +27,41 @@ QStringList DXQuickTimeComponentValidator::defaultSearchFolders() {
 const QList<DXQuickTimeComponentValidator::KnownComponent>& DXQuickTimeComponentValidator::knownComponents() {
     // Vendor addresses are configuration: the vendors' home pages.
     static const QList<KnownComponent> table = {
-        {QStringLiteral("com.allocinit.CamTwistQTC"), QStringLiteral("2.4"), QUrl(QStringLiteral("https://allocinit.com/")), {}},
+        {QStringLiteral("com.allocinit.CamTwistQTC"),
+         QStringLiteral("2.4"),
+         QUrl(QStringLiteral("https://allocinit.com/")),
+         {}},
         // The independent author's USB video-capture viewer; its addresses are placeholders to
         // be configured.
         {QStringLiteral("org.independent.USBVideoViewer"), QStringLiteral("0.5.5a"),
          QUrl(QStringLiteral("https://example.org/usbvideoviewer/download")),
          QUrl(QStringLiteral("https://example.org/usbvideoviewer/contact"))},
-        {QStringLiteral("com.DivXInc.DivXCodec"), QStringLiteral("6.8.3.5"), QUrl(QStringLiteral("https://www.divx.com/")),
-         QUrl(QStringLiteral("https://www.divx.com/support"))},
-        {QStringLiteral("com.DivXInc.DivXDecoder"), QStringLiteral("6.8.4"), QUrl(QStringLiteral("https://www.divx.com/")),
-         QUrl(QStringLiteral("https://www.divx.com/support"))},
-        {QStringLiteral("org.perian.Perian"), QStringLiteral("1.2.3"), QUrl(QStringLiteral("https://www.perian.org/")), {}},
-        {QStringLiteral("net.telestream.wmv.import"), QStringLiteral("2.4.4.2"), QUrl(QStringLiteral("https://www.telestream.net/")),
+        {QStringLiteral("com.DivXInc.DivXCodec"), QStringLiteral("6.8.3.5"),
+         QUrl(QStringLiteral("https://www.divx.com/")), QUrl(QStringLiteral("https://www.divx.com/support"))},
+        {QStringLiteral("com.DivXInc.DivXDecoder"), QStringLiteral("6.8.4"),
+         QUrl(QStringLiteral("https://www.divx.com/")), QUrl(QStringLiteral("https://www.divx.com/support"))},
+        {QStringLiteral("org.perian.Perian"),
+         QStringLiteral("1.2.3"),
+         QUrl(QStringLiteral("https://www.perian.org/")),
+         {}},
+        {QStringLiteral("net.telestream.wmv.import"), QStringLiteral("2.4.4.2"),
+         QUrl(QStringLiteral("https://www.telestream.net/")),
          QUrl(QStringLiteral("https://www.telestream.net/telestream-support/"))},
-        {QStringLiteral("net.telestream.wmv.export"), QStringLiteral("2.4.4.2"), QUrl(QStringLiteral("https://www.telestream.net/")),
+        {QStringLiteral("net.telestream.wmv.export"), QStringLiteral("2.4.4.2"),
+         QUrl(QStringLiteral("https://www.telestream.net/")),
          QUrl(QStringLiteral("https://www.telestream.net/telestream-support/"))},
-        {QStringLiteral("net.telestream.wmv.advanced"), QStringLiteral("2.4.4.2"), QUrl(QStringLiteral("https://www.telestream.net/")),
+        {QStringLiteral("net.telestream.wmv.advanced"), QStringLiteral("2.4.4.2"),
+         QUrl(QStringLiteral("https://www.telestream.net/")),
          QUrl(QStringLiteral("https://www.telestream.net/telestream-support/"))},
         {QStringLiteral("com.3ivx.qtexporter"), QStringLiteral("505.1"), QUrl(QStringLiteral("https://www.3ivx.com/")),
          QUrl(QStringLiteral("https://www.3ivx.com/support/"))},
         {QStringLiteral("com.3ivx.videocodec"), QStringLiteral("505.1"), QUrl(QStringLiteral("https://www.3ivx.com/")),
          QUrl(QStringLiteral("https://www.3ivx.com/support/"))},
-        {QStringLiteral("tw.com.sonix.webcam.sn9c201"), QStringLiteral("1.03.0004"), QUrl(QStringLiteral("https://www.sonix.com.tw/")),
-         QUrl(QStringLiteral("https://www.sonix.com.tw/contact"))},
-        {QStringLiteral("com.echofx.igrabber.component.digitizer"), QStringLiteral("1.4.9"), {},
+        {QStringLiteral("tw.com.sonix.webcam.sn9c201"), QStringLiteral("1.03.0004"),
+         QUrl(QStringLiteral("https://www.sonix.com.tw/")), QUrl(QStringLiteral("https://www.sonix.com.tw/contact"))},
+        {QStringLiteral("com.echofx.igrabber.component.digitizer"),
+         QStringLiteral("1.4.9"),
+         {},
          QUrl(QStringLiteral("https://www.echofx.com/contact"))},
     };
     return table;
@@ -62,9 +73,11 @@ DXQuickTimeComponent DXQuickTimeComponentValidator::componentFor(const QUrl& url
         return DXQuickTimeComponent(url, name, identifier, version, true, true);
     }
     DXQuickTimeComponent component(url, name, identifier, version, true, false);
-    if (identifier.isEmpty()) return component;
+    if (identifier.isEmpty())
+        return component;
     for (const KnownComponent& known : knownComponents()) {
-        if (known.identifier != identifier) continue;
+        if (known.identifier != identifier)
+            continue;
         if (DXVersionCompare::compareVersion(version, known.minimumVersion) < 0) {
             component.setIsValid(false);
             component.setVendorUpdateURL(known.updateURL);
@@ -79,7 +92,8 @@ QStringList DXQuickTimeComponentValidator::traverseQuickTimeComponentsUsingBlock
     QStringList names;
     for (const QString& folder : m_folders) {
         const QFileInfo folderInfo(folder);
-        if (!folderInfo.exists()) continue; // a missing folder is normal
+        if (!folderInfo.exists())
+            continue; // a missing folder is normal
         QDir dir(folder);
         if (!folderInfo.isDir() || !folderInfo.isReadable()) {
             DXLog(QStringLiteral("Error Opening QuickTime folder %@\n%@"), folder,
@@ -102,10 +116,12 @@ QStringList DXQuickTimeComponentValidator::traverseQuickTimeComponentsUsingBlock
                     identifier = info.value(QStringLiteral("CFBundleIdentifier")).toString();
                     version = info.value(QStringLiteral("CFBundleVersion")).toString();
                     name = info.value(QStringLiteral("CFBundleName")).toString();
-                    if (name.isEmpty()) name = info.value(QStringLiteral("CFBundleExecutable")).toString();
+                    if (name.isEmpty())
+                        name = info.value(QStringLiteral("CFBundleExecutable")).toString();
                 }
             }
-            if (block) block(QUrl::fromLocalFile(path), name, identifier, version);
+            if (block)
+                block(QUrl::fromLocalFile(path), name, identifier, version);
             names << item;
         }
     }
@@ -127,9 +143,11 @@ void DXQuickTimeComponentValidator::validateQuickTimeComponents(const Validation
     QList<QUrl> updatePages;
     QStringList signature;
     for (const DXQuickTimeComponent& component : allQuickTimeComponents()) {
-        if (component.isValid()) continue;
+        if (component.isValid())
+            continue;
         invalid << component.URL();
-        if (!component.vendorUpdateURL().isEmpty()) updatePages << component.vendorUpdateURL();
+        if (!component.vendorUpdateURL().isEmpty())
+            updatePages << component.vendorUpdateURL();
         signature << component.CFBundleIdentifier() + QLatin1Char(' ') + component.CFBundleVersion();
     }
     signature.sort();
@@ -141,5 +159,6 @@ void DXQuickTimeComponentValidator::validateQuickTimeComponents(const Validation
     if (sDomainLevel[127] >= 2) {
         DXLog(QStringLiteral("%s - %ld components not valid"), __func__, static_cast<long>(invalid.size()));
     }
-    if (handler) handler(invalid.isEmpty(), showAgain, invalid, updatePages);
+    if (handler)
+        handler(invalid.isEmpty(), showAgain, invalid, updatePages);
 }

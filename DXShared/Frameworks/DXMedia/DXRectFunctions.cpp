@@ -6,8 +6,7 @@ namespace {
 
 // Fitted size of (w, h) inside (W, H): the height at full target width, rounded; when that is
 // too tall, the width at full target height instead.
-bool fittedSize(float w, float h, float W, float H, float* fw, float* fh)
-{
+bool fittedSize(float w, float h, float W, float H, float* fw, float* fh) {
     if (!(w > 0.0f) || !(h > 0.0f))
         return false;
     const float t = std::roundf(W / w * h);
@@ -21,8 +20,7 @@ bool fittedSize(float w, float h, float W, float H, float* fw, float* fh)
     return true;
 }
 
-QRectF fit(QSizeF size, QRectF target, bool centered, bool integral)
-{
+QRectF fit(QSizeF size, QRectF target, bool centered, bool integral) {
     const float W = float(target.width()), H = float(target.height());
     const float ox = float(target.x()), oy = float(target.y());
     float fw = 0, fh = 0;
@@ -42,23 +40,19 @@ QRectF fit(QSizeF size, QRectF target, bool centered, bool integral)
 
 } // namespace
 
-QRectF DXNSRectBySizeFittingSize(QSizeF size, QSizeF target, bool centered)
-{
+QRectF DXNSRectBySizeFittingSize(QSizeF size, QSizeF target, bool centered) {
     return fit(size, QRectF(QPointF(0, 0), target), centered, true);
 }
 
-QRectF DXNSRectByRectFittingInRect(QRectF rect, QRectF target, bool centered)
-{
+QRectF DXNSRectByRectFittingInRect(QRectF rect, QRectF target, bool centered) {
     return fit(rect.size(), target, centered, true);
 }
 
-QRectF DXNSRectByRectFittingNonIntegralInRect(QRectF rect, QRectF target, bool centered)
-{
+QRectF DXNSRectByRectFittingNonIntegralInRect(QRectF rect, QRectF target, bool centered) {
     return fit(rect.size(), target, centered, false);
 }
 
-QRectF DXNSRectBySizeCoveringSize(QSizeF size, QSizeF target, bool centered)
-{
+QRectF DXNSRectBySizeCoveringSize(QSizeF size, QSizeF target, bool centered) {
     const int W = int(target.width()), H = int(target.height());
     const int w = int(size.width()), h = int(size.height());
     if (w <= 0 || h <= 0)

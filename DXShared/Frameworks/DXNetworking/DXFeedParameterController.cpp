@@ -75,13 +75,17 @@ QString preferredLanguage() {
 DXFeedParameterController::DXFeedParameterController() = default;
 
 QStringList DXFeedParameterController::profileDictKeys() const {
-    return {QStringLiteral("key"), QStringLiteral("displayKey"), QStringLiteral("value"), QStringLiteral("displayValue")};
+    return {QStringLiteral("key"), QStringLiteral("displayKey"), QStringLiteral("value"),
+            QStringLiteral("displayValue")};
 }
 
 QVariantMap DXFeedParameterController::parameter(const QString& key, const QString& displayKey, const QVariant& value,
                                                  const QVariant& displayValue) const {
     const QStringList keys = profileDictKeys();
-    return {{keys[0], key}, {keys[1], displayKey}, {keys[2], value}, {keys[3], displayValue.isValid() ? displayValue : value}};
+    return {{keys[0], key},
+            {keys[1], displayKey},
+            {keys[2], value},
+            {keys[3], displayValue.isValid() ? displayValue : value}};
 }
 
 DXFeedType DXFeedParameterController::buildFeedType() {
@@ -96,7 +100,8 @@ DXFeedType DXFeedParameterController::buildFeedType() {
 
 QVariantMap DXFeedParameterController::feedTypeDescription() const {
     DXFeedType type = buildFeedType();
-    if (type == DXFeedTypeFinal && platform::UserDefaults::standardUserDefaults().boolForKey(DXSoftwareUpdateBetaVersionKey)) {
+    if (type == DXFeedTypeFinal
+        && platform::UserDefaults::standardUserDefaults().boolForKey(DXSoftwareUpdateBetaVersionKey)) {
         type = DXFeedTypeBeta;
     }
     const QString text = type == DXFeedTypeSeeding ? QStringLiteral("Seeding version")
@@ -105,7 +110,8 @@ QVariantMap DXFeedParameterController::feedTypeDescription() const {
     return parameter(QStringLiteral("feedtype"), QStringLiteral("Application Type"), int(type), text);
 }
 
-QVariantMap DXFeedParameterController::dictFromArray(const QVariantList& array, const QString& key, const QVariant& value) {
+QVariantMap DXFeedParameterController::dictFromArray(const QVariantList& array, const QString& key,
+                                                     const QVariant& value) {
     for (const QVariant& element : array) {
         const QVariantMap dictionary = element.toMap();
         if (dictionary.contains(key) && dictionary.value(key) == value) {
@@ -144,7 +150,8 @@ QVariantList DXFeedParameterController::feedParametersForUpdater(const QObject* 
         return parameters;
     }
 
-    add(parameter(QStringLiteral("qtVersion"), QStringLiteral("QuickTime Version"), DXSystemProfiler::quickTimeVersionString()));
+    add(parameter(QStringLiteral("qtVersion"), QStringLiteral("QuickTime Version"),
+                  DXSystemProfiler::quickTimeVersionString()));
     add(parameter(QStringLiteral("ID"), QStringLiteral("UUID"), computerIdentifier()));
 
     const QVariantList profile = systemProfile().value_or(QVariantList());
@@ -155,7 +162,8 @@ QVariantList DXFeedParameterController::feedParametersForUpdater(const QObject* 
             add(parameter(QStringLiteral("totalCores"), QStringLiteral("CPU Cores (total)"),
                           QString::number(processors.toLongLong())));
         }
-        add(parameter(QStringLiteral("busSpeed"), QStringLiteral("Bus Speed"), hardware.value(QStringLiteral("bus_speed"))));
+        add(parameter(QStringLiteral("busSpeed"), QStringLiteral("Bus Speed"),
+                      hardware.value(QStringLiteral("bus_speed"))));
     }
 
     const QVariantMap displaysReport =
@@ -163,8 +171,10 @@ QVariantList DXFeedParameterController::feedParametersForUpdater(const QObject* 
     const QVariantList cards = displaysReport.value(QStringLiteral("_items")).toList();
     for (qsizetype g = 0; g < cards.size(); ++g) {
         const QVariantMap card = cards[g].toMap();
-        add(parameter(QStringLiteral("gpu%1Model").arg(g), QStringLiteral("Graphics Card"), card.value(QStringLiteral("sppci_model"))));
-        add(parameter(QStringLiteral("gpu%1VRAM").arg(g), QStringLiteral("Video RAM"), card.value(QStringLiteral("spdisplays_vram"))));
+        add(parameter(QStringLiteral("gpu%1Model").arg(g), QStringLiteral("Graphics Card"),
+                      card.value(QStringLiteral("sppci_model"))));
+        add(parameter(QStringLiteral("gpu%1VRAM").arg(g), QStringLiteral("Video RAM"),
+                      card.value(QStringLiteral("spdisplays_vram"))));
         const QVariantList displays = card.value(QStringLiteral("spdisplays_ndrvs")).toList();
         for (qsizetype d = 0; d < displays.size(); ++d) {
             const QVariantMap display = displays[d].toMap();
@@ -177,7 +187,8 @@ QVariantList DXFeedParameterController::feedParametersForUpdater(const QObject* 
     return parameters;
 }
 
-void DXFeedParameterController::setSystemProfileProviderForTesting(std::function<std::optional<QVariantList>()> provider) {
+void DXFeedParameterController::setSystemProfileProviderForTesting(
+    std::function<std::optional<QVariantList>()> provider) {
     std::lock_guard lock(gTestingMutex);
     gProfileProvider = std::move(provider);
 }

@@ -76,9 +76,7 @@ QUrl acceptableLink(const QString& text) {
     return QUrl();
 }
 
-bool isText(const QVariant& value) {
-    return value.typeId() == QMetaType::QString;
-}
+bool isText(const QVariant& value) { return value.typeId() == QMetaType::QString; }
 
 bool hasExpectedKind(const QVariant& value, ValueKind kind) {
     switch (kind) {
@@ -87,8 +85,8 @@ bool hasExpectedKind(const QVariant& value, ValueKind kind) {
     case ValueKind::Text:
         return isText(value);
     case ValueKind::VersionNumber:
-        return isText(value) || value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::ULongLong ||
-               value.typeId() == QMetaType::Double;
+        return isText(value) || value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::ULongLong
+               || value.typeId() == QMetaType::Double;
     case ValueKind::Date:
         return isText(value) || value.typeId() == QMetaType::QDateTime;
     }
@@ -130,9 +128,10 @@ DXOnlineDefaults::Configuration DXOnlineDefaults::Configuration::standard() {
     configuration.version = InfoPlist::bundleVersion();
     const QString server = platform::UserDefaults::standardUserDefaults().stringForKey(DXOnlineDefaultsServerKey);
     configuration.server = QUrl(server.isEmpty() ? DXOnlineDefaultsDefaultServer : server);
-    configuration.cacheFolder = platform::StandardPaths::applicationSupportDirectory() + QLatin1Char('/') + kCompanyName +
-                                QLatin1Char('/') + configuration.name;
-    configuration.fallbackPath = platform::Bundle::mainBundle()->pathForResource(configuration.name, QStringLiteral("xml"));
+    configuration.cacheFolder = platform::StandardPaths::applicationSupportDirectory() + QLatin1Char('/') + kCompanyName
+                                + QLatin1Char('/') + configuration.name;
+    configuration.fallbackPath =
+        platform::Bundle::mainBundle()->pathForResource(configuration.name, QStringLiteral("xml"));
     return configuration;
 }
 
@@ -154,9 +153,7 @@ DXOnlineDefaults& DXOnlineDefaults::sharedOnlineDefaults() {
 }
 
 DXOnlineDefaults::DXOnlineDefaults(Configuration configuration, QObject* parent)
-    : QObject(parent),
-      m_configuration(std::move(configuration)),
-      m_retryDelay(m_configuration.firstRetryDelay),
+    : QObject(parent), m_configuration(std::move(configuration)), m_retryDelay(m_configuration.firstRetryDelay),
       m_downloadQueue(std::make_unique<platform::DispatchQueue>(QStringLiteral("DXOnlineDefaults.download"))) {
     // The folder exists from the start: other parts keep their files beside the cache.
     ensureCacheFolder();
@@ -189,9 +186,7 @@ QUrl DXOnlineDefaults::connectionURL() const {
     return m_connectionURL;
 }
 
-QString DXOnlineDefaults::connectedHost() const {
-    return connectionURL().host();
-}
+QString DXOnlineDefaults::connectedHost() const { return connectionURL().host(); }
 
 QVariant DXOnlineDefaults::objectForKey(const QString& key) const {
     std::lock_guard lock(m_mutex);
@@ -212,9 +207,7 @@ QUrl DXOnlineDefaults::URLForKey(const QString& key) const {
     return isText(value) ? acceptableLink(value.toString()) : QUrl();
 }
 
-QString DXOnlineDefaults::currentUserLocale() {
-    return QLocale::system().name();
-}
+QString DXOnlineDefaults::currentUserLocale() { return QLocale::system().name(); }
 
 void DXOnlineDefaults::openURLForKey(const QString& key) const {
     const QUrl url = URLForKey(key);
@@ -312,8 +305,9 @@ QUrl DXOnlineDefaults::requestURL() const {
     }
     const QString name = QString::fromLatin1(QUrl::toPercentEncoding(m_configuration.name));
     const QString version = QString::fromLatin1(QUrl::toPercentEncoding(m_configuration.version));
-    return QUrl::fromEncoded(QStringLiteral("%1/%2.%3?Version=%4").arg(base, name, QStringLiteral("xml"), version).toLatin1(),
-                             QUrl::StrictMode);
+    return QUrl::fromEncoded(
+        QStringLiteral("%1/%2.%3?Version=%4").arg(base, name, QStringLiteral("xml"), version).toLatin1(),
+        QUrl::StrictMode);
 }
 
 void DXOnlineDefaults::loadDefaultsDictFromURL(const QString& address) {
@@ -432,7 +426,8 @@ bool DXOnlineDefaults::replaceOnlineDefaultsInBundle() {
         return false;
     }
     platform::Error error;
-    const bool written = platform::PropertyList::writeToFile(server, cachePath(), platform::PropertyList::Format::Xml, &error);
+    const bool written =
+        platform::PropertyList::writeToFile(server, cachePath(), platform::PropertyList::Format::Xml, &error);
     if (!written && sDomainLevel[127] >= 1) {
         DXLog(QStringLiteral("%s - Writing %@ failed: %@"), __func__, cachePath(), error);
     }
@@ -442,9 +437,7 @@ bool DXOnlineDefaults::replaceOnlineDefaultsInBundle() {
     return written;
 }
 
-void DXOnlineDefaults::waitUntilIdle() {
-    m_downloadQueue->waitUntilIdle();
-}
+void DXOnlineDefaults::waitUntilIdle() { m_downloadQueue->waitUntilIdle(); }
 
 bool DXOnlineDefaults::waitForFirstLoad(std::chrono::milliseconds timeout) {
     std::unique_lock lock(m_mutex);

@@ -47,9 +47,9 @@ std::optional<DXHTTPResponse> DXSynchronousRequest::send(const QByteArray& metho
     }
     const QUrl url = request.url();
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
-        platform::setError(error, platform::Error::withDescription(DXURLErrorDomain, DXURLErrorBadURL,
-                                                                   QStringLiteral("The URL is not valid: %1")
-                                                                       .arg(url.toDisplayString())));
+        platform::setError(error, platform::Error::withDescription(
+                                      DXURLErrorDomain, DXURLErrorBadURL,
+                                      QStringLiteral("The URL is not valid: %1").arg(url.toDisplayString())));
         return std::nullopt;
     }
 
@@ -84,8 +84,8 @@ std::optional<DXHTTPResponse> DXSynchronousRequest::send(const QByteArray& metho
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int replyError = reply->error();
     // Errors 201-299 and 401-499 only restate an HTTP status; the others mean no full reply.
-    const bool transportFailed = replyError != QNetworkReply::NoError && !(replyError >= 201 && replyError <= 299) &&
-                                 !(replyError >= 401 && replyError <= 499);
+    const bool transportFailed = replyError != QNetworkReply::NoError && !(replyError >= 201 && replyError <= 299)
+                                 && !(replyError >= 401 && replyError <= 499);
     if (!timedOut && status.isValid() && !transportFailed) {
         // A status means the server answered; an error status is still its answer.
         DXHTTPResponse response;

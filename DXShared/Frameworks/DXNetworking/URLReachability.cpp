@@ -20,7 +20,7 @@ struct AddrInfoFree {
 };
 
 std::vector<sockaddr_storage> resolve(const QString& host) {
-    addrinfo hints {};
+    addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* raw = nullptr;
@@ -30,7 +30,7 @@ std::vector<sockaddr_storage> resolve(const QString& host) {
     std::unique_ptr<addrinfo, AddrInfoFree> list(raw);
     std::vector<sockaddr_storage> addresses;
     for (addrinfo* a = list.get(); a; a = a->ai_next) {
-        sockaddr_storage storage {};
+        sockaddr_storage storage{};
         memcpy(&storage, a->ai_addr, std::min<size_t>(a->ai_addrlen, sizeof storage));
         addresses.push_back(storage);
     }

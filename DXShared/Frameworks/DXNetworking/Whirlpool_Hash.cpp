@@ -19,9 +19,7 @@ void initialiseGcrypt() {
     });
 }
 
-QString upperHex(const QByteArray& bytes) {
-    return QString::fromLatin1(bytes.toHex().toUpper());
-}
+QString upperHex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex().toUpper()); }
 
 } // namespace
 
@@ -34,9 +32,7 @@ QByteArray whirlpoolDigest(const QByteArray& bytes) {
     return digest;
 }
 
-QString whirlpoolHash(const QString& text) {
-    return upperHex(whirlpoolDigest(text.toUtf8()));
-}
+QString whirlpoolHash(const QString& text) { return upperHex(whirlpoolDigest(text.toUtf8())); }
 
 QString keyedWhirlpoolHash(const QByteArray& key, const QByteArray& message) {
     initialiseGcrypt();

@@ -2,6 +2,4 @@
 
 #include "DXPTPObjectInfo.h"
 
-qint64 DXICCameraFile::fileSize() const {
-    return objectInfo() ? qint64(objectInfo()->objectCompressedSize()) : 0;
-}
+qint64 DXICCameraFile::fileSize() const { return objectInfo() ? qint64(objectInfo()->objectCompressedSize()) : 0; }

@@ -15,13 +15,9 @@ DXICCameraItem::DXICCameraItem(std::shared_ptr<DXPTPObjectInfo> objectInfo, uint
 
 DXICCameraItem::~DXICCameraItem() = default;
 
-platform::CameraFolder* DXICCameraItem::parentFolder() const {
-    return m_compositeParent;
-}
+platform::CameraFolder* DXICCameraItem::parentFolder() const { return m_compositeParent; }
 
-QString DXICCameraItem::name() const {
-    return m_objectInfo ? m_objectInfo->filename() : QString();
-}
+QString DXICCameraItem::name() const { return m_objectInfo ? m_objectInfo->filename() : QString(); }
 
 platform::CameraItem::Kind DXICCameraItem::kindForObjectFormat(uint16_t format) {
     if (format == 0x3000) {
@@ -54,9 +50,7 @@ QString DXICCameraItem::fileSystemPath() const {
     return path + name();
 }
 
-bool DXICCameraItem::isLocked() const {
-    return m_objectInfo && m_objectInfo->protectionStatus() != 0;
-}
+bool DXICCameraItem::isLocked() const { return m_objectInfo && m_objectInfo->protectionStatus() != 0; }
 
 bool DXICCameraItem::isRaw() const {
     if (QFileInfo(fileSystemPath()).suffix() == QLatin1String("NEF")) {
@@ -74,8 +68,8 @@ QDateTime DXICCameraItem::modificationDate() const {
 }
 
 QDateTime DXICCameraItem::dateFromPTPDateTime(const QString& text) {
-    static const QRegularExpression form(QStringLiteral(
-        R"(^(\d{4})(\d{2})(\d{2})T(\d{2})(\d{2})(\d{2})(?:\.(\d))?(Z|[+-]\d{2}:?\d{2})?$)"));
+    static const QRegularExpression form(
+        QStringLiteral(R"(^(\d{4})(\d{2})(\d{2})T(\d{2})(\d{2})(\d{2})(?:\.(\d))?(Z|[+-]\d{2}:?\d{2})?$)"));
     const QRegularExpressionMatch m = form.match(text.trimmed());
     if (!m.hasMatch()) {
         return QDateTime();
@@ -143,7 +137,8 @@ void addDescendants(const QList<std::shared_ptr<DXPTPObjectInfo>>& infos, DXICCa
 
 } // namespace
 
-std::shared_ptr<DXICCameraFolder> DXICCameraItem::compositeFromObjectInfos(const QList<std::shared_ptr<DXPTPObjectInfo>>& infos) {
+std::shared_ptr<DXICCameraFolder>
+DXICCameraItem::compositeFromObjectInfos(const QList<std::shared_ptr<DXPTPObjectInfo>>& infos) {
     QList<std::shared_ptr<DXPTPObjectInfo>> rest = infos;
     for (qsizetype i = 0; i < rest.size(); ++i) {
         if (rest[i] && rest[i]->parentObject() == 0) {
@@ -157,7 +152,8 @@ std::shared_ptr<DXICCameraFolder> DXICCameraItem::compositeFromObjectInfos(const
     return nullptr;
 }
 
-void DXICCameraItem::compositeFromObjectInfos(const QList<std::shared_ptr<DXPTPObjectInfo>>& infos, DXICCameraFolder* folder) {
+void DXICCameraItem::compositeFromObjectInfos(const QList<std::shared_ptr<DXPTPObjectInfo>>& infos,
+                                              DXICCameraFolder* folder) {
     if (!folder) {
         return;
     }

@@ -25,9 +25,11 @@ public:
     // handle enters the tree at most once and folders nest at most kMaximumFolderDepth deep,
     // so a camera that lists duplicate or circular handles cannot send us into endless
     // recursion.
-    static std::shared_ptr<DXICCameraFolder> compositeFromObjectInfos(const QList<std::shared_ptr<DXPTPObjectInfo>>& infos);
+    static std::shared_ptr<DXICCameraFolder>
+    compositeFromObjectInfos(const QList<std::shared_ptr<DXPTPObjectInfo>>& infos);
     // Adds the folder's descendants found in `infos`.
-    static void compositeFromObjectInfos(const QList<std::shared_ptr<DXPTPObjectInfo>>& infos, DXICCameraFolder* folder);
+    static void compositeFromObjectInfos(const QList<std::shared_ptr<DXPTPObjectInfo>>& infos,
+                                         DXICCameraFolder* folder);
 
     static constexpr int kMaximumFolderDepth = 64;
 

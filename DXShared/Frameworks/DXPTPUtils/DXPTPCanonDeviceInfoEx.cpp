@@ -22,9 +22,12 @@ void DXPTPCanonDeviceInfoEx::parse() {
 QString DXPTPCanonDeviceInfoEx::summaryString() const {
     QString text;
     text += PTPString::stringFromArray(m_supportedEvents, QStringLiteral("Events supported"),
-                                       &DXPTPCodeConverter::converterForEventCodes(), deviceInfo().get()) + QStringLiteral("\n");
+                                       &DXPTPCodeConverter::converterForEventCodes(), deviceInfo().get())
+            + QStringLiteral("\n");
     text += PTPString::stringFromArray(m_supportedDeviceProperties, QStringLiteral("Properties supported"),
-                                       &DXPTPCodeConverter::converterForPropertyCodes(), deviceInfo().get()) + QStringLiteral("\n");
-    text += PTPString::stringFromArray(m_supportedCaptureFormats, QStringLiteral("Capture Formats supported")) + QStringLiteral("\n");
+                                       &DXPTPCodeConverter::converterForPropertyCodes(), deviceInfo().get())
+            + QStringLiteral("\n");
+    text += PTPString::stringFromArray(m_supportedCaptureFormats, QStringLiteral("Capture Formats supported"))
+            + QStringLiteral("\n");
     return text;
 }

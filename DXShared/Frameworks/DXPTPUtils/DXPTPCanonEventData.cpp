@@ -65,9 +65,7 @@ std::optional<QVariantList> listForm(const QByteArray& payload) {
     return entries;
 }
 
-QString hex8(uint32_t value) {
-    return QStringLiteral("%1").arg(value, 8, 16, QChar('0'));
-}
+QString hex8(uint32_t value) { return QStringLiteral("%1").arg(value, 8, 16, QChar('0')); }
 
 } // namespace
 

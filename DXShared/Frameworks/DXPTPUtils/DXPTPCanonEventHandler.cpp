@@ -9,12 +9,11 @@ namespace {
 constexpr uint16_t kCanonVendorID = 1193;
 }
 
-DXPTPCanonEventHandler::DXPTPCanonEventHandler(platform::PtpTransport* cameraDevice, std::shared_ptr<DXPTPDeviceInfo> deviceInfo)
+DXPTPCanonEventHandler::DXPTPCanonEventHandler(platform::PtpTransport* cameraDevice,
+                                               std::shared_ptr<DXPTPDeviceInfo> deviceInfo)
     : m_cameraDevice(cameraDevice), m_deviceInfo(std::move(deviceInfo)) {}
 
-DXPTPCanonEventHandler::~DXPTPCanonEventHandler() {
-    setDelegate(nullptr);
-}
+DXPTPCanonEventHandler::~DXPTPCanonEventHandler() { setDelegate(nullptr); }
 
 DXPTPCanonEventHandlerDelegate* DXPTPCanonEventHandler::delegate() const {
     std::lock_guard guard(m_mutex);

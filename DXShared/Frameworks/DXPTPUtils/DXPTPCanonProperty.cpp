@@ -6,17 +6,11 @@
 
 namespace {
 
-bool isList(const QVariant& value) {
-    return value.metaType() == QMetaType::fromType<QVariantList>();
-}
+bool isList(const QVariant& value) { return value.metaType() == QMetaType::fromType<QVariantList>(); }
 
-bool isNumber(const QVariant& value) {
-    return value.metaType() == QMetaType::fromType<uint>();
-}
+bool isNumber(const QVariant& value) { return value.metaType() == QMetaType::fromType<uint>(); }
 
-bool isData(const QVariant& value) {
-    return value.metaType() == QMetaType::fromType<QByteArray>();
-}
+bool isData(const QVariant& value) { return value.metaType() == QMetaType::fromType<QByteArray>(); }
 
 // The value held, without a copy (the caller checked its type).
 template <typename T>
@@ -29,7 +23,8 @@ const T& held(const QVariant& value) {
 DXPTPCanonProperty::DXPTPCanonProperty(uint16_t code, std::shared_ptr<DXPTPDeviceInfo> deviceInfo)
     : m_propertyCode(code), m_deviceInfo(std::move(deviceInfo)) {}
 
-std::shared_ptr<DXPTPCanonProperty> DXPTPCanonProperty::propertyWithCode(uint16_t code, std::shared_ptr<DXPTPDeviceInfo> deviceInfo) {
+std::shared_ptr<DXPTPCanonProperty> DXPTPCanonProperty::propertyWithCode(uint16_t code,
+                                                                         std::shared_ptr<DXPTPDeviceInfo> deviceInfo) {
     return std::make_shared<DXPTPCanonProperty>(code, std::move(deviceInfo));
 }
 
@@ -140,8 +135,9 @@ QString valueText(const QVariant& value) {
 
 QString DXPTPCanonProperty::summaryString() const {
     std::lock_guard guard(m_mutex);
-    QString text = QStringLiteral("Property: %1\n")
-                       .arg(DXPTPCodeConverter::converterForPropertyCodes().nameForCode(m_propertyCode, m_deviceInfo.get()));
+    QString text =
+        QStringLiteral("Property: %1\n")
+            .arg(DXPTPCodeConverter::converterForPropertyCodes().nameForCode(m_propertyCode, m_deviceInfo.get()));
     switch (m_permission) {
     case PermissionReadOnly:
         text += QStringLiteral("\t\t\t   permission: read only\n");
@@ -158,7 +154,9 @@ QString DXPTPCanonProperty::summaryString() const {
     if (isNumber(m_currentValue)) {
         QByteArray bytes(4, '\0');
         qToLittleEndian<quint32>(m_currentValue.toUInt(), bytes.data());
-        text += QStringLiteral("\t\t\tcurrent value: %1 (<%2>)\n").arg(m_currentValue.toUInt()).arg(QString::fromLatin1(bytes.toHex()));
+        text += QStringLiteral("\t\t\tcurrent value: %1 (<%2>)\n")
+                    .arg(m_currentValue.toUInt())
+                    .arg(QString::fromLatin1(bytes.toHex()));
     } else {
         text += QStringLiteral("\t\t\tcurrent value: %1\n").arg(valueText(m_currentValue));
     }

@@ -24,7 +24,8 @@ public:
     };
 
     DXPTPCanonProperty(uint16_t code, std::shared_ptr<DXPTPDeviceInfo> deviceInfo);
-    static std::shared_ptr<DXPTPCanonProperty> propertyWithCode(uint16_t code, std::shared_ptr<DXPTPDeviceInfo> deviceInfo);
+    static std::shared_ptr<DXPTPCanonProperty> propertyWithCode(uint16_t code,
+                                                                std::shared_ptr<DXPTPDeviceInfo> deviceInfo);
 
     uint16_t propertyCode() const { return m_propertyCode; }
     QVariant currentValue() const;

@@ -2,9 +2,7 @@
 
 #include "DXPTPDataContainer.h"
 
-DXPTPRequest DXPTPCanonRequest::requestCanonGetRemoteMode() {
-    return requestWithOperationCode(0x9113);
-}
+DXPTPRequest DXPTPCanonRequest::requestCanonGetRemoteMode() { return requestWithOperationCode(0x9113); }
 
 DXPTPRequest DXPTPCanonRequest::requestCanonSetRemoteMode(uint16_t mode) {
     return requestWithOperationCode(0x9114, mode);
@@ -20,9 +18,7 @@ DXPTPRequest DXPTPCanonRequest::requestCanonSetDevicePropertyExWithData(const QB
     return request;
 }
 
-DXPTPRequest DXPTPCanonRequest::requestCanonGetLiveViewData() {
-    return requestWithOperationCode(0x9153, 0x100000);
-}
+DXPTPRequest DXPTPCanonRequest::requestCanonGetLiveViewData() { return requestWithOperationCode(0x9153, 0x100000); }
 
 DXPTPRequest DXPTPCanonRequest::requestCanonGetObjectInfoForHandle(uint32_t handle) {
     return requestWithOperationCode(0x9103, handle);
@@ -32,7 +28,8 @@ DXPTPRequest DXPTPCanonRequest::requestCanonGetObjectForHandle(uint32_t handle) 
     return requestWithOperationCode(0x9104, handle);
 }
 
-DXPTPRequest DXPTPCanonRequest::requestCanonGetPartitialObjectForHandle(uint32_t handle, uint32_t offset, uint32_t length) {
+DXPTPRequest DXPTPCanonRequest::requestCanonGetPartitialObjectForHandle(uint32_t handle, uint32_t offset,
+                                                                        uint32_t length) {
     DXPTPRequest request = requestWithOperationCode(0x9107);
     request.commandContainer().setParameters({handle, offset, length});
     return request;

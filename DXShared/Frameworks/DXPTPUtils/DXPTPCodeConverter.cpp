@@ -127,17 +127,39 @@ bool DXPTPCodeConverter::hasNameForCode(uint16_t code) const {
 QString DXPTPCodeConverter::unknownCodeText(uint16_t code) {
     QString kind;
     switch (code & 0xF000) {
-    case 0x1000: kind = QStringLiteral(" UNKNOWN PTP OperationCode"); break;
-    case 0x2000: kind = QStringLiteral(" UNKNOWN PTP ResponseCode"); break;
-    case 0x3000: kind = QStringLiteral(" UNKNOWN PTP ObjectFormat"); break;
-    case 0x4000: kind = QStringLiteral(" UNKNOWN PTP EventCode"); break;
-    case 0x5000: kind = QStringLiteral(" UNKNOWN PTP PropertyCode"); break;
-    case 0x9000: kind = QStringLiteral(" UNKNOWN Vendor OperationCode"); break;
-    case 0xA000: kind = QStringLiteral(" UNKNOWN Vendor ResponseCode"); break;
-    case 0xB000: kind = QStringLiteral(" UNKNOWN Vendor ObjectFormat"); break;
-    case 0xC000: kind = QStringLiteral(" UNKNOWN Vendor EventCode"); break;
-    case 0xD000: kind = QStringLiteral(" UNKNOWN Vendor PropertyCode"); break;
-    default: kind = QStringLiteral(" UNKNOWN"); break;
+    case 0x1000:
+        kind = QStringLiteral(" UNKNOWN PTP OperationCode");
+        break;
+    case 0x2000:
+        kind = QStringLiteral(" UNKNOWN PTP ResponseCode");
+        break;
+    case 0x3000:
+        kind = QStringLiteral(" UNKNOWN PTP ObjectFormat");
+        break;
+    case 0x4000:
+        kind = QStringLiteral(" UNKNOWN PTP EventCode");
+        break;
+    case 0x5000:
+        kind = QStringLiteral(" UNKNOWN PTP PropertyCode");
+        break;
+    case 0x9000:
+        kind = QStringLiteral(" UNKNOWN Vendor OperationCode");
+        break;
+    case 0xA000:
+        kind = QStringLiteral(" UNKNOWN Vendor ResponseCode");
+        break;
+    case 0xB000:
+        kind = QStringLiteral(" UNKNOWN Vendor ObjectFormat");
+        break;
+    case 0xC000:
+        kind = QStringLiteral(" UNKNOWN Vendor EventCode");
+        break;
+    case 0xD000:
+        kind = QStringLiteral(" UNKNOWN Vendor PropertyCode");
+        break;
+    default:
+        kind = QStringLiteral(" UNKNOWN");
+        break;
     }
     return QStringLiteral("[code=0x%1]").arg(QStringLiteral("%1").arg(code, 4, 16, QChar('0')).toUpper()) + kind;
 }

@@ -15,9 +15,7 @@ uint32_t DXPTPCommandContainer::parameterAtIndex(qsizetype index) const {
     return index >= 0 && index < m_parameters.size() ? m_parameters[index] : 0;
 }
 
-uint32_t DXPTPCommandContainer::length() const {
-    return uint32_t(12 + 4 * m_parameters.size());
-}
+uint32_t DXPTPCommandContainer::length() const { return uint32_t(12 + 4 * m_parameters.size()); }
 
 QByteArray DXPTPCommandContainer::payloadData() const {
     QByteArray payload(4 * m_parameters.size(), '\0');

@@ -2,6 +2,4 @@
 
 Q_LOGGING_CATEGORY(DXPTPConsoleCategory, "dxptputils")
 
-void DXPTPConsoleLog(const QString& line) {
-    qCInfo(DXPTPConsoleCategory).noquote() << line;
-}
+void DXPTPConsoleLog(const QString& line) { qCInfo(DXPTPConsoleCategory).noquote() << line; }

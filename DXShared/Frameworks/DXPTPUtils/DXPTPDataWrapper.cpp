@@ -17,12 +17,11 @@ bool DXPTPDataWrapper::parseInto(DXPTPDataWrapper& wrapper, const QByteArray& da
     try {
         wrapper.parse();
     } catch (const std::exception& failure) {
-        DXPTPConsoleLog(QStringLiteral("Exception while creating DataWrapper: %1").arg(QString::fromUtf8(failure.what())));
+        DXPTPConsoleLog(
+            QStringLiteral("Exception while creating DataWrapper: %1").arg(QString::fromUtf8(failure.what())));
         return false;
     }
     return true;
 }
 
-QByteArray DXPTPDataWrapper::responseData(const DXPTPResponse& response) {
-    return response.inData();
-}
+QByteArray DXPTPDataWrapper::responseData(const DXPTPResponse& response) { return response.inData(); }

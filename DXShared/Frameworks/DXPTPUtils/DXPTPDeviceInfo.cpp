@@ -43,14 +43,19 @@ QString DXPTPDeviceInfo::summaryString() const {
     text += QStringLiteral("Vendor extension desc: %1\n\n").arg(m_vendorExtensionDesc);
     text += QStringLiteral("Functional mode: %1\n\n").arg(int(m_functionalMode));
     text += PTPString::stringFromArray(m_supportedOperations, QStringLiteral("Operations supported"),
-                                       &DXPTPCodeConverter::converterForOperationCodes(), this) + QStringLiteral("\n");
+                                       &DXPTPCodeConverter::converterForOperationCodes(), this)
+            + QStringLiteral("\n");
     text += PTPString::stringFromArray(m_supportedEvents, QStringLiteral("Events supported"),
-                                       &DXPTPCodeConverter::converterForEventCodes(), this) + QStringLiteral("\n");
+                                       &DXPTPCodeConverter::converterForEventCodes(), this)
+            + QStringLiteral("\n");
     text += PTPString::stringFromArray(m_supportedDeviceProperties, QStringLiteral("Properties supported"),
-                                       &DXPTPCodeConverter::converterForPropertyCodes(), this) + QStringLiteral("\n");
+                                       &DXPTPCodeConverter::converterForPropertyCodes(), this)
+            + QStringLiteral("\n");
     text += PTPString::stringFromArray(m_captureFormats, QStringLiteral("Capture formats"),
-                                       &DXPTPCodeConverter::converterForFormatCodes(), nullptr) + QStringLiteral("\n");
+                                       &DXPTPCodeConverter::converterForFormatCodes(), nullptr)
+            + QStringLiteral("\n");
     text += PTPString::stringFromArray(m_imageFormats, QStringLiteral("Image formats"),
-                                       &DXPTPCodeConverter::converterForFormatCodes(), nullptr) + QStringLiteral("\n");
+                                       &DXPTPCodeConverter::converterForFormatCodes(), nullptr)
+            + QStringLiteral("\n");
     return text;
 }

@@ -25,15 +25,17 @@ bool DXPTPDeviceValidator::doesDeviceInfo(const DXPTPDeviceInfo* info, const uin
     }
     for (int i = 0; i < count; ++i) {
         if (!info->supportedOperations().contains(codes[i])) {
-            DXPTPConsoleLog(QStringLiteral("Device %1 does not support: %2")
-                                .arg(info->model(), DXPTPCodeConverter::converterForOperationCodes().nameForCode(codes[i], info)));
+            DXPTPConsoleLog(
+                QStringLiteral("Device %1 does not support: %2")
+                    .arg(info->model(), DXPTPCodeConverter::converterForOperationCodes().nameForCode(codes[i], info)));
             return false;
         }
     }
     return true;
 }
 
-const uint16_t* DXPTPDeviceValidator::opcodeSetForDevice(const platform::PtpTransport* device, const DXPTPDeviceInfo*, int* count) {
+const uint16_t* DXPTPDeviceValidator::opcodeSetForDevice(const platform::PtpTransport* device, const DXPTPDeviceInfo*,
+                                                         int* count) {
     const uint16_t vendor = device ? device->usbVendorID() : 0;
     const uint16_t* set = nullptr;
     int length = 0;

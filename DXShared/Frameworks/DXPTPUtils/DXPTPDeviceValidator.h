@@ -20,7 +20,8 @@ public:
     // is missing.
     static bool doesDeviceInfo(const DXPTPDeviceInfo* info, const uint16_t* codes, int count);
     // The maker's set by USB vendor id, its length in `count`; null and 0 for other makers.
-    static const uint16_t* opcodeSetForDevice(const platform::PtpTransport* device, const DXPTPDeviceInfo* info, int* count);
+    static const uint16_t* opcodeSetForDevice(const platform::PtpTransport* device, const DXPTPDeviceInfo* info,
+                                              int* count);
 
     static const uint16_t kRequiredOpcodes[9];
     static const uint16_t kCanonOpcodes[9];

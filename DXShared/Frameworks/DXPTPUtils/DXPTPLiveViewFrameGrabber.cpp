@@ -21,7 +21,8 @@ qint64 underlyingCode(const platform::Error& error) {
 
 } // namespace
 
-DXPTPLiveViewFrameGrabber::DXPTPLiveViewFrameGrabber(platform::PtpTransport* device, std::shared_ptr<DXPTPDeviceInfo> deviceInfo,
+DXPTPLiveViewFrameGrabber::DXPTPLiveViewFrameGrabber(platform::PtpTransport* device,
+                                                     std::shared_ptr<DXPTPDeviceInfo> deviceInfo,
                                                      std::shared_ptr<DXPTPSequence> grabbingSequence,
                                                      std::shared_ptr<DXPTPSequence> livePreviewSequence)
     : m_device(device), m_deviceInfo(std::move(deviceInfo)), m_sequenceGetImage(std::move(grabbingSequence)),
@@ -99,7 +100,8 @@ void DXPTPLiveViewFrameGrabber::endLoop() {
 }
 
 void DXPTPLiveViewFrameGrabber::runLoop(uint64_t generation) {
-    const auto pause = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kFramePause));
+    const auto pause =
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kFramePause));
     while (!loopShouldEnd(generation)) {
         processNextFrame();
         std::unique_lock lock(m_loopMutex);
@@ -114,17 +116,19 @@ void DXPTPLiveViewFrameGrabber::processNextFrame() {
     {
         std::lock_guard step(m_lockCondition);
         platform::Error error;
-        DXPTPSequence::Result result = m_sequenceGetImage ? m_sequenceGetImage->executeWithDevice(device, &error)
-                                                          : DXPTPSequence::Result();
+        DXPTPSequence::Result result =
+            m_sequenceGetImage ? m_sequenceGetImage->executeWithDevice(device, &error) : DXPTPSequence::Result();
         if (!error.isNull()) {
             platform::Error reenableError;
             if (m_sequenceLivePreview) {
                 m_sequenceLivePreview->executeWithDevice(device, &reenableError);
             }
             if (reenableError.isNull()) {
-                const bool canonBusy = device && device->usbVendorID() == kCanonVendorID && underlyingCode(error) == kCanonDeviceBusy;
+                const bool canonBusy =
+                    device && device->usbVendorID() == kCanonVendorID && underlyingCode(error) == kCanonDeviceBusy;
                 if (!canonBusy) {
-                    DXPTPConsoleLog(QStringLiteral("Reactivate LivePreview and skip error: %1").arg(error.localizedDescription()));
+                    DXPTPConsoleLog(
+                        QStringLiteral("Reactivate LivePreview and skip error: %1").arg(error.localizedDescription()));
                 }
                 error = platform::Error();
                 // No frame goes out in this step.

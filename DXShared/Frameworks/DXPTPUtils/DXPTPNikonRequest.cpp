@@ -6,9 +6,7 @@ DXPTPRequest DXPTPNikonRequest::requestNikonMfDrive() {
     return request;
 }
 
-DXPTPRequest DXPTPNikonRequest::requestNikonInitiateCapture() {
-    return requestWithOperationCode(0x90C0, 0xFFFFFFFF);
-}
+DXPTPRequest DXPTPNikonRequest::requestNikonInitiateCapture() { return requestWithOperationCode(0x90C0, 0xFFFFFFFF); }
 
 DXPTPRequest DXPTPNikonRequest::requestNikonReleaseCapture() {
     DXPTPRequest request = requestWithOperationCode(0x9207);

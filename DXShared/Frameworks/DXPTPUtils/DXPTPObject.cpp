@@ -3,7 +3,8 @@
 #include "DXICCameraFile.h"
 #include "DXPTPObjectInfo.h"
 
-std::shared_ptr<DXPTPObject> DXPTPObject::objectWithData(const QByteArray& data, std::shared_ptr<DXPTPObjectInfo> info) {
+std::shared_ptr<DXPTPObject> DXPTPObject::objectWithData(const QByteArray& data,
+                                                         std::shared_ptr<DXPTPObjectInfo> info) {
     auto object = wrapperWithData<DXPTPObject>(data);
     if (!object) {
         return nullptr;

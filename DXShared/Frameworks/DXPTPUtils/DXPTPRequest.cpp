@@ -1,14 +1,12 @@
 #include "DXPTPRequest.h"
 
 #include "DXPTPCodeConverter.h"
-#include "DXPTPDeviceInfo.h"
 #include "DXPTPDescriptions.h"
+#include "DXPTPDeviceInfo.h"
 
 DXPTPRequest::DXPTPRequest(uint16_t operationCode) : m_commandContainer(operationCode) {}
 
-DXPTPRequest DXPTPRequest::requestWithOperationCode(uint16_t operationCode) {
-    return DXPTPRequest(operationCode);
-}
+DXPTPRequest DXPTPRequest::requestWithOperationCode(uint16_t operationCode) { return DXPTPRequest(operationCode); }
 
 DXPTPRequest DXPTPRequest::requestWithOperationCode(uint16_t operationCode, uint32_t parameter) {
     DXPTPRequest request(operationCode);

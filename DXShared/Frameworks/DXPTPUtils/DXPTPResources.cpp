@@ -9,7 +9,8 @@
 namespace DXPTPResources {
 
 platform::Bundle* bundle() {
-    static platform::Bundle* const library = platform::Bundle::registerBundle(kBundleIdentifier, QStringLiteral("DXPTPUtils"));
+    static platform::Bundle* const library =
+        platform::Bundle::registerBundle(kBundleIdentifier, QStringLiteral("DXPTPUtils"));
     return library;
 }
 

@@ -14,7 +14,8 @@ class DXPTPDeviceInfo;
 class DXPTPResponse {
 public:
     DXPTPResponse(const QByteArray& responseData, const QByteArray& inData);
-    static std::shared_ptr<DXPTPResponse> responseWithResponseData(const QByteArray& responseData, const QByteArray& inData);
+    static std::shared_ptr<DXPTPResponse> responseWithResponseData(const QByteArray& responseData,
+                                                                   const QByteArray& inData);
 
     // None when the block did not parse.
     const std::optional<DXPTPResponseContainer>& responseContainer() const { return m_responseContainer; }

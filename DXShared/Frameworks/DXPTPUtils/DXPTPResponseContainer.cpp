@@ -4,11 +4,10 @@
 
 #include <QtEndian>
 
-DXPTPResponseContainer::DXPTPResponseContainer() {
-    setType(3);
-}
+DXPTPResponseContainer::DXPTPResponseContainer() { setType(3); }
 
-std::optional<DXPTPResponseContainer> DXPTPResponseContainer::responseContainerWithContainerData(const QByteArray& data) {
+std::optional<DXPTPResponseContainer>
+DXPTPResponseContainer::responseContainerWithContainerData(const QByteArray& data) {
     static const char* const name = "+[DXPTPResponseContainer responseContainerWithContainerData:]";
     DXPTPResponseContainer container;
     container.m_containerData = data;
@@ -33,9 +32,8 @@ std::optional<DXPTPResponseContainer> DXPTPResponseContainer::responseContainerW
             container.m_parameters.append(qFromLittleEndian<quint32>(payload.constData() + offset));
         }
     } else {
-        DXPTPConsoleLog(QStringLiteral("%1 - Payload data of invalid length (%2)")
-                            .arg(QLatin1String(name))
-                            .arg(payload.size()));
+        DXPTPConsoleLog(
+            QStringLiteral("%1 - Payload data of invalid length (%2)").arg(QLatin1String(name)).arg(payload.size()));
     }
     return container;
 }

@@ -1,10 +1,10 @@
 #include "DXPTPSequence.h"
 
+#include "DXLog.h"
 #include "DXPTPCodeConverter.h"
 #include "DXPTPConsole.h"
 #include "DXPTPDeviceInfo.h"
 #include "DXPTPEvent.h"
-#include "DXLog.h"
 #include "DXPTPResponse.h"
 #include "PtpTransport.h"
 
@@ -33,8 +33,8 @@ DXPTPSequence::Result DXPTPSequence::executeWithDevice(platform::PtpTransport*, 
     throw std::logic_error("DXPTPSequence: executeWithDevice must be overridden by a concrete sequence");
 }
 
-std::shared_ptr<DXPTPResponse> DXPTPSequence::executeRequest(const DXPTPRequest& request, platform::PtpTransport* device,
-                                                             platform::Error* error) {
+std::shared_ptr<DXPTPResponse> DXPTPSequence::executeRequest(const DXPTPRequest& request,
+                                                             platform::PtpTransport* device, platform::Error* error) {
     if (error) {
         *error = platform::Error();
     }
@@ -88,7 +88,8 @@ std::shared_ptr<DXPTPResponse> DXPTPSequence::executeRequest(const DXPTPRequest&
     }
     if (!answeredInTime) {
         lock.unlock();
-        DXLog(QStringLiteral("%s - timeout reached for request %@"), "-[DXPTPSequence executeRequest:withDevice:error:]",
+        DXLog(QStringLiteral("%s - timeout reached for request %@"),
+              "-[DXPTPSequence executeRequest:withDevice:error:]",
               DXPTPCodeConverter::converterForOperationCodes().nameForCode(sent.operationCode(), m_deviceInfo.get()));
         platform::setError(error, DXPTPSequenceErrors::errorFromSequenceTimeout());
         return nullptr;
@@ -99,7 +100,8 @@ std::shared_ptr<DXPTPResponse> DXPTPSequence::executeRequest(const DXPTPRequest&
     if (code != 0x2001) {
         const QString text =
             QStringLiteral("PTP_OC: %1 -> PTP_RC_OK != %2")
-                .arg(DXPTPCodeConverter::converterForOperationCodes().nameForCode(sent.operationCode(), m_deviceInfo.get()),
+                .arg(DXPTPCodeConverter::converterForOperationCodes().nameForCode(sent.operationCode(),
+                                                                                  m_deviceInfo.get()),
                      DXPTPCodeConverter::converterForResponseCodes().nameForCode(code, m_deviceInfo.get()));
         platform::setError(error, DXPTPSequenceErrors::errorWithResponseCode(code, text));
     }
@@ -186,21 +188,21 @@ std::shared_ptr<DXPTPResponse> DXPTPSequence::response() const {
 
 void DXPTPSequence::cameraDeviceDidReceivePTPEvent(platform::PtpTransport*, const QByteArray& eventData) {
     auto event = DXPTPDataWrapper::wrapperWithData<DXPTPEvent>(eventData);
-    const QString name = event ? DXPTPCodeConverter::converterForEventCodes().nameForCode(event->eventCode(), m_deviceInfo.get())
-                               : QStringLiteral("(unreadable event)");
+    const QString name =
+        event ? DXPTPCodeConverter::converterForEventCodes().nameForCode(event->eventCode(), m_deviceInfo.get())
+              : QStringLiteral("(unreadable event)");
     DXPTPConsoleLog(QStringLiteral("Retrieve unexpected PTP Event: %1").arg(name));
 }
 
-platform::Error DXPTPSequence::stepError(const std::shared_ptr<DXPTPResponse>& response, const platform::Error& engineError) {
+platform::Error DXPTPSequence::stepError(const std::shared_ptr<DXPTPResponse>& response,
+                                         const platform::Error& engineError) {
     if (response || engineError.isNull()) {
         return DXPTPSequenceErrors::errorWithResponseCode(response ? response->responseCode() : 0);
     }
     return engineError;
 }
 
-bool DXPTPSequence::handleEventWithCode(uint16_t, const DXPTPCanonEventObjectDict&) {
-    return false;
-}
+bool DXPTPSequence::handleEventWithCode(uint16_t, const DXPTPCanonEventObjectDict&) { return false; }
 
 DXPTPSequence::NestedGuard::NestedGuard(DXPTPSequence& outerSequence, DXPTPSequence& inner) : outer(outerSequence) {
     inner.setDeviceInfo(outer.m_deviceInfo);

@@ -105,7 +105,8 @@ protected:
     // The error of a failed step: the response code's error when the camera answered, else
     // the engine's own (time-out 9000, cancellation 9004, lost answer 9001), so that a step
     // that never got an answer is not reported as a refusal of the camera.
-    static platform::Error stepError(const std::shared_ptr<DXPTPResponse>& response, const platform::Error& engineError);
+    static platform::Error stepError(const std::shared_ptr<DXPTPResponse>& response,
+                                     const platform::Error& engineError);
 
     // Runs `nested` as part of this sequence: it gets this sequence's device info and clock,
     // and a cancellation of this sequence reaches it while it runs.

@@ -6,9 +6,9 @@
 #include "DXPTPResponse.h"
 
 void DXPTPSequenceCanon::cameraDeviceDidReceivePTPEvent(platform::PtpTransport*, const QByteArray& eventData) {
-    DXPTPConsoleLog(QStringLiteral("%1 - %2")
-                        .arg(QLatin1String("-[DXPTPSequenceCanon cameraDevice:didReceivePTPEvent:]"),
-                             DXPTPDescriptions::dataDescription(eventData)));
+    DXPTPConsoleLog(
+        QStringLiteral("%1 - %2").arg(QLatin1String("-[DXPTPSequenceCanon cameraDevice:didReceivePTPEvent:]"),
+                                      DXPTPDescriptions::dataDescription(eventData)));
     auto event = DXPTPDataWrapper::wrapperWithData<DXPTPEvent>(eventData);
     if (event) {
         event->setDeviceInfo(deviceInfo());

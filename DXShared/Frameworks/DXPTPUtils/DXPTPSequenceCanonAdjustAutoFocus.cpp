@@ -1,6 +1,7 @@
 #include "DXPTPSequenceCanonAdjustAutoFocus.h"
 
-DXPTPSequence::Result DXPTPSequenceCanonAdjustAutoFocus::executeWithDevice(platform::PtpTransport* device, platform::Error* error) {
+DXPTPSequence::Result DXPTPSequenceCanonAdjustAutoFocus::executeWithDevice(platform::PtpTransport* device,
+                                                                           platform::Error* error) {
     if (error) {
         *error = platform::Error();
     }

@@ -2,7 +2,8 @@
 
 #include "DXPTPResponse.h"
 
-DXPTPSequence::Result DXPTPSequenceCanonAvoidShutdown::executeWithDevice(platform::PtpTransport* device, platform::Error* error) {
+DXPTPSequence::Result DXPTPSequenceCanonAvoidShutdown::executeWithDevice(platform::PtpTransport* device,
+                                                                         platform::Error* error) {
     if (error) {
         *error = platform::Error();
     }

@@ -35,8 +35,9 @@ bool DXPTPSequenceCanonCapture::handleEventWithCode(uint16_t code, const DXPTPCa
         for (auto entry = eventObjectDict.cbegin(); entry != eventObjectDict.cend(); ++entry) {
             // A record without payload is kept with empty bytes: it fails the size check
             // in its turn instead of vanishing.
-            const QByteArray payload =
-                entry.value().metaType() == QMetaType::fromType<QByteArray>() ? entry.value().toByteArray() : QByteArray();
+            const QByteArray payload = entry.value().metaType() == QMetaType::fromType<QByteArray>()
+                                           ? entry.value().toByteArray()
+                                           : QByteArray();
             m_announced.emplace_back(entry.key(), payload);
         }
         condition.condition.notify_all();
@@ -55,7 +56,8 @@ void DXPTPSequenceCanonCapture::cancelTransfer(platform::PtpTransport* device, s
     teller.executeRequest(request, device, nullptr);
 }
 
-DXPTPSequence::Result DXPTPSequenceCanonCapture::executeWithDevice(platform::PtpTransport* device, platform::Error* error) {
+DXPTPSequence::Result DXPTPSequenceCanonCapture::executeWithDevice(platform::PtpTransport* device,
+                                                                   platform::Error* error) {
     if (error) {
         *error = platform::Error();
     }
@@ -135,8 +137,8 @@ bool DXPTPSequenceCanonCapture::getObjectHandleFromCameraWithDevice(platform::Pt
     return false;
 }
 
-std::shared_ptr<DXPTPObjectInfo> DXPTPSequenceCanonCapture::getObjectInfoFromCameraWithDevice(platform::PtpTransport* device,
-                                                                                            uint32_t handle) {
+std::shared_ptr<DXPTPObjectInfo>
+DXPTPSequenceCanonCapture::getObjectInfoFromCameraWithDevice(platform::PtpTransport* device, uint32_t handle) {
     auto response = executeRequest(DXPTPCanonRequest::requestCanonGetObjectInfoForHandle(handle), device, nullptr);
     if (!response || response->responseCode() != 0x2001) {
         return nullptr;
@@ -149,8 +151,10 @@ std::shared_ptr<DXPTPObjectInfo> DXPTPSequenceCanonCapture::getObjectInfoFromCam
     return info;
 }
 
-std::shared_ptr<DXPTPObject> DXPTPSequenceCanonCapture::transferObjectFromCameraWithDevice(
-    platform::PtpTransport* device, uint32_t handle, const std::shared_ptr<DXPTPObjectInfo>& info, platform::Error* error) {
+std::shared_ptr<DXPTPObject>
+DXPTPSequenceCanonCapture::transferObjectFromCameraWithDevice(platform::PtpTransport* device, uint32_t handle,
+                                                              const std::shared_ptr<DXPTPObjectInfo>& info,
+                                                              platform::Error* error) {
     std::shared_ptr<DXPTPResponse> response;
     if (!runStep(DXPTPCanonRequest::requestCanonGetObjectForHandle(handle), device, error, &response)) {
         cancelTransfer(device, handle);
@@ -166,9 +170,10 @@ std::shared_ptr<DXPTPObject> DXPTPSequenceCanonCapture::transferObjectFromCamera
     return object;
 }
 
-std::shared_ptr<DXPTPObject> DXPTPSequenceCanonCapture::transferObjectInPartsFromCameraWithDevice(
-    platform::PtpTransport* device, uint32_t handle, const std::shared_ptr<DXPTPObjectInfo>& info, uint32_t size,
-    platform::Error* error) {
+std::shared_ptr<DXPTPObject>
+DXPTPSequenceCanonCapture::transferObjectInPartsFromCameraWithDevice(platform::PtpTransport* device, uint32_t handle,
+                                                                     const std::shared_ptr<DXPTPObjectInfo>& info,
+                                                                     uint32_t size, platform::Error* error) {
     QByteArray collected;
     platform::Error failure;
     uint32_t offset = 0;
@@ -176,8 +181,8 @@ std::shared_ptr<DXPTPObject> DXPTPSequenceCanonCapture::transferObjectInPartsFro
     do {
         const uint32_t length = std::min(remaining, kPartialChunkSize);
         std::shared_ptr<DXPTPResponse> response;
-        if (!runStep(DXPTPCanonRequest::requestCanonGetPartitialObjectForHandle(handle, offset, length), device, &failure,
-                     &response)) {
+        if (!runStep(DXPTPCanonRequest::requestCanonGetPartitialObjectForHandle(handle, offset, length), device,
+                     &failure, &response)) {
             cancelTransfer(device, handle);
             break;
         }

@@ -45,7 +45,8 @@ public:
     std::shared_ptr<DXPTPObject> transferObjectFromCameraWithDevice(platform::PtpTransport* device, uint32_t handle,
                                                                     const std::shared_ptr<DXPTPObjectInfo>& info,
                                                                     platform::Error* error);
-    std::shared_ptr<DXPTPObject> transferObjectInPartsFromCameraWithDevice(platform::PtpTransport* device, uint32_t handle,
+    std::shared_ptr<DXPTPObject> transferObjectInPartsFromCameraWithDevice(platform::PtpTransport* device,
+                                                                           uint32_t handle,
                                                                            const std::shared_ptr<DXPTPObjectInfo>& info,
                                                                            uint32_t size, platform::Error* error);
 

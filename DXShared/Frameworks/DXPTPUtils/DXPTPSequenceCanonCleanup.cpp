@@ -10,8 +10,12 @@ DXPTPSequence::Result DXPTPSequenceCanonCleanup::executeWithDevice(platform::Ptp
         int line;
     };
     const Step steps[] = {
-        {DXPTPCanonRequest::requestCanonSetDevicePropertyExWithData(DXPTPCanonRequest::devicePropertyExDataWithValue(0, 0xD1B0)), __LINE__},
-        {DXPTPCanonRequest::requestCanonSetDevicePropertyExWithData(DXPTPCanonRequest::devicePropertyExDataWithValue(2, 0xD11C)), __LINE__},
+        {DXPTPCanonRequest::requestCanonSetDevicePropertyExWithData(
+             DXPTPCanonRequest::devicePropertyExDataWithValue(0, 0xD1B0)),
+         __LINE__},
+        {DXPTPCanonRequest::requestCanonSetDevicePropertyExWithData(
+             DXPTPCanonRequest::devicePropertyExDataWithValue(2, 0xD11C)),
+         __LINE__},
         {DXPTPCanonRequest::requestCanonSetEventMode(0), __LINE__},
         {DXPTPCanonRequest::requestCanonSetRemoteMode(0), __LINE__},
     };

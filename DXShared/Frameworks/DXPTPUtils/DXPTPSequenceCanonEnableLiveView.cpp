@@ -4,7 +4,8 @@
 #include "DXPTPLiveViewFrameGrabber.h"
 #include "DXPTPSequenceCanonGetLiveImage.h"
 
-DXPTPSequence::Result DXPTPSequenceCanonEnableLiveView::executeWithDevice(platform::PtpTransport* device, platform::Error* error) {
+DXPTPSequence::Result DXPTPSequenceCanonEnableLiveView::executeWithDevice(platform::PtpTransport* device,
+                                                                          platform::Error* error) {
     if (error) {
         *error = platform::Error();
     }

@@ -3,7 +3,8 @@
 #include "DXPTPCanonDeviceInfoEx.h"
 #include "DXPTPResponse.h"
 
-DXPTPSequence::Result DXPTPSequenceCanonGetDeviceInfoEx::executeWithDevice(platform::PtpTransport* device, platform::Error* error) {
+DXPTPSequence::Result DXPTPSequenceCanonGetDeviceInfoEx::executeWithDevice(platform::PtpTransport* device,
+                                                                           platform::Error* error) {
     std::shared_ptr<DXPTPResponse> response;
     if (!runStep(DXPTPRequest::requestWithOperationCode(0x9108), device, error, &response)) {
         return Result();

@@ -2,7 +2,8 @@
 
 #include "DXPTPResponse.h"
 
-DXPTPSequence::Result DXPTPSequenceCanonGetEvent::executeWithDevice(platform::PtpTransport* device, platform::Error* error) {
+DXPTPSequence::Result DXPTPSequenceCanonGetEvent::executeWithDevice(platform::PtpTransport* device,
+                                                                    platform::Error* error) {
     if (error) {
         *error = platform::Error();
     }

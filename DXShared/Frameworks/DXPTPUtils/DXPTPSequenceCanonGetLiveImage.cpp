@@ -4,7 +4,8 @@
 #include "DXPTPCanonRequest.h"
 #include "DXPTPResponse.h"
 
-DXPTPSequence::Result DXPTPSequenceCanonGetLiveImage::executeWithDevice(platform::PtpTransport* device, platform::Error* error) {
+DXPTPSequence::Result DXPTPSequenceCanonGetLiveImage::executeWithDevice(platform::PtpTransport* device,
+                                                                        platform::Error* error) {
     if (error) {
         *error = platform::Error();
     }

@@ -32,9 +32,7 @@ platform::Error localizedError(int code, const char* key) {
 
 } // namespace
 
-platform::Error errorWithResponseCode(uint16_t responseCode) {
-    return errorWithResponseCode(responseCode, QString());
-}
+platform::Error errorWithResponseCode(uint16_t responseCode) { return errorWithResponseCode(responseCode, QString()); }
 
 platform::Error errorWithResponseCode(uint16_t responseCode, const QString& localizedDescription) {
     const platform::Error underlying(kDXPTPErrorDomain, responseCode);

@@ -9,9 +9,9 @@
 #include "DXPTPSequenceCanonDisableLiveView.h"
 #include "DXPTPSequenceCanonDisableTethering.h"
 #include "DXPTPSequenceCanonEnableLiveView.h"
-#include "DXPTPSequenceCanonGetEvent.h"
 #include "DXPTPSequenceCanonEnableTethering.h"
 #include "DXPTPSequenceCanonGetDeviceInfoEx.h"
+#include "DXPTPSequenceCanonGetEvent.h"
 #include "DXPTPSequenceCanonIsTetheringEnabled.h"
 #include "DXPTPSequenceCaptureProtocol.h"
 #include "DXPTPSequenceNikonCapture.h"
@@ -92,8 +92,9 @@ QString DXPTPSequenceFactory::keyString(const QString& purpose, int vendorID) co
     return purpose + QStringLiteral("_usbVendorID_%1").arg(vendorID);
 }
 
-std::unique_ptr<DXPTPSequence> DXPTPSequenceFactory::sequenceForKey(const QString& key, const platform::PtpTransport* device,
-                                                                    const std::shared_ptr<DXPTPDeviceInfo>& info) const {
+std::unique_ptr<DXPTPSequence>
+DXPTPSequenceFactory::sequenceForKey(const QString& key, const platform::PtpTransport* device,
+                                     const std::shared_ptr<DXPTPDeviceInfo>& info) const {
     if (!DXPTPDeviceValidator::doesDevice(device, info.get())) {
         return nullptr;
     }
@@ -106,19 +107,27 @@ std::unique_ptr<DXPTPSequence> DXPTPSequenceFactory::sequenceForKey(const QStrin
     return sequence;
 }
 
-std::unique_ptr<DXPTPSequence> DXPTPSequenceFactory::cleanupSequenceForDevice(const platform::PtpTransport* device, const std::shared_ptr<DXPTPDeviceInfo>& info) const {
+std::unique_ptr<DXPTPSequence>
+DXPTPSequenceFactory::cleanupSequenceForDevice(const platform::PtpTransport* device,
+                                               const std::shared_ptr<DXPTPDeviceInfo>& info) const {
     return sequenceForKey(DXPTPSequenceCleanup, device, info);
 }
 
-std::unique_ptr<DXPTPSequence> DXPTPSequenceFactory::isTetheringEnabledSequenceForDevice(const platform::PtpTransport* device, const std::shared_ptr<DXPTPDeviceInfo>& info) const {
+std::unique_ptr<DXPTPSequence>
+DXPTPSequenceFactory::isTetheringEnabledSequenceForDevice(const platform::PtpTransport* device,
+                                                          const std::shared_ptr<DXPTPDeviceInfo>& info) const {
     return sequenceForKey(DXPTPSequenceIsTetheringEnabled, device, info);
 }
 
-std::unique_ptr<DXPTPSequence> DXPTPSequenceFactory::isAFDriveEnabledSequenceForDevice(const platform::PtpTransport* device, const std::shared_ptr<DXPTPDeviceInfo>& info) const {
+std::unique_ptr<DXPTPSequence>
+DXPTPSequenceFactory::isAFDriveEnabledSequenceForDevice(const platform::PtpTransport* device,
+                                                        const std::shared_ptr<DXPTPDeviceInfo>& info) const {
     return sequenceForKey(DXPTPSequenceIsAFDriveEnabled, device, info);
 }
 
-std::unique_ptr<DXPTPSequence> DXPTPSequenceFactory::setAFDriveEnabled(bool enabled, const platform::PtpTransport* device, const std::shared_ptr<DXPTPDeviceInfo>& info) const {
+std::unique_ptr<DXPTPSequence>
+DXPTPSequenceFactory::setAFDriveEnabled(bool enabled, const platform::PtpTransport* device,
+                                        const std::shared_ptr<DXPTPDeviceInfo>& info) const {
     std::unique_ptr<DXPTPSequence> sequence = sequenceForKey(DXPTPSequenceSetPropAFDrive, device, info);
     if (auto* setter = dynamic_cast<DXPTPSequenceSetPropDataProtocol*>(sequence.get())) {
         setter->setPropertyBoolValue(enabled);
@@ -128,16 +137,22 @@ std::unique_ptr<DXPTPSequence> DXPTPSequenceFactory::setAFDriveEnabled(bool enab
     return sequence;
 }
 
-std::unique_ptr<DXPTPSequence> DXPTPSequenceFactory::enableTetheringSequenceForDevice(const platform::PtpTransport* device, const std::shared_ptr<DXPTPDeviceInfo>& info) const {
+std::unique_ptr<DXPTPSequence>
+DXPTPSequenceFactory::enableTetheringSequenceForDevice(const platform::PtpTransport* device,
+                                                       const std::shared_ptr<DXPTPDeviceInfo>& info) const {
     return sequenceForKey(DXPTPSequenceEnableTethering, device, info);
 }
 
-std::unique_ptr<DXPTPSequence> DXPTPSequenceFactory::disableTetheringSequenceForDevice(const platform::PtpTransport* device, const std::shared_ptr<DXPTPDeviceInfo>& info) const {
+std::unique_ptr<DXPTPSequence>
+DXPTPSequenceFactory::disableTetheringSequenceForDevice(const platform::PtpTransport* device,
+                                                        const std::shared_ptr<DXPTPDeviceInfo>& info) const {
     return sequenceForKey(DXPTPSequenceDisableTethering, device, info);
 }
 
-std::unique_ptr<DXPTPSequence> DXPTPSequenceFactory::captureSequenceForDevice(const platform::PtpTransport* device, bool usingAFDrive, bool capturingRawJpeg,
-                                                                              const std::shared_ptr<DXPTPDeviceInfo>& info) const {
+std::unique_ptr<DXPTPSequence>
+DXPTPSequenceFactory::captureSequenceForDevice(const platform::PtpTransport* device, bool usingAFDrive,
+                                               bool capturingRawJpeg,
+                                               const std::shared_ptr<DXPTPDeviceInfo>& info) const {
     std::unique_ptr<DXPTPSequence> sequence = sequenceForKey(DXPTPSequenceCapture, device, info);
     if (auto* capture = dynamic_cast<DXPTPSequenceCaptureProtocol*>(sequence.get())) {
         capture->setIsAFDriveOn(usingAFDrive);
@@ -148,8 +163,9 @@ std::unique_ptr<DXPTPSequence> DXPTPSequenceFactory::captureSequenceForDevice(co
     return sequence;
 }
 
-std::unique_ptr<DXPTPSequence> DXPTPSequenceFactory::liveViewEnableSequenceForDevice(const platform::PtpTransport* device, bool usingAFDrive,
-                                                                                     const std::shared_ptr<DXPTPDeviceInfo>& info) const {
+std::unique_ptr<DXPTPSequence>
+DXPTPSequenceFactory::liveViewEnableSequenceForDevice(const platform::PtpTransport* device, bool usingAFDrive,
+                                                      const std::shared_ptr<DXPTPDeviceInfo>& info) const {
     std::unique_ptr<DXPTPSequence> sequence = sequenceForKey(DXPTPSequenceLivePreviewEnable, device, info);
     if (auto* capture = dynamic_cast<DXPTPSequenceCaptureProtocol*>(sequence.get())) {
         capture->setIsAFDriveOn(usingAFDrive);
@@ -159,18 +175,26 @@ std::unique_ptr<DXPTPSequence> DXPTPSequenceFactory::liveViewEnableSequenceForDe
     return sequence;
 }
 
-std::unique_ptr<DXPTPSequence> DXPTPSequenceFactory::liveViewDisableSequenceForDevice(const platform::PtpTransport* device, const std::shared_ptr<DXPTPDeviceInfo>& info) const {
+std::unique_ptr<DXPTPSequence>
+DXPTPSequenceFactory::liveViewDisableSequenceForDevice(const platform::PtpTransport* device,
+                                                       const std::shared_ptr<DXPTPDeviceInfo>& info) const {
     return sequenceForKey(DXPTPSequenceLivePreviewDisable, device, info);
 }
 
-std::unique_ptr<DXPTPSequence> DXPTPSequenceFactory::getEventSequenceForDevice(const platform::PtpTransport* device, const std::shared_ptr<DXPTPDeviceInfo>& info) const {
+std::unique_ptr<DXPTPSequence>
+DXPTPSequenceFactory::getEventSequenceForDevice(const platform::PtpTransport* device,
+                                                const std::shared_ptr<DXPTPDeviceInfo>& info) const {
     return sequenceForKey(kDXPTPSequenceGetEvent, device, info);
 }
 
-std::unique_ptr<DXPTPSequence> DXPTPSequenceFactory::avoidShutdownSequenceForDevice(const platform::PtpTransport* device, const std::shared_ptr<DXPTPDeviceInfo>& info) const {
+std::unique_ptr<DXPTPSequence>
+DXPTPSequenceFactory::avoidShutdownSequenceForDevice(const platform::PtpTransport* device,
+                                                     const std::shared_ptr<DXPTPDeviceInfo>& info) const {
     return sequenceForKey(kDXPTPSequenceAvoidShutdown, device, info);
 }
 
-std::unique_ptr<DXPTPSequence> DXPTPSequenceFactory::getDeviceInfoExForDevice(const platform::PtpTransport* device, const std::shared_ptr<DXPTPDeviceInfo>& info) const {
+std::unique_ptr<DXPTPSequence>
+DXPTPSequenceFactory::getDeviceInfoExForDevice(const platform::PtpTransport* device,
+                                               const std::shared_ptr<DXPTPDeviceInfo>& info) const {
     return sequenceForKey(kDXPTPSequenceDeviceInfoEx, device, info);
 }

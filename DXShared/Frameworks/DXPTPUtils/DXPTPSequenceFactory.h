@@ -28,20 +28,35 @@ public:
 
     const QHash<QString, Maker>& vendorSequenceMap() const { return m_vendorSequenceMap; }
 
-    std::unique_ptr<DXPTPSequence> cleanupSequenceForDevice(const platform::PtpTransport* device, const std::shared_ptr<DXPTPDeviceInfo>& info) const;
-    std::unique_ptr<DXPTPSequence> isTetheringEnabledSequenceForDevice(const platform::PtpTransport* device, const std::shared_ptr<DXPTPDeviceInfo>& info) const;
-    std::unique_ptr<DXPTPSequence> isAFDriveEnabledSequenceForDevice(const platform::PtpTransport* device, const std::shared_ptr<DXPTPDeviceInfo>& info) const;
-    std::unique_ptr<DXPTPSequence> setAFDriveEnabled(bool enabled, const platform::PtpTransport* device, const std::shared_ptr<DXPTPDeviceInfo>& info) const;
-    std::unique_ptr<DXPTPSequence> enableTetheringSequenceForDevice(const platform::PtpTransport* device, const std::shared_ptr<DXPTPDeviceInfo>& info) const;
-    std::unique_ptr<DXPTPSequence> disableTetheringSequenceForDevice(const platform::PtpTransport* device, const std::shared_ptr<DXPTPDeviceInfo>& info) const;
-    std::unique_ptr<DXPTPSequence> captureSequenceForDevice(const platform::PtpTransport* device, bool usingAFDrive, bool capturingRawJpeg,
+    std::unique_ptr<DXPTPSequence> cleanupSequenceForDevice(const platform::PtpTransport* device,
                                                             const std::shared_ptr<DXPTPDeviceInfo>& info) const;
-    std::unique_ptr<DXPTPSequence> liveViewEnableSequenceForDevice(const platform::PtpTransport* device, bool usingAFDrive,
+    std::unique_ptr<DXPTPSequence>
+    isTetheringEnabledSequenceForDevice(const platform::PtpTransport* device,
+                                        const std::shared_ptr<DXPTPDeviceInfo>& info) const;
+    std::unique_ptr<DXPTPSequence>
+    isAFDriveEnabledSequenceForDevice(const platform::PtpTransport* device,
+                                      const std::shared_ptr<DXPTPDeviceInfo>& info) const;
+    std::unique_ptr<DXPTPSequence> setAFDriveEnabled(bool enabled, const platform::PtpTransport* device,
+                                                     const std::shared_ptr<DXPTPDeviceInfo>& info) const;
+    std::unique_ptr<DXPTPSequence> enableTetheringSequenceForDevice(const platform::PtpTransport* device,
+                                                                    const std::shared_ptr<DXPTPDeviceInfo>& info) const;
+    std::unique_ptr<DXPTPSequence>
+    disableTetheringSequenceForDevice(const platform::PtpTransport* device,
+                                      const std::shared_ptr<DXPTPDeviceInfo>& info) const;
+    std::unique_ptr<DXPTPSequence> captureSequenceForDevice(const platform::PtpTransport* device, bool usingAFDrive,
+                                                            bool capturingRawJpeg,
+                                                            const std::shared_ptr<DXPTPDeviceInfo>& info) const;
+    std::unique_ptr<DXPTPSequence> liveViewEnableSequenceForDevice(const platform::PtpTransport* device,
+                                                                   bool usingAFDrive,
                                                                    const std::shared_ptr<DXPTPDeviceInfo>& info) const;
-    std::unique_ptr<DXPTPSequence> liveViewDisableSequenceForDevice(const platform::PtpTransport* device, const std::shared_ptr<DXPTPDeviceInfo>& info) const;
-    std::unique_ptr<DXPTPSequence> getEventSequenceForDevice(const platform::PtpTransport* device, const std::shared_ptr<DXPTPDeviceInfo>& info) const;
-    std::unique_ptr<DXPTPSequence> avoidShutdownSequenceForDevice(const platform::PtpTransport* device, const std::shared_ptr<DXPTPDeviceInfo>& info) const;
-    std::unique_ptr<DXPTPSequence> getDeviceInfoExForDevice(const platform::PtpTransport* device, const std::shared_ptr<DXPTPDeviceInfo>& info) const;
+    std::unique_ptr<DXPTPSequence> liveViewDisableSequenceForDevice(const platform::PtpTransport* device,
+                                                                    const std::shared_ptr<DXPTPDeviceInfo>& info) const;
+    std::unique_ptr<DXPTPSequence> getEventSequenceForDevice(const platform::PtpTransport* device,
+                                                             const std::shared_ptr<DXPTPDeviceInfo>& info) const;
+    std::unique_ptr<DXPTPSequence> avoidShutdownSequenceForDevice(const platform::PtpTransport* device,
+                                                                  const std::shared_ptr<DXPTPDeviceInfo>& info) const;
+    std::unique_ptr<DXPTPSequence> getDeviceInfoExForDevice(const platform::PtpTransport* device,
+                                                            const std::shared_ptr<DXPTPDeviceInfo>& info) const;
 
 private:
     DXPTPSequenceFactory();

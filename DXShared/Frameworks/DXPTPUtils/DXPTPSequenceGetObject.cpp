@@ -4,9 +4,9 @@
 #include "DXPTPObjectInfo.h"
 #include "DXPTPSequenceGetObjectData.h"
 
-std::shared_ptr<DXPTPObject> DXPTPSequenceGetObject::executeWithDevice(platform::PtpTransport* device,
-                                                                       const std::shared_ptr<DXPTPObjectInfo>& objectInfo,
-                                                                       platform::Error* error) {
+std::shared_ptr<DXPTPObject>
+DXPTPSequenceGetObject::executeWithDevice(platform::PtpTransport* device,
+                                          const std::shared_ptr<DXPTPObjectInfo>& objectInfo, platform::Error* error) {
     if (error) {
         *error = platform::Error();
     }

@@ -19,12 +19,12 @@ QByteArray DXPTPSequenceGetObjectData::executeWithDevice(platform::PtpTransport*
     return QByteArray();
 }
 
-QByteArray DXPTPSequenceGetObjectData::executeWithDevice(platform::PtpTransport* device, const DXPTPObjectInfo& objectInfo,
-                                                         platform::Error* error) {
+QByteArray DXPTPSequenceGetObjectData::executeWithDevice(platform::PtpTransport* device,
+                                                         const DXPTPObjectInfo& objectInfo, platform::Error* error) {
     return executeWithDevice(device, objectInfo.handle(), error);
 }
 
-QByteArray DXPTPSequenceGetObjectData::executeWithDevice(platform::PtpTransport* device, const DXICCameraItem& cameraItem,
-                                                         platform::Error* error) {
+QByteArray DXPTPSequenceGetObjectData::executeWithDevice(platform::PtpTransport* device,
+                                                         const DXICCameraItem& cameraItem, platform::Error* error) {
     return executeWithDevice(device, cameraItem.ptpObjectHandle(), error);
 }

@@ -5,7 +5,8 @@
 #include "DXPTPStandardRequest.h"
 
 std::shared_ptr<DXPTPObjectInfo> DXPTPSequenceGetObjectInfo::executeWithDevice(platform::PtpTransport* device,
-                                                                               uint32_t objectHandle, platform::Error* error) {
+                                                                               uint32_t objectHandle,
+                                                                               platform::Error* error) {
     if (error) {
         *error = platform::Error();
     }

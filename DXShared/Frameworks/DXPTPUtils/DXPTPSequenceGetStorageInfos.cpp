@@ -5,7 +5,8 @@
 #include "DXPTPStorageIDArray.h"
 #include "DXPTPStorageInfo.h"
 
-DXPTPSequence::Result DXPTPSequenceGetStorageInfos::executeWithDevice(platform::PtpTransport* device, platform::Error* error) {
+DXPTPSequence::Result DXPTPSequenceGetStorageInfos::executeWithDevice(platform::PtpTransport* device,
+                                                                      platform::Error* error) {
     if (error) {
         *error = platform::Error();
     }

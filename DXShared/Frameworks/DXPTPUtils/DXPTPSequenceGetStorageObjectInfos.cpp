@@ -8,9 +8,9 @@
 #include "DXPTPStandardRequest.h"
 #include "DXPTPStorageInfo.h"
 
-std::shared_ptr<DXICCameraFolder> DXPTPSequenceGetStorageObjectInfos::executeWithDevice(platform::PtpTransport* device,
-                                                                                       const DXPTPStorageInfo& storageInfo,
-                                                                                       platform::Error* error) {
+std::shared_ptr<DXICCameraFolder>
+DXPTPSequenceGetStorageObjectInfos::executeWithDevice(platform::PtpTransport* device,
+                                                      const DXPTPStorageInfo& storageInfo, platform::Error* error) {
     if (error) {
         *error = platform::Error();
     }

@@ -4,9 +4,7 @@
 #include "DXPTPEventArray.h"
 #include "DXPTPResponse.h"
 
-DXPTPSequenceNikon::DXPTPSequenceNikon() {
-    m_eventMap.reserve(10);
-}
+DXPTPSequenceNikon::DXPTPSequenceNikon() { m_eventMap.reserve(10); }
 
 bool DXPTPSequenceNikon::send(const DXPTPRequest& request, platform::PtpTransport* device, platform::Error* error,
                               std::shared_ptr<DXPTPResponse>* responseOut) {
@@ -25,7 +23,8 @@ bool DXPTPSequenceNikon::waitUntilDeviceIsReady(platform::PtpTransport* device, 
     return waitUntilDevice(device, kDeviceReady, error);
 }
 
-bool DXPTPSequenceNikon::waitUntilDevice(platform::PtpTransport* device, uint16_t operationCode, platform::Error* error) {
+bool DXPTPSequenceNikon::waitUntilDevice(platform::PtpTransport* device, uint16_t operationCode,
+                                         platform::Error* error) {
     const auto deadline = clock()->now() + platform::cameraSeconds(kDXPTPSequenceDefaultTimeout);
     platform::Error failure;
     for (;;) {
@@ -55,12 +54,12 @@ bool DXPTPSequenceNikon::waitUntilDevice(platform::PtpTransport* device, uint16_
 }
 
 std::shared_ptr<DXPTPEvent> DXPTPSequenceNikon::pollDevice(platform::PtpTransport* device, uint16_t eventCode,
-                                                            platform::Error* error) {
+                                                           platform::Error* error) {
     return pollDevice(device, eventCode, kDXPTPSequenceDefaultTimeout, error);
 }
 
-std::shared_ptr<DXPTPEvent> DXPTPSequenceNikon::pollDevice(platform::PtpTransport* device, uint16_t eventCode, double timeout,
-                                                            platform::Error* error) {
+std::shared_ptr<DXPTPEvent> DXPTPSequenceNikon::pollDevice(platform::PtpTransport* device, uint16_t eventCode,
+                                                           double timeout, platform::Error* error) {
     if (error) {
         *error = platform::Error();
     }
@@ -94,6 +93,7 @@ std::shared_ptr<DXPTPEvent> DXPTPSequenceNikon::pollDevice(platform::PtpTranspor
     }
 }
 
-platform::Error DXPTPSequenceNikon::errorFromResponse(const std::shared_ptr<DXPTPResponse>&, const platform::Error& error) {
+platform::Error DXPTPSequenceNikon::errorFromResponse(const std::shared_ptr<DXPTPResponse>&,
+                                                      const platform::Error& error) {
     return error;
 }

@@ -38,7 +38,8 @@ public:
     std::shared_ptr<DXPTPEvent> pollDevice(platform::PtpTransport* device, uint16_t eventCode, double timeout,
                                            platform::Error* error);
 
-    static platform::Error errorFromResponse(const std::shared_ptr<DXPTPResponse>& response, const platform::Error& error);
+    static platform::Error errorFromResponse(const std::shared_ptr<DXPTPResponse>& response,
+                                             const platform::Error& error);
 
     // Events fetched and not yet claimed.
     const QList<std::shared_ptr<DXPTPEvent>>& eventMap() const { return m_eventMap; }

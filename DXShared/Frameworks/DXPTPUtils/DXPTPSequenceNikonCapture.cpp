@@ -8,7 +8,8 @@
 #include "DXPTPSequenceGetObjectInfo.h"
 #include "DXPTPSequenceGetPropData.h"
 
-DXPTPSequence::Result DXPTPSequenceNikonCapture::executeWithDevice(platform::PtpTransport* device, platform::Error* error) {
+DXPTPSequence::Result DXPTPSequenceNikonCapture::executeWithDevice(platform::PtpTransport* device,
+                                                                   platform::Error* error) {
     if (error) {
         *error = platform::Error();
     }
@@ -38,7 +39,8 @@ DXPTPSequence::Result DXPTPSequenceNikonCapture::executeWithDevice(platform::Ptp
             return Result();
         }
         DXPTPSequenceGetObjectInfo infoSequence;
-        auto info = runNested(infoSequence, [&] { return infoSequence.executeWithDevice(device, added->eventParameter(), &failure); });
+        auto info = runNested(
+            infoSequence, [&] { return infoSequence.executeWithDevice(device, added->eventParameter(), &failure); });
         if (!failure.isNull()) {
             platform::setError(error, failure);
             return Result();
@@ -69,7 +71,8 @@ bool DXPTPSequenceNikonCapture::captureWithAF(platform::PtpTransport* device, pl
 
 bool DXPTPSequenceNikonCapture::captureWithMF(platform::PtpTransport* device, platform::Error* error) {
     DXPTPSequenceGetPropData read;
-    const QByteArray value = runNested(read, [&] { return read.executeWithDevice(device, kAutofocusModeProperty, nullptr); });
+    const QByteArray value =
+        runNested(read, [&] { return read.executeWithDevice(device, kAutofocusModeProperty, nullptr); });
     const uint8_t mode = DXPTPSequenceGetPropData::uint8FromPropData(value);
     if (mode < 3) {
         // Autofocus would make the release wait for focus: switch to manual for this shot.

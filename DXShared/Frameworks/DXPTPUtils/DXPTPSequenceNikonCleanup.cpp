@@ -9,7 +9,8 @@ namespace {
 constexpr double kBufferedObjectTimeout = 0.2;
 } // namespace
 
-DXPTPSequence::Result DXPTPSequenceNikonCleanup::executeWithDevice(platform::PtpTransport* device, platform::Error* error) {
+DXPTPSequence::Result DXPTPSequenceNikonCleanup::executeWithDevice(platform::PtpTransport* device,
+                                                                   platform::Error* error) {
     if (error) {
         *error = platform::Error();
     }
@@ -30,7 +31,8 @@ DXPTPSequence::Result DXPTPSequenceNikonCleanup::executeWithDevice(platform::Ptp
             return Result();
         }
         DXPTPSequenceGetObjectInfo infoSequence;
-        auto info = runNested(infoSequence, [&] { return infoSequence.executeWithDevice(device, added->eventParameter(), &failure); });
+        auto info = runNested(
+            infoSequence, [&] { return infoSequence.executeWithDevice(device, added->eventParameter(), &failure); });
         if (!failure.isNull()) {
             break;
         }

@@ -8,7 +8,8 @@ constexpr uint16_t kLiveViewNotActive = 0xA00B;
 constexpr int kLivePreviewsTimedOut = 9002;
 } // namespace
 
-DXPTPSequence::Result DXPTPSequenceNikonGetLiveImage::executeWithDevice(platform::PtpTransport* device, platform::Error* error) {
+DXPTPSequence::Result DXPTPSequenceNikonGetLiveImage::executeWithDevice(platform::PtpTransport* device,
+                                                                        platform::Error* error) {
     if (error) {
         *error = platform::Error();
     }

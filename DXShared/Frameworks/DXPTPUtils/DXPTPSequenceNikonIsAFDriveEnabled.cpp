@@ -2,7 +2,8 @@
 
 #include "DXPTPSequenceGetPropData.h"
 
-DXPTPSequence::Result DXPTPSequenceNikonIsAFDriveEnabled::executeWithDevice(platform::PtpTransport* device, platform::Error* error) {
+DXPTPSequence::Result DXPTPSequenceNikonIsAFDriveEnabled::executeWithDevice(platform::PtpTransport* device,
+                                                                            platform::Error* error) {
     if (error) {
         *error = platform::Error();
     }
@@ -11,6 +12,7 @@ DXPTPSequence::Result DXPTPSequenceNikonIsAFDriveEnabled::executeWithDevice(plat
     }
     // A failed read leaves its error with the caller and reads as mode 0 (autofocus).
     DXPTPSequenceGetPropData read;
-    const QByteArray value = runNested(read, [&] { return read.executeWithDevice(device, kAutofocusModeProperty, error); });
+    const QByteArray value =
+        runNested(read, [&] { return read.executeWithDevice(device, kAutofocusModeProperty, error); });
     return Result(DXPTPSequenceGetPropData::uint8FromPropData(value) < 3);
 }

@@ -1,11 +1,13 @@
 #include "DXPTPSequenceNikonLiveViewAdjustFocus.h"
 
-DXPTPSequence::Result DXPTPSequenceNikonLiveViewAdjustFocus::executeWithDevice(platform::PtpTransport* device, platform::Error* error) {
+DXPTPSequence::Result DXPTPSequenceNikonLiveViewAdjustFocus::executeWithDevice(platform::PtpTransport* device,
+                                                                               platform::Error* error) {
     if (error) {
         *error = platform::Error();
     }
     platform::Error failure;
-    if (!waitUntilDeviceIsReady(device, &failure) || !send(DXPTPRequest::requestWithOperationCode(kAFDrive), device, &failure)
+    if (!waitUntilDeviceIsReady(device, &failure)
+        || !send(DXPTPRequest::requestWithOperationCode(kAFDrive), device, &failure)
         || !waitUntilDeviceIsReady(device, &failure)) {
         platform::setError(error, failure);
         return Result();

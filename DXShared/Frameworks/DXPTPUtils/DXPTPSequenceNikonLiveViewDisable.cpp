@@ -1,11 +1,13 @@
 #include "DXPTPSequenceNikonLiveViewDisable.h"
 
-DXPTPSequence::Result DXPTPSequenceNikonLiveViewDisable::executeWithDevice(platform::PtpTransport* device, platform::Error* error) {
+DXPTPSequence::Result DXPTPSequenceNikonLiveViewDisable::executeWithDevice(platform::PtpTransport* device,
+                                                                           platform::Error* error) {
     if (error) {
         *error = platform::Error();
     }
     platform::Error failure;
-    if (!waitUntilDeviceIsReady(device, &failure) || !send(DXPTPRequest::requestWithOperationCode(kEndLiveView), device, &failure)
+    if (!waitUntilDeviceIsReady(device, &failure)
+        || !send(DXPTPRequest::requestWithOperationCode(kEndLiveView), device, &failure)
         || !waitUntilDeviceIsReady(device, &failure)) {
         platform::setError(error, failure);
         return Result();

@@ -5,12 +5,14 @@
 #include "DXPTPSequenceNikonGetLiveImage.h"
 #include "DXPTPSequenceNikonLiveViewAdjustFocus.h"
 
-DXPTPSequence::Result DXPTPSequenceNikonLiveViewEnable::executeWithDevice(platform::PtpTransport* device, platform::Error* error) {
+DXPTPSequence::Result DXPTPSequenceNikonLiveViewEnable::executeWithDevice(platform::PtpTransport* device,
+                                                                          platform::Error* error) {
     if (error) {
         *error = platform::Error();
     }
     platform::Error failure;
-    if (!waitUntilDeviceIsReady(device, &failure) || !send(DXPTPRequest::requestWithOperationCode(kStartLiveView), device, &failure)
+    if (!waitUntilDeviceIsReady(device, &failure)
+        || !send(DXPTPRequest::requestWithOperationCode(kStartLiveView), device, &failure)
         || !waitUntilDeviceIsReady(device, &failure)) {
         platform::setError(error, failure);
         return Result();
@@ -30,7 +32,8 @@ DXPTPSequence::Result DXPTPSequenceNikonLiveViewEnable::executeWithDevice(platfo
     }
     auto getImage = std::make_shared<DXPTPSequenceNikonGetLiveImage>();
     auto reenable = std::make_shared<DXPTPSequenceNikonLiveViewEnable>();
-    for (DXPTPSequence* sequence : {static_cast<DXPTPSequence*>(getImage.get()), static_cast<DXPTPSequence*>(reenable.get())}) {
+    for (DXPTPSequence* sequence :
+         {static_cast<DXPTPSequence*>(getImage.get()), static_cast<DXPTPSequence*>(reenable.get())}) {
         sequence->setDeviceInfo(deviceInfo());
         sequence->setClock(clock());
     }

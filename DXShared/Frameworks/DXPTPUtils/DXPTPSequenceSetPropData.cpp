@@ -3,8 +3,8 @@
 #include "DXPTPResponse.h"
 #include "DXPTPStandardRequest.h"
 
-QByteArray DXPTPSequenceSetPropData::executeWithDevice(platform::PtpTransport* device, uint16_t propertyCode, uint16_t value,
-                                                       platform::Error* error) {
+QByteArray DXPTPSequenceSetPropData::executeWithDevice(platform::PtpTransport* device, uint16_t propertyCode,
+                                                       uint16_t value, platform::Error* error) {
     if (error) {
         *error = platform::Error();
     }

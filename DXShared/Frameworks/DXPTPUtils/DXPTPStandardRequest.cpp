@@ -30,9 +30,7 @@ DXPTPRequest DXPTPStandardRequest::requestGetDeviceProperty(uint16_t propertyCod
     return requestWithOperationCode(0x1015, propertyCode);
 }
 
-DXPTPRequest DXPTPStandardRequest::requestGetDeviceBatteryLevel() {
-    return requestWithOperationCode(0x1015, 0x5001);
-}
+DXPTPRequest DXPTPStandardRequest::requestGetDeviceBatteryLevel() { return requestWithOperationCode(0x1015, 0x5001); }
 
 DXPTPRequest DXPTPStandardRequest::requestSetDeviceProperty(uint16_t propertyCode, uint16_t value) {
     DXPTPRequest request = requestWithOperationCode(0x1016, propertyCode);

@@ -4,9 +4,7 @@
 
 namespace Hex {
 
-QByteArray dataWithHexString(const QString& text) {
-    return platform::bytesFromLenientHex(text);
-}
+QByteArray dataWithHexString(const QString& text) { return platform::bytesFromLenientHex(text); }
 
 QString hexString(const QByteArray& data) {
     static const char digits[] = "0123456789abcdef";

@@ -20,13 +20,9 @@ QList<uint32_t> readArray(const QByteArray& data, qsizetype& offset, qsizetype w
 }
 } // namespace
 
-QList<uint32_t> arrayFromUInt16PTPData(const QByteArray& data, qsizetype& offset) {
-    return readArray(data, offset, 2);
-}
+QList<uint32_t> arrayFromUInt16PTPData(const QByteArray& data, qsizetype& offset) { return readArray(data, offset, 2); }
 
-QList<uint32_t> arrayFromUInt32PTPData(const QByteArray& data, qsizetype& offset) {
-    return readArray(data, offset, 4);
-}
+QList<uint32_t> arrayFromUInt32PTPData(const QByteArray& data, qsizetype& offset) { return readArray(data, offset, 4); }
 
 QList<uint32_t> sortedArrayFromUInt16PTPData(const QByteArray& data, qsizetype& offset) {
     QList<uint32_t> values = readArray(data, offset, 2);

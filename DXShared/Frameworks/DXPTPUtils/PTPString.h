@@ -23,7 +23,6 @@ QString stringWithPTPEnumerationData(const QByteArray& data);
 // "Title:\n{\n", one "\t<name>,\n" per code (the converter's name for the code, or
 // "0x%08x" without a converter), then "}\n".
 QString stringFromArray(const QList<uint32_t>& codes, const QString& title,
-                        const DXPTPCodeConverter* converter = nullptr,
-                        const DXPTPDeviceInfo* deviceInfo = nullptr);
+                        const DXPTPCodeConverter* converter = nullptr, const DXPTPDeviceInfo* deviceInfo = nullptr);
 
 } // namespace PTPString

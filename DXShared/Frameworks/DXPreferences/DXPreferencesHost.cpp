@@ -14,9 +14,7 @@ Registry& registry() {
     return instance;
 }
 
-QString methodKey(const QString& className, const QString& method) {
-    return className + QLatin1Char('.') + method;
-}
+QString methodKey(const QString& className, const QString& method) { return className + QLatin1Char('.') + method; }
 
 } // namespace
 

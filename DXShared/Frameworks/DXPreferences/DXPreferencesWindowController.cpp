@@ -21,13 +21,12 @@
 DXPreferencesWindowController::DXPreferencesWindowController(QString searchPath, QObject* parent)
     : QObject(parent), m_searchPath(std::move(searchPath)) {}
 
-DXPreferencesWindowController::~DXPreferencesWindowController() {
-    destroyWindow();
-}
+DXPreferencesWindowController::~DXPreferencesWindowController() { destroyWindow(); }
 
 QString DXPreferencesWindowController::builtInPlugInsPath() {
     if (QCoreApplication::instance()) {
-        const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/framewright/PreferencePanes");
+        const QString installed =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/framewright/PreferencePanes");
         if (QFileInfo(installed).isDir()) {
             return QDir::cleanPath(installed);
         }
@@ -78,8 +77,8 @@ void DXPreferencesWindowController::loadPanes() {
         QPluginLoader loader(plugin->path);
         auto* provider = qobject_cast<DXPreferencePaneProvider*>(loader.instance());
         if (!provider) {
-            DXLog(QStringLiteral("%s - Could not load the preference pane %@: %@"), "-[DXPreferencesWindowController loadPanes]",
-                  plugin->path, loader.errorString());
+            DXLog(QStringLiteral("%s - Could not load the preference pane %@: %@"),
+                  "-[DXPreferencesWindowController loadPanes]", plugin->path, loader.errorString());
             continue;
         }
         for (auto& pane : provider->preferencePanes()) {

@@ -113,7 +113,8 @@ void DXStandardPreferencePane::addBackgroundGradient(QWidget* contentView, doubl
     auto* gradient = new DXGradientView(contentView);
     gradient->setObjectName(QStringLiteral("backgroundGradient"));
     // From white 0.95 to white 0.75, in the gradient view's order (first stop at the bottom).
-    gradient->setGradient({{0.0, QColor::fromRgbF(0.95, 0.95, 0.95, alpha)}, {1.0, QColor::fromRgbF(0.75, 0.75, 0.75, alpha)}});
+    gradient->setGradient(
+        {{0.0, QColor::fromRgbF(0.95, 0.95, 0.95, alpha)}, {1.0, QColor::fromRgbF(0.75, 0.75, 0.75, alpha)}});
     gradient->setGeometry(contentView->rect());
     gradient->lower();
     new FillParent(gradient);
@@ -122,17 +123,17 @@ void DXStandardPreferencePane::addBackgroundGradient(QWidget* contentView, doubl
 void DXStandardPreferencePane::bindCheckBoxToDefault(QCheckBox* checkBox, const QString& key) {
     platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
     checkBox->setChecked(defaults.boolForKey(key));
-    QObject::connect(checkBox, &QCheckBox::toggled, checkBox, [key](bool on) {
-        platform::UserDefaults::standardUserDefaults().setBool(on, key);
-    });
-    QObject::connect(&defaults, &platform::UserDefaults::valueChanged, checkBox, [checkBox, key](const QString& changed) {
-        if (changed == key) {
-            const bool on = platform::UserDefaults::standardUserDefaults().boolForKey(key);
-            if (checkBox->isChecked() != on) {
-                checkBox->setChecked(on);
-            }
-        }
-    });
+    QObject::connect(checkBox, &QCheckBox::toggled, checkBox,
+                     [key](bool on) { platform::UserDefaults::standardUserDefaults().setBool(on, key); });
+    QObject::connect(&defaults, &platform::UserDefaults::valueChanged, checkBox,
+                     [checkBox, key](const QString& changed) {
+                         if (changed == key) {
+                             const bool on = platform::UserDefaults::standardUserDefaults().boolForKey(key);
+                             if (checkBox->isChecked() != on) {
+                                 checkBox->setChecked(on);
+                             }
+                         }
+                     });
 }
 
 QString DXStandardPreferencePane::preferenceString(const QString& key) {

@@ -15,9 +15,7 @@ AOSegmentedControl::AOSegmentedControl(QWidget* parent)
     setSegmentStyle(Rounded);
 }
 
-int AOSegmentedControl::segmentCount() const {
-    return int(m_group->buttons().size());
-}
+int AOSegmentedControl::segmentCount() const { return int(m_group->buttons().size()); }
 
 void AOSegmentedControl::setSegmentCount(int count) {
     count = qMax(0, count);
@@ -47,9 +45,7 @@ QString AOSegmentedControl::labelForSegment(int segment) const {
     return button ? button->text() : QString();
 }
 
-int AOSegmentedControl::selectedSegment() const {
-    return m_group->checkedId();
-}
+int AOSegmentedControl::selectedSegment() const { return m_group->checkedId(); }
 
 void AOSegmentedControl::setSelectedSegment(int segment) {
     if (QAbstractButton* button = m_group->button(segment)) {
@@ -73,6 +69,4 @@ void AOSegmentedControl::setSegmentStyle(SegmentStyle style) {
     }
 }
 
-void AOSegmentedControl::sizeToFit() {
-    setFixedWidth(m_layout->sizeHint().width());
-}
+void AOSegmentedControl::sizeToFit() { setFixedWidth(m_layout->sizeHint().width()); }

@@ -238,21 +238,15 @@ void DXReadMeWindowController::selectDocument() {
     m_textView->verticalScrollBar()->setValue(0);
 }
 
-bool DXReadMeWindowController::isShowingWebView() const {
-    return m_views && m_views->currentWidget() == m_webView;
-}
+bool DXReadMeWindowController::isShowingWebView() const { return m_views && m_views->currentWidget() == m_webView; }
 
 void DXReadMeWindowController::setLinkOpener(std::function<bool(const QUrl&)> opener) {
     m_linkOpener = std::move(opener);
 }
 
-void DXReadMeWindowController::displayTextView() {
-    m_views->setCurrentWidget(m_textView);
-}
+void DXReadMeWindowController::displayTextView() { m_views->setCurrentWidget(m_textView); }
 
-void DXReadMeWindowController::displayWebView() {
-    m_views->setCurrentWidget(m_webView);
-}
+void DXReadMeWindowController::displayWebView() { m_views->setCurrentWidget(m_webView); }
 
 void DXReadMeWindowController::showText(const QString& text) {
     m_textView->setPlainText(text);

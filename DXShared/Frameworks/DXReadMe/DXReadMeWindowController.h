@@ -7,9 +7,9 @@
 #include <QAction>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QTextBrowser>
 #include <QToolBar>
-#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 

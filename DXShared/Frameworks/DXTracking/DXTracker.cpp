@@ -34,20 +34,20 @@ DXTracker& DXTracker::sharedTracker() {
 }
 
 DXTracker::DXTracker(std::unique_ptr<DXTrackerQueue> queue, QObject* parent)
-    : QObject(parent),
-      m_queue(queue ? std::move(queue) : std::make_unique<DXTrackerQueue>()),
+    : QObject(parent), m_queue(queue ? std::move(queue) : std::make_unique<DXTrackerQueue>()),
       m_dispatchQueue(std::make_unique<platform::DispatchQueue>(QStringLiteral("DXTracker.dispatch"))),
       m_sendQueue(std::make_unique<platform::DispatchQueue>(QStringLiteral("DXTracker.send"))) {
     const QString host = platform::UserDefaults::standardUserDefaults().stringForKey(kDXTrackerDestinationHostKey);
     m_destinationHost = host.isEmpty() ? kDXTrackerDefaultDestinationHost : host;
     // The change may come from any thread: handle it there, under the tracker's locks.
-    connect(&platform::UserDefaults::standardUserDefaults(), &platform::UserDefaults::valueChanged, this,
-            [this](const QString& key) {
-                if (key == kDXTrackerConsentEnabledKey || key == kDXTrackerConsentAskedKey) {
-                    consentChanged();
-                }
-            },
-            Qt::DirectConnection);
+    connect(
+        &platform::UserDefaults::standardUserDefaults(), &platform::UserDefaults::valueChanged, this,
+        [this](const QString& key) {
+            if (key == kDXTrackerConsentEnabledKey || key == kDXTrackerConsentAskedKey) {
+                consentChanged();
+            }
+        },
+        Qt::DirectConnection);
 }
 
 DXTracker::~DXTracker() {
@@ -66,7 +66,8 @@ bool DXTracker::userAllowsTracking() {
     return defaults.boolForKey(kDXTrackerConsentAskedKey) && defaults.boolForKey(kDXTrackerConsentEnabledKey);
 }
 
-void DXTracker::startTrackerWithAccountID(const QString& accountID, double dispatchPeriod, DXTrackerDelegate* delegate) {
+void DXTracker::startTrackerWithAccountID(const QString& accountID, double dispatchPeriod,
+                                          DXTrackerDelegate* delegate) {
     if (isStarted() || accountID.isEmpty()) {
         return;
     }
@@ -142,7 +143,8 @@ bool DXTracker::trackPageview(const QString& pageName, platform::Error* error) {
         return false;
     }
     if (pageName.isEmpty()) {
-        return platform::setError(error, trackerError(kDXTrackerErrorMissingParameter, QStringLiteral("Missing parameter pageURL")));
+        return platform::setError(
+            error, trackerError(kDXTrackerErrorMissingParameter, QStringLiteral("Missing parameter pageURL")));
     }
     startDispatchTimerIfNeeded();
     m_queue->pushTask(DXTrackerTaskAppView::taskWithScreenName(pageName));
@@ -155,17 +157,16 @@ bool DXTracker::trackEvent(const QString& category, const QString& action, const
         return false;
     }
     if (m_hitsPerSession >= kDXTrackerTaskMaxHitsPersSession) {
-        return platform::setError(error, trackerError(kDXTrackerErrorMaxHitsPerSession,
-                                                      QStringLiteral("Max reqeust per session reached (500 Reqeust/session).")));
+        return platform::setError(
+            error, trackerError(kDXTrackerErrorMaxHitsPerSession,
+                                QStringLiteral("Max reqeust per session reached (500 Reqeust/session).")));
     }
     startDispatchTimerIfNeeded();
     m_queue->pushTask(DXTrackerTaskEvent::taskWithCategory(category, action, label, value));
     return true;
 }
 
-bool DXTracker::trackEvent(const QString& category) {
-    return trackEvent(category, QString(), QString(), 1, nullptr);
-}
+bool DXTracker::trackEvent(const QString& category) { return trackEvent(category, QString(), QString(), 1, nullptr); }
 
 bool DXTracker::trackEvent(const QString& category, const QString& label) {
     return trackEvent(category, QString(), label, 1, nullptr);
@@ -289,7 +290,8 @@ void DXTracker::startDispatchTimerIfNeeded() {
         return;
     }
     const auto interval = std::chrono::milliseconds(qint64(m_dispatchPeriod * 1000));
-    m_timer = std::make_unique<platform::DispatchTimer>(*m_dispatchQueue, interval, interval / 10, [this] { dispatchAsync(); });
+    m_timer = std::make_unique<platform::DispatchTimer>(*m_dispatchQueue, interval, interval / 10,
+                                                        [this] { dispatchAsync(); });
     // The first tick comes one period from now: the session start dispatches at once.
     m_timer->start();
     logDebug(QStringLiteral("Starting Tracking timer for each %1 seconds").arg(m_dispatchPeriod, 0, 'f', 6));

@@ -31,7 +31,7 @@
 namespace platform {
 class DispatchQueue;
 class DispatchTimer;
-}
+} // namespace platform
 
 class DXTracker : public QObject {
     Q_OBJECT

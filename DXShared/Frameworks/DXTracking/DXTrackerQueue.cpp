@@ -24,21 +24,18 @@ QString programName() {
 } // namespace
 
 QString DXTrackerQueue::queueDirectory() {
-    const QString folder = platform::StandardPaths::applicationSupportDirectory() + QLatin1Char('/') + programName() +
-                           QStringLiteral("/DXTrackerQueue");
+    const QString folder = platform::StandardPaths::applicationSupportDirectory() + QLatin1Char('/') + programName()
+                           + QStringLiteral("/DXTrackerQueue");
     if (!QDir().mkpath(folder)) {
         DXTrackerConsoleLog(QStringLiteral("Unable to create %1\n%2").arg(folder, QStringLiteral("mkdir failed")));
     }
     return folder;
 }
 
-QString DXTrackerQueue::defaultFilePath() {
-    return queueDirectory() + QLatin1Char('/') + kDXTrackerPersistQueue;
-}
+QString DXTrackerQueue::defaultFilePath() { return queueDirectory() + QLatin1Char('/') + kDXTrackerPersistQueue; }
 
 DXTrackerQueue::DXTrackerQueue(QString filePath, std::chrono::milliseconds saveDelay)
-    : m_filePath(std::move(filePath)),
-      m_saveDelay(saveDelay),
+    : m_filePath(std::move(filePath)), m_saveDelay(saveDelay),
       m_saveQueue(std::make_unique<platform::DispatchQueue>(QStringLiteral("DXTrackerQueue.save"))) {
     loadFromFile();
 }
@@ -151,7 +148,8 @@ void DXTrackerQueue::loadFromFile() {
         } else if (value->typeId() == QMetaType::QVariantMap) {
             file = value->toMap();
         } else {
-            DXTrackerConsoleLog(QStringLiteral("Unable to load %1\n%2").arg(m_filePath, QStringLiteral("not a dictionary")));
+            DXTrackerConsoleLog(
+                QStringLiteral("Unable to load %1\n%2").arg(m_filePath, QStringLiteral("not a dictionary")));
         }
     }
 

@@ -56,8 +56,8 @@ public:
 private:
     QString m_filePath;
     std::chrono::milliseconds m_saveDelay;
-    mutable std::mutex m_mutex;   // the list
-    std::mutex m_saveMutex;       // one save at a time, snapshot and write together
+    mutable std::mutex m_mutex; // the list
+    std::mutex m_saveMutex;     // one save at a time, snapshot and write together
     std::deque<std::unique_ptr<DXTrackerTask>> m_tasks;
     std::atomic<bool> m_savePending{false};
     std::atomic<int> m_writeCount{0};

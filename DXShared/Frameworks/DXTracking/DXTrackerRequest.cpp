@@ -42,8 +42,8 @@ std::optional<int> DXTrackerRequest::post(const QUrl& url, const QList<QPair<QBy
     if (!timedOut && status.isValid()) {
         return status.toInt();
     }
-    platform::setError(error, platform::Error::withDescription(QStringLiteral("NSURLErrorDomain"), timedOut ? -1001 : -1,
-                                                               timedOut ? QStringLiteral("The request timed out.")
-                                                                        : reply->errorString()));
+    platform::setError(error, platform::Error::withDescription(
+                                  QStringLiteral("NSURLErrorDomain"), timedOut ? -1001 : -1,
+                                  timedOut ? QStringLiteral("The request timed out.") : reply->errorString()));
     return std::nullopt;
 }

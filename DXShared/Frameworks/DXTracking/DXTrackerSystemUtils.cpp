@@ -57,16 +57,14 @@ QString DXTrackerSystemUtils::arch() {
 #endif
 }
 
-QString DXTrackerSystemUtils::os() {
-    return QStringLiteral("X11");
-}
+QString DXTrackerSystemUtils::os() { return QStringLiteral("X11"); }
 
 QString DXTrackerSystemUtils::osVersion() {
-    utsname names {};
+    utsname names{};
     int parts[3] = {0, 0, 0};
     if (uname(&names) == 0) {
-        const QRegularExpressionMatch match =
-            QRegularExpression(QStringLiteral("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?")).match(QString::fromLatin1(names.release));
+        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?"))
+                                                  .match(QString::fromLatin1(names.release));
         for (int i = 0; i < 3; ++i) {
             parts[i] = match.captured(i + 1).toInt();
         }
@@ -75,7 +73,7 @@ QString DXTrackerSystemUtils::osVersion() {
 }
 
 QString DXTrackerSystemUtils::osName() {
-    utsname names {};
+    utsname names{};
     const QString machine = uname(&names) == 0 ? QString::fromLatin1(names.machine) : arch();
     return QStringLiteral("Linux %1").arg(machine);
 }

@@ -15,9 +15,7 @@ DXTrackerTask::DXTrackerTask() : m_issued(nowInMilliseconds()) {}
 
 DXTrackerTask::~DXTrackerTask() = default;
 
-qint64 DXTrackerTask::nowInMilliseconds() {
-    return QDateTime::currentMSecsSinceEpoch();
-}
+qint64 DXTrackerTask::nowInMilliseconds() { return QDateTime::currentMSecsSinceEpoch(); }
 
 QVariantMap DXTrackerTask::dictionaryFromTask(const DXTrackerTask& task) {
     const QVariantMap data = task.data();
@@ -27,8 +25,8 @@ QVariantMap DXTrackerTask::dictionaryFromTask(const DXTrackerTask& task) {
 }
 
 std::unique_ptr<DXTrackerTask> DXTrackerTask::taskFromDictionary(const QVariantMap& dictionary) {
-    if (!dictionary.contains(kDXTrackerTaskClass) || !dictionary.contains(kDXTrackerTaskData) ||
-        !dictionary.contains(kDXTrackerTaskIssued)) {
+    if (!dictionary.contains(kDXTrackerTaskClass) || !dictionary.contains(kDXTrackerTaskData)
+        || !dictionary.contains(kDXTrackerTaskIssued)) {
         QString description;
         QDebug(&description) << dictionary;
         DXTrackerConsoleLog(QStringLiteral("Unable to extract task from %1").arg(description));
@@ -59,8 +57,8 @@ std::unique_ptr<DXTrackerTask> DXTrackerTask::taskFromDictionary(const QVariantM
 DXTrackerParameters DXTrackerTask::mergedParameters(const DXTrackerParameters& basicParameters) const {
     DXTrackerParameters parameters = basicParameters;
     for (const auto& own : POSTParameter()) {
-        const auto existing = std::find_if(parameters.begin(), parameters.end(),
-                                           [&](const auto& p) { return p.first == own.first; });
+        const auto existing =
+            std::find_if(parameters.begin(), parameters.end(), [&](const auto& p) { return p.first == own.first; });
         if (existing != parameters.end()) {
             existing->second = own.second;
         } else {
@@ -95,8 +93,8 @@ bool DXTrackerTask::executeWithURL(const QUrl& url, const DXTrackerParameters& b
     const QString form = encodeFormPostParameters(mergedParameters(basicParameters));
     const QByteArray body = form.toUtf8();
     const QByteArray userAgent = QStringLiteral("%1 (%2; %3; %4)")
-                                     .arg(kDXTrackerUserAgend, DXTrackerSystemUtils::os(), DXTrackerSystemUtils::osName(),
-                                          DXTrackerSystemUtils::locale())
+                                     .arg(kDXTrackerUserAgend, DXTrackerSystemUtils::os(),
+                                          DXTrackerSystemUtils::osName(), DXTrackerSystemUtils::locale())
                                      .toUtf8();
     const QByteArray contentLength = QByteArray::number(body.size());
     const QByteArray contentType = "application/x-www-form-urlencoded; charset=utf-8";
@@ -115,8 +113,8 @@ bool DXTrackerTask::executeWithURL(const QUrl& url, const DXTrackerParameters& b
     }
     platform::Error failure;
     const auto status = DXTrackerRequest::post(
-        url, {{"User-Agent", userAgent}, {"Content-Length", contentLength}, {"Content-Type", contentType}}, body, timeout,
-        &failure);
+        url, {{"User-Agent", userAgent}, {"Content-Length", contentLength}, {"Content-Type", contentType}}, body,
+        timeout, &failure);
     if (!status || *status < 200 || *status > 399) {
         if (!status) {
             platform::setError(error, failure);

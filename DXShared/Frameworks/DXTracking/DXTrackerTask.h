@@ -46,8 +46,7 @@ public:
     // With dryRun nothing is sent and the execution succeeds. A reply status outside
     // 200..399, or no reply, fails.
     bool executeWithURL(const QUrl& url, const DXTrackerParameters& basicParameters, platform::Error* error,
-                        bool debugOn, bool dryRun,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(60));
+                        bool debugOn, bool dryRun, std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
     // "name=value&..." with each value escaped for a form (only A-Z a-z 0-9 - . _ ~ stay),
     // then "&qt=<queue time>&z=<now>" in milliseconds.

@@ -14,9 +14,7 @@ std::unique_ptr<DXTrackerTaskAppView> DXTrackerTaskAppView::taskWithData(const Q
     return taskWithScreenName(name.toString());
 }
 
-QVariantMap DXTrackerTaskAppView::data() const {
-    return {{kDXTrackerTaskAppViewScreenName, m_screenName}};
-}
+QVariantMap DXTrackerTaskAppView::data() const { return {{kDXTrackerTaskAppViewScreenName, m_screenName}}; }
 
 DXTrackerParameters DXTrackerTaskAppView::POSTParameter() const {
     return {{QStringLiteral("t"), QStringLiteral("appview")}, {QStringLiteral("cd"), m_screenName}};

@@ -15,9 +15,7 @@ std::unique_ptr<DXTrackerTaskSession> DXTrackerTaskSession::taskWithData(const Q
     return taskWithType(type.toString());
 }
 
-QVariantMap DXTrackerTaskSession::data() const {
-    return {{kDXTrackerTaskSessionType, m_type}};
-}
+QVariantMap DXTrackerTaskSession::data() const { return {{kDXTrackerTaskSessionType, m_type}}; }
 
 DXTrackerParameters DXTrackerTaskSession::POSTParameter() const {
     return {{QStringLiteral("t"), QStringLiteral("event")},

@@ -15,7 +15,7 @@ QByteArray RLEDeflate(const QByteArray& data) {
     if (data.isEmpty()) {
         return data;
     }
-    z_stream z {};
+    z_stream z{};
     if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_RLE) != Z_OK) {
         return {};
     }
@@ -38,7 +38,7 @@ QByteArray RLEInflate(const QByteArray& data, qsizetype maxOutput) {
     if (data.isEmpty()) {
         return data;
     }
-    z_stream z {};
+    z_stream z{};
     if (inflateInit2(&z, 15 + 32) != Z_OK) {
         return {};
     }

@@ -4,8 +4,7 @@
 
 OCPAverageGenerator::OCPAverageGenerator() : OCPAverageGenerator(20) {}
 
-OCPAverageGenerator::OCPAverageGenerator(unsigned length)
-    : m_length(std::max(1u, length)), m_values(m_length, 0.0f) {}
+OCPAverageGenerator::OCPAverageGenerator(unsigned length) : m_length(std::max(1u, length)), m_values(m_length, 0.0f) {}
 
 void OCPAverageGenerator::addValue(float value) {
     m_values[m_index] = value;

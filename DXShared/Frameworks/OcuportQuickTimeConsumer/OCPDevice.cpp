@@ -51,9 +51,7 @@ qint64 preReleaseNumber(const QString& component) {
     return pieces.isEmpty() ? 0 : leadingNumber(pieces.last());
 }
 
-QVariantMap pointDictionary(const QPointF& p) {
-    return {{QStringLiteral("X"), p.x()}, {QStringLiteral("Y"), p.y()}};
-}
+QVariantMap pointDictionary(const QPointF& p) { return {{QStringLiteral("X"), p.x()}, {QStringLiteral("Y"), p.y()}}; }
 
 bool pointFromDictionary(const QVariant& value, QPointF* out) {
     const QVariantMap map = value.toMap();
@@ -75,7 +73,8 @@ QString computerName() {
 
 } // namespace
 
-std::shared_ptr<OCPDevice> OCPDevice::create(const QString& host, quint16 port, const platform::NetServicePtr& netService) {
+std::shared_ptr<OCPDevice> OCPDevice::create(const QString& host, quint16 port,
+                                             const platform::NetServicePtr& netService) {
     return OCPSocketDevice::create(host, port, netService);
 }
 
@@ -226,7 +225,8 @@ bool OCPDevice::isReadyToConnect() const {
 // --- Captures -------------------------------------------------------------------------------
 
 bool OCPDevice::canCaptureForObject(OCPDeviceCaptureProtocol*) const {
-    return !const_cast<OCPPendingRequestsManager&>(m_requestManager).hasPendingRequestOfClass<OCPPendingCaptureRequest>();
+    return !const_cast<OCPPendingRequestsManager&>(m_requestManager)
+                .hasPendingRequestOfClass<OCPPendingCaptureRequest>();
 }
 
 bool OCPDevice::captureForObject(OCPDeviceCaptureProtocol* object, const QSizeF& size) {
@@ -240,12 +240,11 @@ bool OCPDevice::captureForObject(OCPDeviceCaptureProtocol* object, const QSizeF&
     const QString refId = OCPUtils::uniqueReferenceString();
     auto request = std::make_shared<OCPPendingCaptureRequest>(object, shared_from_this(), refId);
     m_requestManager.addRequest(request, timeoutInterval);
-    const QVariantMap body {
+    const QVariantMap body{
         {kOCPBodyReferenceIdentifier, refId},
         {kOCPBodyContentType, OCPContentTypeCaptureRequest},
-        {kOCPBodyInfoDictionary,
-         QVariantMap {{kOCPDataTransferCaptureWidth, double(size.width())},
-                      {kOCPDataTransferCaptureHeight, double(size.height())}}},
+        {kOCPBodyInfoDictionary, QVariantMap{{kOCPDataTransferCaptureWidth, double(size.width())},
+                                             {kOCPDataTransferCaptureHeight, double(size.height())}}},
     };
     sendData(OCPUtils::dataForSendingBody(body, OCPPacketTypeForced), kCaptureRequestWriteTimeout, kCaptureRequestTag);
     return true;
@@ -276,10 +275,13 @@ void OCPDevice::decoderDidOutputImage(OCPImageDecoder*, const OCPImage& image, c
         postNotification(OCPDeviceReceivedRemotelyCapturedImageNotification,
                          {{kOCPDeviceNotificationImageKey, QVariant::fromValue(image)},
                           {kOCPDeviceNotificationDescriptionKey, description}});
-        withVideoTarget([&](OCPDeviceVideoTargetProtocol* target) { target->deviceDidTriggerCaptureImage(this, image, description); });
+        withVideoTarget([&](OCPDeviceVideoTargetProtocol* target) {
+            target->deviceDidTriggerCaptureImage(this, image, description);
+        });
         return;
     }
-    withVideoTarget([&](OCPDeviceVideoTargetProtocol* target) { target->deviceDidOutputImage(this, image, description); });
+    withVideoTarget(
+        [&](OCPDeviceVideoTargetProtocol* target) { target->deviceDidOutputImage(this, image, description); });
 }
 
 void OCPDevice::decoderFailedDecodingImage(OCPImageDecoder*, const QString& referenceIdentifier) {
@@ -302,7 +304,8 @@ void OCPDevice::decoderPreviewRate(OCPImageDecoder*, float previewRate, float re
 }
 
 void OCPDevice::decoderDidReceiveRawFrame(OCPImageDecoder*, const QByteArray& frame, const QVariantMap& description) {
-    withVideoTarget([&](OCPDeviceVideoTargetProtocol* target) { target->deviceDidReceiveNewRawFrame(this, frame, description); });
+    withVideoTarget(
+        [&](OCPDeviceVideoTargetProtocol* target) { target->deviceDidReceiveNewRawFrame(this, frame, description); });
 }
 
 // --- Packets --------------------------------------------------------------------------------
@@ -332,8 +335,8 @@ void OCPDevice::processData(const QByteArray& packet) {
     {
         std::lock_guard lock(m_mutex);
         if (!m_imageDecoder) {
-            m_imageDecoder = std::make_shared<OCPImageDecoder>(
-                std::weak_ptr<OCPImageDecoderDelegate>(std::static_pointer_cast<OCPImageDecoderDelegate>(shared_from_this())));
+            m_imageDecoder = std::make_shared<OCPImageDecoder>(std::weak_ptr<OCPImageDecoderDelegate>(
+                std::static_pointer_cast<OCPImageDecoderDelegate>(shared_from_this())));
         }
         decoder = m_imageDecoder;
     }
@@ -387,8 +390,8 @@ void OCPDevice::processData(const QByteArray& packet) {
 }
 
 void OCPDevice::handleError(const platform::Error& error, const OCPPendingRequestsManager::Request& request) {
-    if (error.domain() != OcuportErrorDomain ||
-        (error.code() != OcuportErrorAlreadyCapturing && error.code() != OcuportErrorCaptureRequestTimedOut)) {
+    if (error.domain() != OcuportErrorDomain
+        || (error.code() != OcuportErrorAlreadyCapturing && error.code() != OcuportErrorCaptureRequestTimedOut)) {
         return;
     }
     m_requestManager.removeRequestForReferenceIdentifier(request->referenceIdentifier());
@@ -401,7 +404,8 @@ void OCPDevice::processServerStatus(const QVariantMap& status) {
         return;
     }
     setAuthorizationType(status.value(kOCPClientAuthorizationStatusType).toInt());
-    m_streamAuthorized = status.value(kOCPClientAuthorizationStatusType).toInt() == OCPClientAuthorizationStatusAuthorized;
+    m_streamAuthorized =
+        status.value(kOCPClientAuthorizationStatusType).toInt() == OCPClientAuthorizationStatusAuthorized;
     if (m_streamAuthorized) {
         sendClientStatus();
         sendInterfaceStatus();
@@ -450,7 +454,8 @@ void OCPDevice::processInterfaceStatus(const QVariantMap& status) {
     announceFlag("hasExposure", m_hasExposure, status.value(kOCPInterfaceStatusExposureSupported).toBool());
     announceFlag("hasWhiteBalance", m_hasWhiteBalance, status.value(kOCPInterfaceStatusWhiteBalanceSupported).toBool());
     announceFlag("adjustingFocus", m_adjustingFocus, status.value(kOCPInterfaceStatusIsAdjustingFocus).toBool());
-    announceFlag("adjustingExposure", m_adjustingExposure, status.value(kOCPInterfaceStatusIsAdjustingExposure).toBool());
+    announceFlag("adjustingExposure", m_adjustingExposure,
+                 status.value(kOCPInterfaceStatusIsAdjustingExposure).toBool());
     announceFlag("adjustingWhiteBalance", m_adjustingWhiteBalance,
                  status.value(kOCPInterfaceStatusIsAdjustingWhiteBalance).toBool());
 
@@ -467,13 +472,14 @@ void OCPDevice::processInterfaceStatus(const QVariantMap& status) {
     bool pointsChanged = false;
     if (hasReceivedInterfaceStatus()) {
         QPointF p;
-        if (status.contains(kOCPInterfaceStatusFocusPIODictionary) &&
-            pointFromDictionary(status.value(kOCPInterfaceStatusFocusPIODictionary), &p) && p != focusPoint()) {
+        if (status.contains(kOCPInterfaceStatusFocusPIODictionary)
+            && pointFromDictionary(status.value(kOCPInterfaceStatusFocusPIODictionary), &p) && p != focusPoint()) {
             setFocusPoint(p, false);
             pointsChanged = true;
         }
-        if (status.contains(kOCPInterfaceStatusExposurePIODictionary) &&
-            pointFromDictionary(status.value(kOCPInterfaceStatusExposurePIODictionary), &p) && p != exposurePoint()) {
+        if (status.contains(kOCPInterfaceStatusExposurePIODictionary)
+            && pointFromDictionary(status.value(kOCPInterfaceStatusExposurePIODictionary), &p)
+            && p != exposurePoint()) {
             setExposurePoint(p, false);
             pointsChanged = true;
         }
@@ -539,7 +545,7 @@ void OCPDevice::sendClientStatusDelayed() {
 
 QVariantMap OCPDevice::interfaceStatusDictionary() const {
     std::lock_guard lock(m_mutex);
-    QVariantMap status {
+    QVariantMap status{
         {kOCPInterfaceStatusSettingsModeEnabled, m_settingsModeEnabled},
         {kOCPInterfaceStatusIsEditingFocus, m_editingFocus},
         {kOCPInterfaceStatusIsEditingExposure, m_editingExposure},
@@ -563,8 +569,8 @@ void OCPDevice::sendInterfaceStatus() {
     if (!isAuthorized()) {
         return;
     }
-    const QVariantMap body {{kOCPBodyContentType, OCPContentTypeInterfaceStatus},
-                            {kOCPBodyInfoDictionary, interfaceStatusDictionary()}};
+    const QVariantMap body{{kOCPBodyContentType, OCPContentTypeInterfaceStatus},
+                           {kOCPBodyInfoDictionary, interfaceStatusDictionary()}};
     sendData(OCPUtils::dataForSendingBody(body, OCPPacketTypeForced), kStatusWriteTimeout, kInterfaceStatusTag);
 }
 
@@ -588,8 +594,8 @@ QVariantMap OCPDevice::clientStatusDictionary() const {
 }
 
 void OCPDevice::sendClientStatus() {
-    const QVariantMap body {{kOCPBodyContentType, OCPContentTypeClientStatus},
-                            {kOCPBodyInfoDictionary, clientStatusDictionary()}};
+    const QVariantMap body{{kOCPBodyContentType, OCPContentTypeClientStatus},
+                           {kOCPBodyInfoDictionary, clientStatusDictionary()}};
     sendData(OCPUtils::dataForSendingBody(body, OCPPacketTypeForced), kStatusWriteTimeout, kClientStatusTag);
 }
 
@@ -610,23 +616,13 @@ void OCPDevice::setGridEnabled(bool enabled, int rowCount, int columnCount) {
 // --- Connection (none in the base) ------------------------------------------------------------
 
 void OCPDevice::sendData(const QByteArray&, std::chrono::milliseconds, long) {}
-bool OCPDevice::connectWithError(platform::Error*) {
-    return true;
-}
+bool OCPDevice::connectWithError(platform::Error*) { return true; }
 void OCPDevice::disconnect() {}
-bool OCPDevice::isConnected() const {
-    return false;
-}
+bool OCPDevice::isConnected() const { return false; }
 void OCPDevice::updatePropertiesWithDictionary(const QVariantMap&) {}
-platform::NetServicePtr OCPDevice::netService() const {
-    return nullptr;
-}
-QDateTime OCPDevice::TXTRecordDate() const {
-    return {};
-}
-QString OCPDevice::host() const {
-    return {};
-}
+platform::NetServicePtr OCPDevice::netService() const { return nullptr; }
+QDateTime OCPDevice::TXTRecordDate() const { return {}; }
+QString OCPDevice::host() const { return {}; }
 
 void OCPDevice::postNotification(const QString& name, const QVariantMap& userInfo) {
     platform::NotificationCenter::defaultCenter().postNotificationName(name, this, userInfo);

@@ -25,20 +25,32 @@ class OCPImageDecoder;
 
 // Notifications of a device (object: the device).
 inline const QString OCPDeviceLocalUserDidChangeNotification = QStringLiteral("OCPDeviceLocalUserDidChange");
-inline const QString OCPDeviceConnectionAuthorizedNotification = QStringLiteral("OCPDeviceConnectionAuthorizedNotification");
+inline const QString OCPDeviceConnectionAuthorizedNotification =
+    QStringLiteral("OCPDeviceConnectionAuthorizedNotification");
 inline const QString OCPDeviceConnectionDeniedNotification = QStringLiteral("OCPDeviceConnectionDeniedNotification");
-inline const QString OCPDeviceReceivedRemotelyCapturedImageNotification = QStringLiteral("OCPDeviceReceivedRemotelyCapturedImage");
-inline const QString OCPDevicePointsOfInterestDidUpdateNotification = QStringLiteral("OCPDevicePointsOfInterestDidUpdate");
-inline const QString OCPDeviceDeviceOrientationDidChangeNotification = QStringLiteral("OCPDeviceDeviceOrientationDidChangeNotification");
-inline const QString OCPDeviceInterfaceOrientationDidChangeNotification = QStringLiteral("OCPDeviceInterfaceOrientationDidChangeNotification");
-inline const QString OCPDeviceSettingsModeEnabledDidChangeNotification = QStringLiteral("OCPDeviceSettingsModeEnabledDidChangeNotification");
+inline const QString OCPDeviceReceivedRemotelyCapturedImageNotification =
+    QStringLiteral("OCPDeviceReceivedRemotelyCapturedImage");
+inline const QString OCPDevicePointsOfInterestDidUpdateNotification =
+    QStringLiteral("OCPDevicePointsOfInterestDidUpdate");
+inline const QString OCPDeviceDeviceOrientationDidChangeNotification =
+    QStringLiteral("OCPDeviceDeviceOrientationDidChangeNotification");
+inline const QString OCPDeviceInterfaceOrientationDidChangeNotification =
+    QStringLiteral("OCPDeviceInterfaceOrientationDidChangeNotification");
+inline const QString OCPDeviceSettingsModeEnabledDidChangeNotification =
+    QStringLiteral("OCPDeviceSettingsModeEnabledDidChangeNotification");
 inline const QString OCPDeviceDidBeginCapturingNotification = QStringLiteral("OCPDeviceDidBeginCapturingNotification");
-inline const QString OCPDeviceDidFinishCapturingNotification = QStringLiteral("OCPDeviceDidFinishCapturingNotification");
-inline const QString OCPDeviceFocusSettingDidChangeNotification = QStringLiteral("OCPDeviceFocusSettingDidChangeNotification");
-inline const QString OCPDeviceExposureSettingDidChangeNotification = QStringLiteral("OCPDeviceExposureSettingDidChangeNotification");
-inline const QString OCPDeviceWhiteBalanceSettingDidChangeNotification = QStringLiteral("OCPDeviceWhiteBalanceSettingDidChangeNotification");
-inline const QString OCPDeviceCaptureImageTransferProgressNotification = QStringLiteral("OCPDeviceCaptureImageTransferProgressNotification");
-inline const QString OCPDeviceCaptureImageTransferDidFinishNotification = QStringLiteral("OCPDeviceCaptureImageTransferDidFinishNotification");
+inline const QString OCPDeviceDidFinishCapturingNotification =
+    QStringLiteral("OCPDeviceDidFinishCapturingNotification");
+inline const QString OCPDeviceFocusSettingDidChangeNotification =
+    QStringLiteral("OCPDeviceFocusSettingDidChangeNotification");
+inline const QString OCPDeviceExposureSettingDidChangeNotification =
+    QStringLiteral("OCPDeviceExposureSettingDidChangeNotification");
+inline const QString OCPDeviceWhiteBalanceSettingDidChangeNotification =
+    QStringLiteral("OCPDeviceWhiteBalanceSettingDidChangeNotification");
+inline const QString OCPDeviceCaptureImageTransferProgressNotification =
+    QStringLiteral("OCPDeviceCaptureImageTransferProgressNotification");
+inline const QString OCPDeviceCaptureImageTransferDidFinishNotification =
+    QStringLiteral("OCPDeviceCaptureImageTransferDidFinishNotification");
 
 // User-info keys of the remotely-captured-picture and transfer notifications.
 inline const QString kOCPDeviceNotificationImageKey = QStringLiteral("image");
@@ -111,8 +123,8 @@ class OCPDevice : public platform::Object,
 
 public:
     // The write time-outs of the client's packets, and their tags.
-    static constexpr std::chrono::milliseconds kCaptureRequestWriteTimeout {10000};
-    static constexpr std::chrono::milliseconds kStatusWriteTimeout {60000};
+    static constexpr std::chrono::milliseconds kCaptureRequestWriteTimeout{10000};
+    static constexpr std::chrono::milliseconds kStatusWriteTimeout{60000};
     static constexpr long kCaptureRequestTag = -1;
     static constexpr long kInterfaceStatusTag = -2;
     static constexpr long kClientStatusTag = -3;
@@ -120,7 +132,8 @@ public:
     static constexpr double kCaptureDecodeTimeout = 30.0;
 
     // A connected-to-be device (an OCPSocketDevice) for a resolved service.
-    static std::shared_ptr<OCPDevice> create(const QString& host, quint16 port, const platform::NetServicePtr& netService);
+    static std::shared_ptr<OCPDevice> create(const QString& host, quint16 port,
+                                             const platform::NetServicePtr& netService);
 
     // A device without connection (tests and subclasses).
     OCPDevice();
@@ -344,8 +357,8 @@ private:
     OCPWeakReference<OCPDeviceVideoTargetProtocol> m_videoTarget;
 
     OCPPendingRequestsManager m_requestManager;
-    std::atomic<bool> m_cleaningUp {false};
-    std::atomic<int> m_packetsInFlight {0};
+    std::atomic<bool> m_cleaningUp{false};
+    std::atomic<int> m_packetsInFlight{0};
     bool m_streamAuthorized = false; // processing queue: the camera accepted this connection
     platform::DispatchQueue m_processingQueue;
 };

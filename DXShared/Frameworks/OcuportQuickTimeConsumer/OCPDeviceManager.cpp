@@ -126,7 +126,8 @@ QList<std::shared_ptr<OCPDevice>> OCPDeviceManager::knownDevices() const {
     return m_devices.values();
 }
 
-void OCPDeviceManager::post(const QString& name, const std::shared_ptr<OCPDevice>& device, const QVariantMap& userInfo) {
+void OCPDeviceManager::post(const QString& name, const std::shared_ptr<OCPDevice>& device,
+                            const QVariantMap& userInfo) {
     platform::NotificationCenter::defaultCenter().postNotificationName(name, device.get(), userInfo);
 }
 
@@ -260,9 +261,9 @@ void OCPDeviceManager::netServiceDidResolveAddress(const platform::NetServicePtr
         dropService(service);
         return;
     }
-    const QVariantMap properties {{OCPDevicePropertyDictionaryHostKey, host},
-                                  {OCPDevicePropertyDictionaryPortKey, uint(service->port())},
-                                  {OCPDevicePropertyDictionaryNetServiceKey, QVariant::fromValue(service)}};
+    const QVariantMap properties{{OCPDevicePropertyDictionaryHostKey, host},
+                                 {OCPDevicePropertyDictionaryPortKey, uint(service->port())},
+                                 {OCPDevicePropertyDictionaryNetServiceKey, QVariant::fromValue(service)}};
     if (const auto device = deviceForNetService(service)) {
         const QDateTime date = OCPUtils::dateFromString(QString::fromUtf8(txt.value(kOCPTXTRecordDate)));
         const QDateTime known = device->TXTRecordDate();
@@ -299,7 +300,8 @@ void OCPDeviceManager::netServiceDidNotResolve(const platform::NetServicePtr& se
     dropService(service);
 }
 
-void OCPDeviceManager::netServiceDidUpdateTXTRecordData(const platform::NetServicePtr& service, const QByteArray& data) {
+void OCPDeviceManager::netServiceDidUpdateTXTRecordData(const platform::NetServicePtr& service,
+                                                        const QByteArray& data) {
     const platform::TxtDictionary txt = platform::TxtRecord::dictionaryFromData(data);
     const bool used = QString::fromUtf8(txt.value(kOCPTXTRecordDeviceRemotelyUsedState)) == cOCPYesString;
     const QString user = QString::fromUtf8(txt.value(kOCPTXTRecordDeviceRemoteUserIdentifier));
@@ -314,10 +316,12 @@ void OCPDeviceManager::netServiceDidUpdateTXTRecordData(const platform::NetServi
 }
 
 void OCPDeviceManager::deviceConnectionEstablished(const std::shared_ptr<OCPDevice>& device) {
-    platform::dispatchMain(this, [this, device] { post(OCPDeviceManagerDeviceConnectionEstablishedNotification, device); });
+    platform::dispatchMain(this,
+                           [this, device] { post(OCPDeviceManagerDeviceConnectionEstablishedNotification, device); });
 }
 
-void OCPDeviceManager::deviceConnectionDidClose(const std::shared_ptr<OCPDevice>& device, const platform::Error& error) {
+void OCPDeviceManager::deviceConnectionDidClose(const std::shared_ptr<OCPDevice>& device,
+                                                const platform::Error& error) {
     platform::dispatchMain(this, [this, device, error] {
         QVariantMap info;
         if (!error.isNull()) {

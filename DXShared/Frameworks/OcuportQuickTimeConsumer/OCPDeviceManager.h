@@ -23,7 +23,8 @@ inline const QString OCPDeviceManagerDeviceConnectionEstablishedNotification =
     QStringLiteral("OCPDeviceManagerDeviceConnectionEstablished");
 inline const QString OCPDeviceManagerDeviceConnectionDidCloseNotification =
     QStringLiteral("OCPDeviceManagerDeviceConnectionDidClose");
-inline const QString OCPDeviceRemotelyUsedStateDidChangeNotification = QStringLiteral("OCPDeviceRemotelyUsedStateDidChange");
+inline const QString OCPDeviceRemotelyUsedStateDidChangeNotification =
+    QStringLiteral("OCPDeviceRemotelyUsedStateDidChange");
 // User-info key of the close notification: the link error.
 inline const QString OCPDeviceManagerUserInfoErrorKey = QStringLiteral("Error");
 
@@ -36,7 +37,7 @@ class OCPDeviceManager : public QObject, public OCPDeviceDelegate {
     Q_OBJECT
 public:
     static constexpr int kResolveTimeoutMs = 20000;
-    static constexpr std::chrono::milliseconds kRefreshDelay {4000};
+    static constexpr std::chrono::milliseconds kRefreshDelay{4000};
 
     // The one manager, made on first use (on the main thread).
     static OCPDeviceManager* sharedManager();

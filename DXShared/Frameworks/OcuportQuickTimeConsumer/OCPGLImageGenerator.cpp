@@ -6,9 +6,7 @@ namespace {
 
 constexpr double kScale = 65536.0;
 
-std::int32_t fixed(double v) {
-    return static_cast<std::int32_t>(std::lround(v * kScale));
-}
+std::int32_t fixed(double v) { return static_cast<std::int32_t>(std::lround(v * kScale)); }
 
 inline std::uint8_t toByte(std::int32_t v) {
     v = (v + (1 << 15)) >> 16;
@@ -28,29 +26,28 @@ OCPGLImageGenerator::OCPGLImageGenerator() {
     }
 }
 
-imaging::Bitmap OCPGLImageGenerator::newImageFromYUV420WithY(const std::uint8_t* y, const std::uint8_t* cbcr,
-                                                             int width, int height, int orientation) {
+imaging::Bitmap OCPGLImageGenerator::newImageFromYUV420WithY(const std::uint8_t* y, const std::uint8_t* cbcr, int width,
+                                                             int height, int orientation) {
     return convert(y, width, cbcr, width, width, height, orientation);
 }
 
-imaging::Bitmap OCPGLImageGenerator::newImageFromPlanarPixelBuffer(const OCPPixelBuffer& buffer,
-                                                                   int orientation) {
+imaging::Bitmap OCPGLImageGenerator::newImageFromPlanarPixelBuffer(const OCPPixelBuffer& buffer, int orientation) {
     if (buffer.planes.size() < 2) {
         return {};
     }
     const auto& luma = buffer.planes[0];
     const auto& chroma = buffer.planes[1];
-    if (luma.width != buffer.width || luma.height != buffer.height ||
-        chroma.width * 2 != buffer.width || chroma.height * 2 != buffer.height ||
-        luma.bytesPerRow < luma.width || chroma.bytesPerRow < 2 * chroma.width) {
+    if (luma.width != buffer.width || luma.height != buffer.height || chroma.width * 2 != buffer.width
+        || chroma.height * 2 != buffer.height || luma.bytesPerRow < luma.width
+        || chroma.bytesPerRow < 2 * chroma.width) {
         return {};
     }
-    return convert(luma.data, luma.bytesPerRow, chroma.data, chroma.bytesPerRow, buffer.width,
-                   buffer.height, orientation);
+    return convert(luma.data, luma.bytesPerRow, chroma.data, chroma.bytesPerRow, buffer.width, buffer.height,
+                   orientation);
 }
 
-imaging::Bitmap OCPGLImageGenerator::convert(const std::uint8_t* y, int yStride, const std::uint8_t* cbcr,
-                                             int cStride, int width, int height, int orientation) {
+imaging::Bitmap OCPGLImageGenerator::convert(const std::uint8_t* y, int yStride, const std::uint8_t* cbcr, int cStride,
+                                             int width, int height, int orientation) {
     if (!y || !cbcr || width <= 0 || height <= 0 || width % 2 || height % 2) {
         return {};
     }

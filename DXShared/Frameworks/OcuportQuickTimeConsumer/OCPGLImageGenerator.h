@@ -18,15 +18,15 @@ public:
     // (width/2)×(height/2) Cb/Cr pairs. Orientation 1 turns the picture by 180°, 2 brings its
     // right edge to the top, 3 its left edge (2 and 3 exchange width and height); other
     // values leave it as it is. Width and height must be even and positive.
-    imaging::Bitmap newImageFromYUV420WithY(const std::uint8_t* y, const std::uint8_t* cbcr, int width,
-                                            int height, int orientation);
+    imaging::Bitmap newImageFromYUV420WithY(const std::uint8_t* y, const std::uint8_t* cbcr, int width, int height,
+                                            int orientation);
 
     // Converts the two planes of a planar buffer as above (rows of the planes' own widths).
     imaging::Bitmap newImageFromPlanarPixelBuffer(const OCPPixelBuffer& buffer, int orientation) override;
 
 private:
-    imaging::Bitmap convert(const std::uint8_t* y, int yStride, const std::uint8_t* cbcr, int cStride,
-                            int width, int height, int orientation);
+    imaging::Bitmap convert(const std::uint8_t* y, int yStride, const std::uint8_t* cbcr, int cStride, int width,
+                            int height, int orientation);
 
     // 16.16 fixed-point contributions of each byte value, in output units (0…255).
     std::int32_t m_luma[256];

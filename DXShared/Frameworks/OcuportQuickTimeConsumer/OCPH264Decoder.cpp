@@ -24,19 +24,15 @@ struct OCPH264Decoder::Context {
 OCPH264Decoder::OCPH264Decoder() = default;
 OCPH264Decoder::~OCPH264Decoder() = default;
 
-bool OCPH264Decoder::isOpen() const {
-    return d != nullptr;
-}
+bool OCPH264Decoder::isOpen() const { return d != nullptr; }
 
-void OCPH264Decoder::close() {
-    d.reset();
-}
+void OCPH264Decoder::close() { d.reset(); }
 
 bool OCPH264Decoder::open(const QByteArray& avcC, int width, int height) {
     close();
     // An avcC record starts with version 1 and holds at least its 7-byte fixed part.
-    if (avcC.size() < 7 || avcC.at(0) != 1 || width <= 0 || height <= 0 ||
-        width > kOCPMaxPictureDimension || height > kOCPMaxPictureDimension) {
+    if (avcC.size() < 7 || avcC.at(0) != 1 || width <= 0 || height <= 0 || width > kOCPMaxPictureDimension
+        || height > kOCPMaxPictureDimension) {
         return false;
     }
     const AVCodec* h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
@@ -93,9 +89,9 @@ imaging::Bitmap OCPH264Decoder::decode(const QByteArray& accessUnit) {
         // Concealed pictures (damaged data) are not shown: a capture must not store one.
         const bool damaged = (f->flags & AV_FRAME_FLAG_CORRUPT) || f->decode_error_flags;
         if (!damaged && f->width == d->width && f->height == d->height) {
-            d->scaler.reset(sws_getCachedContext(d->scaler.release(), f->width, f->height,
-                                                 AVPixelFormat(f->format), f->width, f->height,
-                                                 AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+            d->scaler.reset(sws_getCachedContext(d->scaler.release(), f->width, f->height, AVPixelFormat(f->format),
+                                                 f->width, f->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
+                                                 nullptr));
             if (d->scaler) {
                 out = imaging::Bitmap(f->width, f->height, imaging::PixelLayout::BGRAPremultiplied,
                                       imaging::Bitmap::Contents::Uninitialised);

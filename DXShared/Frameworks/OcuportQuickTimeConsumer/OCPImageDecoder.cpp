@@ -33,9 +33,7 @@ OCPImageDecoder::OCPImageDecoder(std::weak_ptr<OCPImageDecoderDelegate> delegate
     m_lastFrameDate = m_referenceDate;
 }
 
-OCPImageDecoder::~OCPImageDecoder() {
-    cleanup();
-}
+OCPImageDecoder::~OCPImageDecoder() { cleanup(); }
 
 unsigned OCPImageDecoder::frameCounter() const {
     std::lock_guard lock(m_h264Mutex);
@@ -77,8 +75,7 @@ void OCPImageDecoder::updateStatistics() {
     ++m_incomingFrameCount;
 }
 
-void OCPImageDecoder::decodeImageFromData(const QByteArray& data, const QVariantMap& info,
-                                          const QString& refId) {
+void OCPImageDecoder::decodeImageFromData(const QByteArray& data, const QVariantMap& info, const QString& refId) {
     if (m_cleaningUp) {
         return;
     }
@@ -136,10 +133,9 @@ void OCPImageDecoder::processYUV420Data(const QByteArray& data, const QVariantMa
     qint64 h = 0;
     // Both sides even and bounded, and a payload that holds both planes: the luma plane of
     // w×h bytes and the chroma plane of (w/2)×(h/2) Cb/Cr pairs.
-    const bool valid = readCount(layout, kOCPImageDataInfoBufferWidth, kOCPMaxPictureDimension, &w) &&
-                       readCount(layout, kOCPImageDataInfoBufferHeight, kOCPMaxPictureDimension, &h) &&
-                       w > 0 && h > 0 && w % 2 == 0 && h % 2 == 0 &&
-                       qint64(data.size()) >= w * h + 2 * (w / 2) * (h / 2);
+    const bool valid = readCount(layout, kOCPImageDataInfoBufferWidth, kOCPMaxPictureDimension, &w)
+                       && readCount(layout, kOCPImageDataInfoBufferHeight, kOCPMaxPictureDimension, &h) && w > 0
+                       && h > 0 && w % 2 == 0 && h % 2 == 0 && qint64(data.size()) >= w * h + 2 * (w / 2) * (h / 2);
     imaging::Bitmap image;
     if (valid) {
         if (!m_imageGenerator) {
@@ -168,8 +164,8 @@ void OCPImageDecoder::processH264Data(const QByteArray& data, const QVariantMap&
     qint64 length = 0;
     const qint64 size = data.size();
     // The frame must lie inside the payload; one that ends exactly at its end is whole.
-    if (!readCount(layout, kOCPImageDataInfoFrameDataOffset, size, &offset) ||
-        !readCount(layout, kOCPImageDataInfoFrameDataLength, size - offset, &length) || length == 0) {
+    if (!readCount(layout, kOCPImageDataInfoFrameDataOffset, size, &offset)
+        || !readCount(layout, kOCPImageDataInfoFrameDataLength, size - offset, &length) || length == 0) {
         qCWarning(lcOcuport) << "H.264 frame outside its payload: offset"
                              << layout.value(kOCPImageDataInfoFrameDataOffset) << "length"
                              << layout.value(kOCPImageDataInfoFrameDataLength) << "payload" << size;
@@ -191,8 +187,8 @@ void OCPImageDecoder::processH264DataWrapper(const OCPH264DataWrapper& wrapper) 
     qint64 frameNumber = 0;
     readCount(layout, kOCPImageDataInfoFrameNumber, std::numeric_limits<unsigned>::max(), &frameNumber);
     const QByteArray avcC = layout.value(kOCPImageDataInfoAvcC).toByteArray();
-    if (!readCount(layout, kOCPImageDataInfoWidth, kOCPMaxPictureDimension, &w) ||
-        !readCount(layout, kOCPImageDataInfoHeight, kOCPMaxPictureDimension, &h) || w == 0 || h == 0) {
+    if (!readCount(layout, kOCPImageDataInfoWidth, kOCPMaxPictureDimension, &w)
+        || !readCount(layout, kOCPImageDataInfoHeight, kOCPMaxPictureDimension, &h) || w == 0 || h == 0) {
         qCWarning(lcOcuport) << "H.264 frame without a usable size";
         failed(wrapper.referenceIdentifier);
         return;
@@ -200,7 +196,7 @@ void OCPImageDecoder::processH264DataWrapper(const OCPH264DataWrapper& wrapper) 
     imaging::Bitmap image;
     {
         std::lock_guard lock(m_h264Mutex);
-        const QSize size {int(w), int(h)};
+        const QSize size{int(w), int(h)};
         if (size != m_currentDecodeSize) {
             m_h264.close();
             m_frameCounter = 0;
@@ -230,7 +226,8 @@ QVariantMap OCPImageDecoder::descriptionForImage(const OCPImage& image, const QV
     QVariantMap description;
     description.insert(kOCPImageDecoderImageInfoImage, QVariant::fromValue(image));
     if (info.contains(kOCPImageInfoStillImageCapture)) {
-        description.insert(kOCPImageDecoderImageInfoStillImageCapture, info.value(kOCPImageInfoStillImageCapture).toBool());
+        description.insert(kOCPImageDecoderImageInfoStillImageCapture,
+                           info.value(kOCPImageInfoStillImageCapture).toBool());
     }
     if (info.contains(kOCPImageInfoSessionPreset)) {
         description.insert(kOCPImageDecoderImageInfoPreset, info.value(kOCPImageInfoSessionPreset));
@@ -313,8 +310,8 @@ QList<OCPH264DataWrapper> OCPImageDecoder::wrappersForData(const QByteArray& dat
             break;
         }
         const QByteArray unit = data.mid(pos + 4, qsizetype(length));
-        if (unit.size() >= 4 && uchar(unit[0]) == 0x65 && uchar(unit[1]) == 0xB8 && unit[2] == 0 &&
-            (unit[3] == 2 || unit[3] == 4)) {
+        if (unit.size() >= 4 && uchar(unit[0]) == 0x65 && uchar(unit[1]) == 0xB8 && unit[2] == 0
+            && (unit[3] == 2 || unit[3] == 4)) {
             OCPH264DataWrapper w;
             w.data = unit;
             w.cacheKey = OCPUtils::uniqueReferenceString();

@@ -79,7 +79,7 @@ private:
 
     std::weak_ptr<OCPImageDecoderDelegate> m_delegate;
     OCPPictureHandOff m_handOff;
-    std::atomic<bool> m_cleaningUp {false};
+    std::atomic<bool> m_cleaningUp{false};
 
     mutable std::mutex m_h264Mutex; // the H.264 context, reset from other threads
     OCPH264Decoder m_h264;
@@ -93,8 +93,8 @@ private:
     float m_averageFrameRate = 30.0f;
     unsigned m_incomingFrameCount = 0;
     unsigned m_displayFrameCount = 0;
-    OCPAverageGenerator m_incomingFramesAverageGenerator {20};
-    OCPAverageGenerator m_displayedFramesAverageGenerator {20};
+    OCPAverageGenerator m_incomingFramesAverageGenerator{20};
+    OCPAverageGenerator m_displayedFramesAverageGenerator{20};
 
     std::unique_ptr<OCPGLImageGenerator> m_imageGenerator;
 };

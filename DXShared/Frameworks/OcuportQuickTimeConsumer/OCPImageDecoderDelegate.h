@@ -13,8 +13,8 @@ class OCPImageDecoder;
 class OCPImageDecoderDelegate {
 public:
     virtual ~OCPImageDecoderDelegate();
-    virtual void decoderDidOutputImage(OCPImageDecoder* decoder, const OCPImage& image,
-                                       const QVariantMap& description, const QString& referenceIdentifier) = 0;
+    virtual void decoderDidOutputImage(OCPImageDecoder* decoder, const OCPImage& image, const QVariantMap& description,
+                                       const QString& referenceIdentifier) = 0;
     // A picture could not be decoded; the identifier is empty for previews.
     virtual void decoderFailedDecodingImage(OCPImageDecoder* decoder, const QString& referenceIdentifier) = 0;
     // Averaged pictures per second shown (decoded H.264) and received.

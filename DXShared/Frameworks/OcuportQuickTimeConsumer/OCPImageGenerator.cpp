@@ -20,15 +20,13 @@ imaging::Bitmap OCPImageGenerator::newImageFromPlanarPixelBuffer(const OCPPixelB
     }
     const auto& luma = buffer.planes[0];
     const auto& chroma = buffer.planes[1];
-    if (luma.width < buffer.width || luma.height < buffer.height ||
-        chroma.width * 2 < buffer.width || chroma.height * 2 < buffer.height) {
+    if (luma.width < buffer.width || luma.height < buffer.height || chroma.width * 2 < buffer.width
+        || chroma.height * 2 < buffer.height) {
         return {};
     }
     imaging::Bitmap out(buffer.width, buffer.height, imaging::PixelLayout::ARGB,
                         imaging::Bitmap::Contents::Uninitialised);
-    auto clamp = [](double v) {
-        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
-    };
+    auto clamp = [](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); };
     for (int i = 0; i < buffer.height; ++i) {
         const std::uint8_t* y = luma.data + std::ptrdiff_t(i) * luma.bytesPerRow;
         const std::uint8_t* c = chroma.data + std::ptrdiff_t(i / 2) * chroma.bytesPerRow;
@@ -57,8 +55,7 @@ imaging::Bitmap OCPImageGenerator::newImageFromFlatPixelBuffer(const OCPPixelBuf
     imaging::Bitmap out(buffer.width, buffer.height, imaging::PixelLayout::BGRAPremultiplied,
                         imaging::Bitmap::Contents::Uninitialised);
     for (int i = 0; i < buffer.height; ++i) {
-        std::memcpy(out.scanLine(i), plane.data + std::ptrdiff_t(i) * plane.bytesPerRow,
-                    size_t(buffer.width) * 4);
+        std::memcpy(out.scanLine(i), plane.data + std::ptrdiff_t(i) * plane.bytesPerRow, size_t(buffer.width) * 4);
     }
     return out;
 }

@@ -15,9 +15,7 @@ struct ErrorManager {
     bool warned = false;
 };
 
-void onError(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
-}
+void onError(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
 
 void onMessage(j_common_ptr info, int level) {
     if (level < 0) {
@@ -48,9 +46,8 @@ bool decode(const unsigned char* bytes, unsigned long size, imaging::Bitmap& out
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes, size);
     jpeg_read_header(&info, TRUE);
-    if (info.image_width == 0 || info.image_height == 0 ||
-        info.image_width > unsigned(kOCPMaxPictureDimension) ||
-        info.image_height > unsigned(kOCPMaxPictureDimension)) {
+    if (info.image_width == 0 || info.image_height == 0 || info.image_width > unsigned(kOCPMaxPictureDimension)
+        || info.image_height > unsigned(kOCPMaxPictureDimension)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -71,9 +68,9 @@ bool decode(const unsigned char* bytes, unsigned long size, imaging::Bitmap& out
 
 imaging::Bitmap OCPJPEGReader::read(const QByteArray& data) {
     imaging::Bitmap out;
-    if (data.size() < 4 ||
-        !decode(reinterpret_cast<const unsigned char*>(data.constData()),
-                static_cast<unsigned long>(data.size()), out)) {
+    if (data.size() < 4
+        || !decode(reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()),
+                   out)) {
         return {};
     }
     return out;

@@ -14,16 +14,17 @@ void OCPMessagingUtils::encodeResponseUsingEncoder(OCPPacketEncoder* encoder, in
 void OCPMessagingUtils::encodeErrorResponseUsingEncoder(OCPPacketEncoder* encoder, int errorCode,
                                                         const QString& referenceIdentifier,
                                                         const QStringList& destinationIdentifier) {
-    encoder->encodeBody({{kOCPBodyReferenceIdentifier, referenceIdentifier},
-                         {kOCPBodyContentType, OCPContentTypeError},
-                         {kOCPBodyInfoDictionary, OcuportError::ocuportErrorDictionaryRepresentationWithCode(errorCode)}},
-                        QByteArray(), OCPPacketTypeForced, destinationIdentifier);
+    encoder->encodeBody(
+        {{kOCPBodyReferenceIdentifier, referenceIdentifier},
+         {kOCPBodyContentType, OCPContentTypeError},
+         {kOCPBodyInfoDictionary, OcuportError::ocuportErrorDictionaryRepresentationWithCode(errorCode)}},
+        QByteArray(), OCPPacketTypeForced, destinationIdentifier);
 }
 
 void OCPMessagingUtils::encodeMessageUsingEncoder(OCPPacketEncoder* encoder, int contentType,
                                                   const QVariantMap& infoDictionary,
                                                   const QStringList& destinationIdentifier) {
-    QVariantMap body {{kOCPBodyContentType, contentType}};
+    QVariantMap body{{kOCPBodyContentType, contentType}};
     if (!infoDictionary.isEmpty()) {
         body.insert(kOCPBodyInfoDictionary, infoDictionary);
     }

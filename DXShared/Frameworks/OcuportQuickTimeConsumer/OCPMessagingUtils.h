@@ -11,7 +11,8 @@ class OCPMessagingUtils {
 public:
     // {RefId, ContentType}, packet type 1.
     static void encodeResponseUsingEncoder(OCPPacketEncoder* encoder, int contentType,
-                                           const QString& referenceIdentifier, const QStringList& destinationIdentifier);
+                                           const QString& referenceIdentifier,
+                                           const QStringList& destinationIdentifier);
     // {RefId, ContentType 8, InfoDictionary: the error's dictionary form}, packet type 1.
     static void encodeErrorResponseUsingEncoder(OCPPacketEncoder* encoder, int errorCode,
                                                 const QString& referenceIdentifier,

@@ -11,7 +11,8 @@ class OCPPacketDecoder;
 class OCPPacketDecoderDelegate {
 public:
     virtual ~OCPPacketDecoderDelegate();
-    virtual void packetDecoderCaptureRequestForSize(OCPPacketDecoder*, const QSizeF&, const QString& referenceIdentifier,
+    virtual void packetDecoderCaptureRequestForSize(OCPPacketDecoder*, const QSizeF&,
+                                                    const QString& referenceIdentifier,
                                                     const QString& sourceIdentifier) {
         (void)referenceIdentifier;
         (void)sourceIdentifier;

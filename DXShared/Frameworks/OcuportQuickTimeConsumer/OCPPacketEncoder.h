@@ -23,8 +23,8 @@ public:
                                       const QStringList& destinationIdentifier) = 0;
     // Asked for every packet that a busy sender may drop (type 2); without an answer of
     // true such packets are never encoded.
-    virtual bool encoderShouldStartEncodingBody(OCPPacketEncoder*, const QVariantMap&, const QByteArray&,
-                                                std::uint8_t, const QStringList&) {
+    virtual bool encoderShouldStartEncodingBody(OCPPacketEncoder*, const QVariantMap&, const QByteArray&, std::uint8_t,
+                                                const QStringList&) {
         return false;
     }
     virtual void encoderSkippedEncodingBody(OCPPacketEncoder*, const QVariantMap&, const QByteArray&, std::uint8_t,
@@ -57,6 +57,6 @@ private:
 
     mutable std::mutex m_mutex;
     OCPPacketEncoderDelegate* m_delegate = nullptr;
-    std::atomic<int> m_operations {0};
+    std::atomic<int> m_operations{0};
     platform::DispatchQueue m_encodingQueue;
 };

@@ -10,9 +10,7 @@ OCPPacketEncodingOperationDelegate::~OCPPacketEncodingOperationDelegate() = defa
 
 OCPPacketEncodingOperation::OCPPacketEncodingOperation(QVariantMap body, QByteArray data, std::uint8_t packetType,
                                                        QStringList destinationIdentifier)
-    : m_body(std::move(body)),
-      m_data(std::move(data)),
-      m_packetType(packetType),
+    : m_body(std::move(body)), m_data(std::move(data)), m_packetType(packetType),
       m_destinationIdentifier(std::move(destinationIdentifier)) {}
 
 void OCPPacketEncodingOperation::main() {

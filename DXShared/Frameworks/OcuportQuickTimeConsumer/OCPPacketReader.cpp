@@ -5,8 +5,7 @@
 
 #include <algorithm>
 
-OCPPacketReader::OCPPacketReader(Events events, Limits limits)
-    : m_events(std::move(events)), m_limits(limits) {}
+OCPPacketReader::OCPPacketReader(Events events, Limits limits) : m_events(std::move(events)), m_limits(limits) {}
 
 void OCPPacketReader::reset() {
     m_header = {};
@@ -16,9 +15,7 @@ void OCPPacketReader::reset() {
     readHeaderNext();
 }
 
-void OCPPacketReader::readHeaderNext() {
-    m_next = {OCPPacketHeader::kSize, TagHeader};
-}
+void OCPPacketReader::readHeaderNext() { m_next = {OCPPacketHeader::kSize, TagHeader}; }
 
 void OCPPacketReader::deliver(const QByteArray& packet) {
     if (m_events.packet) {
@@ -40,8 +37,7 @@ OCPPacketReader::Result OCPPacketReader::step(const QByteArray& data, int tag) {
     case TagHeader: {
         m_header = OCPPacketHeader::fromBytes(data);
         m_headerBytes = data.left(OCPPacketHeader::kSize);
-        if (m_header.plistLength > m_limits.maxBodyLength ||
-            m_header.payloadLength > m_limits.maxPayloadLength) {
+        if (m_header.plistLength > m_limits.maxBodyLength || m_header.payloadLength > m_limits.maxPayloadLength) {
             return Result::LimitExceeded;
         }
         if (m_header.version > OCPHeaderProtocolVersion || m_header.packetType == OCPPacketTypeSkipped) {

@@ -75,7 +75,7 @@ private:
 
     Events m_events;
     Limits m_limits;
-    Read m_next {OCPPacketHeader::kSize, TagHeader};
+    Read m_next{OCPPacketHeader::kSize, TagHeader};
     OCPPacketHeader m_header;
     QByteArray m_headerBytes;
     QByteArray m_incrementalData;

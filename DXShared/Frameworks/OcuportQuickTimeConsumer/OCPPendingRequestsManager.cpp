@@ -42,8 +42,8 @@ bool OCPPendingRequestsManager::addRequest(const Request& request, double interv
     return added;
 }
 
-OCPPendingRequestsManager::Request OCPPendingRequestsManager::requestForReferenceIdentifier(
-    const QString& identifier) const {
+OCPPendingRequestsManager::Request
+OCPPendingRequestsManager::requestForReferenceIdentifier(const QString& identifier) const {
     std::lock_guard lock(m_mutex);
     return m_requests.value(identifier);
 }

@@ -4,9 +4,7 @@
 
 OCPPictureHandOff::OCPPictureHandOff() : m_state(std::make_shared<State>()) {}
 
-OCPPictureHandOff::~OCPPictureHandOff() {
-    cancel();
-}
+OCPPictureHandOff::~OCPPictureHandOff() { cancel(); }
 
 void OCPPictureHandOff::post(Delivery delivery, bool replaceable) {
     bool schedule = false;

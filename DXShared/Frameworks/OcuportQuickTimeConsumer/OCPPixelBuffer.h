@@ -8,7 +8,7 @@
 struct OCPPixelBuffer {
     struct Plane {
         const std::uint8_t* data = nullptr;
-        int width = 0;  // in samples: pixels for luma and BGRA, Cb/Cr pairs for chroma
+        int width = 0; // in samples: pixels for luma and BGRA, Cb/Cr pairs for chroma
         int height = 0;
         int bytesPerRow = 0;
     };

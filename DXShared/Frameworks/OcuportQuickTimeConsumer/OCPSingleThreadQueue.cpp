@@ -17,9 +17,7 @@ OCPSingleThreadQueue::OCPSingleThreadQueue(const QString& name)
     start();
 }
 
-OCPSingleThreadQueue::~OCPSingleThreadQueue() {
-    stop();
-}
+OCPSingleThreadQueue::~OCPSingleThreadQueue() { stop(); }
 
 void OCPSingleThreadQueue::start() {
     std::lock_guard lock(m_mutex);

@@ -30,27 +30,24 @@ using Hold = OCPMainThreadRelease<OCPSocketDevice>;
 std::shared_ptr<OCPSocketDevice> OCPSocketDevice::create(const QString& host, quint16 port,
                                                          const platform::NetServicePtr& netService) {
     auto device = std::make_shared<OCPSocketDevice>(host, port, netService);
-    device->updatePropertiesWithDictionary({{OCPDevicePropertyDictionaryHostKey, host},
-                                            {OCPDevicePropertyDictionaryPortKey, port},
-                                            {OCPDevicePropertyDictionaryNetServiceKey, QVariant::fromValue(netService)}});
+    device->updatePropertiesWithDictionary(
+        {{OCPDevicePropertyDictionaryHostKey, host},
+         {OCPDevicePropertyDictionaryPortKey, port},
+         {OCPDevicePropertyDictionaryNetServiceKey, QVariant::fromValue(netService)}});
     return device;
 }
 
 OCPSocketDevice::OCPSocketDevice(const QString& host, quint16 port, const platform::NetServicePtr& netService)
-    : m_delegateQueue(queueLabel("delegateQueue", netService)),
-      m_socketQueue(queueLabel("socketQueue", netService)),
-      m_sendClientStatusQueue(queueLabel("timerQueue", netService)),
-      m_netService(netService),
-      m_host(host),
-      m_port(port),
-      m_reader(OCPPacketReader::Events {
-          [this](const QByteArray& packet) { appendProcessingOperationWithData(packet); },
-          [this](float progress) {
-              postNotification(OCPDeviceCaptureImageTransferProgressNotification,
-                               {{kOCPDeviceNotificationProgressKey, progress}});
-          },
-          [this] { postNotification(OCPDeviceCaptureImageTransferDidFinishNotification); },
-      }) {}
+    : m_delegateQueue(queueLabel("delegateQueue", netService)), m_socketQueue(queueLabel("socketQueue", netService)),
+      m_sendClientStatusQueue(queueLabel("timerQueue", netService)), m_netService(netService), m_host(host),
+      m_port(port), m_reader(OCPPacketReader::Events{
+                        [this](const QByteArray& packet) { appendProcessingOperationWithData(packet); },
+                        [this](float progress) {
+                            postNotification(OCPDeviceCaptureImageTransferProgressNotification,
+                                             {{kOCPDeviceNotificationProgressKey, progress}});
+                        },
+                        [this] { postNotification(OCPDeviceCaptureImageTransferDidFinishNotification); },
+                    }) {}
 
 OCPSocketDevice::~OCPSocketDevice() {
     invalidateSendClientStatusTimer();
@@ -102,9 +99,7 @@ void OCPSocketDevice::updatePropertiesWithDictionary(const QVariantMap& properti
     }
     const platform::NetServicePtr service = netService();
     const auto txt = platform::TxtRecord::dictionaryFromData(service ? service->txtRecordData() : QByteArray());
-    auto text = [&](const QString& key) {
-        return txt.contains(key) ? QString::fromUtf8(txt.value(key)) : QString();
-    };
+    auto text = [&](const QString& key) { return txt.contains(key) ? QString::fromUtf8(txt.value(key)) : QString(); };
     setDeviceProperties(text(kOCPTXTRecordDeviceIdentifier), text(kOCPTXTRecordDeviceName),
                         text(kOCPTXTRecordBundleVersion), text(kOCPTXTRecordBundleShortVersion));
     {
@@ -168,9 +163,7 @@ void OCPSocketDevice::disconnect() {
     }
 }
 
-bool OCPSocketDevice::isConnected() const {
-    return currentSocket() != nullptr;
-}
+bool OCPSocketDevice::isConnected() const { return currentSocket() != nullptr; }
 
 platform::NetServicePtr OCPSocketDevice::netService() const {
     std::lock_guard lock(m_socketMutex);
@@ -299,8 +292,7 @@ void OCPSocketDevice::processingBacklogDidShrink() {
     std::weak_ptr<OCPDevice> weak = weak_from_this();
     m_delegateQueue.async([weak] {
         const Hold self(std::static_pointer_cast<OCPSocketDevice>(weak.lock()));
-        if (self && self->m_readPaused && !self->isCleaningUp() &&
-            self->packetsInFlight() < kMaxPacketsInFlight) {
+        if (self && self->m_readPaused && !self->isCleaningUp() && self->packetsInFlight() < kMaxPacketsInFlight) {
             self->m_readPaused = false;
             self->issueRead();
         }
@@ -326,14 +318,15 @@ void OCPSocketDevice::socketDidDisconnect(platform::AsyncSocket*, const platform
     }
     qCDebug(lcOcuport) << "socket closed:" << error.code() << error.localizedDescription()
                        << error.userInfo().value(platform::AsyncSocket::PendingBytesKey) << "at boundary"
-                       << m_reader.isAtPacketBoundary() << "next read" << m_reader.nextRead().length << m_reader.nextRead().tag;
+                       << m_reader.isAtPacketBoundary() << "next read" << m_reader.nextRead().length
+                       << m_reader.nextRead().tag;
     platform::Error linkError;
     if (m_closeReason) {
         linkError = *m_closeReason;
-    } else if (error.domain() == platform::AsyncSocket::ErrorDomain &&
-               error.code() == platform::AsyncSocket::ClosedError &&
-               error.userInfo().value(platform::AsyncSocket::PendingBytesKey).toLongLong() == 0 &&
-               m_reader.isAtPacketBoundary()) {
+    } else if (error.domain() == platform::AsyncSocket::ErrorDomain
+               && error.code() == platform::AsyncSocket::ClosedError
+               && error.userInfo().value(platform::AsyncSocket::PendingBytesKey).toLongLong() == 0
+               && m_reader.isAtPacketBoundary()) {
         // The camera ended the stream between two packets: a clean close.
     } else {
         linkError = OcuportErrorForSocketError(error);
@@ -342,7 +335,8 @@ void OCPSocketDevice::socketDidDisconnect(platform::AsyncSocket*, const platform
 
     bool reconnect = false;
     if (linkError.isNull()) {
-        withVideoTarget([&](OCPDeviceVideoTargetProtocol* target) { reconnect = target->deviceShouldReconnectOnDisconnect(this); });
+        withVideoTarget(
+            [&](OCPDeviceVideoTargetProtocol* target) { reconnect = target->deviceShouldReconnectOnDisconnect(this); });
         reconnect = reconnect && reconnectAttemptCounter() == 0;
     }
     if (!reconnect) {

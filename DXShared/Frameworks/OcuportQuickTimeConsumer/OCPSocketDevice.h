@@ -27,8 +27,8 @@
 class OCPSocketDevice : public OCPDevice, public platform::AsyncSocketDelegate {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kReadTimeout {10000};
-    static constexpr std::chrono::milliseconds kConnectTimeout {10000};
+    static constexpr std::chrono::milliseconds kReadTimeout{10000};
+    static constexpr std::chrono::milliseconds kConnectTimeout{10000};
     // Packets handed to processing before reading pauses.
     static constexpr int kMaxPacketsInFlight = 3;
 

@@ -32,9 +32,7 @@ QByteArray header(std::uint8_t packetType, qsizetype bodyLength, qsizetype paylo
     return h.bytes();
 }
 
-QString twoDigits(int v) {
-    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
-}
+QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
 // The year a date's week belongs to, weeks starting on Sunday and week 1 being the one that
 // holds 1 January.
@@ -50,8 +48,7 @@ QByteArray OCPUtils::dataForSendingBody(const QVariantMap& body, std::uint8_t pa
     return dataForSendingBody(body, QByteArray(), packetType);
 }
 
-QByteArray OCPUtils::dataForSendingBody(const QVariantMap& body, const QByteArray& payload,
-                                        std::uint8_t packetType) {
+QByteArray OCPUtils::dataForSendingBody(const QVariantMap& body, const QByteArray& payload, std::uint8_t packetType) {
     const QByteArray archive = platform::KeyedArchive::archivedData(body);
     constexpr qsizetype maxLength = std::numeric_limits<std::uint32_t>::max();
     if (archive.isEmpty() || archive.size() > maxLength || payload.size() > maxLength) {
@@ -65,9 +62,7 @@ QByteArray OCPUtils::dataForSendingBody(const QVariantMap& body, const QByteArra
     return packet;
 }
 
-OCPPacketHeader OCPUtils::headerFromData(const QByteArray& data) {
-    return OCPPacketHeader::fromBytes(data);
-}
+OCPPacketHeader OCPUtils::headerFromData(const QByteArray& data) { return OCPPacketHeader::fromBytes(data); }
 
 QVariantMap OCPUtils::plistFromData(const QByteArray& data, const OCPPacketHeader& header) {
     const qint64 available = qint64(data.size()) - OCPPacketHeader::kSize;
@@ -94,13 +89,9 @@ QVariantMap OCPUtils::descriptionFromReceivedData(const QByteArray& data) {
     return plistFromData(data, headerFromData(data));
 }
 
-QString OCPUtils::uniqueReferenceString() {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
+QString OCPUtils::uniqueReferenceString() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
-QString OCPUtils::dateFormat() {
-    return QStringLiteral("YYYY-MM-DD HH:MM:SS \u00B1HHMM");
-}
+QString OCPUtils::dateFormat() { return QStringLiteral("YYYY-MM-DD HH:MM:SS \u00B1HHMM"); }
 
 QString OCPUtils::stringFromDate(const QDateTime& date) {
     if (!date.isValid()) {
@@ -143,10 +134,6 @@ imaging::Bitmap OCPUtils::newImageFromImageBuffer(const OCPPixelBuffer& buffer) 
     return generator.newImageFromFlatPixelBuffer(buffer, 0);
 }
 
-QString OCPUtils::documentDirectory() {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-}
+QString OCPUtils::documentDirectory() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
 
-QString OCPUtils::temporaryDirectory() {
-    return QDir::tempPath();
-}
+QString OCPUtils::temporaryDirectory() { return QDir::tempPath(); }

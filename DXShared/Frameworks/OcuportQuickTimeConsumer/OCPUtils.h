@@ -20,8 +20,7 @@ public:
 
     // A whole packet with a payload: header, archived body, payload. Empty when the body
     // cannot be archived or a length does not fit the header.
-    static QByteArray dataForSendingBody(const QVariantMap& body, const QByteArray& payload,
-                                         std::uint8_t packetType);
+    static QByteArray dataForSendingBody(const QVariantMap& body, const QByteArray& payload, std::uint8_t packetType);
 
     static OCPPacketHeader headerFromData(const QByteArray& data);
 

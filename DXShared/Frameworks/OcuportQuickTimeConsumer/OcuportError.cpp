@@ -27,9 +27,8 @@ const QString kTable = QStringLiteral("OCPShared");
 } // namespace
 
 platform::Bundle* ocuscanBundle() {
-    static platform::Bundle* bundle =
-        platform::Bundle::registerBundle(QStringLiteral("com.draxo.OcuscanResources"),
-                                         QStringLiteral("OcuscanResources.bundle"));
+    static platform::Bundle* bundle = platform::Bundle::registerBundle(QStringLiteral("com.draxo.OcuscanResources"),
+                                                                       QStringLiteral("OcuscanResources.bundle"));
     return bundle;
 }
 
@@ -39,8 +38,7 @@ QString ocuportErrorDescriptionWithCode(int code) {
     platform::Bundle* bundle = ocuscanBundle();
     if (code >= 0 && code < int(std::size(kTexts))) {
         const QString fallback = QString::fromUtf8(kTexts[code].text);
-        return bundle ? bundle->localizedString(QString::fromLatin1(kTexts[code].key), fallback, kTable)
-                      : fallback;
+        return bundle ? bundle->localizedString(QString::fromLatin1(kTexts[code].key), fallback, kTable) : fallback;
     }
     const QString fallback = QStringLiteral("Unknown Error with code %1$i.");
     const QString format =

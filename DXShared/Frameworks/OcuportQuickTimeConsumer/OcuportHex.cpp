@@ -4,12 +4,8 @@
 
 namespace OcuportHex {
 
-QByteArray dataWithHexString(const QString& text) {
-    return platform::bytesFromLenientHex(text);
-}
+QByteArray dataWithHexString(const QString& text) { return platform::bytesFromLenientHex(text); }
 
-QString hexString(const QByteArray& data) {
-    return QString::fromLatin1(data.toHex());
-}
+QString hexString(const QByteArray& data) { return QString::fromLatin1(data.toHex()); }
 
 } // namespace OcuportHex

@@ -22,8 +22,7 @@ constexpr moviekit::FourCC kDXaa = fourCC("DXaa");
 constexpr moviekit::FourCC kDXab = fourCC("DXab");
 
 // A video track of `frames` raw 2 × 2 frames, 100 units each, in a movie of scale `scale`.
-moviekit::Track* addVideo(moviekit::Movie& movie, int frames, double pasp = 1.0)
-{
+moviekit::Track* addVideo(moviekit::Movie& movie, int frames, double pasp = 1.0) {
     moviekit::Track* track = nullptr;
     moviekit::Media* media = nullptr;
     EXPECT_EQ(UQuickTimeMovie::CreateNewVideoTrack(&movie, 2, 2, 0, movie.timeScale(), &track, &media), 0);
@@ -37,8 +36,7 @@ moviekit::Track* addVideo(moviekit::Movie& movie, int frames, double pasp = 1.0)
     return track;
 }
 
-QString run(const QString& tool, const QStringList& args, int* exitCode = nullptr)
-{
+QString run(const QString& tool, const QStringList& args, int* exitCode = nullptr) {
     QProcess p;
     p.start(tool, args);
     p.waitForFinished(30000);
@@ -49,8 +47,7 @@ QString run(const QString& tool, const QStringList& args, int* exitCode = nullpt
 
 } // namespace
 
-TEST(DXUQuickTimeMovieUserDataTest, Encodings)
-{
+TEST(DXUQuickTimeMovieUserDataTest, Encodings) {
     auto movie = moviekit::Movie::newMovie(2500);
     const auto& ud = movie->userData();
     QByteArray bytes;
@@ -95,8 +92,7 @@ TEST(DXUQuickTimeMovieUserDataTest, Encodings)
     EXPECT_EQ(DXUQuickTimeMovie::setMovieUserDictionary(settings, kDXaa, nullptr), -1);
 }
 
-TEST(DXUQuickTimeMovieUserDataTest, LoopMode)
-{
+TEST(DXUQuickTimeMovieUserDataTest, LoopMode) {
     auto movie = moviekit::Movie::newMovie();
     EXPECT_EQ(DXUQuickTimeMovie::getLoopModeOfMovie(movie.get()), 0);
     movie->userData().setItem(fourCC("LOOP"), 1, QByteArray());
@@ -108,8 +104,7 @@ TEST(DXUQuickTimeMovieUserDataTest, LoopMode)
     EXPECT_EQ(DXUQuickTimeMovie::getLoopModeOfMovie(nullptr), 0);
 }
 
-TEST(DXUQuickTimeMovieTracksTest, FindCreateAndDispose)
-{
+TEST(DXUQuickTimeMovieTracksTest, FindCreateAndDispose) {
     auto movie = moviekit::Movie::newMovie(600);
     moviekit::Track* sound = nullptr;
     EXPECT_EQ(DXUQuickTimeMovie::createNewAudioTrackInMovie(movie.get(), 44100, &sound, nullptr), 0);
@@ -123,7 +118,8 @@ TEST(DXUQuickTimeMovieTracksTest, FindCreateAndDispose)
 
     EXPECT_EQ(UQuickTimeMovie::CreateNewTrack(movie.get(), moviekit::MediaType::Video, 2, 2, 0, -1, nullptr, nullptr),
               -50);
-    EXPECT_EQ(UQuickTimeMovie::CreateNewTrack(nullptr, moviekit::MediaType::Video, 2, 2, 0, 600, nullptr, nullptr), -50);
+    EXPECT_EQ(UQuickTimeMovie::CreateNewTrack(nullptr, moviekit::MediaType::Video, 2, 2, 0, 600, nullptr, nullptr),
+              -50);
     EXPECT_EQ(DXUQuickTimeMovie::getTrackCount(movie.get()), 3);
     moviekit::Track* layered = nullptr;
     UQuickTimeMovie::CreateNewTrack(movie.get(), fourCC("twen"), 0, 0, 3, 600, &layered, nullptr);
@@ -143,8 +139,7 @@ TEST(DXUQuickTimeMovieTracksTest, FindCreateAndDispose)
     EXPECT_EQ(DXUQuickTimeMovie::createCloneOfMovie(nullptr), nullptr);
 }
 
-TEST(DXUQuickTimeMovieTracksTest, FrameSteppingAndPoster)
-{
+TEST(DXUQuickTimeMovieTracksTest, FrameSteppingAndPoster) {
     auto movie = moviekit::Movie::newMovie(1000);
     addVideo(*movie, 3);
     DXUQuickTimeMovie::gotoNextFrame(movie.get());
@@ -164,8 +159,7 @@ TEST(DXUQuickTimeMovieTracksTest, FrameSteppingAndPoster)
     EXPECT_EQ(DXUQuickTimeMovie::getMoviePosterTimeInSeconds(movie.get()), 2.0);
 }
 
-TEST(DXUQuickTimeMovieTracksTest, PixelAspectRatio)
-{
+TEST(DXUQuickTimeMovieTracksTest, PixelAspectRatio) {
     auto d = moviekit::ImageDescription::rawARGB(4, 4);
     DXUQuickTimeMovie::addPixelAspectRatio(1.0, &d);
     EXPECT_FALSE(d.extension(fourCC("pasp")).has_value());
@@ -180,8 +174,7 @@ TEST(DXUQuickTimeMovieTracksTest, PixelAspectRatio)
 
 // The file the helpers write, read by tools that share no code with them: a python atom walker
 // for the stored items, ffprobe for the encoder tag, the pixel shape and the time code.
-TEST(DXUQuickTimeMovieFilesTest, IndependentReadersSeeTheStoredItems)
-{
+TEST(DXUQuickTimeMovieFilesTest, IndependentReadersSeeTheStoredItems) {
     const QString dir = platform::testing::artifactsDir("FWTQuickTimeCompatibility");
     for (const int rate : {25, 12}) {
         SCOPED_TRACE(rate);
@@ -211,21 +204,23 @@ TEST(DXUQuickTimeMovieFilesTest, IndependentReadersSeeTheStoredItems)
 
         const QString python = platform::testing::findTool("python3");
         if (!python.isEmpty()) {
-            const QString walker = platform::testing::sourceDir() + "/Frameworks/FWTQuickTimeCompatibility/tests/atom_walker.py";
+            const QString walker =
+                platform::testing::sourceDir() + "/Frameworks/FWTQuickTimeCompatibility/tests/atom_walker.py";
             int code = -1;
             const QString out = run(python, {walker, path}, &code);
             EXPECT_EQ(code, 0);
-            EXPECT_TRUE(out.contains("udta 4458696e 00000102")) << out.toStdString(); // DXin
+            EXPECT_TRUE(out.contains("udta 4458696e 00000102")) << out.toStdString();             // DXin
             EXPECT_TRUE(out.contains("udta 44586161 30313233343536373839")) << out.toStdString(); // DXaa
-            EXPECT_TRUE(out.contains("udta 44586162 0000000a")) << out.toStdString(); // DXab
+            EXPECT_TRUE(out.contains("udta 44586162 0000000a")) << out.toStdString();             // DXab
             EXPECT_TRUE(out.contains("pasp 1092 1000")) << out.toStdString();
         }
         const QString ffprobe = platform::testing::findTool("ffprobe");
         ASSERT_FALSE(ffprobe.isEmpty());
         int code = -1;
-        const QString out = run(ffprobe, {"-v", "error", "-show_entries",
-                                          "format_tags=encoder:stream=codec_tag_string,sample_aspect_ratio:stream_tags=timecode",
-                                          "-of", "flat", path},
+        const QString out = run(ffprobe,
+                                {"-v", "error", "-show_entries",
+                                 "format_tags=encoder:stream=codec_tag_string,sample_aspect_ratio:stream_tags=timecode",
+                                 "-of", "flat", path},
                                 &code);
         EXPECT_EQ(code, 0) << out.toStdString();
         EXPECT_TRUE(out.contains("format.tags.encoder=\"Framewright 1.0\"")) << out.toStdString();
@@ -234,8 +229,7 @@ TEST(DXUQuickTimeMovieFilesTest, IndependentReadersSeeTheStoredItems)
     }
 }
 
-TEST(DXUQuickTimeMovieFilesTest, OpeningErrors)
-{
+TEST(DXUQuickTimeMovieFilesTest, OpeningErrors) {
     moviekit::ResultCode error = 0;
     FSSpec spec{"stale"};
     EXPECT_EQ(DXUQuickTimeMovie::createMovieFromPath("/nonexistent/a.mov", 1, &spec, nullptr, &error), nullptr);

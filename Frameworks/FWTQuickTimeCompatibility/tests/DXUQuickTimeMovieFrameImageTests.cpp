@@ -33,8 +33,7 @@ namespace {
 // colours(i) (0xAARRGGBB), placed by `matrix`.
 moviekit::Track* addColourTrack(moviekit::Movie& movie, int width, int height, int seconds,
                                 const std::function<std::uint32_t(int)>& colours,
-                                const moviekit::Matrix& matrix = moviekit::Matrix())
-{
+                                const moviekit::Matrix& matrix = moviekit::Matrix()) {
     moviekit::Track* track = nullptr;
     moviekit::Media* media = nullptr;
     EXPECT_EQ(UQuickTimeMovie::CreateNewVideoTrack(&movie, width, height, 0, movie.timeScale(), &track, &media), 0);
@@ -55,23 +54,21 @@ constexpr std::uint32_t kRed = 0xFFFF0000u;
 constexpr std::uint32_t kBlue = 0xFF0000FFu;
 
 // The R,G,B,A bytes of the image's biggest representation at (x, y) as 0xRRGGBBAA.
-std::uint32_t rgbaAt(const DXImage& image, int x, int y)
-{
+std::uint32_t rgbaAt(const DXImage& image, int x, int y) {
     const auto rep = image.biggestBitmapImageRep();
     return qFromBigEndian<std::uint32_t>(rep->bitmapData() + y * rep->bytesPerRow() + x * 4);
 }
 
 // Red 4 × 4 at the origin, blue 2 × 2 beside it at (4, 0): 6 × 4, the lower right 2 × 2 bare.
-std::unique_ptr<moviekit::Movie> twoTrackMovie()
-{
+std::unique_ptr<moviekit::Movie> twoTrackMovie() {
     auto movie = moviekit::Movie::newMovie(600);
     addColourTrack(*movie, 4, 4, 2, [](int) { return kRed; });
-    addColourTrack(*movie, 2, 2, 2, [](int) { return kBlue; }, moviekit::Matrix::translation(4, 0));
+    addColourTrack(
+        *movie, 2, 2, 2, [](int) { return kBlue; }, moviekit::Matrix::translation(4, 0));
     return movie;
 }
 
-QString artifacts()
-{
+QString artifacts() {
     const QString dir = platform::testing::artifactsDir("FWTQuickTimeCompatibility");
     QDir().mkpath(dir);
     return dir;
@@ -79,8 +76,7 @@ QString artifacts()
 
 } // namespace
 
-TEST(DXUQuickTimeMovieFrameImageTest, WholeMovieWithAndWithoutAlpha)
-{
+TEST(DXUQuickTimeMovieFrameImageTest, WholeMovieWithAndWithoutAlpha) {
     auto movie = twoTrackMovie();
     const auto image = DXUQuickTimeMovie::frameImageAtTime(0.5, movie.get());
     ASSERT_TRUE(image);
@@ -108,8 +104,7 @@ TEST(DXUQuickTimeMovieFrameImageTest, WholeMovieWithAndWithoutAlpha)
     EXPECT_TRUE(movie->track(2)->isEnabled());
 }
 
-TEST(DXUQuickTimeMovieFrameImageTest, OneTrackAloneAndAnamorphicPictures)
-{
+TEST(DXUQuickTimeMovieFrameImageTest, OneTrackAloneAndAnamorphicPictures) {
     auto movie = twoTrackMovie();
     const moviekit::Track* blue = movie->track(2);
     // The track's movie stands in when none is given.
@@ -135,8 +130,7 @@ TEST(DXUQuickTimeMovieFrameImageTest, OneTrackAloneAndAnamorphicPictures)
     EXPECT_EQ(asked->pixelSize(), QSize(8, 6));
 }
 
-TEST(DXUQuickTimeMovieFrameImageTest, TimesPostersAndFiles)
-{
+TEST(DXUQuickTimeMovieFrameImageTest, TimesPostersAndFiles) {
     // Frame i shows grey level 10 × i, so the picture tells the time it was taken at.
     auto greyAt = [](const std::shared_ptr<DXImage>& image) { return image ? int(rgbaAt(*image, 0, 0) >> 24) : -1; };
     auto grey = [](int i) { return 0xFF000000u | std::uint32_t(10 * i) * 0x010101u; };
@@ -177,16 +171,14 @@ struct Pictures {
     int asked = 0;
 };
 
-moviekit::ResultCode pictureProperty(void*, moviekit::FourCC property, QVariant* value)
-{
+moviekit::ResultCode pictureProperty(void*, moviekit::FourCC property, QVariant* value) {
     if (property != UQuickTimeMovie::kRenderMoviePropertyDimensions)
         return moviekit::Result::ParameterError;
     *value = QSize(32, 24);
     return moviekit::Result::NoError;
 }
 
-moviekit::ResultCode pictureData(void* context, UQuickTimeMovie::RenderMovieFrame* frame)
-{
+moviekit::ResultCode pictureData(void* context, UQuickTimeMovie::RenderMovieFrame* frame) {
     auto* pictures = static_cast<Pictures*>(context);
     const int i = int(frame->time / 100);
     EXPECT_EQ(frame->time, pictures->asked * 100);
@@ -201,8 +193,7 @@ moviekit::ResultCode pictureData(void* context, UQuickTimeMovie::RenderMovieFram
     return moviekit::Result::NoError;
 }
 
-QJsonObject probeVideo(const QString& path)
-{
+QJsonObject probeVideo(const QString& path) {
     QProcess p;
     p.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
                         "stream=width,height,nb_read_frames,duration", "-of", "json", path});
@@ -212,8 +203,7 @@ QJsonObject probeVideo(const QString& path)
 
 } // namespace
 
-TEST(UQuickTimeMovieRenderTest, ProceduresBecomeAMovieFile)
-{
+TEST(UQuickTimeMovieRenderTest, ProceduresBecomeAMovieFile) {
     const auto settings = moviekit::ExportSettingsFile::named("Preview");
     ASSERT_TRUE(settings);
     const auto setting = settings->settingForID("com.draxo.Framewright.Preview.Default");
@@ -239,15 +229,17 @@ TEST(UQuickTimeMovieRenderTest, ProceduresBecomeAMovieFile)
     EXPECT_NEAR(int(std::uint8_t(grey[32 * 12 + 16])), 100, 4);
 }
 
-TEST(UQuickTimeMovieRenderTest, MissingPartsAndFailuresLeaveNoFile)
-{
-    const auto setting = moviekit::ExportSettingsFile::named("Preview")->settingForID("com.draxo.Framewright.Preview.Default");
+TEST(UQuickTimeMovieRenderTest, MissingPartsAndFailuresLeaveNoFile) {
+    const auto setting =
+        moviekit::ExportSettingsFile::named("Preview")->settingForID("com.draxo.Framewright.Preview.Default");
     ASSERT_TRUE(setting);
     const QString dir = artifacts() + "/render-failures";
     QDir().mkpath(dir);
     Pictures pictures;
-    EXPECT_EQ(UQuickTimeMovie::RenderMovie(dir + "/a.mov", 1000, &*setting, pictureProperty, pictureData, nullptr), -50);
-    EXPECT_EQ(UQuickTimeMovie::RenderMovie(dir + "/a.mov", 1000, nullptr, pictureProperty, pictureData, &pictures), -50);
+    EXPECT_EQ(UQuickTimeMovie::RenderMovie(dir + "/a.mov", 1000, &*setting, pictureProperty, pictureData, nullptr),
+              -50);
+    EXPECT_EQ(UQuickTimeMovie::RenderMovie(dir + "/a.mov", 1000, nullptr, pictureProperty, pictureData, &pictures),
+              -50);
     EXPECT_EQ(UQuickTimeMovie::RenderMovie(dir + "/a.mov", 1000, &*setting, nullptr, pictureData, &pictures), -50);
     EXPECT_EQ(UQuickTimeMovie::RenderMovie(dir + "/a.mov", 1000, &*setting, pictureProperty, nullptr, &pictures), -50);
     EXPECT_EQ(UQuickTimeMovie::RenderMovie(QString(), 1000, &*setting, pictureProperty, pictureData, &pictures), -50);
@@ -259,8 +251,7 @@ TEST(UQuickTimeMovieRenderTest, MissingPartsAndFailuresLeaveNoFile)
     EXPECT_TRUE(QDir(dir).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
-TEST(UQuickTimeMovieTweenTest, VolumeEnvelopeTrack)
-{
+TEST(UQuickTimeMovieTweenTest, VolumeEnvelopeTrack) {
     auto movie = moviekit::Movie::newMovie(600);
     moviekit::Track* sound = nullptr;
     moviekit::Media* media = nullptr;
@@ -332,7 +323,8 @@ TEST(UQuickTimeMovieTweenTest, VolumeEnvelopeTrack)
     ASSERT_TRUE(riseContainer);
     const auto riseTween = riseContainer->findChild(moviekit::AtomContainer::Root, fourCC("twen"));
     ASSERT_TRUE(riseTween);
-    EXPECT_EQ(riseContainer->data(*riseContainer->findChild(*riseTween, fourCC("data"))), QByteArray::fromHex("00000080"));
+    EXPECT_EQ(riseContainer->data(*riseContainer->findChild(*riseTween, fourCC("data"))),
+              QByteArray::fromHex("00000080"));
     EXPECT_EQ(sound->references(fourCC("ssrc")).size(), 2u);
 
     // Everything survives the movie file.
@@ -348,8 +340,7 @@ TEST(UQuickTimeMovieTweenTest, VolumeEnvelopeTrack)
     EXPECT_EQ(reread->inputMap(), sound->inputMap());
 }
 
-TEST(ToolboxVersionTest, LaunchChecksFindAMovieToolbox)
-{
+TEST(ToolboxVersionTest, LaunchChecksFindAMovieToolbox) {
     // The launch check quits below 7.6.3, compared as a signed number.
     EXPECT_GE(DXQuickTimeVersionNumber(), 0x07630000);
     EXPECT_EQ(DXQuickTimeVersionString(), "7.6.3");

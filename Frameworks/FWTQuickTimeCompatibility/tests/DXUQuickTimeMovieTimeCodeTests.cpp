@@ -3,20 +3,17 @@
 #include <gtest/gtest.h>
 
 namespace {
-TimeCodeTime tc(int h, int m, int s, int f)
-{
+TimeCodeTime tc(int h, int m, int s, int f) {
     return {std::uint8_t(h), std::uint8_t(m), std::uint8_t(s), std::uint8_t(f)};
 }
 } // namespace
 
-TEST(DXUQuickTimeMovieTimeCodeTest, PackingIsLittleEndianHoursFirst)
-{
+TEST(DXUQuickTimeMovieTimeCodeTest, PackingIsLittleEndianHoursFirst) {
     EXPECT_EQ(tc(1, 2, 3, 4).word(), 0x04030201u);
     EXPECT_EQ(TimeCodeTime::fromWord(0x04030201u), tc(1, 2, 3, 4));
 }
 
-TEST(DXUQuickTimeMovieTimeCodeTest, FormatTable)
-{
+TEST(DXUQuickTimeMovieTimeCodeTest, FormatTable) {
     struct Case {
         long frame;
         long rate;
@@ -31,7 +28,7 @@ TEST(DXUQuickTimeMovieTimeCodeTest, FormatTable)
         {-30, 25, tc(0, 0, 1, 5), true, false, "-00:01:05"},
         {0, 25, tc(0, 0, 0, 0), true, false, "00:00:00"},
         {256L * 3600 * 25 + 7, 25, tc(0, 0, 0, 7), true, true, "00:00:00:07"}, // hours wrap at 256
-        {100L * 3600 * 10, 10, tc(100, 0, 0, 0), false, true, "100:00:00"},     // three digits stay
+        {100L * 3600 * 10, 10, tc(100, 0, 0, 0), false, true, "100:00:00"},    // three digits stay
         {12345, 0, tc(0, 0, 0, 0), true, true, nullptr},
     };
     for (const Case& c : cases) {
@@ -51,8 +48,7 @@ TEST(DXUQuickTimeMovieTimeCodeTest, FormatTable)
     EXPECT_EQ(DXUQuickTimeMovie::timeCodeStringForTimeCode(tc(0, 1, 1, 5), 25, true, false), "01:01:05");
 }
 
-TEST(DXUQuickTimeMovieTimeCodeTest, ParseTable)
-{
+TEST(DXUQuickTimeMovieTimeCodeTest, ParseTable) {
     struct Case {
         const char* text;
         long rate;

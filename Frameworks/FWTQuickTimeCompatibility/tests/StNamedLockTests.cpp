@@ -10,19 +10,19 @@
 
 namespace {
 // Whether another thread could take the lock of that name right now.
-bool freeForAnotherThread(const QString& name)
-{
-    return std::async(std::launch::async, [name] {
-               if (!platform::NamedLock::tryLock(name))
-                   return false;
-               platform::NamedLock::unlock(name);
-               return true;
-           }).get();
+bool freeForAnotherThread(const QString& name) {
+    return std::async(std::launch::async,
+                      [name] {
+                          if (!platform::NamedLock::tryLock(name))
+                              return false;
+                          platform::NamedLock::unlock(name);
+                          return true;
+                      })
+        .get();
 }
 } // namespace
 
-TEST(StNamedLockTest, NestsOnOneThread)
-{
+TEST(StNamedLockTest, NestsOnOneThread) {
     {
         StNamedLock outer("StNamedLockTest.nest");
         {
@@ -40,8 +40,7 @@ TEST(StNamedLockTest, NestsOnOneThread)
     EXPECT_TRUE(freeForAnotherThread("QuickTimeLock"));
 }
 
-TEST(StNamedLockTest, BlocksAcrossThreads)
-{
+TEST(StNamedLockTest, BlocksAcrossThreads) {
     std::atomic<bool> acquired{false};
     std::promise<void> started;
     std::thread second;

@@ -25,15 +25,13 @@ using Type = platform::AudioFormat::SampleType;
 
 namespace {
 
-QString artifacts()
-{
+QString artifacts() {
     const QString dir = platform::testing::artifactsDir(QStringLiteral("audio"));
     QDir().mkpath(dir);
     return dir;
 }
 
-std::vector<float> sine(double frequency, int rate, int channels, int64_t frames, float amplitude = 0.5f)
-{
+std::vector<float> sine(double frequency, int rate, int channels, int64_t frames, float amplitude = 0.5f) {
     std::vector<float> out(size_t(frames * channels));
     for (int64_t i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
@@ -44,15 +42,13 @@ std::vector<float> sine(double frequency, int rate, int channels, int64_t frames
 // A fake time line the clocked outputs read, stepped by hand.
 struct FakeClock {
     int64_t now = 1'000'000'000;
-    AudioOutput::Clock clock()
-    {
+    AudioOutput::Clock clock() {
         return [this] { return now; };
     }
 };
 
 // The system's own interpreter (its wave module is the independent reader), or none.
-QString python()
-{
+QString python() {
     if (QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
         return QStringLiteral("/usr/bin/python3");
     return platform::testing::findTool(QStringLiteral("python3"));
@@ -60,8 +56,7 @@ QString python()
 
 // python3's wave module reads the file and reports its layout and the tone's frequency from
 // the rising zero crossings of the first channel.
-QJsonObject readWithPython(const QString& path)
-{
+QJsonObject readWithPython(const QString& path) {
     const QString script = QStringLiteral(R"(
 import json, sys, wave, struct
 w = wave.open(sys.argv[1], 'rb')
@@ -87,19 +82,15 @@ print(json.dumps({'channels': ch, 'width': width, 'rate': rate, 'frames': n, 'fr
 
 } // namespace
 
-TEST(AudioFormatTest, BadFormatsAreRefusedWithTheReason)
-{
+TEST(AudioFormatTest, BadFormatsAreRefusedWithTheReason) {
     struct Case {
         AudioFormat format;
         const char* mentions;
     };
     const std::vector<Case> cases{
-        {{0, 2, Type::Int16}, "sample rate"},
-        {{999, 2, Type::Int16}, "sample rate"},
-        {{400000, 2, Type::Int16}, "sample rate"},
-        {{44100, 0, Type::Int16}, "channel count"},
-        {{44100, 9, Type::Int16}, "channel count"},
-        {{44100, 2, Type::Unknown}, "sample type"},
+        {{0, 2, Type::Int16}, "sample rate"},       {{999, 2, Type::Int16}, "sample rate"},
+        {{400000, 2, Type::Int16}, "sample rate"},  {{44100, 0, Type::Int16}, "channel count"},
+        {{44100, 9, Type::Int16}, "channel count"}, {{44100, 2, Type::Unknown}, "sample type"},
     };
     for (const Case& c : cases) {
         platform::NullAudioOutput output;
@@ -108,12 +99,12 @@ TEST(AudioFormatTest, BadFormatsAreRefusedWithTheReason)
         EXPECT_FALSE(output.isOpen());
         EXPECT_EQ(error.domain(), platform::AudioOutputErrorDomain);
         EXPECT_EQ(error.code(), AudioOutput::BadFormat);
-        EXPECT_TRUE(error.localizedDescription().contains(QLatin1String(c.mentions))) << error.localizedDescription().toStdString();
+        EXPECT_TRUE(error.localizedDescription().contains(QLatin1String(c.mentions)))
+            << error.localizedDescription().toStdString();
     }
 }
 
-TEST(AudioFormatTest, AnOpenOutputStaysOpenWhenABadFormatIsOffered)
-{
+TEST(AudioFormatTest, AnOpenOutputStaysOpenWhenABadFormatIsOffered) {
     FakeClock fake;
     platform::NullAudioOutput output(fake.clock());
     ASSERT_TRUE(output.open({8000, 1, Type::Int16}, nullptr));
@@ -125,8 +116,7 @@ TEST(AudioFormatTest, AnOpenOutputStaysOpenWhenABadFormatIsOffered)
     EXPECT_EQ(output.framesWritten(), 800);
 }
 
-TEST(NullAudioOutputTest, PlaysWhatItWasGivenAgainstItsClock)
-{
+TEST(NullAudioOutputTest, PlaysWhatItWasGivenAgainstItsClock) {
     FakeClock fake;
     platform::NullAudioOutput output(fake.clock());
     platform::Error error;
@@ -153,8 +143,7 @@ TEST(NullAudioOutputTest, PlaysWhatItWasGivenAgainstItsClock)
     EXPECT_EQ(output.framesPlayed(), 24000);
 }
 
-TEST(WavFileAudioOutputTest, AToneReadsBackWithTheSameLayoutFrequencyAndLength)
-{
+TEST(WavFileAudioOutputTest, AToneReadsBackWithTheSameLayoutFrequencyAndLength) {
     ASSERT_FALSE(python().isEmpty());
     struct Case {
         Type type;
@@ -195,8 +184,7 @@ TEST(WavFileAudioOutputTest, AToneReadsBackWithTheSameLayoutFrequencyAndLength)
     }
 }
 
-TEST(WavFileAudioOutputTest, FloatSamplesAreReadByFfprobe)
-{
+TEST(WavFileAudioOutputTest, FloatSamplesAreReadByFfprobe) {
     const QString ffprobe = platform::testing::findTool(QStringLiteral("ffprobe"));
     ASSERT_FALSE(ffprobe.isEmpty());
     const QString path = artifacts() + QStringLiteral("/float.wav");
@@ -218,8 +206,7 @@ TEST(WavFileAudioOutputTest, FloatSamplesAreReadByFfprobe)
     EXPECT_NEAR(stream.value("duration").toString().toDouble(), 1.0, 0.001);
 }
 
-TEST(WavFileAudioOutputTest, AnUnwritablePathIsAClearErrorAndTouchesNothing)
-{
+TEST(WavFileAudioOutputTest, AnUnwritablePathIsAClearErrorAndTouchesNothing) {
     const QString folder = artifacts();
     struct Case {
         const char* what;
@@ -246,8 +233,7 @@ TEST(WavFileAudioOutputTest, AnUnwritablePathIsAClearErrorAndTouchesNothing)
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/no")));
 }
 
-TEST(WavFileAudioOutputTest, AFileAlreadyThereStaysUntilTheNewOneIsComplete)
-{
+TEST(WavFileAudioOutputTest, AFileAlreadyThereStaysUntilTheNewOneIsComplete) {
     ASSERT_FALSE(python().isEmpty());
     const QString path = artifacts() + QStringLiteral("/kept.wav");
     {
@@ -268,22 +254,21 @@ TEST(WavFileAudioOutputTest, AFileAlreadyThereStaysUntilTheNewOneIsComplete)
     EXPECT_EQ(readWithPython(path).value("frames").toInt(), 8000);
 }
 
-TEST(AudioOutputFactoryTest, ChoosesByNameOrEnvironment)
-{
+TEST(AudioOutputFactoryTest, ChoosesByNameOrEnvironment) {
     EXPECT_EQ(platform::AudioOutputFactory::create(QStringLiteral("null"))->description(), QStringLiteral("null"));
     const QString path = artifacts() + QStringLiteral("/chosen.wav");
     auto wav = platform::AudioOutputFactory::create(QStringLiteral("wav:") + path);
     ASSERT_NE(dynamic_cast<platform::WavFileAudioOutput*>(wav.get()), nullptr);
     EXPECT_EQ(static_cast<platform::WavFileAudioOutput*>(wav.get())->path(), path);
-    EXPECT_EQ(platform::AudioOutputFactory::create(QStringLiteral("loudspeaker"))->description(), QStringLiteral("null"));
+    EXPECT_EQ(platform::AudioOutputFactory::create(QStringLiteral("loudspeaker"))->description(),
+              QStringLiteral("null"));
 
     qputenv(platform::AudioOutputFactory::EnvironmentVariable, QByteArray("wav:") + path.toUtf8());
     EXPECT_NE(dynamic_cast<platform::WavFileAudioOutput*>(platform::AudioOutputFactory::create().get()), nullptr);
     qunsetenv(platform::AudioOutputFactory::EnvironmentVariable);
 }
 
-TEST(AudioOutputFactoryTest, TheSoundDeviceOrTheNullOutputWhenThereIsNone)
-{
+TEST(AudioOutputFactoryTest, TheSoundDeviceOrTheNullOutputWhenThereIsNone) {
     auto output = platform::AudioOutputFactory::create(QStringLiteral("qt"));
     ASSERT_NE(output, nullptr);
     platform::Error error;

@@ -13,9 +13,7 @@ using namespace platform;
 
 namespace {
 
-QByteArray command(uint16_t code, QList<uint32_t> params = {}) {
-    return PtpDataWriter::container(1, code, 0, params);
-}
+QByteArray command(uint16_t code, QList<uint32_t> params = {}) { return PtpDataWriter::container(1, code, 0, params); }
 
 // Sends one command and waits (in real time) for its answer.
 PtpAnswer roundTrip(PtpTransport& transport, const QByteArray& block, const QByteArray& dataOut = {}) {
@@ -78,7 +76,8 @@ TEST(PtpTransport, EventRecordDropsTheTransactionID) {
     EXPECT_EQ(PtpTransport::eventRecordFromContainer(QByteArray("\x01\x02", 2)), QByteArray("\x01\x02", 2));
 
     // CaptureComplete carries no parameter: the record still holds a whole (zero) parameter.
-    const QByteArray bare = PtpTransport::eventRecordFromContainer(PtpDataWriter::container(4, 0x400D, 9, QList<uint32_t>{}));
+    const QByteArray bare =
+        PtpTransport::eventRecordFromContainer(PtpDataWriter::container(4, 0x400D, 9, QList<uint32_t>{}));
     ASSERT_EQ(bare.size(), 12);
     EXPECT_EQ(qFromLittleEndian<quint32>(bare.constData()), 12u);
     EXPECT_EQ(qFromLittleEndian<quint16>(bare.constData() + 6), 0x400D);

@@ -12,8 +12,7 @@
 
 using namespace platform::capture;
 
-TEST(DesktopSession, ThePlatformIsX11WhereverAnXDisplayIsReachable)
-{
+TEST(DesktopSession, ThePlatformIsX11WhereverAnXDisplayIsReachable) {
     struct Case {
         const char* what;
         DesktopEnvironment environment;
@@ -39,8 +38,7 @@ TEST(DesktopSession, ThePlatformIsX11WhereverAnXDisplayIsReachable)
     EXPECT_TRUE(choosePlatform({{}, {}, "wayland-0", {}}).warning.contains(QLatin1String("XWayland")));
 }
 
-TEST(DesktopSession, AWaylandSessionTakesItsPicturesFromThePortal)
-{
+TEST(DesktopSession, AWaylandSessionTakesItsPicturesFromThePortal) {
     struct Case {
         const char* what;
         DesktopEnvironment environment;
@@ -69,8 +67,7 @@ struct Picture {
     int height;
     int rowBytes;
     std::vector<std::uint8_t> bytes;
-    Picture(int w, int h, int padding = 0) : width(w), height(h), rowBytes(w * 4 + padding)
-    {
+    Picture(int w, int h, int padding = 0) : width(w), height(h), rowBytes(w * 4 + padding) {
         bytes.assign(std::size_t(rowBytes) * std::size_t(h), 0xEE);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -81,23 +78,20 @@ struct Picture {
                 p[3] = 7;
             }
     }
-    MonitorFrame frame(MonitorPixelFormat format = MonitorPixelFormat::BGRx) const
-    {
+    MonitorFrame frame(MonitorPixelFormat format = MonitorPixelFormat::BGRx) const {
         return {bytes.data(), width, height, rowBytes, format};
     }
 };
 
 // The B, G, R, A of the cropped bitmap's pixel.
-std::array<int, 4> at(const imaging::Bitmap& bitmap, int x, int y)
-{
+std::array<int, 4> at(const imaging::Bitmap& bitmap, int x, int y) {
     const std::uint8_t* p = bitmap.scanLine(y) + 4 * x;
     return {p[0], p[1], p[2], p[3]};
 }
 
 } // namespace
 
-TEST(PortalCrop, TheRectangleIsCutOutOfTheSharedMonitor)
-{
+TEST(PortalCrop, TheRectangleIsCutOutOfTheSharedMonitor) {
     const Picture picture(200, 100, 12);
     struct Case {
         const char* what;
@@ -110,10 +104,34 @@ TEST(PortalCrop, TheRectangleIsCutOutOfTheSharedMonitor)
         QPoint last;
     };
     const Case cases[] = {
-        {"monitor at the origin", MonitorPixelFormat::BGRx, {0, 0, 200, 100}, {30, 40, 64, 48}, {64, 48}, {30, 40}, {93, 87}},
-        {"second monitor to the right", MonitorPixelFormat::BGRA, {1920, 0, 200, 100}, {1950, 10, 20, 10}, {20, 10}, {30, 10}, {49, 19}},
-        {"clipped at the monitor's corner", MonitorPixelFormat::BGRx, {0, 0, 200, 100}, {190, 95, 40, 40}, {10, 5}, {190, 95}, {199, 99}},
-        {"monitor left of the primary", MonitorPixelFormat::BGRx, {-200, 0, 200, 100}, {-210, 0, 20, 5}, {10, 5}, {0, 0}, {9, 4}},
+        {"monitor at the origin",
+         MonitorPixelFormat::BGRx,
+         {0, 0, 200, 100},
+         {30, 40, 64, 48},
+         {64, 48},
+         {30, 40},
+         {93, 87}},
+        {"second monitor to the right",
+         MonitorPixelFormat::BGRA,
+         {1920, 0, 200, 100},
+         {1950, 10, 20, 10},
+         {20, 10},
+         {30, 10},
+         {49, 19}},
+        {"clipped at the monitor's corner",
+         MonitorPixelFormat::BGRx,
+         {0, 0, 200, 100},
+         {190, 95, 40, 40},
+         {10, 5},
+         {190, 95},
+         {199, 99}},
+        {"monitor left of the primary",
+         MonitorPixelFormat::BGRx,
+         {-200, 0, 200, 100},
+         {-210, 0, 20, 5},
+         {10, 5},
+         {0, 0},
+         {9, 4}},
         // A desktop scaled by 2: the picture has twice the monitor's pixels.
         {"scaled desktop", MonitorPixelFormat::BGRx, {0, 0, 100, 50}, {10, 20, 30, 10}, {30, 10}, {20, 40}, {78, 58}},
     };
@@ -128,8 +146,7 @@ TEST(PortalCrop, TheRectangleIsCutOutOfTheSharedMonitor)
     }
 }
 
-TEST(PortalCrop, RedAndBlueAreSwappedForRgbStreams)
-{
+TEST(PortalCrop, RedAndBlueAreSwappedForRgbStreams) {
     const Picture picture(8, 8);
     for (const MonitorPixelFormat format : {MonitorPixelFormat::RGBx, MonitorPixelFormat::RGBA}) {
         const imaging::Bitmap bitmap = cropMonitorFrame(picture.frame(format), {0, 0, 8, 8}, {3, 2, 2, 2}, nullptr);
@@ -138,8 +155,7 @@ TEST(PortalCrop, RedAndBlueAreSwappedForRgbStreams)
     }
 }
 
-TEST(PortalCrop, ARectangleOffTheMonitorOrAnEmptyPictureIsAnError)
-{
+TEST(PortalCrop, ARectangleOffTheMonitorOrAnEmptyPictureIsAnError) {
     const Picture picture(8, 8);
     QString error;
     EXPECT_TRUE(cropMonitorFrame(picture.frame(), {0, 0, 8, 8}, {20, 0, 4, 4}, &error).isNull());
@@ -158,8 +174,7 @@ namespace {
 class TestFrames : public MonitorFrameSource {
 public:
     const Picture* picture = nullptr;
-    bool readLatest(const std::function<void(const MonitorFrame&)>& reader, QString* error) override
-    {
+    bool readLatest(const std::function<void(const MonitorFrame&)>& reader, QString* error) override {
         if (!picture) {
             if (error)
                 *error = QStringLiteral("no picture yet");
@@ -172,8 +187,7 @@ public:
 
 } // namespace
 
-TEST(PortalScreenGrabber, GrabsFromTheLatestPictureAndSaysWhenThereIsNone)
-{
+TEST(PortalScreenGrabber, GrabsFromTheLatestPictureAndSaysWhenThereIsNone) {
     auto frames = std::make_unique<TestFrames>();
     TestFrames* source = frames.get();
     // The portal did not tell the monitor's place: the picture is the desktop.
@@ -193,8 +207,7 @@ TEST(PortalScreenGrabber, GrabsFromTheLatestPictureAndSaysWhenThereIsNone)
     EXPECT_TRUE(error.contains(QLatin1String("outside")));
 }
 
-TEST(ScreenCaptureLink, KeepsWhyItHasNoGrabberForTheSource)
-{
+TEST(ScreenCaptureLink, KeepsWhyItHasNoGrabberForTheSource) {
     for (const bool made : {false, true}) {
         ScreenCaptureLink link([&](QString* error) -> std::unique_ptr<ScreenGrabber> {
             if (made) {

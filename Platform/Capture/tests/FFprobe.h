@@ -14,8 +14,7 @@ struct Probe {
     QString codec;
 };
 
-inline Probe probe(const QString& path)
-{
+inline Probe probe(const QString& path) {
     QProcess ffprobe;
     ffprobe.start(QStringLiteral("ffprobe"),
                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),

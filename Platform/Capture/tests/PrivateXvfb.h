@@ -18,13 +18,12 @@ namespace capturetest {
 
 // A private X server with its framebuffer in a file.
 struct PrivateXvfb {
-    PrivateXvfb()
-    {
+    PrivateXvfb() {
         server.setProgram(QStringLiteral("Xvfb"));
         // -displayfd 1: the server picks a free display and writes its number on stdout.
         server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                             QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-fbdir"), folder.path(),
-                             QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                             QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-fbdir"),
+                             folder.path(), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                              // Without it the server resets when the last client leaves, and
                              // the next connection may come while it does.
                              QStringLiteral("-noreset")});
@@ -39,8 +38,7 @@ struct PrivateXvfb {
             }
         }
     }
-    ~PrivateXvfb()
-    {
+    ~PrivateXvfb() {
         server.terminate();
         server.waitForFinished(5000);
     }
@@ -52,27 +50,24 @@ struct PrivateXvfb {
 // The framebuffer file (XWD): a header, the colour map, then the rows.
 struct Framebuffer {
     QByteArray bytes;
-    quint32 field(int index) const
-    {
+    quint32 field(int index) const {
         const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + 4 * index;
         return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
     }
     // B, G, R of a 32-bit little-endian pixel.
-    const uchar* pixel(int x, int y) const
-    {
+    const uchar* pixel(int x, int y) const {
         const quint32 headerSize = field(0), bytesPerLine = field(12), colours = field(19);
         return reinterpret_cast<const uchar*>(bytes.constData()) + headerSize + colours * 12 + y * bytesPerLine + x * 4;
     }
 };
 
 // A pattern no two neighbouring pixels share.
-inline uint32_t patternAt(int x, int y)
-{
-    return (uint32_t((x * 7 + y * 3) & 0xff) << 16) | (uint32_t((x * 13) ^ (y * 5)) & 0xff) << 8 | uint32_t((x + y * 11) & 0xff);
+inline uint32_t patternAt(int x, int y) {
+    return (uint32_t((x * 7 + y * 3) & 0xff) << 16) | (uint32_t((x * 13) ^ (y * 5)) & 0xff) << 8
+           | uint32_t((x + y * 11) & 0xff);
 }
 
-inline void drawPattern(const QString& displayName, int width, int height)
-{
+inline void drawPattern(const QString& displayName, int width, int height) {
     Display* display = XOpenDisplay(displayName.toLocal8Bit().constData());
     ASSERT_NE(display, nullptr);
     const int screen = DefaultScreen(display);

@@ -24,8 +24,7 @@ using namespace platform::capture;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& text)
-{
+void writeFile(const QString& path, const QByteArray& text) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -33,8 +32,7 @@ void writeFile(const QString& path, const QByteArray& text)
 }
 
 // A camera: /dev/videoN plus its sysfs name and index.
-void addNode(const QTemporaryDir& root, int number, const QByteArray& name, int index)
-{
+void addNode(const QTemporaryDir& root, int number, const QByteArray& name, int index) {
     const QString node = QStringLiteral("video%1").arg(number);
     writeFile(root.filePath(QStringLiteral("dev/") + node), {});
     writeFile(root.filePath(QStringLiteral("sys/%1/name").arg(node)), name + "\n");
@@ -47,24 +45,21 @@ struct Collector {
     std::vector<VideoFrame> frames;
     std::vector<VideoDeviceError> errors;
 
-    VideoDevice::FrameHandler frameHandler()
-    {
+    VideoDevice::FrameHandler frameHandler() {
         return [this](const VideoFrame& frame) {
             std::lock_guard lock(mutex);
             frames.push_back(frame);
             changed.notify_all();
         };
     }
-    VideoDevice::FailureHandler failureHandler()
-    {
+    VideoDevice::FailureHandler failureHandler() {
         return [this](const VideoDeviceError& error) {
             std::lock_guard lock(mutex);
             errors.push_back(error);
             changed.notify_all();
         };
     }
-    bool waitFor(const std::function<bool()>& done)
-    {
+    bool waitFor(const std::function<bool()>& done) {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, std::chrono::seconds(10), done);
     }
@@ -72,8 +67,7 @@ struct Collector {
 
 } // namespace
 
-TEST(VideoDeviceCatalog, ListsMainCaptureNodesByDesktopNameInNodeOrder)
-{
+TEST(VideoDeviceCatalog, ListsMainCaptureNodesByDesktopNameInNodeOrder) {
     QTemporaryDir root;
     addNode(root, 2, "USB Camera B", 0);
     addNode(root, 0, "Integrated Webcam", 0);
@@ -89,8 +83,7 @@ TEST(VideoDeviceCatalog, ListsMainCaptureNodesByDesktopNameInNodeOrder)
     EXPECT_EQ(devices[1].name, QStringLiteral("USB Camera B"));
 }
 
-TEST(VideoDeviceCatalog, NoticesPluggingAndTestDevices)
-{
+TEST(VideoDeviceCatalog, NoticesPluggingAndTestDevices) {
     QTemporaryDir root;
     QDir().mkpath(root.filePath(QStringLiteral("dev")));
     VideoDeviceCatalog catalog(root.filePath(QStringLiteral("dev")), root.filePath(QStringLiteral("sys")));
@@ -115,28 +108,22 @@ TEST(VideoDeviceCatalog, NoticesPluggingAndTestDevices)
     EXPECT_TRUE(catalog.devices().isEmpty());
 }
 
-TEST(VideoDeviceError, FailuresByErrorNumber)
-{
+TEST(VideoDeviceError, FailuresByErrorNumber) {
     const struct {
         int code;
         VideoDeviceFailure failure;
     } cases[] = {
-        {AVERROR(EBUSY), VideoDeviceFailure::Busy},
-        {AVERROR(ENODEV), VideoDeviceFailure::Vanished},
-        {AVERROR(ENOENT), VideoDeviceFailure::Vanished},
-        {AVERROR(EIO), VideoDeviceFailure::Vanished},
-        {AVERROR(ENOSPC), VideoDeviceFailure::Bandwidth},
-        {AVERROR_DECODER_NOT_FOUND, VideoDeviceFailure::Unsupported},
-        {AVERROR(EINVAL), VideoDeviceFailure::Failed},
-        {0, VideoDeviceFailure::None},
+        {AVERROR(EBUSY), VideoDeviceFailure::Busy},       {AVERROR(ENODEV), VideoDeviceFailure::Vanished},
+        {AVERROR(ENOENT), VideoDeviceFailure::Vanished},  {AVERROR(EIO), VideoDeviceFailure::Vanished},
+        {AVERROR(ENOSPC), VideoDeviceFailure::Bandwidth}, {AVERROR_DECODER_NOT_FOUND, VideoDeviceFailure::Unsupported},
+        {AVERROR(EINVAL), VideoDeviceFailure::Failed},    {0, VideoDeviceFailure::None},
     };
     for (const auto& c : cases)
         EXPECT_EQ(failureForError(c.code), c.failure) << c.code;
     EXPECT_FALSE(errorForCode(AVERROR(EBUSY), QStringLiteral("Opening")).message.isEmpty());
 }
 
-TEST(VideoDevice, TestDeviceDeliversThePicturesTheFfmpegProgramMakes)
-{
+TEST(VideoDevice, TestDeviceDeliversThePicturesTheFfmpegProgramMakes) {
     VideoDeviceInfo info;
     info.name = QStringLiteral("Test");
     info.format = QStringLiteral("lavfi");
@@ -153,11 +140,11 @@ TEST(VideoDevice, TestDeviceDeliversThePicturesTheFfmpegProgramMakes)
 
     // The ffmpeg program renders the same first picture to BGRA on its own.
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
-                                            QStringLiteral("lavfi"), QStringLiteral("-i"), info.url,
-                                            QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-pix_fmt"),
-                                            QStringLiteral("bgra"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
-                                            QStringLiteral("-")});
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                  QStringLiteral("-i"), info.url, QStringLiteral("-frames:v"), QStringLiteral("1"),
+                  QStringLiteral("-pix_fmt"), QStringLiteral("bgra"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                  QStringLiteral("-")});
     ASSERT_TRUE(ffmpeg.waitForFinished(20000)) << "the ffmpeg program is needed (scripts/install-deps)";
     const QByteArray expected = ffmpeg.readAllStandardOutput();
     ASSERT_EQ(expected.size(), 160 * 120 * 4);
@@ -178,8 +165,7 @@ TEST(VideoDevice, TestDeviceDeliversThePicturesTheFfmpegProgramMakes)
     EXPECT_EQ(bitmap.pixel(5, 5).a, 255);
 }
 
-TEST(VideoDevice, FailuresReachTheHandlerAndAnEndedTestStreamFallsSilent)
-{
+TEST(VideoDevice, FailuresReachTheHandlerAndAnEndedTestStreamFallsSilent) {
     struct Case {
         const char* what;
         QString url;
@@ -201,8 +187,11 @@ TEST(VideoDevice, FailuresReachTheHandlerAndAnEndedTestStreamFallsSilent)
     }
 
     // Three pictures, then nothing: no error, the device stays open until stopped.
-    VideoDeviceInfo info{QStringLiteral("T"), QStringLiteral("lavfi"),
-                         QStringLiteral("testsrc2=size=64x48:rate=30:duration=0.1"), {}, 0};
+    VideoDeviceInfo info{QStringLiteral("T"),
+                         QStringLiteral("lavfi"),
+                         QStringLiteral("testsrc2=size=64x48:rate=30:duration=0.1"),
+                         {},
+                         0};
     VideoDevice device(info);
     Collector collector;
     device.start(collector.frameHandler(), collector.failureHandler());

@@ -22,31 +22,27 @@ struct Ending {
     std::mutex mutex;
     std::condition_variable done;
     std::optional<VideoDevice::RecordingResult> result;
-    VideoDevice::RecordingHandler handler()
-    {
+    VideoDevice::RecordingHandler handler() {
         return [this](const VideoDevice::RecordingResult& r) {
             std::lock_guard lock(mutex);
             result = r;
             done.notify_all();
         };
     }
-    bool wait()
-    {
+    bool wait() {
         std::unique_lock lock(mutex);
         return done.wait_for(lock, std::chrono::seconds(20), [this] { return result.has_value(); });
     }
 };
 
-VideoDeviceInfo fastDevice()
-{
+VideoDeviceInfo fastDevice() {
     // Not paced: the test need not wait in real time for two seconds of pictures.
     return {QStringLiteral("T"), QStringLiteral("lavfi"), QStringLiteral("testsrc2=size=160x120:rate=30"), {}, 0};
 }
 
 } // namespace
 
-TEST(VideoRecorder, TheTimeLimitGivesExactlyThatMuchMovie)
-{
+TEST(VideoRecorder, TheTimeLimitGivesExactlyThatMuchMovie) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("recording.mov"));
     VideoDevice device(fastDevice());
@@ -66,8 +62,7 @@ TEST(VideoRecorder, TheTimeLimitGivesExactlyThatMuchMovie)
     EXPECT_NEAR(p.duration, 2.0, 1e-3);
 }
 
-TEST(VideoRecorder, TheSizeLimitEndsAPlayableFileEarly)
-{
+TEST(VideoRecorder, TheSizeLimitEndsAPlayableFileEarly) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("capped.mov"));
     VideoDevice device(fastDevice());
@@ -85,12 +80,11 @@ TEST(VideoRecorder, TheSizeLimitEndsAPlayableFileEarly)
     EXPECT_LT(QFile(path).size(), 60000 + 8192);
 }
 
-TEST(VideoRecorder, StoppingEndsTheRecordingAndTheDeviceGoesOn)
-{
+TEST(VideoRecorder, StoppingEndsTheRecordingAndTheDeviceGoesOn) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("stopped.mov"));
-    VideoDevice device({QStringLiteral("T"), QStringLiteral("lavfi"),
-                        QStringLiteral("testsrc2=size=64x48:rate=100,realtime"), {}, 0});
+    VideoDevice device(
+        {QStringLiteral("T"), QStringLiteral("lavfi"), QStringLiteral("testsrc2=size=64x48:rate=100,realtime"), {}, 0});
     Ending ending;
     std::atomic<int64_t> frames{0};
     device.start([&](const VideoFrame&) { ++frames; }, {});

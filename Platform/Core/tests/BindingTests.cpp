@@ -82,7 +82,8 @@ TEST(Binding, TransformerWithoutReverseKeepsTheBindingOneWay) {
 TEST(Binding, NullPlaceholderForNilAlongThePath) {
     Movie movie;
     Plain label;
-    Observation binding = bind(&label, "text", &movie, "track.name", BindingOptions().setNullPlaceholder(QString("No Track")));
+    Observation binding =
+        bind(&label, "text", &movie, "track.name", BindingOptions().setNullPlaceholder(QString("No Track")));
     EXPECT_EQ(label.text(), "No Track");
     Track track;
     track.setName("Sound");
@@ -110,7 +111,8 @@ TEST(Binding, UnknownTransformerLeavesTheTargetUnbound) {
     Movie movie;
     movie.setFrameCount(3);
     Plain label;
-    Observation binding = bind(&label, "value", &movie, "frameCount", BindingOptions().setValueTransformerName("NoSuchTransformer"));
+    Observation binding =
+        bind(&label, "value", &movie, "frameCount", BindingOptions().setValueTransformerName("NoSuchTransformer"));
     EXPECT_FALSE(binding.isActive());
     movie.setFrameCount(4);
     EXPECT_EQ(label.value(), 0);

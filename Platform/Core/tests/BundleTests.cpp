@@ -23,7 +23,8 @@ Bundle* testBundle() {
 // Sets an environment variable for one scope.
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {
+    ScopedEnvironment(const char* name, const QByteArray& value)
+        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {
         qputenv(name, value);
     }
     ~ScopedEnvironment() {
@@ -75,7 +76,8 @@ TEST(Bundle, MainBundleHasAnIdentifierAndTheBuildsVersionKeys) {
 TEST(Bundle, ResourceRootIsTheSourceTreeInABuildAndTheEnvironmentOverridesIt) {
     {
         ScopedEnvironment unset("FW_RESOURCES_DIR", QByteArray());
-        EXPECT_EQ(QDir(Bundle::resourceRoot()).canonicalPath(), QDir(QStringLiteral(FW_CORE_RESOURCES_DIR)).canonicalPath());
+        EXPECT_EQ(QDir(Bundle::resourceRoot()).canonicalPath(),
+                  QDir(QStringLiteral(FW_CORE_RESOURCES_DIR)).canonicalPath());
     }
     ScopedEnvironment pointed("FW_RESOURCES_DIR", coreFixture("TestBundle").toLocal8Bit());
     EXPECT_EQ(Bundle::resourceRoot(), QDir::cleanPath(coreFixture("TestBundle")));

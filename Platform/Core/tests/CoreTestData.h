@@ -8,9 +8,7 @@
 
 namespace platform::testing {
 
-inline QString coreFixture(const QString& name) {
-    return QStringLiteral(FW_CORE_FIXTURES_DIR "/") + name;
-}
+inline QString coreFixture(const QString& name) { return QStringLiteral(FW_CORE_FIXTURES_DIR "/") + name; }
 
 inline QByteArray readFile(const QString& path) {
     QFile file(path);

@@ -244,7 +244,8 @@ TEST(DispatchTimer, RepeatsOnAQueueUntilStopped) {
 
 TEST(DispatchTimer, OnceOnTheMainThreadFiresOnceAndCanBeRestarted) {
     int ticks = 0;
-    platform::DispatchTimer timer(2ms, 0ms, [&] { ++ticks; }, platform::DispatchTimer::Repeat::Once);
+    platform::DispatchTimer timer(
+        2ms, 0ms, [&] { ++ticks; }, platform::DispatchTimer::Repeat::Once);
     timer.start();
     ASSERT_TRUE(spinUntil([&] { return ticks == 1; }));
     EXPECT_FALSE(timer.isActive());

@@ -83,7 +83,8 @@ TEST(KeyedArchive, ReadsAnArchiveWrittenByPythonPlistlib) {
     EXPECT_EQ(map.value("Enabled"), QVariant(true));
     EXPECT_EQ(map.value("Thumbnail"), QVariant(QByteArray("\x89PNG\r\n")));
     EXPECT_EQ(map.value("Markers"), QVariant(QVariantList{qint64(12), "mutable text"}));
-    EXPECT_EQ(map.value("Created").toDateTime(), QDateTime(QDate(2013, 5, 17), QTime(9, 30, 15, 500), QTimeZone::utc()));
+    EXPECT_EQ(map.value("Created").toDateTime(),
+              QDateTime(QDate(2013, 5, 17), QTime(9, 30, 15, 500), QTimeZone::utc()));
     EXPECT_TRUE(map.value("Note").isNull());
     EXPECT_TRUE(map.value("Missing").isNull());
     EXPECT_EQ(map.size(), 8);
@@ -145,27 +146,48 @@ TEST(KeyedArchive, HostileArchivesGiveAnErrorNeverACrash) {
         {"not a plist", "NSKeyedArchiver"},
         {"not a dictionary", PropertyList::toData(QVariantList{}, PropertyList::Format::Binary)},
         {"wrong archiver", PropertyList::toData(QVariantMap{{"$archiver", "Other"}}, PropertyList::Format::Binary)},
-        {"wrong version", [] {
+        {"wrong version",
+         [] {
              QVariantMap a = PropertyList::fromData(archiveWith({"$null", "x"}))->toMap();
              a["$version"] = qint64(1);
              return PropertyList::toData(a, PropertyList::Format::Binary);
          }()},
-        {"no root", PropertyList::toData(QVariantMap{{"$archiver", "NSKeyedArchiver"}, {"$version", qint64(100000)},
-                                                     {"$top", QVariantMap{}}, {"$objects", QVariantList{"$null"}}},
+        {"no root", PropertyList::toData(QVariantMap{{"$archiver", "NSKeyedArchiver"},
+                                                     {"$version", qint64(100000)},
+                                                     {"$top", QVariantMap{}},
+                                                     {"$objects", QVariantList{"$null"}}},
                                          PropertyList::Format::Binary)},
         {"root out of range", archiveWith({"$null", "x"}, uid(99))},
         {"root not a UID", archiveWith({"$null", "x"}, qint64(1))},
-        {"element out of range", archiveWith({"$null", QVariantMap{{"NS.objects", QVariantList{uid(1000)}}, {"$class", uid(2)}}, arrayClass})},
-        {"element not a UID", archiveWith({"$null", QVariantMap{{"NS.objects", QVariantList{qint64(1)}}, {"$class", uid(2)}}, arrayClass})},
-        {"self reference via dictionary", archiveWith({"$null", QVariantMap{{"NS.keys", QVariantList{uid(3)}}, {"NS.objects", QVariantList{uid(1)}}, {"$class", uid(2)}}, dictClass, "k"})},
-        {"key not a string", archiveWith({"$null", QVariantMap{{"NS.keys", QVariantList{uid(3)}}, {"NS.objects", QVariantList{uid(3)}}, {"$class", uid(2)}}, dictClass, qint64(5)})},
-        {"unequal keys and objects", archiveWith({"$null", QVariantMap{{"NS.keys", QVariantList{uid(3)}}, {"NS.objects", QVariantList{}}, {"$class", uid(2)}}, dictClass, "k"})},
-        {"objects not an array", archiveWith({"$null", QVariantMap{{"NS.objects", "oops"}, {"$class", uid(2)}}, arrayClass})},
+        {"element out of range",
+         archiveWith({"$null", QVariantMap{{"NS.objects", QVariantList{uid(1000)}}, {"$class", uid(2)}}, arrayClass})},
+        {"element not a UID",
+         archiveWith({"$null", QVariantMap{{"NS.objects", QVariantList{qint64(1)}}, {"$class", uid(2)}}, arrayClass})},
+        {"self reference via dictionary",
+         archiveWith(
+             {"$null",
+              QVariantMap{{"NS.keys", QVariantList{uid(3)}}, {"NS.objects", QVariantList{uid(1)}}, {"$class", uid(2)}},
+              dictClass, "k"})},
+        {"key not a string",
+         archiveWith(
+             {"$null",
+              QVariantMap{{"NS.keys", QVariantList{uid(3)}}, {"NS.objects", QVariantList{uid(3)}}, {"$class", uid(2)}},
+              dictClass, qint64(5)})},
+        {"unequal keys and objects",
+         archiveWith(
+             {"$null",
+              QVariantMap{{"NS.keys", QVariantList{uid(3)}}, {"NS.objects", QVariantList{}}, {"$class", uid(2)}},
+              dictClass, "k"})},
+        {"objects not an array",
+         archiveWith({"$null", QVariantMap{{"NS.objects", "oops"}, {"$class", uid(2)}}, arrayClass})},
         {"class missing", archiveWith({"$null", QVariantMap{{"NS.objects", QVariantList{}}}})},
         {"class is $null", archiveWith({"$null", QVariantMap{{"NS.objects", QVariantList{}}, {"$class", uid(0)}}})},
-        {"class not a description", archiveWith({"$null", QVariantMap{{"NS.objects", QVariantList{}}, {"$class", uid(2)}}, "NSArray"})},
-        {"date without time", archiveWith({"$null", QVariantMap{{"NS.time", "soon"}, {"$class", uid(2)}}, classEntry("NSDate")})},
-        {"date out of range", archiveWith({"$null", QVariantMap{{"NS.time", 1e300}, {"$class", uid(2)}}, classEntry("NSDate")})},
+        {"class not a description",
+         archiveWith({"$null", QVariantMap{{"NS.objects", QVariantList{}}, {"$class", uid(2)}}, "NSArray"})},
+        {"date without time",
+         archiveWith({"$null", QVariantMap{{"NS.time", "soon"}, {"$class", uid(2)}}, classEntry("NSDate")})},
+        {"date out of range",
+         archiveWith({"$null", QVariantMap{{"NS.time", 1e300}, {"$class", uid(2)}}, classEntry("NSDate")})},
         {"object a bare UID", archiveWith({"$null", uid(0)})},
         {"deep nesting", archiveWith(deep)},
         {"shared-reference bomb", archiveWith(bomb)},
@@ -176,7 +198,8 @@ TEST(KeyedArchive, HostileArchivesGiveAnErrorNeverACrash) {
         Error error;
         EXPECT_FALSE(KeyedArchive::unarchive(c.data, &error));
         EXPECT_EQ(error.domain(), platform::CocoaErrorDomain);
-        EXPECT_TRUE(error.code() == platform::CoderReadCorruptError || error.code() == platform::CoderValueNotFoundError)
+        EXPECT_TRUE(error.code() == platform::CoderReadCorruptError
+                    || error.code() == platform::CoderValueNotFoundError)
             << error.code();
         EXPECT_FALSE(error.localizedDescription().isEmpty());
     }
@@ -199,16 +222,17 @@ TEST(KeyedArchive, LimitsAreTheCallersToSet) {
 TEST(KeyedArchive, RefusesValuesItCannotArchive) {
     Error error;
     EXPECT_TRUE(KeyedArchive::archivedData(QVariantMap{{"uid", QVariant::fromValue(PlistUID{1})}},
-                                           KeyedArchive::ClassNames::Immutable, &error).isEmpty());
+                                           KeyedArchive::ClassNames::Immutable, &error)
+                    .isEmpty());
     EXPECT_EQ(error.code(), platform::PropertyListWriteInvalidError);
 }
 
 TEST(KeyedArchive, SharedObjectsDecodeEverywhereTheyAreReferencedAndCountEachTime) {
     // The root array references object 2 (an array of two strings) three times.
-    const QByteArray data = archiveWith({"$null",
-                                         QVariantMap{{"NS.objects", QVariantList{uid(2), uid(2), uid(2)}}, {"$class", uid(5)}},
-                                         QVariantMap{{"NS.objects", QVariantList{uid(3), uid(4)}}, {"$class", uid(5)}},
-                                         "x", "y", classEntry("NSMutableArray")});
+    const QByteArray data =
+        archiveWith({"$null", QVariantMap{{"NS.objects", QVariantList{uid(2), uid(2), uid(2)}}, {"$class", uid(5)}},
+                     QVariantMap{{"NS.objects", QVariantList{uid(3), uid(4)}}, {"$class", uid(5)}}, "x", "y",
+                     classEntry("NSMutableArray")});
     const auto value = KeyedArchive::unarchive(data);
     ASSERT_TRUE(value);
     const QVariant inner = QVariantList{"x", "y"};

@@ -142,8 +142,8 @@ TEST(NotificationCenter, RemovalDuringDelivery) {
     Observation first, second, third, late;
     first = center.addObserverForName("n", nullptr, [&](const Notification&) {
         calls << "first";
-        first.cancel();  // itself
-        third.cancel();  // a later one
+        first.cancel(); // itself
+        third.cancel(); // a later one
         late = center.addObserverForName("n", nullptr, [&](const Notification&) { calls << "late"; });
     });
     second = center.addObserverForName("n", nullptr, [&](const Notification&) { calls << "second"; });

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace platform;
 using kvotest::Movie;
 using kvotest::Plain;
@@ -110,7 +109,7 @@ TEST(ObjectAnnouncements, NilValues) {
     for (const QVariant& number : {QVariant(true), QVariant(-3), QVariant(7u), QVariant(qint64(1) << 40),
                                    QVariant(2.5f), QVariant(0.25), QVariant::fromValue<short>(4)})
         EXPECT_TRUE(isNumberValue(number)) << number.typeName();
-    for (const QVariant& other : {QVariant(), QVariant(QStringLiteral("3")), QVariant(QMetaType(QMetaType::Int)),
-                                  QVariant::fromValue(&object)})
+    for (const QVariant& other :
+         {QVariant(), QVariant(QStringLiteral("3")), QVariant(QMetaType(QMetaType::Int)), QVariant::fromValue(&object)})
         EXPECT_FALSE(isNumberValue(other)) << other.typeName();
 }

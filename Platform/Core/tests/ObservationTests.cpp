@@ -68,14 +68,15 @@ TEST_P(ObservationOptions, ReportsWhatTheOptionsAskFor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ObservationOptions,
-    ::testing::Values(
-        OptionCase{"New", ObservingOption::New, {{false, QVariant(), 5}}},
-        OptionCase{"Old", ObservingOption::Old, {{false, 0, QVariant()}}},
-        OptionCase{"OldNew", ObservingOption::Old | ObservingOption::New, {{false, 0, 5}}},
-        OptionCase{"InitialNew", ObservingOption::Initial | ObservingOption::New,
-                   {{false, QVariant(), 0}, {false, QVariant(), 5}}},
-        OptionCase{"PriorOldNew", ObservingOption::Prior | ObservingOption::Old | ObservingOption::New,
-                   {{true, 0, QVariant()}, {false, 0, 5}}}),
+    ::testing::Values(OptionCase{"New", ObservingOption::New, {{false, QVariant(), 5}}},
+                      OptionCase{"Old", ObservingOption::Old, {{false, 0, QVariant()}}},
+                      OptionCase{"OldNew", ObservingOption::Old | ObservingOption::New, {{false, 0, 5}}},
+                      OptionCase{"InitialNew",
+                                 ObservingOption::Initial | ObservingOption::New,
+                                 {{false, QVariant(), 0}, {false, QVariant(), 5}}},
+                      OptionCase{"PriorOldNew",
+                                 ObservingOption::Prior | ObservingOption::Old | ObservingOption::New,
+                                 {{true, 0, QVariant()}, {false, 0, 5}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DependentCase {
@@ -109,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DependentCase{"ViewMovesAwayFromStart", "isMovieAtStart", [](Movie& m) { m.setFrameView(4); }, {{true, false}}},
         DependentCase{"CountChangesKeepStart", "isMovieAtStart", [](Movie& m) { m.setFrameCount(3); }, {{true, true}}},
-        DependentCase{"TwoInputsTwoReports", "isMovieAtStart",
+        DependentCase{"TwoInputsTwoReports",
+                      "isMovieAtStart",
                       [](Movie& m) {
                           m.setFrameView(4);
                           m.setFrameCount(0);
@@ -117,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {{true, false}, {false, true}}},
         DependentCase{"TransitiveDependency", "startLabel", [](Movie& m) { m.setFrameView(1); }, {{"start", "inside"}}},
         DependentCase{"UnrelatedKeySilent", "isMovieAtStart", [](Movie& m) { m.setTrack(nullptr); }, {}},
-        DependentCase{"ManualAnnouncement", "startLabel", [](Movie& m) { m.announce("startLabel"); },
-                      {{"start", "start"}}}),
+        DependentCase{
+            "ManualAnnouncement", "startLabel", [](Movie& m) { m.announce("startLabel"); }, {{"start", "start"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ObservationKeyPath, FollowsReplacedMiddleObjects) {
@@ -158,7 +160,8 @@ TEST(ObservationKeyPath, DestroyedMiddleObjectMakesThePathNil) {
     track->setName("doomed");
     movie.setTrack(track.get());
     Recorder recorder;
-    Observation handle = observe(&movie, "track.name", ObservingOption::Old | ObservingOption::New, recorder.callback());
+    Observation handle =
+        observe(&movie, "track.name", ObservingOption::Old | ObservingOption::New, recorder.callback());
 
     track.reset();
     ASSERT_EQ(recorder.changes.size(), 1u);
@@ -197,7 +200,8 @@ TEST(ObservationKeyPath, PlainObjectsWithNotifySignalsAndMixedPaths) {
     childB.setValue(2);
     root.setChild(&childA);
     Recorder recorder;
-    Observation handle = observe(&root, "child.value", ObservingOption::Old | ObservingOption::New, recorder.callback());
+    Observation handle =
+        observe(&root, "child.value", ObservingOption::Old | ObservingOption::New, recorder.callback());
     childA.setValue(10);
     root.setChild(&childB);
     childA.setValue(11);
@@ -246,9 +250,8 @@ TEST_P(ObservationToMany, ReportsKindIndexesAndElements) {
     Movie movie;
     movie.insertFrames(0, {"f0", "f1", "f2"});
     Recorder recorder;
-    Observation handle =
-        observe(&movie, "frames", ObservingOption::Prior | ObservingOption::Old | ObservingOption::New,
-                recorder.callback());
+    Observation handle = observe(&movie, "frames", ObservingOption::Prior | ObservingOption::Old | ObservingOption::New,
+                                 recorder.callback());
     c.action(movie);
     ASSERT_EQ(recorder.changes.size(), 2u);
     const Change& prior = recorder.changes[0];
@@ -262,16 +265,30 @@ TEST_P(ObservationToMany, ReportsKindIndexesAndElements) {
     EXPECT_EQ(after.newValue, c.newElements);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ObservationToMany,
-    ::testing::Values(
-        ToManyCase{"Insertion", [](Movie& m) { m.insertFrames(1, {"n1", "n2"}); }, ChangeKind::Insertion, {1, 2},
-                   QVariant(), QVariantList{"n1", "n2"}},
-        ToManyCase{"Removal", [](Movie& m) { m.removeFrames({0, 2}); }, ChangeKind::Removal, {0, 2},
-                   QVariantList{"f0", "f2"}, QVariant()},
-        ToManyCase{"Replacement", [](Movie& m) { m.replaceFrame(1, "r1"); }, ChangeKind::Replacement, {1},
-                   QVariantList{"f1"}, QVariantList{"r1"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ObservationToMany,
+                         ::testing::Values(ToManyCase{"Insertion",
+                                                      [](Movie& m) {
+                                                          m.insertFrames(1, {"n1", "n2"});
+                                                      },
+                                                      ChangeKind::Insertion,
+                                                      {1, 2},
+                                                      QVariant(),
+                                                      QVariantList{"n1", "n2"}},
+                                           ToManyCase{"Removal",
+                                                      [](Movie& m) {
+                                                          m.removeFrames({0, 2});
+                                                      },
+                                                      ChangeKind::Removal,
+                                                      {0, 2},
+                                                      QVariantList{"f0", "f2"},
+                                                      QVariant()},
+                                           ToManyCase{"Replacement",
+                                                      [](Movie& m) { m.replaceFrame(1, "r1"); },
+                                                      ChangeKind::Replacement,
+                                                      {1},
+                                                      QVariantList{"f1"},
+                                                      QVariantList{"r1"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ObservationHandle, LifetimeEndsTheObservation) {
     Movie movie;

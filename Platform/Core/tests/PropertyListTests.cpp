@@ -104,9 +104,11 @@ TEST(PropertyList, ReadsFilesWrittenByPythonPlistlib) {
         {"no", false},
         {"date", utc(2013, 5, 17, 9, 30, 15)},
         {"old date", utc(1900, 1, 1, 0, 0, 0)},
-        {"data", [] {
+        {"data",
+         [] {
              QByteArray all;
-             for (int i = 0; i < 256; ++i) all.append(char(i));
+             for (int i = 0; i < 256; ++i)
+                 all.append(char(i));
              return all;
          }()},
         {"array", QVariantList{qint64(1), "two", QVariantList{3.5, QVariantMap{{"four", qint64(4)}}}, QVariantList{}}},
@@ -128,22 +130,22 @@ TEST(PropertyList, ReadsFilesWrittenByPythonPlistlib) {
 TEST(PropertyList, WrittenFilesReadBackInPythonPlistlib) {
     ASSERT_FALSE(findTool("python3").isEmpty());
     const QString dir = artifactsDir("PlatformCore");
-    const QString script = QStringLiteral(
-        "import plistlib, sys, datetime\n"
-        "for path in sys.argv[1:]:\n"
-        "    d = plistlib.load(open(path, 'rb'))\n"
-        "    assert d['negative'] == -7, d['negative']\n"
-        "    assert d['int64min'] == -2**63\n"
-        "    assert d['uint64max'] == 2**64 - 1, d['uint64max']\n"
-        "    assert d['real'] == 0.1\n"
-        "    assert d['yes'] is True and d['no'] is False\n"
-        "    assert d['date'] == datetime.datetime(2013, 5, 17, 9, 30, 15), d['date']\n"
-        "    assert d['old date'] == datetime.datetime(1900, 1, 1), d['old date']\n"
-        "    assert d['data'] == b'\\x00\\x01\\xff'\n"
-        "    assert d['string'] == 'Gr\\u00fc\\u00dfe \\u2713 \\U0001D11E'\n"
-        "    assert d['array'][2][1]['four'] == 4\n"
-        "    assert d['dict']['nested']['deeper'] == ['x']\n"
-        "    print('ok')\n");
+    const QString script =
+        QStringLiteral("import plistlib, sys, datetime\n"
+                       "for path in sys.argv[1:]:\n"
+                       "    d = plistlib.load(open(path, 'rb'))\n"
+                       "    assert d['negative'] == -7, d['negative']\n"
+                       "    assert d['int64min'] == -2**63\n"
+                       "    assert d['uint64max'] == 2**64 - 1, d['uint64max']\n"
+                       "    assert d['real'] == 0.1\n"
+                       "    assert d['yes'] is True and d['no'] is False\n"
+                       "    assert d['date'] == datetime.datetime(2013, 5, 17, 9, 30, 15), d['date']\n"
+                       "    assert d['old date'] == datetime.datetime(1900, 1, 1), d['old date']\n"
+                       "    assert d['data'] == b'\\x00\\x01\\xff'\n"
+                       "    assert d['string'] == 'Gr\\u00fc\\u00dfe \\u2713 \\U0001D11E'\n"
+                       "    assert d['array'][2][1]['four'] == 4\n"
+                       "    assert d['dict']['nested']['deeper'] == ['x']\n"
+                       "    print('ok')\n");
     QStringList paths;
     for (auto [format, name] : {std::pair{PropertyList::Format::Xml, "written.xml"},
                                 std::pair{PropertyList::Format::Binary, "written.bin"}}) {
@@ -151,7 +153,8 @@ TEST(PropertyList, WrittenFilesReadBackInPythonPlistlib) {
         values.remove("uid"); // XML has no UID type
         const QString path = dir + "/" + name;
         Error error;
-        ASSERT_TRUE(PropertyList::writeToFile(values, path, format, &error)) << error.localizedDescription().toStdString();
+        ASSERT_TRUE(PropertyList::writeToFile(values, path, format, &error))
+            << error.localizedDescription().toStdString();
         paths << path;
     }
     QString errorText;
@@ -177,7 +180,8 @@ TEST(PropertyList, RejectsMalformedInputWithAnError) {
     QByteArray hugeCount("bplist00\xAF\x13\x40\x00\x00\x00\x00\x00\x00\x00\x08", 19);
     hugeCount.append(QByteArray(6, 0)).append(char(1)).append(char(1));
     for (quint64 v : {quint64(1), quint64(0), quint64(18)}) {
-        for (int s = 56; s >= 0; s -= 8) hugeCount.append(char(v >> s));
+        for (int s = 56; s >= 0; s -= 8)
+            hugeCount.append(char(v >> s));
     }
     const struct {
         const char* name;
@@ -192,15 +196,18 @@ TEST(PropertyList, RejectsMalformedInputWithAnError) {
         {"only a header", "bplist00"},
         // {"a\0b": 1} as python's plistlib writes it: libplist would abort on such a key.
         {"NUL in a binary key", QByteArray("bplist00\xd1\x01\x02\x53\x61\x00\x62\x10\x01\x08\x0b\x0f\x00\x00"
-                                          "\x00\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00"
-                                          "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x11", 52)},
+                                           "\x00\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00"
+                                           "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x11",
+                                           52)},
         // {"k": "a\0b"}: libplist would cut the value short.
         {"NUL in a binary string", QByteArray("bplist00\xd1\x01\x02\x51\x6b\x53\x61\x00\x62\x08\x0b\x0d\x00\x00\x00"
-                                             "\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\x00"
-                                             "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x11", 52)},
+                                              "\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\x00"
+                                              "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x11",
+                                              52)},
         {"NUL reference in an XML key", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a&#x0;b</key>"
                                         "<integer>1</integer></dict></plist>"},
-        {"NUL byte in XML", QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><string>a\0b</string></plist>", 70)},
+        {"NUL byte in XML",
+         QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><string>a\0b</string></plist>", 70)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,7 +240,8 @@ TEST(PropertyList, BoundsNestingAndSharedReferences) {
         }
         data.append(QByteArray(6, 0)).append(char(4)).append(char(4));
         for (quint64 v : {quint64(n), quint64(0), table}) {
-            for (int s = 56; s >= 0; s -= 8) data.append(char(v >> s));
+            for (int s = 56; s >= 0; s -= 8)
+                data.append(char(v >> s));
         }
         return data;
     };
@@ -243,7 +251,7 @@ TEST(PropertyList, BoundsNestingAndSharedReferences) {
     EXPECT_TRUE(error.localizedDescription().contains("deeply"));
 
     const QByteArray deepXml = "<?xml version=\"1.0\"?><plist version=\"1.0\">" + QByteArray("<array>").repeated(100000)
-        + QByteArray("</array>").repeated(100000) + "</plist>";
+                               + QByteArray("</array>").repeated(100000) + "</plist>";
     EXPECT_FALSE(PropertyList::fromData(deepXml, &error));
 
     // 40 levels of an array holding the next level twice: 2^40 values once expanded.
@@ -260,10 +268,12 @@ TEST(PropertyList, BoundsNestingAndSharedReferences) {
     }
     QByteArray bomb = "bplist00" + body;
     const quint8 table = quint8(bomb.size());
-    for (quint8 o : offsets) bomb.append(char(o));
+    for (quint8 o : offsets)
+        bomb.append(char(o));
     bomb.append(QByteArray(6, 0)).append(char(1)).append(char(1));
     for (quint64 v : {quint64(levels), quint64(0), quint64(table)}) {
-        for (int s = 56; s >= 0; s -= 8) bomb.append(char(v >> s));
+        for (int s = 56; s >= 0; s -= 8)
+            bomb.append(char(v >> s));
     }
     EXPECT_FALSE(PropertyList::fromData(bomb, &error));
     EXPECT_TRUE(error.localizedDescription().contains("too many"));

@@ -1,6 +1,6 @@
-#include "UndoManager.h"
-#include "NotificationCenter.h"
 #include "EventLoopSpin.h"
+#include "NotificationCenter.h"
+#include "UndoManager.h"
 
 #include <gtest/gtest.h>
 
@@ -273,18 +273,16 @@ TEST_F(UndoManagerTest, PostsTheSameChangesThroughTheNotificationCenter) {
     UndoManager otherManager;
     QStringList posted;
     auto& center = platform::NotificationCenter::defaultCenter();
-    auto observation = center.addObserverForName({}, &undo, [&](const platform::Notification& n) {
-        posted << n.name;
-    });
+    auto observation = center.addObserverForName({}, &undo, [&](const platform::Notification& n) { posted << n.name; });
     Value v(undo);
     Value other(otherManager);
     v.setValue(1);
     other.setValue(1); // another manager's notifications have another object
     undo.undo();
     otherManager.undo();
-    EXPECT_EQ(posted, (QStringList{"NSUndoManagerDidOpenUndoGroupNotification", "NSUndoManagerCheckpointNotification",
-                                   "NSUndoManagerWillCloseUndoGroupNotification",
-                                   "NSUndoManagerDidCloseUndoGroupNotification", "NSUndoManagerCheckpointNotification",
-                                   "NSUndoManagerWillUndoChangeNotification",
-                                   "NSUndoManagerDidUndoChangeNotification"}));
+    EXPECT_EQ(posted,
+              (QStringList{"NSUndoManagerDidOpenUndoGroupNotification", "NSUndoManagerCheckpointNotification",
+                           "NSUndoManagerWillCloseUndoGroupNotification", "NSUndoManagerDidCloseUndoGroupNotification",
+                           "NSUndoManagerCheckpointNotification", "NSUndoManagerWillUndoChangeNotification",
+                           "NSUndoManagerDidUndoChangeNotification"}));
 }

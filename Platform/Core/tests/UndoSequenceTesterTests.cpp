@@ -52,9 +52,7 @@ private:
 
 using Tester = platform::testing::UndoSequenceTester<ToyList, QStringList>;
 
-QString word(std::mt19937& engine) {
-    return QString::number(std::uniform_int_distribution<int>(0, 99)(engine));
-}
+QString word(std::mt19937& engine) { return QString::number(std::uniform_int_distribution<int>(0, 99)(engine)); }
 
 qsizetype indexIn(const ToyList& list, std::mt19937& engine, qsizetype extra = 0) {
     return std::uniform_int_distribution<qsizetype>(0, list.items().size() - 1 + extra)(engine);
@@ -63,11 +61,12 @@ qsizetype indexIn(const ToyList& list, std::mt19937& engine, qsizetype extra = 0
 Tester soundTester(ToyList& list, UndoManager& undo) {
     Tester tester(list, undo, [](const ToyList& l) { return l.items(); });
     tester.addEdit("insert", [](ToyList& l, std::mt19937& e) { l.insert(indexIn(l, e, 1), word(e)); })
-        .addEdit("remove", [](ToyList& l, std::mt19937& e) {
-            if (!l.items().isEmpty()) {
-                l.removeAt(indexIn(l, e));
-            }
-        })
+        .addEdit("remove",
+                 [](ToyList& l, std::mt19937& e) {
+                     if (!l.items().isEmpty()) {
+                         l.removeAt(indexIn(l, e));
+                     }
+                 })
         .addEdit("replace", [](ToyList& l, std::mt19937& e) {
             if (!l.items().isEmpty()) {
                 l.replace(indexIn(l, e), word(e));

@@ -157,9 +157,9 @@ TEST(UserDefaults, SynchronizeWritesAnXmlPlistThatLoadsAgain) {
 
     if (!findTool("python3").isEmpty()) {
         QString errorText;
-        const QByteArray out = runPython(
-            "import plistlib, sys; d = plistlib.load(open(sys.argv[1], 'rb')); print(d['Presets'][0]['Width'], d['Speech Recognition'])",
-            {path}, &errorText);
+        const QByteArray out = runPython("import plistlib, sys; d = plistlib.load(open(sys.argv[1], 'rb')); "
+                                         "print(d['Presets'][0]['Width'], d['Speech Recognition'])",
+                                         {path}, &errorText);
         EXPECT_EQ(out, "640 True\n") << errorText.toStdString();
     }
 }

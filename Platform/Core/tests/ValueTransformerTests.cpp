@@ -45,20 +45,20 @@ TEST_P(BuiltInTransformers, Transform) {
     EXPECT_EQ(transformer->transformedValue(c.input), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BuiltInTransformers,
-    ::testing::Values(BuiltInCase{"NegateTrue", NegateBooleanTransformerName, true, false},
-                      BuiltInCase{"NegateFalse", NegateBooleanTransformerName, false, true},
-                      BuiltInCase{"NegateNumber", NegateBooleanTransformerName, 3, false},
-                      BuiltInCase{"NegateZero", NegateBooleanTransformerName, 0, true},
-                      BuiltInCase{"NegateNil", NegateBooleanTransformerName, QVariant(), true},
-                      BuiltInCase{"IsNilNil", IsNilTransformerName, QVariant(), true},
-                      BuiltInCase{"IsNilNullObject", IsNilTransformerName, QVariant::fromValue<QObject*>(nullptr), true},
-                      BuiltInCase{"IsNilZero", IsNilTransformerName, 0, false},
-                      BuiltInCase{"IsNilEmptyText", IsNilTransformerName, QString(), false},
-                      BuiltInCase{"IsNotNilNil", IsNotNilTransformerName, QVariant(), false},
-                      BuiltInCase{"IsNotNilText", IsNotNilTransformerName, QString("x"), true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, BuiltInTransformers,
+                         ::testing::Values(BuiltInCase{"NegateTrue", NegateBooleanTransformerName, true, false},
+                                           BuiltInCase{"NegateFalse", NegateBooleanTransformerName, false, true},
+                                           BuiltInCase{"NegateNumber", NegateBooleanTransformerName, 3, false},
+                                           BuiltInCase{"NegateZero", NegateBooleanTransformerName, 0, true},
+                                           BuiltInCase{"NegateNil", NegateBooleanTransformerName, QVariant(), true},
+                                           BuiltInCase{"IsNilNil", IsNilTransformerName, QVariant(), true},
+                                           BuiltInCase{"IsNilNullObject", IsNilTransformerName,
+                                                       QVariant::fromValue<QObject*>(nullptr), true},
+                                           BuiltInCase{"IsNilZero", IsNilTransformerName, 0, false},
+                                           BuiltInCase{"IsNilEmptyText", IsNilTransformerName, QString(), false},
+                                           BuiltInCase{"IsNotNilNil", IsNotNilTransformerName, QVariant(), false},
+                                           BuiltInCase{"IsNotNilText", IsNotNilTransformerName, QString("x"), true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ValueTransformerRegistry, BuiltInsAndTheirReverse) {
     auto negate = ValueTransformer::valueTransformer(NegateBooleanTransformerName);

@@ -54,12 +54,18 @@ protected:
 
 TEST_F(ActionChainTest, ChainRunsFromFocusThroughLinksToDelegateAndDocumentController) {
     const QList<QObject*> chain = ActionChain::responderChain();
-    const QList<QObject*> expected = {edit,     &window,  &controller, &document, QCoreApplication::instance(),
-                                      &delegate, &DocumentController::sharedDocumentController()};
+    const QList<QObject*> expected = {edit,
+                                      &window,
+                                      &controller,
+                                      &document,
+                                      QCoreApplication::instance(),
+                                      &delegate,
+                                      &DocumentController::sharedDocumentController()};
     qsizetype last = -1;
     for (QObject* object : expected) {
         const qsizetype at = chain.indexOf(object);
-        ASSERT_GE(at, 0) << "missing " << object->metaObject()->className() << " " << object->objectName().toStdString();
+        ASSERT_GE(at, 0) << "missing " << object->metaObject()->className() << " "
+                         << object->objectName().toStdString();
         EXPECT_GT(at, last) << object->metaObject()->className() << " out of order";
         last = at;
     }
@@ -71,12 +77,12 @@ TEST_F(ActionChainTest, TargetIsTheFirstResponderThatImplementsTheAction) {
         const char* action;
         QObject* expected;
     } table[] = {
-        {"copy:", edit},                           // the focused line edit copies first
-        {"captureFrame:", &controller},            // controller and document both have it
-        {"openPreferences:", &delegate},           // only the delegate has it
+        {"copy:", edit},                 // the focused line edit copies first
+        {"captureFrame:", &controller},  // controller and document both have it
+        {"openPreferences:", &delegate}, // only the delegate has it
         {"newDocument:", &DocumentController::sharedDocumentController()},
         {"noSuchAction:", nullptr},
-        {"deleteLater:", nullptr},                 // QObject's own slots are not actions
+        {"deleteLater:", nullptr}, // QObject's own slots are not actions
         {"", nullptr},
     };
     for (const auto& row : table) {
@@ -103,10 +109,12 @@ TEST_F(ActionChainTest, SenderArrivesInTheFormTheMethodDeclares) {
     EXPECT_EQ(controller.lastSenderObject, &item);
 
     // A sender of another class arrives as null, never cast to the wrong type.
-    EXPECT_TRUE(ActionChain::sendAction(QStringLiteral("takeItem:"), nullptr, QVariant::fromValue<QObject*>(&notAnItem)));
+    EXPECT_TRUE(
+        ActionChain::sendAction(QStringLiteral("takeItem:"), nullptr, QVariant::fromValue<QObject*>(&notAnItem)));
     EXPECT_TRUE(controller.senderWasNull);
 
-    EXPECT_TRUE(ActionChain::sendAction(QStringLiteral("takeObject:"), nullptr, QVariant::fromValue<QObject*>(&notAnItem)));
+    EXPECT_TRUE(
+        ActionChain::sendAction(QStringLiteral("takeObject:"), nullptr, QVariant::fromValue<QObject*>(&notAnItem)));
     EXPECT_EQ(controller.lastSenderObject, &notAnItem);
 
     // A property-list value (a shortcut record's parameter) arrives as a value.
@@ -150,8 +158,8 @@ TEST_F(ActionChainTest, MenuItemsAreEnabledOnlyWithAReceiverThatAgrees) {
     menu.validateItems();
     EXPECT_TRUE(capture->isEnabled());
     EXPECT_FALSE(loop->isEnabled());
-    EXPECT_FALSE(orphan->isEnabled());   // no receiver: disabled without asking anybody
-    EXPECT_TRUE(fixed->isEnabled());     // not autoenabled: left alone
+    EXPECT_FALSE(orphan->isEnabled()); // no receiver: disabled without asking anybody
+    EXPECT_TRUE(fixed->isEnabled());   // not autoenabled: left alone
     EXPECT_EQ(controller.validations, 2);
 
     // The validator's answer is asked again each time: state changes are followed.

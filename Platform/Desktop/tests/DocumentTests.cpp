@@ -1,6 +1,6 @@
+#include "ActionChain.h"
 #include "Alert.h"
 #include "Document.h"
-#include "ActionChain.h"
 #include "DocumentController.h"
 #include "MenuItem.h"
 #include "OffscreenPlatform.h"
@@ -66,7 +66,8 @@ protected:
     void SetUp() override {
         UserDefaults::resetStandardUserDefaultsForTesting();
         controller().resetForTesting();
-        controller().registerDocumentType(TextType, {QStringLiteral("txt")}, [] { return std::make_unique<TextDocument>(); });
+        controller().registerDocumentType(TextType, {QStringLiteral("txt")},
+                                          [] { return std::make_unique<TextDocument>(); });
         controller().setSavePanel([this](Document*) {
             ++savePanelRuns;
             return savePanelAnswer;
@@ -274,13 +275,14 @@ TEST_F(DocumentTest, OpeningFindsOpenDocumentsAndRefusesBadFiles) {
         QUrl url;
         qint64 code;
     } bad[] = {
-        {fileWith(QStringLiteral("b.unknown"), "x"), 262},                          // type not known
-        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.txt"))), 260},    // cannot read
-        {fileWith(QStringLiteral("corrupt.txt"), "BAD data"), 259},                 // the reader refuses
+        {fileWith(QStringLiteral("b.unknown"), "x"), 262},                       // type not known
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.txt"))), 260}, // cannot read
+        {fileWith(QStringLiteral("corrupt.txt"), "BAD data"), 259},              // the reader refuses
     };
     for (const auto& row : bad) {
         Error refused;
-        EXPECT_EQ(controller().openDocumentWithContentsOfUrl(row.url, false, &refused), nullptr) << row.url.toString().toStdString();
+        EXPECT_EQ(controller().openDocumentWithContentsOfUrl(row.url, false, &refused), nullptr)
+            << row.url.toString().toStdString();
         EXPECT_EQ(refused.code(), row.code);
     }
     // Nothing was added or remembered for the refused files.
@@ -306,7 +308,8 @@ TEST_F(DocumentTest, RecentDocumentsAreNewestFirstAndBounded) {
     EXPECT_EQ(UserDefaults::standardUserDefaults().stringArrayForKey(DocumentController::RecentDocumentsKey).value(0),
               before.constFirst().toLocalFile());
     controller().clearRecentDocuments();
-    EXPECT_TRUE(UserDefaults::standardUserDefaults().stringArrayForKey(DocumentController::RecentDocumentsKey).isEmpty());
+    EXPECT_TRUE(
+        UserDefaults::standardUserDefaults().stringArrayForKey(DocumentController::RecentDocumentsKey).isEmpty());
 }
 
 TEST_F(DocumentTest, ReviewBeforeQuitAsksAboutEachEditedDocument) {

@@ -118,12 +118,13 @@ INSTANTIATE_TEST_SUITE_P(WithoutScanCode, KeyEventTable, ::testing::ValuesIn(Fal
 
 TEST(KeyCodes, ModifierKeysAloneAreMarked) {
     const std::pair<int, quint32> presses[] = {
-        {Qt::Key_Shift, 42}, {Qt::Key_Control, 29}, {Qt::Key_Alt, 56}, {Qt::Key_Meta, 125},
+        {Qt::Key_Shift, 42},    {Qt::Key_Control, 29},  {Qt::Key_Alt, 56},  {Qt::Key_Meta, 125},
         {Qt::Key_Super_L, 125}, {Qt::Key_CapsLock, 58}, {Qt::Key_Shift, 0}, {Qt::Key_Control, 0},
     };
     for (const auto& [key, evdev] : presses) {
         const QKeyEvent event(QEvent::KeyPress, key, {}, evdev ? evdev + X11Offset : 0, 0, 0);
-        EXPECT_TRUE(fromEvent(event).isModifierOnly) << "Qt key 0x" << std::hex << key << " evdev " << std::dec << evdev;
+        EXPECT_TRUE(fromEvent(event).isModifierOnly)
+            << "Qt key 0x" << std::hex << key << " evdev " << std::dec << evdev;
     }
 }
 
@@ -146,7 +147,8 @@ TEST(KeyCodes, PositionalAndUsTablesAgreeWithXkbData) {
             continue;
         }
         const int qtKey = character.toUpper().at(0).unicode();
-        EXPECT_EQ(keyCodeForQtKey(qtKey, false), code) << "evdev " << evdev << " types '" << character.toStdString() << "'";
+        EXPECT_EQ(keyCodeForQtKey(qtKey, false), code)
+            << "evdev " << evdev << " types '" << character.toStdString() << "'";
         ++checked;
     }
     EXPECT_GE(checked, 47); // letters, digits and the punctuation of a US keyboard

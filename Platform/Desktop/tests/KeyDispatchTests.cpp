@@ -106,8 +106,8 @@ TEST_F(KeyDispatchTest, ItemWithoutReceiverDoesNotTakeItsKey) {
 
 TEST_F(KeyDispatchTest, OnlyKeysNobodyTookReachTheFallback) {
     edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A);                 // typed into the line edit
-    QTest::keyClick(edit, Qt::Key_Shift);             // a modifier alone
+    QTest::keyClick(edit, Qt::Key_A);     // typed into the line edit
+    QTest::keyClick(edit, Qt::Key_Shift); // a modifier alone
     EXPECT_EQ(edit->text(), QStringLiteral("a"));
     EXPECT_TRUE(fallbackPresses.isEmpty());
 
@@ -137,7 +137,8 @@ TEST_F(KeyDispatchTest, FallbackThatTakesTheKeyAcceptsIt) {
 TEST_F(KeyDispatchTest, KeyEquivalentMatchingIsByShortcutOrByPosition) {
     // Shift-1 arrives as "!" with Shift; an item whose key equivalent is "1" with Shift and
     // Command still matches by the key's position.
-    MenuItem* one = mainMenu.items().constFirst()->submenu()->addItem(QStringLiteral("One"), QStringLiteral("toggleThing:"), 5001);
+    MenuItem* one =
+        mainMenu.items().constFirst()->submenu()->addItem(QStringLiteral("One"), QStringLiteral("toggleThing:"), 5001);
     one->setKeyEquivalent(QStringLiteral("1"));
     one->setKeyEquivalentModifierMask(KeyCodes::CommandKeyMask | KeyCodes::ShiftKeyMask);
     one->setEnabled(false);

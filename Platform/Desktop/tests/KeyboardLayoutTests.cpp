@@ -22,18 +22,18 @@ const LayoutCase Cases[] = {
     {"us", "", 50, "`"},
     {"us", "", 44, "/"},
     {"us", "", KeyCodes::KeySpace, " "},
-    {"us", "", KeyCodes::Keypad1, "1"},       // level 1 of the keypad is the digit
-    {"us", "", KeyCodes::KeyF5, ""},          // function keys type nothing
+    {"us", "", KeyCodes::Keypad1, "1"}, // level 1 of the keypad is the digit
+    {"us", "", KeyCodes::KeyF5, ""},    // function keys type nothing
     {"us", "", KeyCodes::KeyLeftArrow, ""},
     {"us", "", KeyCodes::KeyShift, ""},
-    {"us", "", 200, ""},                      // not a key
-    {"de", "", 6, "y"},                       // the Z position types y on a German keyboard
+    {"us", "", 200, ""}, // not a key
+    {"de", "", 6, "y"},  // the Z position types y on a German keyboard
     {"de", "", 16, "z"},
-    {"de", "", 41, "\xc3\xb6"},               // ö
-    {"fr", "", KeyCodes::KeyA, "q"},          // AZERTY
+    {"de", "", 41, "\xc3\xb6"},      // ö
+    {"fr", "", KeyCodes::KeyA, "q"}, // AZERTY
     {"fr", "", 12, "a"},
-    {"ru", "", KeyCodes::KeyA, "\xd1\x84"},   // ф
-    {"us", "intl", 39, ""},                   // the apostrophe is a dead key there
+    {"ru", "", KeyCodes::KeyA, "\xd1\x84"}, // ф
+    {"us", "intl", 39, ""},                 // the apostrophe is a dead key there
 };
 
 TEST(KeyboardLayout, CharactersByPosition) {

@@ -35,9 +35,9 @@ TEST(MenuLoader, MainMenuResourceHasTheOutletsAndUniqueTags) {
     for (const char* outlet : {"GetInTouchItem", "SoftwareUpdateItem", "AppMenuFirstSeparator"}) {
         EXPECT_TRUE(named.contains(QString::fromLatin1(outlet))) << outlet;
     }
-    for (int tag : {2019, 2020, 2021, 3011, 3101, 3102, 4001, 4002, 4005, 4006, 4008, 4009, 4010, 4331, 4342, 4401,
-                    4402, 4501, 4503, 5031, 5037, 5371, 5373, 5050, 5057, 8001, 8003, 9100, 9101, 9110, 9111, 53000,
-                    53200, 504000, 504050, 504100}) {
+    for (int tag : {2019, 2020, 2021, 3011, 3101, 3102, 4001, 4002,  4005,  4006,   4008,   4009,
+                    4010, 4331, 4342, 4401, 4402, 4501, 4503, 5031,  5037,  5371,   5373,   5050,
+                    5057, 8001, 8003, 9100, 9101, 9110, 9111, 53000, 53200, 504000, 504050, 504100}) {
         EXPECT_TRUE(tags.contains(tag)) << tag;
     }
 }
@@ -62,10 +62,13 @@ TEST(MenuLoader, RefusesWhatIsNoMenu) {
 TEST(MenuLoader, BuildsItemsSeparatorsAndSubmenus) {
     const QVariantMap description{
         {"Title", "Main"},
-        {"Items", QVariantList{QVariantMap{{"Title", "Movie"}, {"Identifier", "MovieMenu"},
-                                           {"Items", QVariantList{QVariantMap{{"Title", "Capture"}, {"Action", "captureFrame:"}, {"Tag", 4001}},
-                                                                  QVariantMap{{"Separator", true}},
-                                                                  QVariantMap{{"Title", "Loop"}, {"Action", "loop:"}}}}}}}};
+        {"Items",
+         QVariantList{QVariantMap{
+             {"Title", "Movie"},
+             {"Identifier", "MovieMenu"},
+             {"Items",
+              QVariantList{QVariantMap{{"Title", "Capture"}, {"Action", "captureFrame:"}, {"Tag", 4001}},
+                           QVariantMap{{"Separator", true}}, QVariantMap{{"Title", "Loop"}, {"Action", "loop:"}}}}}}}};
     std::unique_ptr<Menu> menu = MenuLoader::menuFromPropertyList(description);
     ASSERT_TRUE(menu);
     ASSERT_EQ(menu->items().size(), 1);

@@ -45,7 +45,8 @@ TEST(RichTextReader, TextAndEscapes) {
         {R"({\rtf1 a\tab b\line c})", "a\tb\nc"},
         // (The plain text shows a non-breaking space as a blank.)
         {R"({\rtf1 \{braces\} and \\ backslash\~nbsp})", "{braces} and \\ backslash nbsp"},
-        {R"({\rtf1 \emdash\endash\bullet\lquote\rquote\ldblquote\rdblquote})", "\u2014\u2013\u2022\u2018\u2019\u201c\u201d"},
+        {R"({\rtf1 \emdash\endash\bullet\lquote\rquote\ldblquote\rdblquote})",
+         "\u2014\u2013\u2022\u2018\u2019\u201c\u201d"},
         // Tables and ignorable destinations leave no text.
         {R"({\rtf1{\fonttbl{\f0 Helvetica;}}{\colortbl;\red1\green2\blue3;}{\*\generator Tool 1;}{\info{\title T}}{\*\unknown skipped}Body})",
          "Body"},
@@ -80,8 +81,8 @@ TEST(RichTextReader, CharacterAndParagraphFormats) {
 TEST(RichTextReader, HyperlinkFieldLinksItsResult) {
     QTextDocument document;
     ASSERT_TRUE(RichTextReader::readRtf(
-        R"({\rtf1 See {\field{\*\fldinst{HYPERLINK "https://example.com/a?b=1&c=2"}}{\fldrslt the page}} now.})", &document,
-        {}, nullptr));
+        R"({\rtf1 See {\field{\*\fldinst{HYPERLINK "https://example.com/a?b=1&c=2"}}{\fldrslt the page}} now.})",
+        &document, {}, nullptr));
     EXPECT_EQ(document.toPlainText(), QStringLiteral("See the page now."));
     const QTextCharFormat link = formatOf(document, "the page");
     EXPECT_TRUE(link.isAnchor());
@@ -115,11 +116,13 @@ TEST(RichTextReader, EmbeddedAndAttachedPictures) {
     QFile text(package + QStringLiteral("/TXT.rtf"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     // The second attachment names a file outside the package: it is not read.
-    text.write(R"({\rtf1 x{{\NeXTGraphic pic.png \width80 \height60}\'ac}y{{\NeXTGraphic ../secret.png \width80 \height60}\'ac}z})");
+    text.write(
+        R"({\rtf1 x{{\NeXTGraphic pic.png \width80 \height60}\'ac}y{{\NeXTGraphic ../secret.png \width80 \height60}\'ac}z})");
     text.close();
     QTextDocument package_document;
     platform::Error error;
-    ASSERT_TRUE(RichTextReader::readFile(package, &package_document, &error)) << error.localizedDescription().toStdString();
+    ASSERT_TRUE(RichTextReader::readFile(package, &package_document, &error))
+        << error.localizedDescription().toStdString();
     EXPECT_EQ(package_document.toPlainText(), QStringLiteral("x\uFFFCyz"));
 }
 

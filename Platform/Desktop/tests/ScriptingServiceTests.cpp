@@ -40,9 +40,7 @@ struct GdbusResult {
 
 class Gdbus {
 public:
-    explicit Gdbus(const QStringList& arguments) {
-        m_process.start(findTool(QStringLiteral("gdbus")), arguments);
-    }
+    explicit Gdbus(const QStringList& arguments) { m_process.start(findTool(QStringLiteral("gdbus")), arguments); }
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     GdbusResult wait(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
         GdbusResult result;
@@ -58,10 +56,11 @@ private:
 };
 
 QStringList callArguments(const QString& method, const QStringList& arguments = {}) {
-    return QStringList{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
-                       ScriptingService::ServiceName, QStringLiteral("--object-path"), ScriptingService::ObjectPath,
-                       QStringLiteral("--method"), ScriptingService::InterfaceName + QLatin1Char('.') + method}
-        + arguments;
+    return QStringList{QStringLiteral("call"),          QStringLiteral("--session"),
+                       QStringLiteral("--dest"),        ScriptingService::ServiceName,
+                       QStringLiteral("--object-path"), ScriptingService::ObjectPath,
+                       QStringLiteral("--method"),      ScriptingService::InterfaceName + QLatin1Char('.') + method}
+           + arguments;
 }
 
 // A perform-action command like the application's: one known name; anything else fails with
@@ -82,8 +81,10 @@ protected:
                                         return ScriptingService::Reply::success();
                                     }
                                     return ScriptingService::Reply::failure(
-                                        6, QStringLiteral("Cannot handle the action name '%1'. Valid action names are: (\n"
-                                                          "    \"capture frame\"\n)").arg(name));
+                                        6,
+                                        QStringLiteral("Cannot handle the action name '%1'. Valid action names are: (\n"
+                                                       "    \"capture frame\"\n)")
+                                            .arg(name));
                                 });
         Error error;
         ASSERT_TRUE(service.registerOnBus(QDBusConnection::sessionBus(), &error))
@@ -95,7 +96,8 @@ protected:
 };
 
 TEST_F(ScriptingOnPrivateBus, KnownActionIsPerformed) {
-    const GdbusResult result = Gdbus(callArguments(QStringLiteral("PerformAction"), {QStringLiteral("capture frame")})).wait();
+    const GdbusResult result =
+        Gdbus(callArguments(QStringLiteral("PerformAction"), {QStringLiteral("capture frame")})).wait();
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(result.out, QStringLiteral("()"));
@@ -107,7 +109,8 @@ TEST_F(ScriptingOnPrivateBus, FailuresCarryTheScriptErrorNumberAndText) {
     const GdbusResult unknown = Gdbus(callArguments(QStringLiteral("PerformAction"), {QStringLiteral("fly")})).wait();
     ASSERT_TRUE(unknown.finished);
     EXPECT_NE(unknown.exitCode, 0);
-    EXPECT_TRUE(unknown.err.contains(QStringLiteral("com.draxo.Framewright.ScriptError.Number6"))) << unknown.err.toStdString();
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("com.draxo.Framewright.ScriptError.Number6")))
+        << unknown.err.toStdString();
     EXPECT_TRUE(unknown.err.contains(QStringLiteral("Cannot handle the action name 'fly'. Valid action names are:")))
         << unknown.err.toStdString();
 
@@ -124,9 +127,9 @@ TEST_F(ScriptingOnPrivateBus, WrongArgumentsAndUnknownCommandsAreRefused) {
     // dbus-send sends exactly the types it is told (gdbus would convert to the declared ones).
     QProcess send;
     send.start(findTool(QStringLiteral("dbus-send")),
-               {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=") + ScriptingService::ServiceName,
-                ScriptingService::ObjectPath, ScriptingService::InterfaceName + QStringLiteral(".PerformAction"),
-                QStringLiteral("int32:5")});
+               {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                QStringLiteral("--dest=") + ScriptingService::ServiceName, ScriptingService::ObjectPath,
+                ScriptingService::InterfaceName + QStringLiteral(".PerformAction"), QStringLiteral("int32:5")});
     ASSERT_TRUE(spinUntil([&] { return send.state() == QProcess::NotRunning; }, std::chrono::seconds(10)));
     EXPECT_NE(send.exitCode(), 0);
     const QString sendError = QString::fromUtf8(send.readAllStandardError());
@@ -160,17 +163,19 @@ TEST_F(ScriptingOnPrivateBus, CallsWaitWhileSuspendedAndRunInOrderAfterwards) {
 
 TEST_F(ScriptingOnPrivateBus, IntrospectionDescribesTheCommands) {
     const GdbusResult result =
-        Gdbus({QStringLiteral("introspect"), QStringLiteral("--session"), QStringLiteral("--dest"), ScriptingService::ServiceName,
-               QStringLiteral("--object-path"), ScriptingService::ObjectPath})
+        Gdbus({QStringLiteral("introspect"), QStringLiteral("--session"), QStringLiteral("--dest"),
+               ScriptingService::ServiceName, QStringLiteral("--object-path"), ScriptingService::ObjectPath})
             .wait();
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    EXPECT_TRUE(result.out.contains(QStringLiteral("interface com.draxo.Framewright.Scripting"))) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains(QStringLiteral("interface com.draxo.Framewright.Scripting")))
+        << result.out.toStdString();
     EXPECT_TRUE(result.out.contains(QStringLiteral("PerformAction(in  s Named)"))) << result.out.toStdString();
 }
 
 TEST_F(ScriptingOnPrivateBus, SecondInstanceCannotTakeTheName) {
-    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second-instance"));
+    QDBusConnection other =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second-instance"));
     ASSERT_TRUE(other.isConnected());
     EXPECT_FALSE(other.registerService(ScriptingService::ServiceName));
     QDBusConnection::disconnectFromBus(QStringLiteral("second-instance"));
@@ -187,7 +192,8 @@ public slots:
 };
 
 TEST_F(ScriptingOnPrivateBus, RevealAsksTheFileManagerForTheFiles) {
-    QDBusConnection fileManagerBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("file-manager"));
+    QDBusConnection fileManagerBus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("file-manager"));
     FakeFileManager fileManager;
     ASSERT_TRUE(fileManagerBus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager,
                                               QDBusConnection::ExportAllSlots));

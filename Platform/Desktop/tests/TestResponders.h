@@ -62,7 +62,10 @@ class DelegateResponder : public RecordingResponder {
 public:
     using RecordingResponder::RecordingResponder;
 public slots:
-    void openPreferences(const QVariant& sender) { lastSender = sender; received << QStringLiteral("openPreferences"); }
+    void openPreferences(const QVariant& sender) {
+        lastSender = sender;
+        received << QStringLiteral("openPreferences");
+    }
 };
 
 // A focusable widget that takes no keys, so that key presses fall through to the application.

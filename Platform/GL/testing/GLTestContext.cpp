@@ -8,18 +8,12 @@
 
 namespace platform::gl::testing {
 
-const char* contextKindName(ContextKind kind)
-{
-    return kind == ContextKind::Qt ? "Qt" : "EglSurfaceless";
-}
+const char* contextKindName(ContextKind kind) { return kind == ContextKind::Qt ? "Qt" : "EglSurfaceless"; }
 
 GLTestContext::GLTestContext(ContextKind kind, SharedContext* shared, std::unique_ptr<EglContext> egl)
-    : m_kind(kind), m_shared(shared), m_egl(std::move(egl))
-{
-}
+    : m_kind(kind), m_shared(shared), m_egl(std::move(egl)) {}
 
-std::unique_ptr<GLTestContext> GLTestContext::make(ContextKind kind, QString* whyNot)
-{
+std::unique_ptr<GLTestContext> GLTestContext::make(ContextKind kind, QString* whyNot) {
     auto refuse = [whyNot](const QString& why) {
         if (whyNot) {
             *whyNot = why;
@@ -54,8 +48,7 @@ std::unique_ptr<GLTestContext> GLTestContext::make(ContextKind kind, QString* wh
     return std::unique_ptr<GLTestContext>(new GLTestContext(kind, nullptr, std::move(egl)));
 }
 
-std::unique_ptr<GLTestContext> GLTestContext::makeDefault(QString* whyNot)
-{
+std::unique_ptr<GLTestContext> GLTestContext::makeDefault(QString* whyNot) {
     const QByteArray chosen = qgetenv("FW_GL_CONTEXT").toLower();
     if (chosen == "egl") {
         return make(ContextKind::EglSurfaceless, whyNot);
@@ -77,21 +70,16 @@ std::unique_ptr<GLTestContext> GLTestContext::makeDefault(QString* whyNot)
     return nullptr;
 }
 
-GLTestContext::~GLTestContext()
-{
+GLTestContext::~GLTestContext() {
     if (m_shared) {
         m_shared->doneCurrent();
     }
     // The EGL context is destroyed with m_egl.
 }
 
-bool GLTestContext::makeCurrent()
-{
-    return m_shared ? m_shared->makeCurrent() : m_egl->makeCurrent();
-}
+bool GLTestContext::makeCurrent() { return m_shared ? m_shared->makeCurrent() : m_egl->makeCurrent(); }
 
-void GLTest::SetUp()
-{
+void GLTest::SetUp() {
     QString why;
     m_context = GLTestContext::makeDefault(&why);
     if (!m_context) {
@@ -101,24 +89,22 @@ void GLTest::SetUp()
 
 void GLTest::TearDown() { m_context.reset(); }
 
-void GLEachContextTest::SetUp()
-{
+void GLEachContextTest::SetUp() {
     QString why;
     m_context = GLTestContext::make(GetParam(), &why);
     if (!m_context) {
-        FAIL() << "no OpenGL context (scripts/install-deps installs Mesa): " << contextKindName(GetParam()) << ": " << why.toStdString();
+        FAIL() << "no OpenGL context (scripts/install-deps installs Mesa): " << contextKindName(GetParam()) << ": "
+               << why.toStdString();
     }
 }
 
 void GLEachContextTest::TearDown() { m_context.reset(); }
 
-::testing::internal::ParamGenerator<ContextKind> allContextKinds()
-{
+::testing::internal::ParamGenerator<ContextKind> allContextKinds() {
     return ::testing::Values(ContextKind::Qt, ContextKind::EglSurfaceless);
 }
 
-std::string contextKindParamName(const ::testing::TestParamInfo<ContextKind>& info)
-{
+std::string contextKindParamName(const ::testing::TestParamInfo<ContextKind>& info) {
     return contextKindName(info.param);
 }
 

@@ -9,7 +9,7 @@
 namespace platform::gl {
 class EglContext;
 class SharedContext;
-}
+} // namespace platform::gl
 
 namespace platform::gl::testing {
 

@@ -36,8 +36,7 @@ struct BlendCase {
     Colour (*expected)(Colour s, Colour d);
 };
 
-Colour over(Colour s, Colour d, double colourWeight, double alphaIn)
-{
+Colour over(Colour s, Colour d, double colourWeight, double alphaIn) {
     return {s.r * colourWeight + d.r * (1 - colourWeight), s.g * colourWeight + d.g * (1 - colourWeight),
             s.b * colourWeight + d.b * (1 - colourWeight), alphaIn + d.a};
 }
@@ -51,8 +50,7 @@ const BlendCase blendCases[] = {
     // Live pictures with the key on: the keyed alpha decides, the drawing alpha does not.
     {"alpha 0.5, key on", paintForKeyedAlpha(0.5f, true), [](Colour s, Colour d) { return over(s, d, s.a, s.a); }},
     // Key off: the drawing alpha decides, whatever the picture's own alpha.
-    {"alpha 0.5, key off", paintForKeyedAlpha(0.5f, false),
-     [](Colour s, Colour d) { return over(s, d, 0.5, s.a); }},
+    {"alpha 0.5, key off", paintForKeyedAlpha(0.5f, false), [](Colour s, Colour d) { return over(s, d, 0.5, s.a); }},
     {"alpha -1, key on (copy)", paintForKeyedAlpha(-1.0f, true), [](Colour s, Colour) { return s; }},
 };
 
@@ -60,8 +58,7 @@ class BlendTableTest : public GLEachContextTest {};
 
 // Every row of the table on a 4×4 buffer over a known destination, from a straight and from a
 // premultiplied copy of the same picture (drawing straightens premultiplied texels first).
-TEST_P(BlendTableTest, BlendsOverAKnownDestination)
-{
+TEST_P(BlendTableTest, BlendsOverAKnownDestination) {
     QuadRenderer renderer;
     ASSERT_TRUE(renderer.initialize());
     for (PixelLayout layout : {PixelLayout::BGRA, PixelLayout::BGRAPremultiplied}) {
@@ -89,8 +86,7 @@ TEST_P(BlendTableTest, BlendsOverAKnownDestination)
             Bitmap right(2, 4, PixelLayout::RGBA);
             ASSERT_TRUE(target.readInto(left, QRect(0, 0, 2, 4)));
             ASSERT_TRUE(target.readInto(right, QRect(2, 0, 2, 4)));
-            EXPECT_TRUE(pixelsNear(left, expectedLeft, tolerance))
-                << c.name << " from " << imaging::layoutName(layout);
+            EXPECT_TRUE(pixelsNear(left, expectedLeft, tolerance)) << c.name << " from " << imaging::layoutName(layout);
             EXPECT_TRUE(pixelsNear(right, expectedRight, 1)) << c.name << ": outside the quad";
             EXPECT_FALSE(read.isNull());
         }
@@ -98,8 +94,7 @@ TEST_P(BlendTableTest, BlendsOverAKnownDestination)
 }
 
 // Premultiplied source-over, the mode of composited premultiplied pictures.
-TEST_P(BlendTableTest, PremultipliedOver)
-{
+TEST_P(BlendTableTest, PremultipliedOver) {
     QuadRenderer renderer;
     ASSERT_TRUE(renderer.initialize());
     const Bitmap picture = solidBitmap(2, 2, PixelLayout::RGBAPremultiplied, Rgba8{100, 50, 20, 128});

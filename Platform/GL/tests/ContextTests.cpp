@@ -27,8 +27,7 @@ namespace {
 // group before the application object was made, as the program's main() does.
 const bool applicationConfigured = configureApplication();
 
-TEST(SurfaceFormat, IsCoreRgba8WithoutDepthAndSyncedToTheDisplay)
-{
+TEST(SurfaceFormat, IsCoreRgba8WithoutDepthAndSyncedToTheDisplay) {
     const QSurfaceFormat format = basicSurfaceFormat();
     EXPECT_EQ(format.majorVersion(), 3);
     EXPECT_EQ(format.minorVersion(), 3);
@@ -42,8 +41,7 @@ TEST(SurfaceFormat, IsCoreRgba8WithoutDepthAndSyncedToTheDisplay)
     EXPECT_EQ(format.swapInterval(), 1);
 }
 
-TEST(SurfaceFormat, ConfiguringTooLateIsRefused)
-{
+TEST(SurfaceFormat, ConfiguringTooLateIsRefused) {
     ASSERT_TRUE(applicationConfigured) << "the static configuration ran before the application object";
     EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
     EXPECT_FALSE(configureApplication());
@@ -51,8 +49,7 @@ TEST(SurfaceFormat, ConfiguringTooLateIsRefused)
 
 class SharedContextTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         QString why;
         m_context = GLTestContext::make(ContextKind::Qt, &why);
         if (!m_context) {
@@ -62,8 +59,7 @@ protected:
     std::unique_ptr<GLTestContext> m_context;
 };
 
-TEST_F(SharedContextTest, ThreadsAskingAtOnceGetTheSameObject)
-{
+TEST_F(SharedContextTest, ThreadsAskingAtOnceGetTheSameObject) {
     SharedContext* mine = SharedContext::instance();
     ASSERT_NE(mine, nullptr);
     std::vector<SharedContext*> seen(8, nullptr);
@@ -79,8 +75,7 @@ TEST_F(SharedContextTest, ThreadsAskingAtOnceGetTheSameObject)
     }
 }
 
-TEST_F(SharedContextTest, IsCoreThreeThreeWithLargeRectangleTextures)
-{
+TEST_F(SharedContextTest, IsCoreThreeThreeWithLargeRectangleTextures) {
     SharedContext* shared = SharedContext::instance();
     ASSERT_NE(shared, nullptr);
     const QSurfaceFormat format = shared->context()->format();
@@ -93,8 +88,7 @@ TEST_F(SharedContextTest, IsCoreThreeThreeWithLargeRectangleTextures)
 
 // A texture filled in the shared context is read in another context of the application's
 // share group — what every view of the program does with the textures it draws.
-TEST_F(SharedContextTest, ViewContextsSeeItsTextures)
-{
+TEST_F(SharedContextTest, ViewContextsSeeItsTextures) {
     SharedContext* shared = SharedContext::instance();
     ASSERT_NE(shared, nullptr);
     ASSERT_NE(QOpenGLContext::globalShareContext(), nullptr);
@@ -120,8 +114,7 @@ TEST_F(SharedContextTest, ViewContextsSeeItsTextures)
 }
 
 // Switching between a bare EGL context and the shared context on one thread works both ways.
-TEST_F(SharedContextTest, TakesOverFromABareEglContext)
-{
+TEST_F(SharedContextTest, TakesOverFromABareEglContext) {
     QString why;
     std::unique_ptr<EglContext> egl = EglContext::create(nullptr, &why);
     if (!egl) {
@@ -139,8 +132,7 @@ TEST_F(SharedContextTest, TakesOverFromABareEglContext)
     ASSERT_TRUE(shared->makeCurrent());
 }
 
-TEST(EglContext, ContextsOfOneShareGroupSeeEachOthersTextures)
-{
+TEST(EglContext, ContextsOfOneShareGroupSeeEachOthersTextures) {
     QString why;
     std::unique_ptr<EglContext> first = EglContext::create(nullptr, &why);
     if (!first) {
@@ -170,8 +162,7 @@ TEST(EglContext, ContextsOfOneShareGroupSeeEachOthersTextures)
     EXPECT_FALSE(hasCurrentContext());
 }
 
-TEST(ContextInfo, AnswersNothingWithoutAContext)
-{
+TEST(ContextInfo, AnswersNothingWithoutAContext) {
     // Make sure nothing is current on this thread.
     if (QOpenGLContext* qt = QOpenGLContext::currentContext()) {
         qt->doneCurrent();
@@ -188,8 +179,7 @@ TEST(ContextInfo, AnswersNothingWithoutAContext)
     }).join();
 }
 
-TEST(ContextInfo, NamesErrors)
-{
+TEST(ContextInfo, NamesErrors) {
     EXPECT_STREQ(errorName(GL_INVALID_OPERATION), "GL_INVALID_OPERATION");
     EXPECT_STREQ(errorName(GL_OUT_OF_MEMORY), "GL_OUT_OF_MEMORY");
     EXPECT_STREQ(errorName(0x1234), "unknown GL error");

@@ -18,8 +18,7 @@ class FramebufferTest : public GLEachContextTest {};
 
 // What is drawn at the top of the picture (y = 0 in picture coordinates) comes back as the
 // first row, in A,R,G,B byte order: the form captured frames are stored in.
-TEST_P(FramebufferTest, ReadsBackArgbTopRowFirst)
-{
+TEST_P(FramebufferTest, ReadsBackArgbTopRowFirst) {
     Framebuffer target = Framebuffer::create(QSize(5, 4));
     ASSERT_FALSE(target.isNull());
     target.clear(0, 0, 0, 0);
@@ -45,8 +44,7 @@ TEST_P(FramebufferTest, ReadsBackArgbTopRowFirst)
     EXPECT_EQ(bottomRight[1], 0);
 }
 
-TEST_P(FramebufferTest, ReadsAnAreaIntoAReusedBitmap)
-{
+TEST_P(FramebufferTest, ReadsAnAreaIntoAReusedBitmap) {
     const Bitmap picture = randomBitmap(6, 5, PixelLayout::BGRA, 21);
     Framebuffer target = Framebuffer::create(QSize(6, 5));
     ASSERT_TRUE(target.texture().upload(picture));
@@ -60,8 +58,7 @@ TEST_P(FramebufferTest, ReadsAnAreaIntoAReusedBitmap)
     EXPECT_EQ(into.pixel(3, 3), (Rgba8{0, 0, 0, 0})) << "outside the area stays untouched";
 }
 
-TEST_P(FramebufferTest, RefusesBadSizesAndReads)
-{
+TEST_P(FramebufferTest, RefusesBadSizesAndReads) {
     platform::Error error;
     EXPECT_TRUE(Framebuffer::create(QSize(0, 480), TextureTarget::Rectangle, &error).isNull());
     EXPECT_EQ(error.code(), BadArgumentError);
@@ -78,8 +75,7 @@ TEST_P(FramebufferTest, RefusesBadSizesAndReads)
 }
 
 // The binding puts back whatever framebuffer and viewport were in use.
-TEST_P(FramebufferTest, BindingRestoresThePreviousTarget)
-{
+TEST_P(FramebufferTest, BindingRestoresThePreviousTarget) {
     Framebuffer outer = Framebuffer::create(QSize(8, 8));
     Framebuffer inner = Framebuffer::create(QSize(2, 3));
     Framebuffer::Binding outerBinding(outer);

@@ -16,8 +16,7 @@ namespace platform::gl::testing {
 // A bitmap of random pixels with the given row padding. In premultiplied layouts every colour
 // component is at most its alpha, as premultiplied colour must be.
 inline imaging::Bitmap randomBitmap(int width, int height, imaging::PixelLayout layout, unsigned seed,
-                                    int rowPadding = 0)
-{
+                                    int rowPadding = 0) {
     imaging::Bitmap bitmap(width, height, layout, imaging::Bitmap::Contents::Cleared, width * 4 + rowPadding);
     std::mt19937 engine(seed);
     std::uniform_int_distribution<int> byte(0, 255);
@@ -37,15 +36,13 @@ inline imaging::Bitmap randomBitmap(int width, int height, imaging::PixelLayout 
     return bitmap;
 }
 
-inline imaging::Bitmap solidBitmap(int width, int height, imaging::PixelLayout layout, imaging::Rgba8 colour)
-{
+inline imaging::Bitmap solidBitmap(int width, int height, imaging::PixelLayout layout, imaging::Rgba8 colour) {
     imaging::Bitmap bitmap(width, height, layout);
     bitmap.fill(colour);
     return bitmap;
 }
 
-inline std::string describe(imaging::Rgba8 p)
-{
+inline std::string describe(imaging::Rgba8 p) {
     std::ostringstream out;
     out << "(" << int(p.r) << ", " << int(p.g) << ", " << int(p.b) << ", " << int(p.a) << ")";
     return out.str();
@@ -53,8 +50,7 @@ inline std::string describe(imaging::Rgba8 p)
 
 // Every pixel of actual within tolerance of expected, channel by channel.
 inline ::testing::AssertionResult pixelsNear(const imaging::Bitmap& actual, const imaging::Bitmap& expected,
-                                             int tolerance)
-{
+                                             int tolerance) {
     if (actual.width() != expected.width() || actual.height() != expected.height()) {
         return ::testing::AssertionFailure() << "size " << actual.width() << "×" << actual.height() << " vs "
                                              << expected.width() << "×" << expected.height();
@@ -83,8 +79,7 @@ namespace platform::gl::testing {
 
 // Draws the whole texture as an opaque copy, sampled at texel centres, into a framebuffer of
 // its size in the current context and reads it back in the layout: what any view would show.
-inline imaging::Bitmap drawAndRead(const Texture& texture, imaging::PixelLayout layout)
-{
+inline imaging::Bitmap drawAndRead(const Texture& texture, imaging::PixelLayout layout) {
     QuadRenderer renderer;
     if (!renderer.initialize()) {
         return {};

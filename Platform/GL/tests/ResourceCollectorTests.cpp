@@ -20,8 +20,7 @@ class ResourceCollectorTest : public GLEachContextTest {};
 // A texture dropped on a thread without its context is not deleted there (that would delete
 // whatever that thread's context calls by the same name) and not leaked: its name waits until
 // its context collects.
-TEST_P(ResourceCollectorTest, DefersDeletionsMadeOnOtherThreads)
-{
+TEST_P(ResourceCollectorTest, DefersDeletionsMadeOnOtherThreads) {
     ResourceCollector::collect();
     const std::size_t before = ResourceCollector::pendingCount();
     auto texture = std::make_unique<Texture>(Texture::create(QSize(8, 8)));
@@ -35,8 +34,7 @@ TEST_P(ResourceCollectorTest, DefersDeletionsMadeOnOtherThreads)
     EXPECT_FALSE(glIsTexture(name));
 }
 
-TEST_P(ResourceCollectorTest, DeletesAtOnceWhereItsContextIsCurrent)
-{
+TEST_P(ResourceCollectorTest, DeletesAtOnceWhereItsContextIsCurrent) {
     const std::size_t before = ResourceCollector::pendingCount();
     GLuint textureName = 0;
     GLuint framebufferName = 0;
@@ -55,8 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Contexts, ResourceCollectorTest, allContextKinds(), con
 
 // Within one share group a texture may go wherever a sibling context is current, a
 // framebuffer only in its own context; a dying context takes its own entries along.
-TEST(ResourceCollectorEgl, SharedAndPerContextObjects)
-{
+TEST(ResourceCollectorEgl, SharedAndPerContextObjects) {
     if (QOpenGLContext* qt = QOpenGLContext::currentContext()) {
         qt->doneCurrent();
     }

@@ -16,16 +16,15 @@ using imaging::Rgba8;
 
 namespace {
 
-constexpr PixelLayout allLayouts[] = {PixelLayout::ARGB, PixelLayout::ARGBPremultiplied, PixelLayout::BGRA,
-                                      PixelLayout::BGRAPremultiplied, PixelLayout::RGBA,
-                                      PixelLayout::RGBAPremultiplied};
+constexpr PixelLayout allLayouts[] = {PixelLayout::ARGB, PixelLayout::ARGBPremultiplied,
+                                      PixelLayout::BGRA, PixelLayout::BGRAPremultiplied,
+                                      PixelLayout::RGBA, PixelLayout::RGBAPremultiplied};
 
 class TextureTest : public GLEachContextTest {};
 
 // Uploading from every byte order (with padded rows) and reading back into every byte order
 // gives the same colours: the uploads and reads agree on what each byte means.
-TEST_P(TextureTest, UploadsAndReadsBackEveryByteOrder)
-{
+TEST_P(TextureTest, UploadsAndReadsBackEveryByteOrder) {
     for (PixelLayout from : allLayouts) {
         const Bitmap picture = randomBitmap(7, 5, from, 3, /*rowPadding=*/12);
         Framebuffer target = Framebuffer::create(QSize(7, 5));
@@ -47,8 +46,7 @@ TEST_P(TextureTest, UploadsAndReadsBackEveryByteOrder)
 
 // Pictures uploaded for drawing keep their bytes and are put in order when sampled: every byte
 // order draws the same picture.
-TEST_P(TextureTest, DrawsUploadsOfEveryByteOrder)
-{
+TEST_P(TextureTest, DrawsUploadsOfEveryByteOrder) {
     for (PixelLayout from : allLayouts) {
         const Bitmap picture = randomBitmap(7, 5, from, 4, /*rowPadding=*/8);
         Texture texture = Texture::create(QSize(7, 5));
@@ -62,8 +60,7 @@ TEST_P(TextureTest, DrawsUploadsOfEveryByteOrder)
 
 // Rows in another byte order than the rest of the texture are reordered to match it; the
 // first upload into a fresh texture may choose any order.
-TEST_P(TextureTest, MixesByteOrdersAcrossPartialUploads)
-{
+TEST_P(TextureTest, MixesByteOrdersAcrossPartialUploads) {
     const Bitmap bgra = randomBitmap(4, 4, PixelLayout::BGRA, 30);
     const Bitmap argb = randomBitmap(4, 2, PixelLayout::ARGB, 31);
     Texture texture = Texture::create(QSize(4, 4));
@@ -84,19 +81,17 @@ TEST_P(TextureTest, MixesByteOrdersAcrossPartialUploads)
     EXPECT_EQ(texture.storageOrder(), PixelLayout::RGBA);
 }
 
-TEST_P(TextureTest, ReadingConvertsTheAlphaConvention)
-{
+TEST_P(TextureTest, ReadingConvertsTheAlphaConvention) {
     const Bitmap straight = randomBitmap(4, 3, PixelLayout::BGRA, 5);
     Framebuffer target = Framebuffer::create(QSize(4, 3));
     ASSERT_TRUE(target.texture().upload(straight));
-    EXPECT_TRUE(pixelsNear(target.read(PixelLayout::ARGBPremultiplied),
-                           straight.converted(PixelLayout::ARGBPremultiplied), 0));
+    EXPECT_TRUE(
+        pixelsNear(target.read(PixelLayout::ARGBPremultiplied), straight.converted(PixelLayout::ARGBPremultiplied), 0));
 }
 
 // Only the used rows are replaced; the rest of the texture keeps what it held, and the
 // bitmap's first row lands in the top row.
-TEST_P(TextureTest, UploadsOnlyTheUsedRowsFromTheTop)
-{
+TEST_P(TextureTest, UploadsOnlyTheUsedRowsFromTheTop) {
     Framebuffer target = Framebuffer::create(QSize(4, 4));
     target.clear(1, 0, 0, 1);
     const Bitmap green = solidBitmap(4, 4, PixelLayout::ARGB, Rgba8{0, 255, 0, 255});
@@ -114,8 +109,7 @@ TEST_P(TextureTest, UploadsOnlyTheUsedRowsFromTheTop)
     EXPECT_EQ(after.pixel(2, 3), (Rgba8{255, 0, 0, 255}));
 }
 
-TEST_P(TextureTest, RefusesUploadsThatDoNotFit)
-{
+TEST_P(TextureTest, RefusesUploadsThatDoNotFit) {
     Texture texture = Texture::create(QSize(4, 4));
     ASSERT_FALSE(texture.isNull());
     const Bitmap wide = solidBitmap(5, 2, PixelLayout::BGRA, Rgba8{1, 2, 3, 4});
@@ -129,7 +123,9 @@ TEST_P(TextureTest, RefusesUploadsThatDoNotFit)
         {"wider than the texture", [&](platform::Error* e) { return texture.upload(wide, -1, e); }},
         {"more used rows than the bitmap", [&](platform::Error* e) { return texture.upload(fits, 5, e); }},
         {"rows past the bottom",
-         [&](platform::Error* e) { return texture.uploadRows(fits.data(), fits.rowBytes(), fits.layout(), 4, 2, 3, e); }},
+         [&](platform::Error* e) {
+             return texture.uploadRows(fits.data(), fits.rowBytes(), fits.layout(), 4, 2, 3, e);
+         }},
         {"row bytes shorter than the width",
          [&](platform::Error* e) { return texture.uploadRows(fits.data(), 8, fits.layout(), 4, 1, 0, e); }},
         {"no pixels", [&](platform::Error* e) { return texture.uploadRows(nullptr, 16, fits.layout(), 4, 1, 0, e); }},
@@ -144,8 +140,7 @@ TEST_P(TextureTest, RefusesUploadsThatDoNotFit)
     }
 }
 
-TEST_P(TextureTest, RefusesSizesOutsideTheLimit)
-{
+TEST_P(TextureTest, RefusesSizesOutsideTheLimit) {
     platform::Error error;
     EXPECT_TRUE(Texture::create(QSize(0, 10), TextureTarget::Rectangle, &error).isNull());
     EXPECT_EQ(error.code(), BadArgumentError);
@@ -159,8 +154,7 @@ TEST_P(TextureTest, RefusesSizesOutsideTheLimit)
 
 // Source rectangles are texels for both targets: the middle 2×2 texels of a 4×4 picture,
 // drawn with nearest sampling into a 2×2 target, are exactly those texels.
-TEST_P(TextureTest, SourceRectanglesAreTexels)
-{
+TEST_P(TextureTest, SourceRectanglesAreTexels) {
     const Bitmap picture = randomBitmap(4, 4, PixelLayout::RGBA, 9);
     QuadRenderer renderer;
     ASSERT_TRUE(renderer.initialize());
@@ -185,8 +179,7 @@ TEST_P(TextureTest, SourceRectanglesAreTexels)
 
 // The corners carry the picture: a quad whose corners run from the bottom-right back to the
 // top-left shows the picture turned by half a turn.
-TEST_P(TextureTest, CornersCarryThePicture)
-{
+TEST_P(TextureTest, CornersCarryThePicture) {
     const Bitmap picture = randomBitmap(3, 2, PixelLayout::BGRA, 13);
     Texture texture = Texture::create(QSize(3, 2));
     ASSERT_TRUE(texture.upload(picture));
@@ -209,8 +202,7 @@ TEST_P(TextureTest, CornersCarryThePicture)
 
 // Float textures hold intermediate results beyond 8 bits; reading them as 8-bit pixels rounds
 // and clamps.
-TEST_P(TextureTest, FloatTexturesTakeFloatsOnly)
-{
+TEST_P(TextureTest, FloatTexturesTakeFloatsOnly) {
     Framebuffer target = Framebuffer::create(QSize(2, 1), TextureFormat::Rgba32F);
     ASSERT_FALSE(target.isNull());
     EXPECT_EQ(target.texture().format(), TextureFormat::Rgba32F);

@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <list>
 #include <unordered_map>
 #include <unordered_set>
-#include <list>
 #include <vector>
 
 namespace imaging {
@@ -42,10 +42,9 @@ constexpr TextureFormat sumFormat = TextureFormat::Rgba32F;
 constexpr int tapsUnit = 3;
 constexpr int weightsUnit = 4;
 
-bool isWholePixelMove(const AffineTransform& t)
-{
+bool isWholePixelMove(const AffineTransform& t) {
     return t.b == 0 && t.c == 0 && std::abs(t.a) == 1 && std::abs(t.d) == 1 && std::floor(t.tx) == t.tx
-        && std::floor(t.ty) == t.ty;
+           && std::floor(t.ty) == t.ty;
 }
 
 QSize sizeOf(const IntRect& r) { return QSize(r.width, r.height); }
@@ -55,8 +54,7 @@ constexpr std::size_t maxKernelSize = 128;
 
 // The weights AxisFilter gives every output of a Gaussian of standard deviation sigma at
 // scale 1 (taps at −(S − 1)…S − 1, S = max(1, ⌈3σ⌉), normalised), before edge folding.
-std::vector<float> gaussianKernel(double sigma)
-{
+std::vector<float> gaussianKernel(double sigma) {
     const int support = int(std::max(1.0, std::ceil(3.0 * sigma)));
     std::vector<double> w;
     double sum = 0;
@@ -95,8 +93,7 @@ struct Step {
 };
 
 // Steps computed in passes of their own, reading their inputs from textures.
-bool isRegionKind(const Step& s)
-{
+bool isRegionKind(const Step& s) {
     switch (s.kind) {
     case NodeKind::LanczosScale:
     case NodeKind::UnsharpMask:
@@ -111,10 +108,9 @@ bool isRegionKind(const Step& s)
 }
 
 // Steps cheap enough to compute again in every pass that reads them.
-bool isCheap(const Step& s)
-{
+bool isCheap(const Step& s) {
     return s.kind == NodeKind::Source || s.kind == NodeKind::Checkerboard || s.kind == NodeKind::Crop
-        || s.kind == NodeKind::Clamp || (s.kind == NodeKind::AffineTransform && !isRegionKind(s));
+           || s.kind == NodeKind::Clamp || (s.kind == NodeKind::AffineTransform && !isRegionKind(s));
 }
 
 // Texture units a fused pass may use (the minimum any OpenGL 3.3 driver offers is 16).
@@ -161,8 +157,7 @@ public:
     const Texture* sourceTexture(const std::shared_ptr<const Bitmap>& bitmap, Error* error);
 };
 
-bool GLEvaluatorResources::prepare(Error* error)
-{
+bool GLEvaluatorResources::prepare(Error* error) {
     void* current = platform::gl::currentContextHandle();
     if (!current) {
         return platform::gl::setGLError(error, platform::gl::NoContextError,
@@ -202,8 +197,7 @@ bool GLEvaluatorResources::prepare(Error* error)
     return true;
 }
 
-const ShaderProgram* GLEvaluatorResources::program(GLPass pass, Error* error)
-{
+const ShaderProgram* GLEvaluatorResources::program(GLPass pass, Error* error) {
     ShaderProgram& program = programs[std::size_t(pass)];
     if (program.isNull()) {
         program = ShaderProgram::build(glPassVertexShader(), glPassFragmentShader(pass), error);
@@ -221,8 +215,7 @@ const ShaderProgram* GLEvaluatorResources::program(GLPass pass, Error* error)
     return &program;
 }
 
-const ShaderProgram* GLEvaluatorResources::fusedProgram(const QByteArray& fragmentSource, Error* error)
-{
+const ShaderProgram* GLEvaluatorResources::fusedProgram(const QByteArray& fragmentSource, Error* error) {
     auto it = fusedPrograms.find(fragmentSource);
     if (it == fusedPrograms.end()) {
         ShaderProgram program = ShaderProgram::build(glPassVertexShader(), fragmentSource, error);
@@ -234,8 +227,7 @@ const ShaderProgram* GLEvaluatorResources::fusedProgram(const QByteArray& fragme
     return &it->second;
 }
 
-const Texture* GLEvaluatorResources::sourceTexture(const std::shared_ptr<const Bitmap>& bitmap, Error* error)
-{
+const Texture* GLEvaluatorResources::sourceTexture(const std::shared_ptr<const Bitmap>& bitmap, Error* error) {
     for (CachedSource& cached : sources) {
         if (cached.address == bitmap.get() && cached.bitmap.lock() == bitmap) {
             return &cached.texture;
@@ -266,8 +258,7 @@ namespace {
 class Plan {
 public:
     Plan(GLEvaluatorResources& resources, const Image& image, const IntRect& region)
-        : m_res(resources), m_region(region)
-    {
+        : m_res(resources), m_region(region) {
         m_root = add(image.node());
         for (Step& s : m_steps) {
             for (int in : s.inputs) {
@@ -295,8 +286,7 @@ private:
     bool setNodeUniforms(const ShaderProgram& program, int k, const Step& s, int& unit, Error* error);
     void readDone(int index);
 
-    PassInput inputOf(int index) const
-    {
+    PassInput inputOf(int index) const {
         const Step& s = m_steps[std::size_t(index)];
         return PassInput{s.result.isNull() ? nullptr : &s.result.texture(), s.result.isNull() ? IntRect{} : s.rect};
     }
@@ -323,8 +313,7 @@ private:
     int m_root = -1;
 };
 
-int Plan::add(const Node* node)
-{
+int Plan::add(const Node* node) {
     if (auto it = m_index.find(node); it != m_index.end()) {
         return it->second;
     }
@@ -357,8 +346,7 @@ int Plan::add(const Node* node)
     return index;
 }
 
-void Plan::propagateDemand()
-{
+void Plan::propagateDemand() {
     Step& root = m_steps[std::size_t(m_root)];
     root.demand = intersected(m_region, root.pixels);
     // Inputs come before their consumers: walking backwards finishes a step's demand before
@@ -376,8 +364,7 @@ void Plan::propagateDemand()
     }
 }
 
-IntRect Plan::inputDemand(Step& s, int edge)
-{
+IntRect Plan::inputDemand(Step& s, int edge) {
     const IntRect& d = s.demand;
     const Step& in = m_steps[std::size_t(s.inputs[std::size_t(edge)])];
     const IntRect& ip = in.pixels;
@@ -444,8 +431,7 @@ IntRect Plan::inputDemand(Step& s, int edge)
     }
 }
 
-void Plan::planPasses()
-{
+void Plan::planPasses() {
     // Multi-pass steps, the inputs they read as textures, and the steps several passes read
     // that are not cheap to compute again get textures of their own; every other step is
     // written into the pass that reads it.
@@ -517,8 +503,7 @@ void Plan::planPasses()
     }
 }
 
-void Plan::leaves(int index, bool isRoot, std::unordered_set<int>& into) const
-{
+void Plan::leaves(int index, bool isRoot, std::unordered_set<int>& into) const {
     const Step& s = m_steps[std::size_t(index)];
     if (!isRoot && s.materialised) {
         into.insert(index);
@@ -529,8 +514,7 @@ void Plan::leaves(int index, bool isRoot, std::unordered_set<int>& into) const
     }
 }
 
-int Plan::samplerCount(int index) const
-{
+int Plan::samplerCount(int index) const {
     std::unordered_set<int> textures;
     std::unordered_set<int> sources;
     std::vector<int> stack{index};
@@ -550,8 +534,7 @@ int Plan::samplerCount(int index) const
     return int(textures.size() + sources.size());
 }
 
-QByteArray Plan::groupCall(FusedGroup& group, int index, bool isRoot)
-{
+QByteArray Plan::groupCall(FusedGroup& group, int index, bool isRoot) {
     if (auto it = group.calls.find(index); it != group.calls.end()) {
         return it->second;
     }
@@ -573,8 +556,7 @@ QByteArray Plan::groupCall(FusedGroup& group, int index, bool isRoot)
     return call;
 }
 
-bool Plan::setNodeUniforms(const ShaderProgram& program, int k, const Step& s, int& unit, Error* error)
-{
+bool Plan::setNodeUniforms(const ShaderProgram& program, int k, const Step& s, int& unit, Error* error) {
     const QByteArray u = "u" + QByteArray::number(k) + "_";
     auto at = [&](const char* name) { return program.uniform((u + name).constData()); };
     glUniform4i(at("pixels"), s.pixels.x, s.pixels.y, s.pixels.width, s.pixels.height);
@@ -660,8 +642,7 @@ bool Plan::setNodeUniforms(const ShaderProgram& program, int k, const Step& s, i
 }
 
 bool Plan::fusedPass(int root, Framebuffer& target, const IntRect& rect, const int* storeTop, bool straight,
-                     Error* error)
-{
+                     Error* error) {
     FusedGroup group;
     const QByteArray call = groupCall(group, root, storeTop == nullptr || !m_steps[std::size_t(root)].materialised);
     const ShaderProgram* program = m_res.fusedProgram(group.shader.source(call, storeTop != nullptr), error);
@@ -698,8 +679,7 @@ bool Plan::fusedPass(int root, Framebuffer& target, const IntRect& rect, const i
 }
 
 const ShaderProgram* Plan::begin(GLPass pass, Framebuffer& target, const IntRect& rect,
-                                 std::initializer_list<PassInput> inputs, Error* error)
-{
+                                 std::initializer_list<PassInput> inputs, Error* error) {
     const ShaderProgram* program = m_res.program(pass, error);
     if (!program) {
         return nullptr;
@@ -719,20 +699,15 @@ const ShaderProgram* Plan::begin(GLPass pass, Framebuffer& target, const IntRect
     return program;
 }
 
-void Plan::draw()
-{
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-}
+void Plan::draw() { glDrawArrays(GL_TRIANGLES, 0, 3); }
 
-bool Plan::newResult(Step& s, const IntRect& rect, Error* error)
-{
+bool Plan::newResult(Step& s, const IntRect& rect, Error* error) {
     s.result = m_res.pool.acquire(sizeOf(rect), intermediateFormat, error);
     s.rect = rect;
     return !s.result.isNull();
 }
 
-bool Plan::clearResult(Step& s, Error* error)
-{
+bool Plan::clearResult(Step& s, Error* error) {
     if (!newResult(s, s.demand, error)) {
         return false;
     }
@@ -743,8 +718,7 @@ bool Plan::clearResult(Step& s, Error* error)
 }
 
 bool Plan::axisPass(const PassInput& input, const AxisFilter& filter, int axis, Framebuffer& out,
-                    const IntRect& outRect, Error* error)
-{
+                    const IntRect& outRect, Error* error) {
     // The filter's taps and weights as two small float tables, so that the passes use exactly
     // the processor's weights.
     const int outputs = filter.outputCount();
@@ -765,10 +739,9 @@ bool Plan::axisPass(const PassInput& input, const AxisFilter& filter, int axis, 
     Texture weightTable = Texture::create(QSize(packed, outputs), TextureFormat::Rgba32F);
     if (tapTable.isNull() || weightTable.isNull() || !tapTable.uploadFloats(taps.data(), error)
         || !weightTable.uploadFloats(weights.data(), error)) {
-        return platform::gl::setGLError(error, platform::gl::BadArgumentError,
-                                        QStringLiteral("the resampling tables of %1 outputs and %2 taps do not fit")
-                                            .arg(outputs)
-                                            .arg(widest));
+        return platform::gl::setGLError(
+            error, platform::gl::BadArgumentError,
+            QStringLiteral("the resampling tables of %1 outputs and %2 taps do not fit").arg(outputs).arg(widest));
     }
     const ShaderProgram* program = begin(GLPass::Separable, out, outRect, {input}, error);
     if (!program) {
@@ -785,8 +758,7 @@ bool Plan::axisPass(const PassInput& input, const AxisFilter& filter, int axis, 
 }
 
 bool Plan::convolutionPass(const PassInput& input, const std::vector<float>& kernel, int axis, int first, int last,
-                           Framebuffer& out, const IntRect& outRect, Error* error)
-{
+                           Framebuffer& out, const IntRect& outRect, Error* error) {
     const ShaderProgram* program = begin(GLPass::Convolution, out, outRect, {input}, error);
     if (!program) {
         return false;
@@ -800,8 +772,7 @@ bool Plan::convolutionPass(const PassInput& input, const std::vector<float>& ker
 }
 
 bool Plan::separable(const PassInput& input, const AxisFilter& fx, const AxisFilter& fy, Framebuffer& out,
-                     const IntRect& outRect, Error* error, const std::vector<float>* kernel, const IntRect& edges)
-{
+                     const IntRect& outRect, Error* error, const std::vector<float>* kernel, const IntRect& edges) {
     if (!input.texture || fy.inputEnd() <= fy.inputFirst() || fx.inputEnd() <= fx.inputFirst()) {
         out.bind();
         glClearColor(0, 0, 0, 0);
@@ -815,16 +786,16 @@ bool Plan::separable(const PassInput& input, const AxisFilter& fx, const AxisFil
         return false;
     }
     const PassInput between{&horizontal.texture(), horizontalRect};
-    const bool done = kernel
-        ? convolutionPass(input, *kernel, 0, edges.x, edges.maxX() - 1, horizontal, horizontalRect, error)
-            && convolutionPass(between, *kernel, 1, edges.y, edges.maxY() - 1, out, outRect, error)
-        : axisPass(input, fx, 0, horizontal, horizontalRect, error) && axisPass(between, fy, 1, out, outRect, error);
+    const bool done =
+        kernel ? convolutionPass(input, *kernel, 0, edges.x, edges.maxX() - 1, horizontal, horizontalRect, error)
+                     && convolutionPass(between, *kernel, 1, edges.y, edges.maxY() - 1, out, outRect, error)
+               : axisPass(input, fx, 0, horizontal, horizontalRect, error)
+                     && axisPass(between, fy, 1, out, outRect, error);
     m_res.pool.release(std::move(horizontal));
     return done;
 }
 
-bool Plan::disc(Step& s, Error* error)
-{
+bool Plan::disc(Step& s, Error* error) {
     const IntRect d = s.demand;
     const int R = int(s.discHalfWidths.size() / 2);
     // Inclusive prefix sums of each input row from the left edge of the padded span on, the
@@ -889,8 +860,7 @@ bool Plan::disc(Step& s, Error* error)
     return true;
 }
 
-bool Plan::compute(int index, Error* error)
-{
+bool Plan::compute(int index, Error* error) {
     Step& s = m_steps[std::size_t(index)];
     const IntRect d = s.demand;
     if (!isRegionKind(s)) {
@@ -905,16 +875,17 @@ bool Plan::compute(int index, Error* error)
             done = clearResult(s, error); // an input without whole pixels
         } else if (s.separableAffine) {
             done = newResult(s, d, error) && separable(in0, *s.fx, *s.fy, s.result, d, error);
-        } else if (const ShaderProgram* p = newResult(s, d, error)
-                       ? begin(GLPass::AffineBilinear, s.result, d, {in0}, error)
-                       : nullptr) {
+        } else if (const ShaderProgram* p =
+                       newResult(s, d, error) ? begin(GLPass::AffineBilinear, s.result, d, {in0}, error) : nullptr) {
             const AffineTransform& inv = s.inverse;
             const Rect& e = s.node->inputs().front().extent();
             glUniform2f(p->uniform("inverseX"), float(inv.a), float(inv.c));
             glUniform2f(p->uniform("inverseY"), float(inv.b), float(inv.d));
             glUniform2f(p->uniform("inverseT"), float(inv.tx), float(inv.ty));
-            glUniform4f(p->uniform("inputExtent"), float(std::clamp(e.minX(), -kPixelCoordinateLimit, kPixelCoordinateLimit)),
-                        float(std::clamp(e.minY(), -kPixelCoordinateLimit, kPixelCoordinateLimit)), float(std::clamp(e.maxX(), -kPixelCoordinateLimit, kPixelCoordinateLimit)),
+            glUniform4f(p->uniform("inputExtent"),
+                        float(std::clamp(e.minX(), -kPixelCoordinateLimit, kPixelCoordinateLimit)),
+                        float(std::clamp(e.minY(), -kPixelCoordinateLimit, kPixelCoordinateLimit)),
+                        float(std::clamp(e.maxX(), -kPixelCoordinateLimit, kPixelCoordinateLimit)),
                         float(std::clamp(e.maxY(), -kPixelCoordinateLimit, kPixelCoordinateLimit)));
             draw();
             done = true;
@@ -951,8 +922,7 @@ bool Plan::compute(int index, Error* error)
         const std::vector<float> kernel = gaussianKernel(s.node->as<params::UnsharpMask>().radius);
         const bool fits = kernel.size() <= maxKernelSize;
         Framebuffer blurred = m_res.pool.acquire(sizeOf(inner), intermediateFormat, error);
-        if (!blurred.isNull()
-            && separable(in0, *s.fx, *s.fy, blurred, inner, error, fits ? &kernel : nullptr, inPixels)
+        if (!blurred.isNull() && separable(in0, *s.fx, *s.fy, blurred, inner, error, fits ? &kernel : nullptr, inPixels)
             && newResult(s, d, error)) {
             if (const ShaderProgram* p =
                     begin(GLPass::UnsharpCombine, s.result, d, {in0, PassInput{&blurred.texture(), inner}}, error)) {
@@ -977,16 +947,14 @@ bool Plan::compute(int index, Error* error)
     return done;
 }
 
-void Plan::readDone(int index)
-{
+void Plan::readDone(int index) {
     Step& s = m_steps[std::size_t(index)];
     if (--s.readers <= 0) {
         m_res.pool.release(std::move(s.result));
     }
 }
 
-bool Plan::run(Framebuffer& target, bool straight, Error* error)
-{
+bool Plan::run(Framebuffer& target, bool straight, Error* error) {
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
@@ -1006,8 +974,8 @@ bool Plan::run(Framebuffer& target, bool straight, Error* error)
     }
     target.setContentsPremultiplied(!straight);
     if (const GLenum code = platform::gl::reportError("GLEvaluator")) {
-        return platform::gl::setGLError(error, int(code),
-                                        QStringLiteral("OpenGL refused a pass (%1)").arg(platform::gl::errorName(code)));
+        return platform::gl::setGLError(
+            error, int(code), QStringLiteral("OpenGL refused a pass (%1)").arg(platform::gl::errorName(code)));
     }
     return true;
 }
@@ -1015,8 +983,7 @@ bool Plan::run(Framebuffer& target, bool straight, Error* error)
 // Puts back what the passes change of the context's state.
 class StateGuard {
 public:
-    StateGuard()
-    {
+    StateGuard() {
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m_draw);
         glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &m_read);
         glGetIntegerv(GL_VIEWPORT, m_viewport);
@@ -1026,8 +993,7 @@ public:
         m_blend = glIsEnabled(GL_BLEND);
         m_scissor = glIsEnabled(GL_SCISSOR_TEST);
     }
-    ~StateGuard()
-    {
+    ~StateGuard() {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(m_draw));
         glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(m_read));
         glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
@@ -1065,16 +1031,14 @@ GLEvaluator::GLEvaluator() : m_resources(std::make_unique<GLEvaluatorResources>(
 
 GLEvaluator::~GLEvaluator() = default;
 
-void GLEvaluator::releaseResources()
-{
+void GLEvaluator::releaseResources() {
     m_resources->pool.clear();
     m_resources->sources.clear();
     m_resources->spareTextures.clear();
 }
 
 bool GLEvaluator::render(const Image& image, const IntRect& region, Framebuffer& target, bool premultiplied,
-                         Error* error)
-{
+                         Error* error) {
     if (image.isNull() || region.isEmpty()) {
         return platform::gl::setGLError(error, platform::gl::BadArgumentError,
                                         QStringLiteral("nothing to render: a null image or an empty region"));
@@ -1092,8 +1056,7 @@ bool GLEvaluator::render(const Image& image, const IntRect& region, Framebuffer&
     return plan.run(target, !premultiplied, error);
 }
 
-bool GLEvaluator::render(const Image& image, const IntRect& region, Bitmap& target, Error* error)
-{
+bool GLEvaluator::render(const Image& image, const IntRect& region, Bitmap& target, Error* error) {
     if (target.isNull() || target.width() != region.width || target.height() != region.height) {
         return platform::gl::setGLError(error, platform::gl::BadArgumentError,
                                         QStringLiteral("the bitmap is not of the region's size"));
@@ -1115,8 +1078,7 @@ bool GLEvaluator::render(const Image& image, const IntRect& region, Bitmap& targ
     return done;
 }
 
-Bitmap GLEvaluator::render(const Image& image, const IntRect& region, PixelLayout layout, Error* error)
-{
+Bitmap GLEvaluator::render(const Image& image, const IntRect& region, PixelLayout layout, Error* error) {
     if (image.isNull() || region.isEmpty()) {
         platform::gl::setGLError(error, platform::gl::BadArgumentError,
                                  QStringLiteral("nothing to render: a null image or an empty region"));
@@ -1129,8 +1091,7 @@ Bitmap GLEvaluator::render(const Image& image, const IntRect& region, PixelLayou
     return target;
 }
 
-Bitmap GLEvaluator::render(const Image& image, PixelLayout layout, Error* error)
-{
+Bitmap GLEvaluator::render(const Image& image, PixelLayout layout, Error* error) {
     if (image.isNull() || image.extent().isInfinite()) {
         platform::gl::setGLError(error, platform::gl::BadArgumentError,
                                  QStringLiteral("nothing to render: a null image or one without bounds"));

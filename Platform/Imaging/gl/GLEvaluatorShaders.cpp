@@ -40,8 +40,7 @@ uniform ivec4 inputRect1;
 vec4 input1At(ivec2 p) { return fetch(input1, inputRect1, p); }
 )";
 
-const char* body(GLPass pass)
-{
+const char* body(GLPass pass) {
     switch (pass) {
     case GLPass::Copy:
         return R"(
@@ -204,15 +203,11 @@ void main()
     return "void main() { result = vec4(0.0); }\n";
 }
 
-int inputCount(GLPass pass)
-{
-    return pass == GLPass::UnsharpCombine ? 2 : 1;
-}
+int inputCount(GLPass pass) { return pass == GLPass::UnsharpCombine ? 2 : 1; }
 
 } // namespace
 
-QByteArray glPassVertexShader()
-{
+QByteArray glPassVertexShader() {
     return R"(#version 330 core
 void main()
 {
@@ -222,8 +217,7 @@ void main()
 )";
 }
 
-QByteArray glPassFragmentShader(GLPass pass)
-{
+QByteArray glPassFragmentShader(GLPass pass) {
     QByteArray source(prelude);
     const int inputs = inputCount(pass);
     if (inputs >= 2) {

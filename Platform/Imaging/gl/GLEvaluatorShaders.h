@@ -14,9 +14,9 @@ enum class GLPass {
     Separable,      // one axis of a resampling, taps and weights from tables
     Convolution,    // one axis of a shift-invariant filter (a Gaussian): one kernel, edges repeated
     UnsharpCombine,
-    PrefixStep,     // one step of a row prefix sum (for disc blurs)
-    Disc,           // disc means from row prefix sums (radius up to 128)
-    DiscWide,       // the same for larger radii, half widths from a table
+    PrefixStep, // one step of a row prefix sum (for disc blurs)
+    Disc,       // disc means from row prefix sums (radius up to 128)
+    DiscWide,   // the same for larger radii, half widths from a table
     Count
 };
 

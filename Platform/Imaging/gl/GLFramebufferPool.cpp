@@ -5,8 +5,7 @@ namespace imaging {
 using platform::gl::Framebuffer;
 using platform::gl::TextureFormat;
 
-std::size_t GLFramebufferPool::bytesOf(const Framebuffer& framebuffer)
-{
+std::size_t GLFramebufferPool::bytesOf(const Framebuffer& framebuffer) {
     const std::size_t texels = std::size_t(framebuffer.size().width()) * std::size_t(framebuffer.size().height());
     switch (framebuffer.texture().format()) {
     case TextureFormat::Rgba32F:
@@ -21,8 +20,7 @@ std::size_t GLFramebufferPool::bytesOf(const Framebuffer& framebuffer)
     return texels * 4;
 }
 
-Framebuffer GLFramebufferPool::acquire(QSize size, TextureFormat format, platform::Error* error)
-{
+Framebuffer GLFramebufferPool::acquire(QSize size, TextureFormat format, platform::Error* error) {
     for (auto it = m_idle.rbegin(); it != m_idle.rend(); ++it) {
         if (it->size() == size && it->texture().format() == format) {
             Framebuffer found = std::move(*it);
@@ -33,8 +31,7 @@ Framebuffer GLFramebufferPool::acquire(QSize size, TextureFormat format, platfor
     return Framebuffer::create(size, format, platform::gl::TextureTarget::Rectangle, error);
 }
 
-void GLFramebufferPool::release(Framebuffer framebuffer)
-{
+void GLFramebufferPool::release(Framebuffer framebuffer) {
     if (framebuffer.isNull()) {
         return;
     }

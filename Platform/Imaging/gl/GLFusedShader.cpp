@@ -22,8 +22,7 @@ bool outside(ivec2 p, ivec4 r)
 // The body of a node's function; IN0…IN2 call its inputs, U_ prefixes its uniforms. Every
 // function first answers transparent black outside the node's pixels, as pixels beyond a
 // picture are.
-const char* body(NodeKind kind)
-{
+const char* body(NodeKind kind) {
     switch (kind) {
     case NodeKind::Source:
         // The uploaded picture keeps its row 0 (the top row, plane row height − 1) in texel row 0.
@@ -141,19 +140,17 @@ BODY
 
 } // namespace
 
-int GLFusedShader::addTexture()
-{
+int GLFusedShader::addTexture() {
     const int j = m_textures++;
     const QByteArray t = textureCall(j);
     m_functions += "uniform sampler2DRect " + t + "_texture;\nuniform ivec4 " + t + "_rect;\nvec4 " + t
-        + "(ivec2 p)\n{\n    ivec2 q = p - " + t + "_rect.xy;\n    if (q.x < 0 || q.y < 0 || q.x >= " + t
-        + "_rect.z || q.y >= " + t + "_rect.w)\n        return vec4(0.0);\n    return texelFetch(" + t
-        + "_texture, q);\n}\n\n";
+                   + "(ivec2 p)\n{\n    ivec2 q = p - " + t + "_rect.xy;\n    if (q.x < 0 || q.y < 0 || q.x >= " + t
+                   + "_rect.z || q.y >= " + t + "_rect.w)\n        return vec4(0.0);\n    return texelFetch(" + t
+                   + "_texture, q);\n}\n\n";
     return j;
 }
 
-int GLFusedShader::addNode(NodeKind kind, const std::vector<QByteArray>& inputCalls)
-{
+int GLFusedShader::addNode(NodeKind kind, const std::vector<QByteArray>& inputCalls) {
     const int k = m_nodes++;
     const QByteArray name = nodeCall(k);
     QByteArray text(body(kind));
@@ -167,8 +164,7 @@ int GLFusedShader::addNode(NodeKind kind, const std::vector<QByteArray>& inputCa
     return k;
 }
 
-QByteArray GLFusedShader::source(const QByteArray& root, bool store) const
-{
+QByteArray GLFusedShader::source(const QByteArray& root, bool store) const {
     QByteArray text = prelude + m_functions;
     if (!store) {
         text += "void main()\n{\n    result = " + root + "(ivec2(gl_FragCoord.xy) + outputOrigin);\n}\n";
@@ -182,7 +178,8 @@ uniform bool straight;
 void main()
 {
     ivec2 f = ivec2(gl_FragCoord.xy);
-    vec4 c = )" + root + R"((ivec2(f.x + outputOrigin.x, top - f.y));
+    vec4 c = )"
+            + root + R"((ivec2(f.x + outputOrigin.x, top - f.y));
     float a = clamp(c.a, 0.0, 1.0);
     vec3 v = straight ? min(c.rgb * (255.0 * inverseAlpha(a)), vec3(255.0)) : min(c.rgb * 255.0, vec3(a * 255.0));
     result = vec4(floor(max(v, vec3(0.0)) + 0.5), floor(a * 255.0 + 0.5)) / 255.0;

@@ -20,15 +20,11 @@ using namespace imaging::testing;
 
 namespace {
 
-double sinc(double x)
-{
-    return std::abs(x) < 1e-12 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
-}
+double sinc(double x) { return std::abs(x) < 1e-12 ? 1.0 : std::sin(M_PI * x) / (M_PI * x); }
 
 // The Lanczos-3 taps of output pixel `out` of an axis scaled by `scale` (widened by 1/scale when
 // shrinking), positions outside [0, size) folded onto the edge pixel, weights summing to 1.
-std::vector<double> lanczosTaps(int out, double scale, int size)
-{
+std::vector<double> lanczosTaps(int out, double scale, int size) {
     const double f = std::min(1.0, scale), radius = 3.0 / f;
     const double centre = (out + 0.5) / scale - 0.5;
     std::vector<double> w(size_t(size), 0.0);
@@ -53,8 +49,7 @@ struct Chain {
 };
 
 // The chain's output (straight RGBA, row 0 at the top) for an opaque camera picture.
-Bitmap reference(const Bitmap& camera, const Chain& c, const MovieFrameFit& fit, int W, int H)
-{
+Bitmap reference(const Bitmap& camera, const Chain& c, const MovieFrameFit& fit, int W, int H) {
     const int w = camera.width(), h = camera.height();
     Bitmap out(W, H, PixelLayout::RGBA);
     for (int row = 0; row < H; ++row) {
@@ -64,7 +59,7 @@ Bitmap reference(const Bitmap& camera, const Chain& c, const MovieFrameFit& fit,
         for (int col = 0; col < W; ++col) {
             const int px = int(fit.crop.x()) + col;
             const std::vector<double> wx = lanczosTaps(px, c.scale * c.aspect, w);
-            std::array<double, 4> v {};
+            std::array<double, 4> v{};
             for (int j = 0; j < h; ++j) {
                 if (wy[size_t(j)] == 0)
                     continue;
@@ -82,25 +77,26 @@ Bitmap reference(const Bitmap& camera, const Chain& c, const MovieFrameFit& fit,
             }
             // Premultiplied floats to straight colour; the frame as the key sees it.
             const double a = std::clamp(v[3], 0.0, 1.0);
-            std::array<double, 3> frame {};
+            std::array<double, 3> frame{};
             for (int ch = 0; ch < 3; ++ch)
                 frame[size_t(ch)] = a > 0 ? v[size_t(ch)] / a : 0;
             const auto rowOf = [&](const Vector4& r, double bias) {
                 return std::clamp(r.x * frame[0] + r.y * frame[1] + r.z * frame[2] + r.w * a + bias, 0.0, 1.0);
             };
-            std::array<double, 3> colour { rowOf(c.matrix.red, c.matrix.bias.x), rowOf(c.matrix.green, c.matrix.bias.y),
-                rowOf(c.matrix.blue, c.matrix.bias.z) };
+            std::array<double, 3> colour{rowOf(c.matrix.red, c.matrix.bias.x), rowOf(c.matrix.green, c.matrix.bias.y),
+                                         rowOf(c.matrix.blue, c.matrix.bias.z)};
             const double a2 = rowOf(c.matrix.alpha, c.matrix.bias.w);
             for (double& ch : colour)
                 ch = std::pow(ch, c.gamma);
-            const double d2 = std::pow(frame[0] - c.key.r, 2) + std::pow(frame[1] - c.key.g, 2)
-                + std::pow(frame[2] - c.key.b, 2);
+            const double d2 =
+                std::pow(frame[0] - c.key.r, 2) + std::pow(frame[1] - c.key.g, 2) + std::pow(frame[2] - c.key.b, 2);
             const double inner = c.range * c.range, outer = std::pow(c.range + c.feather, 2);
             const double keep = d2 <= inner ? 0.0 : d2 > outer ? 1.0 : (d2 - inner) / (outer - inner);
             const double alpha = a2 * keep;
             const auto level = [](double x) { return std::uint8_t(std::lround(std::clamp(x, 0.0, 1.0) * 255.0)); };
             out.setPixel(col, row,
-                alpha > 0 ? Rgba8 { level(colour[0]), level(colour[1]), level(colour[2]), level(alpha) } : Rgba8 {});
+                         alpha > 0 ? Rgba8{level(colour[0]), level(colour[1]), level(colour[2]), level(alpha)}
+                                   : Rgba8{});
         }
     }
     return out;
@@ -108,8 +104,7 @@ Bitmap reference(const Bitmap& camera, const Chain& c, const MovieFrameFit& fit,
 
 } // namespace
 
-TEST(CaptureChain, MatchesItsDefinitionWithinOneLevel)
-{
+TEST(CaptureChain, MatchesItsDefinitionWithinOneLevel) {
     struct Case {
         const char* name;
         int cameraWidth, cameraHeight;
@@ -119,9 +114,9 @@ TEST(CaptureChain, MatchesItsDefinitionWithinOneLevel)
     // Shrinking by 2/3 as the live preview does, a wide camera into a 4:3 frame (cropped at the
     // sides), and anamorphic pixels (x and y scaled differently).
     const Case cases[] = {
-        { "half again as large", 144, 81, 1.0, 96, 54 },
-        { "wide into 4:3", 160, 90, 1.0, 64, 48 },
-        { "anamorphic", 90, 72, 1.4568, 128, 72 },
+        {"half again as large", 144, 81, 1.0, 96, 54},
+        {"wide into 4:3", 160, 90, 1.0, 64, 48},
+        {"anamorphic", 90, 72, 1.4568, 128, 72},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -129,21 +124,23 @@ TEST(CaptureChain, MatchesItsDefinitionWithinOneLevel)
         Chain c;
         c.matrix = colorCorrectionMatrix(1.1, 0.95, 0.9, 1.2);
         c.gamma = 0.8;
-        c.key = { 0.5f, 0.5f, 0.5f, 1 };
+        c.key = {0.5f, 0.5f, 0.5f, 1};
         c.range = 0.25;
         c.feather = 0.1;
-        const MovieFrameFit fit = movieFrameFit(Rect(0, 0, k.cameraWidth, k.cameraHeight), k.pixelAspect, unsigned(k.W),
-            unsigned(k.H), 1.0);
+        const MovieFrameFit fit =
+            movieFrameFit(Rect(0, 0, k.cameraWidth, k.cameraHeight), k.pixelAspect, unsigned(k.W), unsigned(k.H), 1.0);
         ASSERT_TRUE(fit.valid);
         c.scale = fit.scale;
         c.aspect = fit.aspectFactor;
 
-        const Image frame = fitToMovieFrame(Image::fromBitmap(camera.clone()), k.pixelAspect, unsigned(k.W), unsigned(k.H), 1.0);
-        const Image chain = chromaKey(gammaAdjust(colorMatrix(frame, c.matrix), c.gamma), frame, c.key, c.range, c.feather);
+        const Image frame =
+            fitToMovieFrame(Image::fromBitmap(camera.clone()), k.pixelAspect, unsigned(k.W), unsigned(k.H), 1.0);
+        const Image chain =
+            chromaKey(gammaAdjust(colorMatrix(frame, c.matrix), c.gamma), frame, c.key, c.range, c.feather);
         const Bitmap expected = reference(camera, c, fit, k.W, k.H);
         // On one thread and on several: the bands a frame is split into must not show.
         WorkerPool one(1), many(5);
-        for (WorkerPool* pool : { &one, &many }) {
+        for (WorkerPool* pool : {&one, &many}) {
             // The frame's extent: the crop window in the scaled picture's plane.
             const Bitmap ours = CpuEvaluator(pool).render(chain, PixelLayout::RGBA);
             ASSERT_EQ(ours.width(), k.W);
@@ -156,8 +153,7 @@ TEST(CaptureChain, MatchesItsDefinitionWithinOneLevel)
 
 // The capture path scales every frame alike: its filters are made once and shared, and a shared
 // filter is the one a fresh construction gives.
-TEST(AxisFilter, SharedFiltersAreMadeOnceAndEqualFreshOnes)
-{
+TEST(AxisFilter, SharedFiltersAreMadeOnceAndEqualFreshOnes) {
     using Kernel = AxisFilter::Kernel;
     const auto a = AxisFilter::shared(Kernel::Lanczos3, 2.0 / 3.0, 0.0, 0, 1920, 0, 2880);
     const auto b = AxisFilter::shared(Kernel::Lanczos3, 2.0 / 3.0, 0.0, 0, 1920, 0, 2880);

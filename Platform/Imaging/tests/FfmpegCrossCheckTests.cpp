@@ -12,15 +12,11 @@ namespace {
 
 class FfmpegCrossCheck : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(hasFfmpeg());
-    }
+    void SetUp() override { ASSERT_TRUE(hasFfmpeg()); }
 
     // Our render of the recipe next to ffmpeg's output of the graph on the same inputs.
     void expectClose(const Image& ours, const std::vector<const Bitmap*>& inputs, const QString& graph, int tolerance,
-        const char* what)
-    {
+                     const char* what) {
         const Bitmap mine = renderRgba(ours);
         QString log;
         const std::optional<Bitmap> theirs = runFfmpeg(inputs, graph, mine.width(), mine.height(), &log);
@@ -39,24 +35,23 @@ protected:
 
 } // namespace
 
-TEST_F(FfmpegCrossCheck, ColorMatrixMatchesColorChannelMixer)
-{
+TEST_F(FfmpegCrossCheck, ColorMatrixMatchesColorChannelMixer) {
     struct Case {
         const char* name;
         params::ColorMatrix m;
         const Bitmap* input;
     };
     params::ColorMatrix mixing;
-    mixing.red = { 0.6f, 0.3f, 0.2f, 0 };
-    mixing.green = { -0.2f, 1.1f, 0.1f, 0 };
-    mixing.blue = { 0.1f, -0.4f, 1.3f, 0 };
+    mixing.red = {0.6f, 0.3f, 0.2f, 0};
+    mixing.green = {-0.2f, 1.1f, 0.1f, 0};
+    mixing.blue = {0.1f, -0.4f, 1.3f, 0};
     params::ColorMatrix withAlpha = mixing;
-    withAlpha.alpha = { 0, 0, 0, 0.7f };
+    withAlpha.alpha = {0, 0, 0, 0.7f};
     const Case cases[] = {
-        { "grey", colorCorrectionMatrix(1, 1, 1, 0), &opaque },
-        { "tint-saturation", colorCorrectionMatrix(1.3, 0.9, 0.6, 1.4), &opaque },
-        { "mixing", mixing, &opaque },
-        { "translucent", withAlpha, &translucent },
+        {"grey", colorCorrectionMatrix(1, 1, 1, 0), &opaque},
+        {"tint-saturation", colorCorrectionMatrix(1.3, 0.9, 0.6, 1.4), &opaque},
+        {"mixing", mixing, &opaque},
+        {"translucent", withAlpha, &translucent},
     };
     for (const Case& c : cases) {
         const auto& m = c.m;
@@ -78,38 +73,35 @@ TEST_F(FfmpegCrossCheck, ColorMatrixMatchesColorChannelMixer)
                                   .arg(m.alpha.y)
                                   .arg(m.alpha.z)
                                   .arg(m.alpha.w);
-        expectClose(colorMatrix(Image::fromBitmap(c.input->clone()), m), { c.input }, graph, 1, c.name);
+        expectClose(colorMatrix(Image::fromBitmap(c.input->clone()), m), {c.input}, graph, 1, c.name);
     }
 }
 
-TEST_F(FfmpegCrossCheck, GammaMatchesLutRgb)
-{
-    for (double power : { 0.45454545454545453, 0.8, 1.6, 2.2 }) {
+TEST_F(FfmpegCrossCheck, GammaMatchesLutRgb) {
+    for (double power : {0.45454545454545453, 0.8, 1.6, 2.2}) {
         const QString e = QString("255*pow(val/255\\,%1)+0.5").arg(power, 0, 'g', 17);
         const QString graph = QString("[0:v]lutrgb=r='%1':g='%1':b='%1'").arg(e);
-        expectClose(gammaAdjust(Image::fromBitmap(opaque.clone()), power), { &opaque }, graph, 1,
-            QString("gamma-%1").arg(power).toUtf8().constData());
+        expectClose(gammaAdjust(Image::fromBitmap(opaque.clone()), power), {&opaque}, graph, 1,
+                    QString("gamma-%1").arg(power).toUtf8().constData());
     }
 }
 
-TEST_F(FfmpegCrossCheck, OrientationMatchesFlipFilters)
-{
+TEST_F(FfmpegCrossCheck, OrientationMatchesFlipFilters) {
     struct Case {
         int orientation;
         const char* graph;
     };
-    const Case cases[] = { { 1, "[0:v]hflip" }, { 2, "[0:v]vflip" }, { 3, "[0:v]hflip,vflip" } };
+    const Case cases[] = {{1, "[0:v]hflip"}, {2, "[0:v]vflip"}, {3, "[0:v]hflip,vflip"}};
     for (const Case& c : cases) {
-        expectClose(orientedImage(Image::fromBitmap(translucent.clone()), c.orientation), { &translucent }, c.graph, 0,
-            c.graph);
+        expectClose(orientedImage(Image::fromBitmap(translucent.clone()), c.orientation), {&translucent}, c.graph, 0,
+                    c.graph);
     }
 }
 
-TEST_F(FfmpegCrossCheck, SourceOverMatchesOverlay)
-{
+TEST_F(FfmpegCrossCheck, SourceOverMatchesOverlay) {
     // ffmpeg blends straight colour over an opaque main picture, which is source-over there.
     const Bitmap background = opaque.clone();
     const Bitmap foreground = translucent.clone();
     const Image ours = Image::fromBitmap(foreground.clone()).composited(Image::fromBitmap(background.clone()));
-    expectClose(ours, { &background, &foreground }, "[0:v][1:v]overlay=format=rgb", 1, "overlay");
+    expectClose(ours, {&background, &foreground}, "[0:v][1:v]overlay=format=rgb", 1, "overlay");
 }

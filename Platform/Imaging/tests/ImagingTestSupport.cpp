@@ -13,8 +13,7 @@
 
 namespace imaging::testing {
 
-Bitmap makeBitmap(int width, int height, PixelLayout layout, const std::function<Rgba8(int, int)>& f)
-{
+Bitmap makeBitmap(int width, int height, PixelLayout layout, const std::function<Rgba8(int, int)>& f) {
     Bitmap b(width, height, layout);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -22,18 +21,18 @@ Bitmap makeBitmap(int width, int height, PixelLayout layout, const std::function
     return b;
 }
 
-Bitmap noiseBitmap(int width, int height, PixelLayout layout, std::uint32_t seed, bool opaque)
-{
+Bitmap noiseBitmap(int width, int height, PixelLayout layout, std::uint32_t seed, bool opaque) {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> byte(0, 255);
-    return makeBitmap(width, height, PixelLayout::RGBA, [&](int, int) {
-        const std::uint8_t a = opaque ? 255 : std::uint8_t(byte(rng));
-        return Rgba8 { std::uint8_t(byte(rng)), std::uint8_t(byte(rng)), std::uint8_t(byte(rng)), a };
-    }).converted(layout);
+    return makeBitmap(width, height, PixelLayout::RGBA,
+                      [&](int, int) {
+                          const std::uint8_t a = opaque ? 255 : std::uint8_t(byte(rng));
+                          return Rgba8{std::uint8_t(byte(rng)), std::uint8_t(byte(rng)), std::uint8_t(byte(rng)), a};
+                      })
+        .converted(layout);
 }
 
-int maxDifference(const Bitmap& a, const Bitmap& b)
-{
+int maxDifference(const Bitmap& a, const Bitmap& b) {
     if (a.width() != b.width() || a.height() != b.height())
         return -1;
     const Bitmap sa = a.converted(PixelLayout::RGBA), sb = b.converted(PixelLayout::RGBA);
@@ -43,31 +42,24 @@ int maxDifference(const Bitmap& a, const Bitmap& b)
             const Rgba8 p = sa.pixel(x, y), q = sb.pixel(x, y);
             if (p.a == 0 && q.a == 0)
                 continue;
-            worst = std::max(
-                { worst, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a) });
+            worst =
+                std::max({worst, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)});
         }
     }
     return worst;
 }
 
-Bitmap renderRgba(const Image& image)
-{
-    return CpuEvaluator().render(image, PixelLayout::RGBA);
-}
+Bitmap renderRgba(const Image& image) { return CpuEvaluator().render(image, PixelLayout::RGBA); }
 
-bool hasFfmpeg()
-{
-    return !platform::testing::findTool("ffmpeg").isEmpty();
-}
+bool hasFfmpeg() { return !platform::testing::findTool("ffmpeg").isEmpty(); }
 
-std::optional<Bitmap> runFfmpeg(
-    const std::vector<const Bitmap*>& inputs, const QString& graph, int width, int height, QString* log)
-{
+std::optional<Bitmap> runFfmpeg(const std::vector<const Bitmap*>& inputs, const QString& graph, int width, int height,
+                                QString* log) {
     const QString ffmpeg = platform::testing::findTool("ffmpeg");
     if (ffmpeg.isEmpty())
         return std::nullopt;
     QTemporaryDir dir;
-    QStringList args { "-hide_banner", "-loglevel", "error", "-y" };
+    QStringList args{"-hide_banner", "-loglevel", "error", "-y"};
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const Bitmap rgba = inputs[i]->converted(PixelLayout::RGBA);
         const QString path = dir.filePath(QString("in%1.rgba").arg(i));
@@ -105,13 +97,12 @@ std::optional<Bitmap> runFfmpeg(
         return std::nullopt;
     Bitmap result(width, height, PixelLayout::RGBA);
     for (int y = 0; y < height; ++y)
-        std::copy_n(
-            bytes.constData() + qsizetype(y) * width * 4, width * 4, reinterpret_cast<char*>(result.scanLine(y)));
+        std::copy_n(bytes.constData() + qsizetype(y) * width * 4, width * 4,
+                    reinterpret_cast<char*>(result.scanLine(y)));
     return result;
 }
 
-void saveArtifact(const Bitmap& bitmap, const QString& name)
-{
+void saveArtifact(const Bitmap& bitmap, const QString& name) {
     const QString dir = platform::testing::artifactsDir("imaging");
     bitmap.toQImage().save(QDir(dir).filePath(name));
 }

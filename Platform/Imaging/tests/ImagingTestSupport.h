@@ -29,8 +29,8 @@ Bitmap renderRgba(const Image& image);
 
 // Writes inputs as raw RGBA and runs `ffmpeg -filter_complex graph` on them ([0:v], [1:v] ...),
 // reading one w×h RGBA frame back. Empty when ffmpeg is missing or fails (details in *log).
-std::optional<Bitmap> runFfmpeg(
-    const std::vector<const Bitmap*>& inputs, const QString& graph, int width, int height, QString* log = nullptr);
+std::optional<Bitmap> runFfmpeg(const std::vector<const Bitmap*>& inputs, const QString& graph, int width, int height,
+                                QString* log = nullptr);
 bool hasFfmpeg();
 
 // Writes a bitmap as PNG into the area's artifacts folder (for a look after a run).

@@ -8,11 +8,10 @@
 
 using imaging::WorkerPool;
 
-TEST(WorkerPool, EveryIndexRunsOnce)
-{
+TEST(WorkerPool, EveryIndexRunsOnce) {
     WorkerPool pool(4);
     EXPECT_EQ(pool.concurrency(), 4);
-    for (int count : { 0, 1, 3, 1000 }) {
+    for (int count : {0, 1, 3, 1000}) {
         std::vector<std::atomic<int>> hits(size_t(std::max(count, 1)));
         pool.parallelFor(count, [&](int i) { ++hits[size_t(i)]; });
         for (int i = 0; i < count; ++i)
@@ -20,10 +19,9 @@ TEST(WorkerPool, EveryIndexRunsOnce)
     }
 }
 
-TEST(WorkerPool, NestedAndConcurrentLoopsFinish)
-{
+TEST(WorkerPool, NestedAndConcurrentLoopsFinish) {
     WorkerPool pool(3);
-    std::atomic<int> total { 0 };
+    std::atomic<int> total{0};
     // Loops started from inside a worker, and from several threads at once, all complete.
     std::vector<std::thread> callers;
     for (int t = 0; t < 3; ++t)
@@ -33,8 +31,7 @@ TEST(WorkerPool, NestedAndConcurrentLoopsFinish)
     EXPECT_EQ(total.load(), 3 * 8 * 8);
 }
 
-TEST(WorkerPool, SingleThreadPoolRunsOnTheCaller)
-{
+TEST(WorkerPool, SingleThreadPoolRunsOnTheCaller) {
     WorkerPool pool(1);
     const auto caller = std::this_thread::get_id();
     bool allOnCaller = true;

@@ -19,8 +19,13 @@ ScalePtr makeScaler(int sourceWidth, int sourceHeight, int sourceFormat, int wid
     SwsContext* s = scaler.get();
     // An option FFmpeg refuses (a format it does not know) would leave its default in place.
     const std::pair<const char*, int64_t> options[] = {
-        {"srcw", sourceWidth}, {"srch", sourceHeight}, {"src_format", sourceFormat}, {"dstw", width},
-        {"dsth", height},      {"dst_format", format}, {"sws_flags", flags},
+        {"srcw", sourceWidth},
+        {"srch", sourceHeight},
+        {"src_format", sourceFormat},
+        {"dstw", width},
+        {"dsth", height},
+        {"dst_format", format},
+        {"sws_flags", flags},
         // sws_scale() ignores threads; sws_scale_frame() slices the picture among them.
         {"threads", std::min(QThread::idealThreadCount(), 8)},
     };

@@ -48,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
     }
     for (int i = 1; i <= movie->trackCount(); ++i) {
-        if (reread->track(i)->id() != movie->track(i)->id() ||
-            reread->track(i)->duration() != movie->track(i)->duration() ||
-            (movie->track(i)->media() &&
-             reread->track(i)->media()->sampleCount() != movie->track(i)->media()->sampleCount())) {
+        if (reread->track(i)->id() != movie->track(i)->id()
+            || reread->track(i)->duration() != movie->track(i)->duration()
+            || (movie->track(i)->media()
+                && reread->track(i)->media()->sampleCount() != movie->track(i)->media()->sampleCount())) {
             __builtin_trap();
         }
     }

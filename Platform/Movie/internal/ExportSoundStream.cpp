@@ -52,8 +52,8 @@ AVSampleFormat sampleFormat(const AVCodec* codec) {
 bool ExportSoundStream::hasSound(const Movie& movie) {
     for (int i = 1; i <= movie.trackCount(); ++i) {
         const Track* track = movie.track(i);
-        if (track->isEnabled() && track->mediaType() == MediaType::Sound && track->media() &&
-            track->media()->sampleCount() > 0) {
+        if (track->isEnabled() && track->mediaType() == MediaType::Sound && track->media()
+            && track->media()->sampleCount() > 0) {
             return true;
         }
     }
@@ -105,8 +105,9 @@ ResultCode ExportSoundStream::open(AVFormatContext* format, const ExportSetting&
     AVChannelLayout stereo{};
     av_channel_layout_default(&stereo, kChannels);
     if (swr_alloc_set_opts2(&convert, &m_encoder->ch_layout, m_encoder->sample_fmt, rate, &stereo, AV_SAMPLE_FMT_FLT,
-                            rate, 0, nullptr) < 0 ||
-        swr_init(convert) < 0) {
+                            rate, 0, nullptr)
+            < 0
+        || swr_init(convert) < 0) {
         swr_free(&convert);
         return fail(Result::ParameterError, QStringLiteral("The sound cannot be converted for its encoder."));
     }

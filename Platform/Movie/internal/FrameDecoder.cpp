@@ -117,7 +117,8 @@ bool FrameDecoder::openCodec(const SampleDescription& sd) {
     // The decoder configuration travels in an extension atom for the codecs that need one.
     for (FourCC type : {fourCC("avcC"), fourCC("hvcC"), fourCC("glbl")}) {
         if (const std::optional<QByteArray> payload = description->extension(type)) {
-            context->extradata = static_cast<uint8_t*>(av_mallocz(size_t(payload->size()) + AV_INPUT_BUFFER_PADDING_SIZE));
+            context->extradata =
+                static_cast<uint8_t*>(av_mallocz(size_t(payload->size()) + AV_INPUT_BUFFER_PADDING_SIZE));
             if (!context->extradata) {
                 return false;
             }
@@ -178,8 +179,8 @@ imaging::Bitmap FrameDecoder::decodeCompressed(int64_t index, const SampleDescri
     // again there. Decoders with frame threads or reordering give pictures late and in shown
     // order: the wanted one is recognised by its shown time.
     const int64_t first = m_media.sampleTable().syncSampleAtOrBefore(index);
-    const bool goOn = m_nextFeed >= 0 && !m_drained && m_runStart <= first && first <= m_nextFeed &&
-                      wantedTime > m_lastShown;
+    const bool goOn =
+        m_nextFeed >= 0 && !m_drained && m_runStart <= first && first <= m_nextFeed && wantedTime > m_lastShown;
     if (!goOn) {
         restartAt(first);
     }
@@ -270,7 +271,8 @@ imaging::Bitmap FrameDecoder::convert(const AVFrame& frame, ResultCode* error) {
             return {};
         }
     }
-    imaging::Bitmap bitmap(frame.width, frame.height, imaging::PixelLayout::ARGB, imaging::Bitmap::Contents::Uninitialised);
+    imaging::Bitmap bitmap(frame.width, frame.height, imaging::PixelLayout::ARGB,
+                           imaging::Bitmap::Contents::Uninitialised);
     platform::ffmpeg::FramePtr out = platform::ffmpeg::makeFrame();
     if (!out) {
         *error = Result::MemoryFull;

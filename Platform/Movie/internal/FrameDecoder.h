@@ -52,8 +52,8 @@ private:
     platform::ffmpeg::ScalePtr m_scale;
     platform::ffmpeg::FramePtr m_frame;
     platform::ffmpeg::PacketPtr m_packet;
-    QByteArray m_bytes; // the packet being decoded, with its zeroed padding
-    int m_codecDescription = 0;     // the description index the codec was opened for
+    QByteArray m_bytes;         // the packet being decoded, with its zeroed padding
+    int m_codecDescription = 0; // the description index the codec was opened for
     int m_scaleWidth = 0;
     int m_scaleHeight = 0;
     int m_scaleFormat = -1;

@@ -16,7 +16,8 @@ TEST(AtomContainer, StoredLayoutAndRoundTrip) {
     EXPECT_EQ(bytes.toHex().toStdString(), "000000000000000000000000"
                                            "000000587365616e000000010000000100000000"
                                            "000000447477656e000000010000000200000000"
-                                           "0000001874776e74000000010000000000000000" "00000001"
+                                           "0000001874776e74000000010000000000000000"
+                                           "00000001"
                                            "000000186461746100000002000000000000000000ff0000");
     const auto back = AtomContainer::fromBytes(bytes);
     ASSERT_TRUE(back);

@@ -95,8 +95,8 @@ TEST(DamagedFiles, EachDamageGivesItsResultCode) {
     const Damage damages[] = {
         {"empty file", [](QByteArray& b) { b.clear(); }, Result::NoMovieFound},
         {"cut inside the movie atom", [](QByteArray& b) { b.chop(40); }, Result::NoMovieFound},
-        {"movie atom size past the end",
-         [](QByteArray& b) { putBE32(b, atomAt(b, "moov") , 0x7ffffff0); }, Result::NoMovieFound},
+        {"movie atom size past the end", [](QByteArray& b) { putBE32(b, atomAt(b, "moov"), 0x7ffffff0); },
+         Result::NoMovieFound},
         {"child atom smaller than its header", [](QByteArray& b) { putBE32(b, atomAt(b, "trak"), 4); },
          Result::BadMovieAtom},
         {"child atom past its parent", [](QByteArray& b) { putBE32(b, atomAt(b, "mdia"), 0x10000); },
@@ -113,8 +113,8 @@ TEST(DamagedFiles, EachDamageGivesItsResultCode) {
         {"movie time scale 0", [](QByteArray& b) { putBE32(b, atomAt(b, "mvhd") + 20, 0); }, Result::BadMovieAtom},
         {"media time scale 0", [](QByteArray& b) { putBE32(b, atomAt(b, "mdhd") + 20, 0); }, Result::BadMovieAtom},
         {"track ID 0", [](QByteArray& b) { putBE32(b, atomAt(b, "tkhd") + 20, 0); }, Result::BadMovieAtom},
-        {"two tracks with one ID",
-         [](QByteArray& b) { putBE32(b, atomAt(b, "tkhd", 1) + 20, 1); }, Result::BadMovieAtom},
+        {"two tracks with one ID", [](QByteArray& b) { putBE32(b, atomAt(b, "tkhd", 1) + 20, 1); },
+         Result::BadMovieAtom},
         {"absurd sample count", [](QByteArray& b) { putBE32(b, atomAt(b, "stsz") + 16, 0xffffffff); },
          Result::InvalidSampleTable},
         {"absurd time-to-sample count", [](QByteArray& b) { putBE32(b, atomAt(b, "stts") + 12, 0x0fffffff); },
@@ -193,14 +193,20 @@ TEST(DamagedFiles, RandomDamageNeverCrashes) {
         for (int c = 0; c < changes; ++c) {
             const qsizetype at = moov + qsizetype(random() % uint32_t(bytes.size() - moov));
             switch (random() % 4) {
-            case 0: bytes[at] = char(random()); break;
-            case 1: bytes[at] = char(bytes[at] ^ (1 << (random() % 8))); break;
+            case 0:
+                bytes[at] = char(random());
+                break;
+            case 1:
+                bytes[at] = char(bytes[at] ^ (1 << (random() % 8)));
+                break;
             case 2:
                 if (at + 4 <= bytes.size()) {
                     putBE32(bytes, at, uint32_t(random()) >> (random() % 32));
                 }
                 break;
-            default: bytes.truncate(at); break;
+            default:
+                bytes.truncate(at);
+                break;
             }
             if (bytes.size() <= moov) {
                 break;

@@ -16,23 +16,26 @@ TEST(ImageDescription, RawARGBIsThe86ByteLayoutWithRowBytesAndAspect) {
     d.setPixelAspectRatio(1092, 1000);
     const QByteArray entry = d.toSampleDescription().entryBytes();
     ASSERT_EQ(entry.size(), 86 + 12 + 16);
-    const QByteArray expectedHead = QByteArray::fromHex(
-        "00000072"         // size
-        "72617720"         // 'raw '
-        "000000000000"     // reserved
-        "0001"             // data reference
-        "0002" "0000"      // version 2, revision 0
-        "00000000"         // vendor
-        "00000000"         // temporal quality
-        "00000400"         // spatial quality 1024
-        "0280" "01e0"      // 640 × 480
-        "00480000" "00480000" // 72 dpi
-        "0012c000"         // data size 640 × 480 × 4
-        "0001");           // frame count
+    const QByteArray expectedHead = QByteArray::fromHex("00000072"     // size
+                                                        "72617720"     // 'raw '
+                                                        "000000000000" // reserved
+                                                        "0001"         // data reference
+                                                        "0002"
+                                                        "0000"     // version 2, revision 0
+                                                        "00000000" // vendor
+                                                        "00000000" // temporal quality
+                                                        "00000400" // spatial quality 1024
+                                                        "0280"
+                                                        "01e0" // 640 × 480
+                                                        "00480000"
+                                                        "00480000" // 72 dpi
+                                                        "0012c000" // data size 640 × 480 × 4
+                                                        "0001");   // frame count
     EXPECT_EQ(entry.left(expectedHead.size()), expectedHead);
     EXPECT_EQ(entry.mid(82, 4), QByteArray::fromHex("0020ffff")); // depth 32, colour table -1
     EXPECT_EQ(entry.mid(86), QByteArray::fromHex("0000000c726f776200000a00"
-                                                 "00000010706173700000044400000" "3e8"));
+                                                 "00000010706173700000044400000"
+                                                 "3e8"));
     const auto back = ImageDescription::fromSampleDescription(d.toSampleDescription());
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, d);
@@ -145,7 +148,8 @@ TEST(TimeCodeDescription, StoresTheDefinitionAndAnEmptyName) {
     // Any flags are read as stored, drop frame at 25 included.
     QByteArray body = d.toSampleDescription().body();
     body[7] = 3;
-    EXPECT_EQ(TimeCodeDescription::fromSampleDescription(SampleDescription(fourCC("tmcd"), body))->definition.flags, 3u);
+    EXPECT_EQ(TimeCodeDescription::fromSampleDescription(SampleDescription(fourCC("tmcd"), body))->definition.flags,
+              3u);
 }
 
 TEST(UserData, ItemsByTypeAndIndex) {
@@ -170,8 +174,8 @@ TEST(UserData, ItemsByTypeAndIndex) {
     // The stored form: one atom per item, in order, bytes untouched.
     AtomWriter w;
     data.write(w);
-    EXPECT_EQ(w.data(), QByteArray::fromHex("0000000b") + "DXaauno" + QByteArray::fromHex("00000019a9737772") +
-                            "Draxo Framewright" + QByteArray::fromHex("0000000c") + "DXaatres");
+    EXPECT_EQ(w.data(), QByteArray::fromHex("0000000b") + "DXaauno" + QByteArray::fromHex("00000019a9737772")
+                            + "Draxo Framewright" + QByteArray::fromHex("0000000c") + "DXaatres");
     QByteArray text;
     uint16_t region = 1;
     ASSERT_TRUE(UserData::readTextItem(UserData::textItem("abc", 0), &text, &region));

@@ -68,10 +68,9 @@ TEST(EditList, NormalizedMergesOnlyWhatContinues) {
                                                {50, -1, FixedOne},
                                                {50, -1, FixedOne}, // empty after empty
                                                {100, 200, FixedOne * 2}});
-    EXPECT_EQ(list.normalized(kSame), (std::vector<Edit>{{200, 0, FixedOne},
-                                                         {100, 100, FixedOne},
-                                                         {100, -1, FixedOne},
-                                                         {100, 200, FixedOne * 2}}));
+    EXPECT_EQ(
+        list.normalized(kSame),
+        (std::vector<Edit>{{200, 0, FixedOne}, {100, 100, FixedOne}, {100, -1, FixedOne}, {100, 200, FixedOne * 2}}));
     EXPECT_EQ(timeline(EditList::fromEdits(list.normalized(kSame))), timeline(list));
 }
 

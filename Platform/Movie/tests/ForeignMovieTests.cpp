@@ -87,7 +87,8 @@ int firstMismatch(const Movie& movie, const std::vector<movietest::ShownFrame>& 
         }
         for (int y = 0; y < picture.height(); ++y) {
             if (std::memcmp(picture.scanLine(y), frames[i].argb.constData() + qsizetype(y) * picture.width() * 4,
-                            size_t(picture.width()) * 4) != 0) {
+                            size_t(picture.width()) * 4)
+                != 0) {
                 return int(i);
             }
         }
@@ -108,19 +109,23 @@ const Fixtures& fixtures() {
         made.mp4 = movietest::ffmpegFixture("foreign-ipb.mp4", kSource + kH264 + kBFrames);
         // No edit list: the pictures are shown at their composition times, the first one a
         // little after the start.
-        made.bare = movietest::ffmpegFixture("foreign-bare.mp4", kSource + kH264 + kBFrames + QStringList{"-use_editlist", "0"});
+        made.bare = movietest::ffmpegFixture("foreign-bare.mp4",
+                                             kSource + kH264 + kBFrames + QStringList{"-use_editlist", "0"});
         // Signed offsets (a version 1 table), some of them negative.
-        made.negative = movietest::ffmpegFixture("foreign-negative.mp4",
-                                                 kSource + kH264 + kBFrames + QStringList{"-movflags", "+negative_cts_offsets"});
+        made.negative = movietest::ffmpegFixture(
+            "foreign-negative.mp4", kSource + kH264 + kBFrames + QStringList{"-movflags", "+negative_cts_offsets"});
         if (!made.ipb.isEmpty()) {
             // Cut by stream copy inside a group of pictures: the edit starts on a B-frame
             // whose sync sample lies before it.
-            made.cut = movietest::ffmpegFixture("foreign-cut.mov", {"-ss", "1.25", "-i", made.ipb, "-c", "copy", "-t", "1"});
+            made.cut =
+                movietest::ffmpegFixture("foreign-cut.mov", {"-ss", "1.25", "-i", made.ipb, "-c", "copy", "-t", "1"});
             // The picture starts half a second into the movie: an empty edit first.
-            made.late = movietest::ffmpegFixture("foreign-late.mov", {"-itsoffset", "0.5", "-i", made.ipb, "-c", "copy"});
+            made.late =
+                movietest::ffmpegFixture("foreign-late.mov", {"-itsoffset", "0.5", "-i", made.ipb, "-c", "copy"});
         }
-        made.other = movietest::ffmpegFixture(
-            "foreign-other.mov", QStringList{"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=3"} + kH264 + kBFrames);
+        made.other = movietest::ffmpegFixture("foreign-other.mov",
+                                              QStringList{"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=3"}
+                                                  + kH264 + kBFrames);
         return made;
     }();
     return f;

@@ -68,8 +68,8 @@ TEST(FrameRender, RawTracksMatchFfmpegByteForByte) {
     ASSERT_EQ(movie->save(), Result::NoError);
 
     bool ok = false;
-    const QByteArray reference = movietest::runTool(
-        "ffmpeg", {"-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "argb", "-"}, &ok);
+    const QByteArray reference =
+        movietest::runTool("ffmpeg", {"-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "argb", "-"}, &ok);
     ASSERT_TRUE(ok) << "ffmpeg did not decode the movie";
     const int frameBytes = 33 * 17 * 4;
     ASSERT_EQ(reference.size(), 3 * frameBytes);
@@ -92,7 +92,7 @@ struct CompositeCase {
     const char* name;
     int16_t mode;
     Argb foreground;
-    Argb expectedOverlap;   // at (1, 1)
+    Argb expectedOverlap; // at (1, 1)
 };
 
 TEST(FrameRender, GraphicsModesLayersAndMatrixOffset) {
@@ -187,9 +187,9 @@ TEST(FrameRender, RequestedSizeLayoutAndScaledTracks) {
     const Bitmap big = renderer.renderMovie(*movie, 0, QSize(8, 4), PixelLayout::BGRA, &rc);
     ASSERT_EQ(big.width(), 8);
     ASSERT_EQ(big.layout(), PixelLayout::BGRA);
-    EXPECT_EQ(big.scanLine(1)[0], 0);      // blue
-    EXPECT_EQ(big.scanLine(1)[1], 255);    // green
-    EXPECT_EQ(big.scanLine(1)[3], 255);    // alpha
+    EXPECT_EQ(big.scanLine(1)[0], 0);           // blue
+    EXPECT_EQ(big.scanLine(1)[1], 255);         // green
+    EXPECT_EQ(big.scanLine(1)[3], 255);         // alpha
     EXPECT_EQ(big.scanLine(1)[7 * 4 + 2], 255); // red at the right edge
 }
 

@@ -46,9 +46,9 @@ TEST(TrackEditing, InsertMediaPlacesSegmentsAndRefusesBadArguments) {
     Fixture f(3);
     Track* t = f.video;
     EXPECT_EQ(t->insertMedia(0, f.frames[0], 100), Result::NoError);
-    EXPECT_EQ(t->insertMedia(-1, f.frames[1], 100), Result::NoError);     // at the end
-    EXPECT_EQ(t->insertMedia(100, f.frames[2], 100), Result::NoError);    // between
-    EXPECT_EQ(t->insertMedia(500, f.frames[0], 100), Result::NoError);    // past the end: a gap
+    EXPECT_EQ(t->insertMedia(-1, f.frames[1], 100), Result::NoError);  // at the end
+    EXPECT_EQ(t->insertMedia(100, f.frames[2], 100), Result::NoError); // between
+    EXPECT_EQ(t->insertMedia(500, f.frames[0], 100), Result::NoError); // past the end: a gap
     EXPECT_EQ(shown(*t), (std::vector<TimeValue>{0, 200, 100, -1, -1, 0}));
     struct Bad {
         TimeValue start, mediaTime, duration;
@@ -56,15 +56,14 @@ TEST(TrackEditing, InsertMediaPlacesSegmentsAndRefusesBadArguments) {
         ResultCode expected;
     };
     const Bad bad[] = {
-        {0, 0, 0, FixedOne, Result::ParameterError},
-        {0, -5, 100, FixedOne, Result::ParameterError},
-        {-2, 0, 100, FixedOne, Result::ParameterError},
-        {0, 0, 100, 0, Result::ParameterError},
+        {0, 0, 0, FixedOne, Result::ParameterError},    {0, -5, 100, FixedOne, Result::ParameterError},
+        {-2, 0, 100, FixedOne, Result::ParameterError}, {0, 0, 100, 0, Result::ParameterError},
         {0, 250, 100, FixedOne, Result::InvalidTime}, // past the media's end
         {0, 301, 1, FixedOne, Result::InvalidTime},
     };
     for (const Bad& b : bad) {
-        EXPECT_EQ(t->insertMedia(b.start, b.mediaTime, b.duration, b.rate), b.expected) << b.start << " " << b.mediaTime;
+        EXPECT_EQ(t->insertMedia(b.start, b.mediaTime, b.duration, b.rate), b.expected)
+            << b.start << " " << b.mediaTime;
     }
     EXPECT_EQ(t->duration(), 600);
     Track* bare = f.movie->newTrack(QSizeF(1, 1), 0);
@@ -156,8 +155,8 @@ TEST(TrackEditing, SoundSegmentsKeepTheirMediaScale) {
     Media* media = from->newMedia(MediaType::Sound, 44100);
     QByteArray pcm(44100 * 2, '\x11');
     TimeValue at = 0;
-    media->addSample(pcm.constData(), pcm.size(), 1, 44100, SoundDescription::pcm16LittleEndian(1, 44100).toSampleDescription(),
-                     0, &at);
+    media->addSample(pcm.constData(), pcm.size(), 1, 44100,
+                     SoundDescription::pcm16LittleEndian(1, 44100).toSampleDescription(), 0, &at);
     from->insertMedia(0, 0, 44100);
     EXPECT_EQ(from->duration(), 600);
     std::unique_ptr<Movie> target = Movie::newMovie(1200);

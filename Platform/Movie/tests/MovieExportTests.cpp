@@ -1,8 +1,8 @@
 // Export: every authored setting writes a 50-frame project that ffprobe describes as asked;
 // ranges, size policies, cancelling and the settings files themselves.
 #include "ExportSettingsFile.h"
-#include "MovieExporter.h"
 #include "Movie.h"
+#include "MovieExporter.h"
 #include "MovieTestSupport.h"
 #include "SoundDescription.h"
 #include "TestEnvironment.h"
@@ -47,9 +47,11 @@ struct Probe {
 
 std::optional<Probe> probe(const QString& path) {
     bool ok = false;
-    const QByteArray out = movietest::runTool("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
-                                                          "-show_entries", "stream=codec_name,width,height,nb_read_frames,duration",
-                                                          "-of", "json", path}, &ok);
+    const QByteArray out =
+        movietest::runTool("ffprobe",
+                           {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                            "stream=codec_name,width,height,nb_read_frames,duration", "-of", "json", path},
+                           &ok);
     if (!ok) {
         return std::nullopt;
     }
@@ -137,9 +139,11 @@ TEST(MovieExport, EveryAuthoredSettingWritesWhatFfprobeExpects) {
             ++calls;
             return true;
         });
-        const QString path = movietest::artifactPath(QStringLiteral("export-%1.%2").arg(setting.settingID.section('.', -1), setting.extension));
+        const QString path = movietest::artifactPath(
+            QStringLiteral("export-%1.%2").arg(setting.settingID.section('.', -1), setting.extension));
         QString message;
-        ASSERT_EQ(exporter.exportMovie(*movie, path, 0, movie->duration(), &message), Result::NoError) << message.toStdString();
+        ASSERT_EQ(exporter.exportMovie(*movie, path, 0, movie->duration(), &message), Result::NoError)
+            << message.toStdString();
         EXPECT_EQ(calls, 50);
         EXPECT_DOUBLE_EQ(last, 1.0);
         const std::optional<Probe> p = probe(path);
@@ -157,7 +161,8 @@ TEST(MovieExport, EveryAuthoredSettingWritesWhatFfprobeExpects) {
 TEST(MovieExport, RangeSizeOverrideAndMovieTimeScale) {
     ASSERT_TRUE(haveProbe());
     std::unique_ptr<Movie> movie = makeProject(50);
-    MovieExporter exporter(*ExportSettingsFile::named("Preview")->settingForID("com.draxo.Framewright.Preview.Default"));
+    MovieExporter exporter(
+        *ExportSettingsFile::named("Preview")->settingForID("com.draxo.Framewright.Preview.Default"));
     exporter.setExportedMovieWidth(32);
     exporter.setExportedMovieHeight(24);
     const QString path = movietest::artifactPath("export-range.mov");
@@ -175,7 +180,8 @@ TEST(MovieExport, RangeSizeOverrideAndMovieTimeScale) {
 
 TEST(MovieExport, CancelAndFailuresLeaveNoHalfFile) {
     std::unique_ptr<Movie> movie = makeProject(50);
-    const ExportSetting setting = *ExportSettingsFile::named("Preview")->settingForID("com.draxo.Framewright.Preview.Default");
+    const ExportSetting setting =
+        *ExportSettingsFile::named("Preview")->settingForID("com.draxo.Framewright.Preview.Default");
     const QString folder = movietest::artifactPath("cancel");
     QDir().mkpath(folder);
     const QString path = folder + "/export.mov";
@@ -229,21 +235,22 @@ struct SoundProbe {
 };
 
 std::optional<SoundProbe> probeSound(const QString& path) {
-    const QByteArray out = movietest::runTool("ffprobe", {"-v", "error", "-select_streams", "a", "-show_entries",
-                                                          "stream=codec_name,sample_rate,channels,duration", "-of", "json", path});
+    const QByteArray out =
+        movietest::runTool("ffprobe", {"-v", "error", "-select_streams", "a", "-show_entries",
+                                       "stream=codec_name,sample_rate,channels,duration", "-of", "json", path});
     const QJsonArray streams = QJsonDocument::fromJson(out).object().value("streams").toArray();
     if (streams.size() != 1) {
         return std::nullopt;
     }
     const QJsonObject s = streams.at(0).toObject();
-    return SoundProbe{s.value("codec_name").toString(), s.value("sample_rate").toString().toInt(), s.value("channels").toInt(),
-                      s.value("duration").toString().toDouble()};
+    return SoundProbe{s.value("codec_name").toString(), s.value("sample_rate").toString().toInt(),
+                      s.value("channels").toInt(), s.value("duration").toString().toDouble()};
 }
 
 // Root mean square (of full scale 1.0) of the file's sound between two times, decoded by ffmpeg.
 double soundLevel(const QString& path, double from, double to) {
-    const QByteArray pcm = movietest::runTool("ffmpeg", {"-v", "error", "-i", path, "-vn", "-ac", "1", "-ar", "48000",
-                                                         "-f", "s16le", "-"});
+    const QByteArray pcm = movietest::runTool(
+        "ffmpeg", {"-v", "error", "-i", path, "-vn", "-ac", "1", "-ar", "48000", "-f", "s16le", "-"});
     const auto* samples = reinterpret_cast<const int16_t*>(pcm.constData());
     const qsizetype count = pcm.size() / 2;
     const qsizetype first = std::min<qsizetype>(count, qsizetype(from * 48000));
@@ -259,21 +266,25 @@ double soundLevel(const QString& path, double from, double to) {
 
 TEST(MovieExport, SoundTracksAreMixedIntoTheFilesSoundStream) {
     ASSERT_TRUE(haveProbe());
-    const ExportSetting preview = *ExportSettingsFile::named("Preview")->settingForID("com.draxo.Framewright.Preview.Default");
-    const ExportSetting h264 = *ExportSettingsFile::named("Export")->settingForID("com.draxo.Framewright.Export.Default");
+    const ExportSetting preview =
+        *ExportSettingsFile::named("Preview")->settingForID("com.draxo.Framewright.Preview.Default");
+    const ExportSetting h264 =
+        *ExportSettingsFile::named("Export")->settingForID("com.draxo.Framewright.Export.Default");
     struct Case {
         const char* name;
         ExportSetting setting;
         const char* codec;
         double tolerance;
     };
-    const std::vector<Case> cases{{"PCM in the preview", preview, "pcm_s16le", 0.002}, {"AAC beside H.264", h264, "aac", 0.02}};
+    const std::vector<Case> cases{{"PCM in the preview", preview, "pcm_s16le", 0.002},
+                                  {"AAC beside H.264", h264, "aac", 0.02}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // 50 frames at 25 fps; the sine starts one second in and lasts one second.
         std::unique_ptr<Movie> movie = makeProject(50);
         addSine(*movie, 2500, 1.0);
-        const QString path = movietest::artifactPath(QStringLiteral("export-sound-%1.%2").arg(c.codec, c.setting.extension));
+        const QString path =
+            movietest::artifactPath(QStringLiteral("export-sound-%1.%2").arg(c.codec, c.setting.extension));
         QString message;
         ASSERT_EQ(MovieExporter(c.setting).exportMovie(*movie, path, 0, movie->duration(), &message), Result::NoError)
             << message.toStdString();
@@ -306,7 +317,8 @@ TEST(MovieExport, ARangeCarriesItsOwnStretchOfSound) {
     ASSERT_TRUE(haveProbe());
     std::unique_ptr<Movie> movie = makeProject(50);
     addSine(*movie, 2500, 1.0);
-    const ExportSetting preview = *ExportSettingsFile::named("Preview")->settingForID("com.draxo.Framewright.Preview.Default");
+    const ExportSetting preview =
+        *ExportSettingsFile::named("Preview")->settingForID("com.draxo.Framewright.Preview.Default");
     // From 0.8 s to 1.2 s: silence for 0.2 s, then the sine.
     const QString path = movietest::artifactPath("export-sound-range.mov");
     ASSERT_EQ(MovieExporter(preview).exportMovie(*movie, path, 2000, 1000), Result::NoError);

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QtEndian>
 #include <QFileInfo>
+#include <QtEndian>
 
 using namespace moviekit;
 using namespace movietest;
@@ -41,7 +41,8 @@ QStringList capture(Movie& movie, int count, int seed) {
     QStringList hashes;
     Track* video = movie.track(1);
     for (int i = 0; i < count; ++i) {
-        const QByteArray frame = makeFrame(kW, kH, 0xff000000u | uint32_t(seed * 0x10203 + i * 0x0a0b0c), seed * 100 + i);
+        const QByteArray frame =
+            makeFrame(kW, kH, 0xff000000u | uint32_t(seed * 0x10203 + i * 0x0a0b0c), seed * 100 + i);
         const TimeValue t = addFrame(video, frame, kW, kH);
         EXPECT_EQ(video->insertMedia(-1, t, 100), Result::NoError);
         hashes.append(md5(frame));
@@ -167,7 +168,8 @@ TEST(MovieFile, FlattenKeepsTrackIDsAndOnlyThePlayedSamples) {
     video->insertMedia(-1, times[2], 100);
     video->insertMedia(-1, times[2], 100);
     ASSERT_EQ(movie->disposeTrack(scratch), Result::NoError);
-    Track* timeCode = TimeCodeTrack::add(*movie, TimeCodeDefinition::forRate(1200, 100), {0, 0, 10, 0}, movie->duration());
+    Track* timeCode =
+        TimeCodeTrack::add(*movie, TimeCodeDefinition::forRate(1200, 100), {0, 0, 10, 0}, movie->duration());
     ASSERT_NE(timeCode, nullptr);
     movie->userData().addItem(fourCC("DXaa"), QByteArrayLiteral("settings"));
     ASSERT_EQ(movie->save(), Result::NoError);
@@ -454,8 +456,9 @@ TEST(MovieFile, EveryFileWithEmptyTracksOpensInFfprobe) {
         ASSERT_EQ(movie->save(), Result::NoError);
 
         bool ok = false;
-        const QByteArray streams = runTool(QStringLiteral("ffprobe"),
-                                           {"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", path}, &ok);
+        const QByteArray streams =
+            runTool(QStringLiteral("ffprobe"),
+                    {"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", path}, &ok);
         EXPECT_TRUE(ok) << "ffprobe refuses the file";
         EXPECT_TRUE(streams.contains("video"));
         EXPECT_TRUE(streams.contains("audio"));

@@ -2,13 +2,13 @@
 // against ffmpeg's own decode, sound sample counts, still pictures with EXIF orientation,
 // and damaged or foreign files.
 #include "FrameRenderer.h"
-#include "MovieImporter.h"
 #include "Movie.h"
+#include "MovieImporter.h"
 #include "MovieTestSupport.h"
 #include "SoundDescription.h"
-#include "TestEnvironment.h"
 #include "StandardPaths.h"
 #include "Storage.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +54,9 @@ std::array<double, 4> meanOf(const imaging::Bitmap& bitmap) {
 
 // ffmpeg's ARGB decode of frame `index` of the file.
 QByteArray ffmpegFrame(const QString& path, int index) {
-    return movietest::runTool("ffmpeg", {"-v", "error", "-i", path, "-vf", QStringLiteral("select=eq(n\\,%1)").arg(index),
-                                         "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "argb", "-"});
+    return movietest::runTool("ffmpeg",
+                              {"-v", "error", "-i", path, "-vf", QStringLiteral("select=eq(n\\,%1)").arg(index),
+                               "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "argb", "-"});
 }
 
 struct VideoCase {
@@ -75,8 +76,9 @@ TEST(MovieImport, VideoFilesGiveTheirFramesSizesAndColours) {
         {"PNG picture", "import-still.png", QStringList{"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1"}},
     };
     // H.264 through libx264 where it exists; the MPEG-4 part 2 encoder stands in otherwise.
-    cases.push_back(x264 ? VideoCase{"H.264", "import-h264.mp4", source + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p"}}
-                         : VideoCase{"MPEG-4", "import-mpeg4.mp4", source + QStringList{"-c:v", "mpeg4"}});
+    cases.push_back(
+        x264 ? VideoCase{"H.264", "import-h264.mp4", source + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p"}}
+             : VideoCase{"MPEG-4", "import-mpeg4.mp4", source + QStringList{"-c:v", "mpeg4"}});
     for (const VideoCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = movietest::ffmpegFixture(c.file, c.encode);
@@ -95,7 +97,8 @@ TEST(MovieImport, VideoFilesGiveTheirFramesSizesAndColours) {
         // The frame at 0.55 s is picture 5 (of 10 per second).
         const int index = still ? 0 : 5;
         FrameRenderer renderer;
-        const imaging::Bitmap frame = renderer.renderMovie(*movie, still ? 0 : 330, {}, imaging::PixelLayout::ARGB, &rc);
+        const imaging::Bitmap frame =
+            renderer.renderMovie(*movie, still ? 0 : 330, {}, imaging::PixelLayout::ARGB, &rc);
         ASSERT_EQ(rc, Result::NoError);
         const QByteArray reference = ffmpegFrame(path, index);
         ASSERT_EQ(reference.size(), 64 * 48 * 4);
@@ -113,15 +116,17 @@ TEST(MovieImport, VideoFilesGiveTheirFramesSizesAndColours) {
         Track* copy = project->newTrack(track->dimensions(), 0);
         copy->newMedia(MediaType::Video, track->media()->timeScale());
         ASSERT_EQ(copy->insertSegment(*track, 0, movie->duration(), 0), Result::NoError);
-        const imaging::Bitmap again = renderer.renderMovie(*project, still ? 0 : 330, {}, imaging::PixelLayout::ARGB, &rc);
+        const imaging::Bitmap again =
+            renderer.renderMovie(*project, still ? 0 : 330, {}, imaging::PixelLayout::ARGB, &rc);
         EXPECT_TRUE(again.samePixels(frame));
     }
 }
 
 TEST(MovieImport, SoundFileBecomesPcmTrack) {
     ASSERT_TRUE(haveFfmpeg());
-    const QString path = movietest::ffmpegFixture("import-sine.wav", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=0.5",
-                                                         "-c:a", "pcm_s16le"});
+    const QString path = movietest::ffmpegFixture(
+        "import-sine.wav",
+        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=0.5", "-c:a", "pcm_s16le"});
     ASSERT_FALSE(path.isEmpty());
     ResultCode rc = Result::NoError;
     std::unique_ptr<Movie> movie = MovieImporter::importFile(path, &rc);
@@ -162,7 +167,11 @@ TEST(MovieImport, JpegIsTurnedUprightByItsExifOrientation) {
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(image.save(&buffer, "JPEG", 95));
     // An APP1 segment with a big-endian TIFF header and one IFD entry: Orientation = 6.
-    const QByteArray exif = QByteArray("Exif\0\0", 6) + QByteArray::fromHex("4d4d002a00000008" "0001" "011200030000000100060000" "00000000");
+    const QByteArray exif = QByteArray("Exif\0\0", 6)
+                            + QByteArray::fromHex("4d4d002a00000008"
+                                                  "0001"
+                                                  "011200030000000100060000"
+                                                  "00000000");
     QByteArray app1 = QByteArray::fromHex("ffe1");
     app1.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xFF)).append(exif);
     jpeg.insert(2, app1);
@@ -178,7 +187,7 @@ TEST(MovieImport, JpegIsTurnedUprightByItsExifOrientation) {
     FrameRenderer renderer;
     const imaging::Bitmap frame = renderer.renderMovie(*movie, 0, {}, imaging::PixelLayout::ARGB, &rc);
     ASSERT_EQ(frame.height(), 32);
-    EXPECT_GT(frame.pixel(8, 4).r, 200);  // the red half is now on top
+    EXPECT_GT(frame.pixel(8, 4).r, 200); // the red half is now on top
     EXPECT_LT(frame.pixel(8, 4).b, 60);
     EXPECT_GT(frame.pixel(8, 28).b, 200); // the blue half below
 }
@@ -209,7 +218,7 @@ TEST(MovieImport, DamagedAndForeignFilesGiveErrors) {
     // them: an error, never a shorter movie reported as the whole.
     // The .mov has its movie atom first, as files for streaming have.
     const std::pair<const char*, QStringList> wholes[] = {{"import-whole.avi", {}},
-                                                         {"import-whole.mov", {"-movflags", "faststart"}}};
+                                                          {"import-whole.mov", {"-movflags", "faststart"}}};
     for (const auto& [name, extra] : wholes) {
         SCOPED_TRACE(name);
         const QString whole = movietest::ffmpegFixture(
@@ -229,11 +238,12 @@ TEST(MovieImport, DamagedAndForeignFilesGiveErrors) {
 TEST(MovieImport, AStreamThatStartsLateKeepsItsPlace) {
     ASSERT_TRUE(haveFfmpeg()) << "ffmpeg is needed (scripts/install-deps)";
     // The picture starts half a second after the sound (an empty edit in the file).
-    const QString video = movietest::ffmpegFixture("import-late-video.mov",
-                                      {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=1.5", "-c:v", "mjpeg"});
+    const QString video = movietest::ffmpegFixture(
+        "import-late-video.mov", {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=1.5", "-c:v", "mjpeg"});
     ASSERT_FALSE(video.isEmpty());
-    const QString path = movietest::ffmpegFixture("import-late.mov", {"-f", "lavfi", "-i", "sine=duration=2", "-itsoffset", "0.5", "-i",
-                                                         video, "-map", "0:a", "-map", "1:v", "-c:v", "copy", "-c:a", "pcm_s16le"});
+    const QString path = movietest::ffmpegFixture(
+        "import-late.mov", {"-f", "lavfi", "-i", "sine=duration=2", "-itsoffset", "0.5", "-i", video, "-map", "0:a",
+                            "-map", "1:v", "-c:v", "copy", "-c:a", "pcm_s16le"});
     ASSERT_FALSE(path.isEmpty());
     ResultCode rc = Result::NoError;
     QString message;
@@ -266,15 +276,16 @@ TEST(MovieImport, AStreamThatStartsLateKeepsItsPlace) {
 TEST(MovieImport, PicturesThatChangeSizeMidStreamLandAtTheTracksSize) {
     ASSERT_TRUE(haveFfmpeg()) << "ffmpeg is needed (scripts/install-deps)";
     // Ten pictures of 64 × 48, then ten of 32 × 24, in one stream.
-    const QString large = movietest::ffmpegFixture("import-size-a.avi",
-                                      {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=1", "-c:v", "mjpeg"});
-    const QString small = movietest::ffmpegFixture("import-size-b.avi", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=10:duration=1",
-                                                            "-c:v", "mjpeg"});
+    const QString large = movietest::ffmpegFixture(
+        "import-size-a.avi", {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=1", "-c:v", "mjpeg"});
+    const QString small = movietest::ffmpegFixture(
+        "import-size-b.avi", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=10:duration=1", "-c:v", "mjpeg"});
     ASSERT_FALSE(large.isEmpty());
     ASSERT_FALSE(small.isEmpty());
     const QString list = movietest::artifactPath("import-size.txt");
     movietest::writeAll(list, QStringLiteral("file '%1'\nfile '%2'\n").arg(large, small).toUtf8());
-    const QString path = movietest::ffmpegFixture("import-size.mkv", {"-f", "concat", "-safe", "0", "-i", list, "-c", "copy"});
+    const QString path =
+        movietest::ffmpegFixture("import-size.mkv", {"-f", "concat", "-safe", "0", "-i", list, "-c", "copy"});
     ASSERT_FALSE(path.isEmpty());
     ResultCode rc = Result::NoError;
     QString message;
@@ -291,7 +302,8 @@ TEST(MovieImport, PicturesThatChangeSizeMidStreamLandAtTheTracksSize) {
     ASSERT_EQ(frame.width(), 64);
     // ffmpeg remakes its filters when the size changes, so the picture is taken from the
     // whole decode rather than picked by number.
-    const QByteArray all = movietest::runTool("ffmpeg", {"-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "argb", "-"});
+    const QByteArray all =
+        movietest::runTool("ffmpeg", {"-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "argb", "-"});
     ASSERT_EQ(all.size(), 20 * 64 * 48 * 4);
     const QByteArray reference = all.mid(15 * 64 * 48 * 4, 64 * 48 * 4);
     const auto ours = meanOf(frame);
@@ -304,8 +316,9 @@ TEST(MovieImport, PicturesThatChangeSizeMidStreamLandAtTheTracksSize) {
 TEST(MovieImport, PicturesGoToAnUnnamedSpoolFileNotToMemory) {
     ASSERT_TRUE(haveFfmpeg());
     // 40 pictures of 640×480: 49 MB once transcoded to raw ARGB.
-    const QString path = movietest::ffmpegFixture("import-long.mov", {"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=20:duration=2",
-                                                         "-c:v", "mjpeg", "-q:v", "5"});
+    const QString path =
+        movietest::ffmpegFixture("import-long.mov", {"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=20:duration=2",
+                                                     "-c:v", "mjpeg", "-q:v", "5"});
     ASSERT_FALSE(path.isEmpty());
     const qsizetype rawBytes = qsizetype(40) * 640 * 480 * 4;
     const auto heapInUse = [] {

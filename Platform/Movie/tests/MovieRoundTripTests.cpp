@@ -84,8 +84,8 @@ BuiltMovie buildMovie(const QString& name) {
     EXPECT_EQ(sound->insertMedia(0, soundTime, samples), Result::NoError);
     built.soundID = sound->id();
 
-    Track* timeCode = TimeCodeTrack::add(*movie, TimeCodeDefinition::forRate(kScale, 100), {1, 0, 0, 0},
-                                         movie->duration(), &rc);
+    Track* timeCode =
+        TimeCodeTrack::add(*movie, TimeCodeDefinition::forRate(kScale, 100), {1, 0, 0, 0}, movie->duration(), &rc);
     EXPECT_EQ(rc, Result::NoError);
     built.timeCodeID = timeCode ? timeCode->id() : 0;
 
@@ -99,9 +99,9 @@ BuiltMovie buildMovie(const QString& name) {
 
 QJsonObject probe(const QString& path) {
     bool ok = false;
-    const QByteArray json = runTool(QStringLiteral("ffprobe"),
-                                    {"-v", "error", "-count_frames", "-show_streams", "-show_format", "-of", "json", path},
-                                    &ok);
+    const QByteArray json =
+        runTool(QStringLiteral("ffprobe"),
+                {"-v", "error", "-count_frames", "-show_streams", "-show_format", "-of", "json", path}, &ok);
     EXPECT_TRUE(ok) << "ffprobe refused " << path.toStdString();
     return QJsonDocument::fromJson(json).object();
 }

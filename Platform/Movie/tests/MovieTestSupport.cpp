@@ -61,9 +61,9 @@ QByteArray runTool(const QString& program, const QStringList& arguments, bool* o
 }
 
 QStringList frameMD5s(const QString& path, int videoStream) {
-    const QByteArray out = runTool(QStringLiteral("ffmpeg"),
-                                   {"-v", "error", "-i", path, "-map", QStringLiteral("0:v:%1").arg(videoStream),
-                                    "-pix_fmt", "argb", "-f", "framemd5", "-"});
+    const QByteArray out =
+        runTool(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-map", QStringLiteral("0:v:%1").arg(videoStream),
+                                           "-pix_fmt", "argb", "-f", "framemd5", "-"});
     QStringList hashes;
     for (const QByteArray& line : out.split('\n')) {
         if (line.startsWith('#') || line.trimmed().isEmpty()) {
@@ -83,13 +83,13 @@ QString ffmpegFixture(const QString& name, const QStringList& arguments) {
 
 std::vector<ShownFrame> ffmpegShownFrames(const QString& path) {
     const QList<QByteArray> times =
-        runTool(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time,width,height",
-                                            "-of", "csv=p=0", path})
+        runTool(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                            "frame=pts_time,width,height", "-of", "csv=p=0", path})
             .split('\n');
     // Passthrough: every decoded picture once, none repeated or dropped to fit a rate.
-    const QByteArray pixels = runTool(QStringLiteral("ffmpeg"),
-                                      {"-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode", "passthrough", "-sws_flags",
-                                       "bicubic+accurate_rnd+full_chroma_int", "-pix_fmt", "argb", "-f", "rawvideo", "-"});
+    const QByteArray pixels = runTool(
+        QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode", "passthrough", "-sws_flags",
+                                   "bicubic+accurate_rnd+full_chroma_int", "-pix_fmt", "argb", "-f", "rawvideo", "-"});
     std::vector<ShownFrame> frames;
     qsizetype at = 0;
     for (const QByteArray& line : times) {

@@ -26,7 +26,8 @@ Track* addConstantSound(Movie& movie, int rate, int channels, double seconds, in
     }
     TimeValue at = 0;
     track->media()->addSample(bytes.constData(), bytes.size(), 1, frames,
-                              SoundDescription::pcm16LittleEndian(uint32_t(channels), rate).toSampleDescription(), 0, &at);
+                              SoundDescription::pcm16LittleEndian(uint32_t(channels), rate).toSampleDescription(), 0,
+                              &at);
     track->insertMedia(0, at, frames);
     return track;
 }
@@ -59,14 +60,14 @@ TEST(Sound, WaveformIsUnsignedMonoAtTheAskedRate) {
 
 TEST(Sound, MixAddsEnabledTracksByVolumeAndClips) {
     std::unique_ptr<Movie> movie = Movie::newMovie(600);
-    addConstantSound(*movie, 8000, 1, 1.0, 8192);              // 0.25
-    Track* b = addConstantSound(*movie, 8000, 2, 0.5, 16384);  // 0.5, first half second only
+    addConstantSound(*movie, 8000, 1, 1.0, 8192);             // 0.25
+    Track* b = addConstantSound(*movie, 8000, 2, 0.5, 16384); // 0.5, first half second only
     b->setVolume(0.5);
     std::vector<float> pcm;
     ASSERT_EQ(SoundMixer::mix(*movie, 0, 600, 8000, 2, &pcm), Result::NoError);
     ASSERT_EQ(pcm.size(), 16000u);
     EXPECT_NEAR(pcm[2 * 1000], 0.25f + 0.25f, 0.01); // a (mono spread to both) + b at half volume
-    EXPECT_NEAR(pcm[2 * 6000 + 1], 0.25f, 0.01);      // b has ended
+    EXPECT_NEAR(pcm[2 * 6000 + 1], 0.25f, 0.01);     // b has ended
     // A range, and a disabled track left out.
     b->setEnabled(false);
     ASSERT_EQ(SoundMixer::mix(*movie, 300, 150, 8000, 1, &pcm), Result::NoError);

@@ -86,8 +86,8 @@ struct Fixture {
     QTcpServer server;
     QTcpSocket* peer = nullptr;
     Recorder recorder;
-    DispatchQueue delegateQueue {"test.delegate"};
-    DispatchQueue socketQueue {"test.socket"};
+    DispatchQueue delegateQueue{"test.delegate"};
+    DispatchQueue socketQueue{"test.socket"};
 };
 
 } // namespace
@@ -106,7 +106,7 @@ TEST(AsyncSocket, ReadsExactLengthsInOrderAndWritesWithTags) {
     ASSERT_TRUE(waitUntil([&] { return f.peer->bytesAvailable() == 5; }));
     EXPECT_EQ(f.peer->readAll(), "hello");
     const QStringList events = f.recorder.snapshot();
-    EXPECT_EQ(events.filter("read"), (QStringList {"read 1 abc", "read 2 ", "read 3 defg"}));
+    EXPECT_EQ(events.filter("read"), (QStringList{"read 1 abc", "read 2 ", "read 3 defg"}));
     EXPECT_TRUE(events.contains("wrote -1"));
     EXPECT_TRUE(socket.isConnected());
 
@@ -124,7 +124,7 @@ TEST(AsyncSocket, PeerCloseServesWhatArrivedThenReportsPendingBytes) {
         QStringList expectedReads;
         qint64 pendingBytes;
     };
-    const QList<Case> cases {
+    const QList<Case> cases{
         {"close at a boundary", "abcd", {2, 2, 12}, {"read 0 ab", "read 1 cd"}, 0},
         {"close inside a read", "abcde", {2, 12}, {"read 0 ab"}, 3},
     };
@@ -145,8 +145,8 @@ TEST(AsyncSocket, PeerCloseServesWhatArrivedThenReportsPendingBytes) {
         EXPECT_EQ(f.recorder.snapshot().filter("read"), c.expectedReads) << c.what;
         EXPECT_EQ(f.recorder.closeError.domain(), AsyncSocket::ErrorDomain) << c.what;
         EXPECT_EQ(f.recorder.closeError.code(), AsyncSocket::ClosedError) << c.what;
-        EXPECT_EQ(f.recorder.closeError.userInfo().value(AsyncSocket::PendingBytesKey).toLongLong(),
-                  c.pendingBytes) << c.what;
+        EXPECT_EQ(f.recorder.closeError.userInfo().value(AsyncSocket::PendingBytesKey).toLongLong(), c.pendingBytes)
+            << c.what;
     }
 }
 

@@ -37,21 +37,17 @@ TEST(AvahiDiscovery, BrowsesResolvesFollowsTxtChangesAndSeesRemoval) {
 
     NetServicePublisher publisher;
     QString registeredName;
-    QObject::connect(&publisher, &NetServicePublisher::didPublish,
-                     [&](const QString& name) { registeredName = name; });
-    const TxtDictionary firstTxt {{"DeviceName", "Kitchen camera"}, {"RemotelyUsedState", "NO"}};
-    ASSERT_TRUE(publisher.publish("Kitchen camera", kType, QString(), 5555,
-                                  TxtRecord::dataFromDictionary(firstTxt)));
+    QObject::connect(&publisher, &NetServicePublisher::didPublish, [&](const QString& name) { registeredName = name; });
+    const TxtDictionary firstTxt{{"DeviceName", "Kitchen camera"}, {"RemotelyUsedState", "NO"}};
+    ASSERT_TRUE(publisher.publish("Kitchen camera", kType, QString(), 5555, TxtRecord::dataFromDictionary(firstTxt)));
     ASSERT_TRUE(waitUntil([&] { return !registeredName.isEmpty(); }));
     EXPECT_EQ(registeredName, "Kitchen camera");
 
     NetServiceBrowser browser;
     NetServicePtr found;
     NetServicePtr removed;
-    QObject::connect(&browser, &NetServiceBrowser::serviceFound,
-                     [&](const NetServicePtr& s, bool) { found = s; });
-    QObject::connect(&browser, &NetServiceBrowser::serviceRemoved,
-                     [&](const NetServicePtr& s, bool) { removed = s; });
+    QObject::connect(&browser, &NetServiceBrowser::serviceFound, [&](const NetServicePtr& s, bool) { found = s; });
+    QObject::connect(&browser, &NetServiceBrowser::serviceRemoved, [&](const NetServicePtr& s, bool) { removed = s; });
     browser.searchForServices(kType, QString());
     ASSERT_TRUE(waitUntil([&] { return found != nullptr; })) << "browse found nothing";
     EXPECT_EQ(found->name(), "Kitchen camera");
@@ -71,7 +67,7 @@ TEST(AvahiDiscovery, BrowsesResolvesFollowsTxtChangesAndSeesRemoval) {
     QObject::connect(found.get(), &NetService::didUpdateTXTRecordData,
                      [&](const QByteArray& txt) { latest = TxtRecord::dictionaryFromData(txt); });
     found->startMonitoring();
-    const TxtDictionary secondTxt {{"DeviceName", "Kitchen camera"}, {"RemotelyUsedState", "YES"}};
+    const TxtDictionary secondTxt{{"DeviceName", "Kitchen camera"}, {"RemotelyUsedState", "YES"}};
     ASSERT_TRUE(waitUntil([&] { return latest == firstTxt; })) << "no initial TXT record";
     ASSERT_TRUE(publisher.setTXTRecordData(TxtRecord::dataFromDictionary(secondTxt)));
     ASSERT_TRUE(waitUntil([&] { return latest == secondTxt; })) << "TXT change not seen";

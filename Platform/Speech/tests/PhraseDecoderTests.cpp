@@ -9,13 +9,26 @@ using platform::SpeechResult;
 namespace {
 
 // The spoken phrases of the factory shortcut table.
-const QStringList FactoryPhrases = {
-    QStringLiteral("capture"), QStringLiteral("capture still preview"), QStringLiteral("time lapse"),
-    QStringLiteral("single frame mode"), QStringLiteral("continuous mode"), QStringLiteral("play"),
-    QStringLiteral("previous frame"), QStringLiteral("next frame"), QStringLiteral("go to beginning"),
-    QStringLiteral("go to end"), QStringLiteral("loop"), QStringLiteral("present movie"), QStringLiteral("undo"),
-    QStringLiteral("redo"), QStringLiteral("delete"), QStringLiteral("select all"), QStringLiteral("add marker"),
-    QStringLiteral("zoom to fit"), QStringLiteral("zoom in"), QStringLiteral("zoom out")};
+const QStringList FactoryPhrases = {QStringLiteral("capture"),
+                                    QStringLiteral("capture still preview"),
+                                    QStringLiteral("time lapse"),
+                                    QStringLiteral("single frame mode"),
+                                    QStringLiteral("continuous mode"),
+                                    QStringLiteral("play"),
+                                    QStringLiteral("previous frame"),
+                                    QStringLiteral("next frame"),
+                                    QStringLiteral("go to beginning"),
+                                    QStringLiteral("go to end"),
+                                    QStringLiteral("loop"),
+                                    QStringLiteral("present movie"),
+                                    QStringLiteral("undo"),
+                                    QStringLiteral("redo"),
+                                    QStringLiteral("delete"),
+                                    QStringLiteral("select all"),
+                                    QStringLiteral("add marker"),
+                                    QStringLiteral("zoom to fit"),
+                                    QStringLiteral("zoom in"),
+                                    QStringLiteral("zoom out")};
 
 struct Heard {
     int began = 0;
@@ -75,10 +88,18 @@ TEST_F(PhraseDecoderTest, RecognisesSpokenFactoryPhrases) {
     ASSERT_TRUE(decoder->setPhrases(FactoryPhrases, &skipped, &error));
     EXPECT_TRUE(skipped.isEmpty());
     const SpokenCase cases[] = {
-        {"en-us", "capture still preview"}, {"en-us", "single frame mode"}, {"en-us", "previous frame"},
-        {"en-us", "go to beginning"},       {"en-us", "go to end"},         {"en-us", "add marker"},
-        {"en-us", "zoom out"},              {"en", "single frame mode"},    {"en", "previous frame"},
-        {"en", "next frame"},               {"en", "go to beginning"},      {"en", "zoom out"},
+        {"en-us", "capture still preview"},
+        {"en-us", "single frame mode"},
+        {"en-us", "previous frame"},
+        {"en-us", "go to beginning"},
+        {"en-us", "go to end"},
+        {"en-us", "add marker"},
+        {"en-us", "zoom out"},
+        {"en", "single frame mode"},
+        {"en", "previous frame"},
+        {"en", "next frame"},
+        {"en", "go to beginning"},
+        {"en", "zoom out"},
         {"en", "redo"},
     };
     for (const SpokenCase& spoken : cases) {
@@ -105,9 +126,8 @@ TEST_F(PhraseDecoderTest, RejectsSpeechThatIsNoPhrase) {
         }
         // A grammar search forces the speech onto some phrase; the margin against a free phone
         // loop is what keeps a conversation from deleting frames.
-        EXPECT_FALSE(heard.results[0].accepted)
-            << "taken for \"" << heard.results[0].phrase.toStdString() << "\", confidence "
-            << heard.results[0].confidence;
+        EXPECT_FALSE(heard.results[0].accepted) << "taken for \"" << heard.results[0].phrase.toStdString()
+                                                << "\", confidence " << heard.results[0].confidence;
     }
 }
 

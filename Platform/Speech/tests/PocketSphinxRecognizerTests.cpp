@@ -17,7 +17,8 @@ public:
     bool start(Sink sink, platform::Error* error) override {
         if (refuse) {
             if (error) {
-                *error = platform::Error::withDescription(platform::SpeechErrorDomain, 10, QStringLiteral("There is no microphone"));
+                *error = platform::Error::withDescription(platform::SpeechErrorDomain, 10,
+                                                          QStringLiteral("There is no microphone"));
             }
             return false;
         }
@@ -72,8 +73,8 @@ TEST(PocketSphinxRecognizer, ReportsUtterancesOnTheMainThread) {
     Reports reports;
     auto recognizer = makeRecognizer(feed, reports);
     platform::Error error;
-    ASSERT_TRUE(recognizer->setPhrases({QStringLiteral("delete"), QStringLiteral("go to end"), QStringLiteral("zoomify")},
-                                       &error));
+    ASSERT_TRUE(recognizer->setPhrases(
+        {QStringLiteral("delete"), QStringLiteral("go to end"), QStringLiteral("zoomify")}, &error));
     EXPECT_EQ(recognizer->skippedPhrases(), QStringList({QStringLiteral("zoomify")}));
     ASSERT_TRUE(recognizer->startListening(&error));
     EXPECT_TRUE(recognizer->isListening());

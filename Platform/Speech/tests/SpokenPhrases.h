@@ -70,9 +70,10 @@ inline std::vector<int16_t> speak(const QString& text, const QString& voice = QS
                                            QStringLiteral("-w"), raw, text})) {
         return {};
     }
-    if (!run(QStringLiteral("sox"), {QStringLiteral("-D"), raw, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
-                                     QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), out,
-                                     QStringLiteral("pad"), QStringLiteral("0.5"), QStringLiteral("0.5")})) {
+    if (!run(QStringLiteral("sox"),
+             {QStringLiteral("-D"), raw, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
+              QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), out, QStringLiteral("pad"),
+              QStringLiteral("0.5"), QStringLiteral("0.5")})) {
         return {};
     }
     return readWav(out);

@@ -10,7 +10,8 @@ void FakeSystemRoot::write(const QString& relative, const QByteArray& content) c
     const QString path = root() + "/" + relative;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly)) file.write(content);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
 }
 
 void FakeSystemRoot::link(const QString& relative, const QString& target) const {
@@ -27,8 +28,10 @@ QByteArray FakeSystemRoot::edidWithName(const QByteArray& name) {
     edid.replace(0, 8, QByteArray(header, 8));
     // Second descriptor (offset 72): monitor name, padded with a line feed and blanks.
     QByteArray text = name.left(13);
-    if (text.size() < 13) text += '\n';
-    while (text.size() < 13) text += ' ';
+    if (text.size() < 13)
+        text += '\n';
+    while (text.size() < 13)
+        text += ' ';
     QByteArray descriptor(5, '\0');
     descriptor[3] = '\xfc';
     edid.replace(72, 18, descriptor + text);
@@ -44,9 +47,11 @@ void FakeSystemRoot::populate() const {
     write("proc/uptime", "93784.52 100000.00\n");
     QByteArray cpuinfo;
     for (int i = 0; i < 8; ++i) {
-        cpuinfo += "processor\t: " + QByteArray::number(i) + "\nvendor_id\t: GenuineIntel\n"
-                   "model name\t: Intel(R) Core(TM) i7-4770 CPU @ 3.40GHz\ncpu MHz\t\t: 800.000\n"
-                   "cache size\t: 8192 KB\nphysical id\t: 0\ncore id\t\t: " + QByteArray::number(i % 4) + "\n\n";
+        cpuinfo += "processor\t: " + QByteArray::number(i)
+                   + "\nvendor_id\t: GenuineIntel\n"
+                     "model name\t: Intel(R) Core(TM) i7-4770 CPU @ 3.40GHz\ncpu MHz\t\t: 800.000\n"
+                     "cache size\t: 8192 KB\nphysical id\t: 0\ncore id\t\t: "
+                   + QByteArray::number(i % 4) + "\n\n";
     }
     write("proc/cpuinfo", cpuinfo);
     write("sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "3900000\n");
@@ -103,7 +108,8 @@ void FakeSystemRoot::populate() const {
     write("sys/block/loop0/size", "0\n");
 
     write("usr/share/misc/pci.ids",
-          "# test database\n8086  Intel Corporation\n\t0412  Xeon E3-1200 v3/4th Gen Core Processor Integrated Graphics Controller\n"
+          "# test database\n8086  Intel Corporation\n\t0412  Xeon E3-1200 v3/4th Gen Core Processor Integrated "
+          "Graphics Controller\n"
           "\t8c02  8 Series/C220 Series Chipset Family 6-port SATA Controller 1 [AHCI mode]\n"
           "10de  NVIDIA Corporation\n\t1c82  GP107 [GeForce GTX 1050 Ti]\n\t\t1043 8534  subsystem line\n"
           "C 01  Mass storage controller\n\t06  SATA controller\n\t\t01  AHCI 1.0\n"

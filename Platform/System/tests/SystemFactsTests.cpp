@@ -115,7 +115,8 @@ TEST_F(SystemFactsTest, ProfileReportsCarryTheKeysTheFeedParametersRead) {
     const QVariantList reports = profile.reports(SystemProfile::standardDataTypes());
     ASSERT_EQ(reports.size(), 7);
     QStringList types;
-    for (const QVariant& r : reports) types << r.toMap().value("_dataType").toString();
+    for (const QVariant& r : reports)
+        types << r.toMap().value("_dataType").toString();
     EXPECT_EQ(types, SystemProfile::standardDataTypes());
 
     const QVariantMap hardware = itemOf(reports[0].toMap());
@@ -166,8 +167,8 @@ TEST(SizeTextTest, PowersOf1024) {
     struct Case {
         qint64 bytes;
         const char* text;
-    } cases[] = {{0, "0 bytes"},          {1023, "1023 bytes"},     {1024, "1 KB"},
-                 {1536, "1.50 KB"},       {4294967296LL, "4 GB"}, {500107862016LL, "465.76 GB"}};
+    } cases[] = {{0, "0 bytes"},    {1023, "1023 bytes"},   {1024, "1 KB"},
+                 {1536, "1.50 KB"}, {4294967296LL, "4 GB"}, {500107862016LL, "465.76 GB"}};
     for (const Case& c : cases) {
         EXPECT_EQ(SystemProfile::sizeText(c.bytes), c.text) << c.bytes;
     }

@@ -27,11 +27,13 @@ public:
     Q_INVOKABLE QVariantList profileData() const {
         ++made;
         QVariantList list;
-        for (const char* key : {"appName", "appVersion", "lang", "versionString", "locale", "cpuType", "ramMB", "osVersion"}) {
-            list.append(QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)},
-                                    {QStringLiteral("displayKey"), QStringLiteral("Shown %1").arg(QString::fromLatin1(key))},
-                                    {QStringLiteral("value"), QStringLiteral("v")},
-                                    {QStringLiteral("displayValue"), QStringLiteral("value of %1").arg(QString::fromLatin1(key))}});
+        for (const char* key :
+             {"appName", "appVersion", "lang", "versionString", "locale", "cpuType", "ramMB", "osVersion"}) {
+            list.append(QVariantMap{
+                {QStringLiteral("key"), QString::fromLatin1(key)},
+                {QStringLiteral("displayKey"), QStringLiteral("Shown %1").arg(QString::fromLatin1(key))},
+                {QStringLiteral("value"), QStringLiteral("v")},
+                {QStringLiteral("displayValue"), QStringLiteral("value of %1").arg(QString::fromLatin1(key))}});
         }
         return list;
     }
@@ -46,7 +48,8 @@ protected:
     void SetUp() override {
         platform::UserDefaults::resetStandardUserDefaultsForTesting();
         DXPreferencesHost::resetForTesting();
-        DXPreferencesHost::registerFactory(QStringLiteral("UDUpdater"), [](QObject* parent) { return new FakeUpdater(parent); });
+        DXPreferencesHost::registerFactory(QStringLiteral("UDUpdater"),
+                                           [](QObject* parent) { return new FakeUpdater(parent); });
         FakeUpdater::checks = 0;
     }
     void TearDown() override { DXPreferencesHost::resetForTesting(); }
@@ -123,8 +126,8 @@ TEST_F(DXPrefsSoftwareUpdateTest, ThePopoverListsOnlyHardwareAndSystemEntriesAnd
     EXPECT_EQ(keys, (QStringList{QStringLiteral("cpuType"), QStringLiteral("ramMB"), QStringLiteral("osVersion")}));
     ASSERT_EQ(popover->list()->rowCount(), 3);
     EXPECT_EQ(popover->list()->item(2, 1)->text(), QStringLiteral("value of osVersion"));
-    EXPECT_TRUE(popover->grab().save(platform::testing::artifactsDir(QStringLiteral("preferences")) +
-                                     QStringLiteral("/software-update-popover.png")));
+    EXPECT_TRUE(popover->grab().save(platform::testing::artifactsDir(QStringLiteral("preferences"))
+                                     + QStringLiteral("/software-update-popover.png")));
 
     // Pressed again while open: nothing new.
     pane.detailsButton()->click();

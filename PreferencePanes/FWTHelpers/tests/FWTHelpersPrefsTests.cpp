@@ -53,7 +53,8 @@ TEST_F(FWTHelpersPrefsTest, ChoosingAnApplicationStoresItsPathAndShowsItsNameAnd
     ASSERT_FALSE(pane.graphicsApplicationIcon().isNull());
     const QSize size = pane.graphicsApplicationIcon().availableSizes().value(0);
     EXPECT_EQ(size, QSize(128, 128));
-    EXPECT_EQ(pane.paneView()->findChild<QLabel*>(QStringLiteral("graphicsApplicationName"))->text(), QStringLiteral("Frame Painter"));
+    EXPECT_EQ(pane.paneView()->findChild<QLabel*>(QStringLiteral("graphicsApplicationName"))->text(),
+              QStringLiteral("Frame Painter"));
 
     // A new pane reads the stored choice.
     FWTHelpersPrefs again;

@@ -66,9 +66,10 @@ TEST_F(FWTPresetsPrefsTest, CopyingAFactoryPresetGivesAnEditableEnabledCopyInThe
     EXPECT_TRUE(copy->isInEditMode());
     EXPECT_TRUE(pane.editSheet()->isVisible());
     EXPECT_FALSE(pane.infoSheet()->isVisible());
-    EXPECT_EQ(pane.editSheet()->findChild<QLineEdit*>(QStringLiteral("presetName"))->text(), name + QStringLiteral(" Copy"));
-    EXPECT_TRUE(pane.editSheet()->grab().save(platform::testing::artifactsDir(QStringLiteral("preferences")) +
-                                              QStringLiteral("/presets-edit-sheet.png")));
+    EXPECT_EQ(pane.editSheet()->findChild<QLineEdit*>(QStringLiteral("presetName"))->text(),
+              name + QStringLiteral(" Copy"));
+    EXPECT_TRUE(pane.editSheet()->grab().save(platform::testing::artifactsDir(QStringLiteral("preferences"))
+                                              + QStringLiteral("/presets-edit-sheet.png")));
 
     pane.closeEditSheet();
     EXPECT_FALSE(pane.editSheet()->isVisible());
@@ -92,7 +93,8 @@ TEST_F(FWTPresetsPrefsTest, ANewPresetHasOnlyNameIdentifierAndTheTwoFlags) {
         }
     }
     values.sort();
-    EXPECT_EQ(values, (QStringList{FWTDocumentSettingEditable, FWTDocumentSettingEnabled, FWTDocumentSettingID, FWTDocumentSettingName}));
+    EXPECT_EQ(values, (QStringList{FWTDocumentSettingEditable, FWTDocumentSettingEnabled, FWTDocumentSettingID,
+                                   FWTDocumentSettingName}));
     EXPECT_EQ(preset->objectForKey(FWTDocumentSettingName).toString(), QStringLiteral("New Preset"));
     EXPECT_TRUE(pane.editSheet()->isVisible());
 }
@@ -165,7 +167,8 @@ TEST_F(FWTPresetsPrefsTest, ACheckBoxClickStoresTheFactoryFlagAtOnce) {
     const QModelIndex enabled = pane.moviePresetsTableView()->model()->index(0, 0);
     const QString name = store->objectInMoviePresetsAtIndex(0)->objectForKey(FWTDocumentSettingName).toString();
     ASSERT_TRUE(pane.moviePresetsTableView()->model()->setData(enabled, Qt::Unchecked, Qt::CheckStateRole));
-    const QVariantMap flags = platform::UserDefaults::standardUserDefaults().dictionaryForKey(FWTMovieFactoryPresetsEnabledKey);
+    const QVariantMap flags =
+        platform::UserDefaults::standardUserDefaults().dictionaryForKey(FWTMovieFactoryPresetsEnabledKey);
     ASSERT_TRUE(flags.contains(name));
     EXPECT_FALSE(flags.value(name).toBool());
 }
@@ -184,7 +187,8 @@ TEST_F(FWTPresetsPrefsTest, TheFolderPanelStartsInTheExpandedFolderAndACancelCha
     EXPECT_EQ(start, QDir::homePath() + QStringLiteral("/Movies"));
     EXPECT_EQ(preset->objectForKey(FWTDocumentSettingPath).toString(), QStringLiteral("~/Movies"));
 
-    FWTPresetsPrefs::setFolderChooserForTesting([](QWidget*, const QString&, const QString&) { return QStringLiteral("/srv/films"); });
+    FWTPresetsPrefs::setFolderChooserForTesting(
+        [](QWidget*, const QString&, const QString&) { return QStringLiteral("/srv/films"); });
     pane.editPresetPath();
     EXPECT_EQ(preset->objectForKey(FWTDocumentSettingPath).toString(), QStringLiteral("/srv/films"));
     EXPECT_EQ(pane.pathPopup()->currentIndex(), 0);

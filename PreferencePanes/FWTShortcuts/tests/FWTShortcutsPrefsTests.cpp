@@ -25,13 +25,14 @@ protected:
         ShortcutPresets::registerDefaultShortcuts();
         platform::UserDefaults::standardUserDefaults().registerDefaults({{FWTSpeechRecognitionKey, false}});
         DXPreferencesHost::resetForTesting();
-        DXPreferencesHost::registerClassMethod(QStringLiteral("ShortcutPresets"), QStringLiteral("installMenuKeyEquivalents"),
+        DXPreferencesHost::registerClassMethod(QStringLiteral("ShortcutPresets"),
+                                               QStringLiteral("installMenuKeyEquivalents"),
                                                [this](const QVariantList&) {
                                                    ++installs;
                                                    return QVariant();
                                                });
-        DXPreferencesHost::registerClassMethod(QStringLiteral("FWTSpeechRecognition"), QStringLiteral("setupSpeechRecognition"),
-                                               [this](const QVariantList&) {
+        DXPreferencesHost::registerClassMethod(QStringLiteral("FWTSpeechRecognition"),
+                                               QStringLiteral("setupSpeechRecognition"), [this](const QVariantList&) {
                                                    ++speechSetups;
                                                    return QVariant();
                                                });
@@ -45,7 +46,10 @@ protected:
 
     QVariantMap selectedRecord(FWTShortcutsPrefs& pane) { return pane.model()->record(pane.selectedRecord()); }
     QVariantList storedTable() {
-        return platform::UserDefaults::standardUserDefaults().persistentDomain().value(QStringLiteral("User Shortcuts")).toList();
+        return platform::UserDefaults::standardUserDefaults()
+            .persistentDomain()
+            .value(QStringLiteral("User Shortcuts"))
+            .toList();
     }
 
     int installs = 0;
@@ -61,7 +65,8 @@ TEST_F(FWTShortcutsPrefsTest, OpensExpandedWithTheFirstShortcutSelected) {
     EXPECT_TRUE(pane.outlineView()->isExpanded(model->index(model->rowCount() - 1, 0)));
     EXPECT_EQ(selectedRecord(pane).value(QStringLiteral("Name")).toString(), QStringLiteral("Capture Frame"));
     // The cell editor of the hot-key column is the application's, holding the pane's controller.
-    auto* cell = qobject_cast<DXHotkeyCell*>(pane.outlineView()->itemDelegateForColumn(FWTShortcutsModel::HotkeyColumn));
+    auto* cell =
+        qobject_cast<DXHotkeyCell*>(pane.outlineView()->itemDelegateForColumn(FWTShortcutsModel::HotkeyColumn));
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->hotKeyController(), pane.hotKeyController());
     EXPECT_EQ(installs, 0);
@@ -87,7 +92,8 @@ TEST_F(FWTShortcutsPrefsTest, CategoryRowsAreNotSelectableAndShowNoCheckBox) {
     EXPECT_FALSE(model->data(record, Qt::FontRole).value<QFont>().bold());
 
     // Selecting a category through the view leaves it unselected.
-    pane.outlineView()->selectionModel()->select(model->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    pane.outlineView()->selectionModel()->select(model->index(1, 0),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     EXPECT_FALSE(pane.outlineView()->selectionModel()->isRowSelected(1, QModelIndex()));
 }
 
@@ -101,8 +107,7 @@ TEST_F(FWTShortcutsPrefsTest, AnEditInstallsTheTableAndRebuildsSpeechOnce) {
     EXPECT_EQ(speechSetups, 1);
     const QVariantList stored = storedTable();
     ASSERT_FALSE(stored.isEmpty());
-    const QVariantMap first =
-        stored[0].toMap()[QStringLiteral("Items")].toList()[0].toMap();
+    const QVariantMap first = stored[0].toMap()[QStringLiteral("Items")].toList()[0].toMap();
     EXPECT_EQ(first.value(QStringLiteral("Hotkey")).toMap(), hotkey);
     // The same value again changes nothing.
     ASSERT_TRUE(platform::setValueForKeyPath(pane.hotKeyController(), QStringLiteral("selection.Hotkey"), hotkey));
@@ -130,25 +135,29 @@ TEST_F(FWTShortcutsPrefsTest, ResetRestoresTheFactoryTableAndSpeechAndReinstalls
     ASSERT_NE(pane.paneView(), nullptr);
     const QVariantList factory = ShortcutPresets::factoryShortcuts();
     FWTShortcutsModel* model = pane.model();
-    ASSERT_TRUE(model->setData(model->index(0, FWTShortcutsModel::SpeechColumn, model->index(0, 0)), QStringLiteral("snap"), Qt::EditRole));
+    ASSERT_TRUE(model->setData(model->index(0, FWTShortcutsModel::SpeechColumn, model->index(0, 0)),
+                               QStringLiteral("snap"), Qt::EditRole));
     platform::UserDefaults::standardUserDefaults().setBool(true, FWTSpeechRecognitionKey);
     installs = speechSetups = 0;
 
     pane.paneView()->findChild<QPushButton*>(QStringLiteral("resetButton"))->click();
-    EXPECT_FALSE(platform::UserDefaults::standardUserDefaults().persistentDomain().contains(QStringLiteral("User Shortcuts")));
+    EXPECT_FALSE(
+        platform::UserDefaults::standardUserDefaults().persistentDomain().contains(QStringLiteral("User Shortcuts")));
     EXPECT_FALSE(platform::UserDefaults::standardUserDefaults().boolForKey(FWTSpeechRecognitionKey));
     EXPECT_EQ(platform::UserDefaults::standardUserDefaults().arrayForKey(QStringLiteral("User Shortcuts")), factory);
     EXPECT_EQ(installs, 1);
     EXPECT_EQ(speechSetups, 2); // once for each default
-    EXPECT_EQ(model->data(model->index(0, FWTShortcutsModel::SpeechColumn, model->index(0, 0)), Qt::DisplayRole).toString(),
-              QStringLiteral("capture"));
+    EXPECT_EQ(
+        model->data(model->index(0, FWTShortcutsModel::SpeechColumn, model->index(0, 0)), Qt::DisplayRole).toString(),
+        QStringLiteral("capture"));
 }
 
 TEST_F(FWTShortcutsPrefsTest, AnOutlineOfFewerThanThreeRowsKeepsItsSelection) {
-    const QVariantList small{QVariantMap{{QStringLiteral("Type"), QStringLiteral("Category")},
-                                         {QStringLiteral("Name"), QStringLiteral("Only")},
-                                         {QStringLiteral("Items"), QVariantList{QVariantMap{{QStringLiteral("Type"), QStringLiteral("Item")},
-                                                                                            {QStringLiteral("Name"), QStringLiteral("One")}}}}}};
+    const QVariantList small{QVariantMap{
+        {QStringLiteral("Type"), QStringLiteral("Category")},
+        {QStringLiteral("Name"), QStringLiteral("Only")},
+        {QStringLiteral("Items"), QVariantList{QVariantMap{{QStringLiteral("Type"), QStringLiteral("Item")},
+                                                           {QStringLiteral("Name"), QStringLiteral("One")}}}}}};
     platform::UserDefaults::standardUserDefaults().setObject(small, QStringLiteral("User Shortcuts"));
     FWTShortcutsPrefs pane;
     ASSERT_NE(pane.paneView(), nullptr);

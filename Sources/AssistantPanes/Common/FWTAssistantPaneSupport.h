@@ -28,9 +28,11 @@ namespace fwtpanes {
 // Empty when there is no readable card.
 inline QVariantMap myCardData(const QString& contactsFolder = DXContactStore::userStore().folder()) {
     QFile file(contactsFolder + QStringLiteral("/Me.vcf"));
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
     const std::optional<DXContact> card = DXContact::fromVCard(file.read(1 << 20));
-    if (!card) return {};
+    if (!card)
+        return {};
     QVariantMap data{{QStringLiteral("firstName"), card->firstName},
                      {QStringLiteral("lastName"), card->lastName},
                      {QStringLiteral("organization"), card->organization}};
@@ -44,9 +46,9 @@ inline QVariantMap myCardData(const QString& contactsFolder = DXContactStore::us
 
 // A card is usable with a first name, a last name and at least one mail address.
 inline bool cardDataIsUsable(const QVariantMap& data) {
-    return !data.value(QStringLiteral("firstName")).toString().trimmed().isEmpty() &&
-           !data.value(QStringLiteral("lastName")).toString().trimmed().isEmpty() &&
-           !data.value(QStringLiteral("mailAddresses")).toStringList().isEmpty();
+    return !data.value(QStringLiteral("firstName")).toString().trimmed().isEmpty()
+           && !data.value(QStringLiteral("lastName")).toString().trimmed().isEmpty()
+           && !data.value(QStringLiteral("mailAddresses")).toStringList().isEmpty();
 }
 
 // Question views stacked top to bottom in a scroll area, in the order they are added.
@@ -109,47 +111,55 @@ public:
     void bind(QLineEdit* field, const QString& key) {
         QObject::connect(field, &QLineEdit::textEdited, field, [this, key](const QString& text) { write(key, text); });
         m_refreshers.push_back([this, field = QPointer<QLineEdit>(field), key] {
-            if (field && m_session && field->text() != m_session->stringForKey(key)) field->setText(m_session->stringForKey(key));
+            if (field && m_session && field->text() != m_session->stringForKey(key))
+                field->setText(m_session->stringForKey(key));
         });
     }
     void bind(QPlainTextEdit* view, const QString& key) {
         QObject::connect(view, &QPlainTextEdit::textChanged, view, [this, view, key] {
-            if (!m_refreshing) write(key, view->toPlainText());
+            if (!m_refreshing)
+                write(key, view->toPlainText());
         });
         m_refreshers.push_back([this, view = QPointer<QPlainTextEdit>(view), key] {
-            if (view && m_session && view->toPlainText() != m_session->stringForKey(key)) view->setPlainText(m_session->stringForKey(key));
+            if (view && m_session && view->toPlainText() != m_session->stringForKey(key))
+                view->setPlainText(m_session->stringForKey(key));
         });
     }
     void bind(QAbstractButton* box, const QString& key) {
         QObject::connect(box, &QAbstractButton::clicked, box, [this, key](bool on) {
-            if (m_session) m_session->setBool(key, on);
+            if (m_session)
+                m_session->setBool(key, on);
         });
         m_refreshers.push_back([this, box = QPointer<QAbstractButton>(box), key] {
-            if (box && m_session) box->setChecked(m_session->boolForKey(key));
+            if (box && m_session)
+                box->setChecked(m_session->boolForKey(key));
         });
     }
     // A group of exclusive choices; each button's "value" property is what the key gets.
     void bind(QButtonGroup* group, const QString& key) {
-        QObject::connect(group, &QButtonGroup::buttonClicked, group, [this, key](QAbstractButton* button) {
-            write(key, button->property("value").toString());
-        });
+        QObject::connect(group, &QButtonGroup::buttonClicked, group,
+                         [this, key](QAbstractButton* button) { write(key, button->property("value").toString()); });
         m_refreshers.push_back([this, group = QPointer<QButtonGroup>(group), key] {
-            if (!group || !m_session) return;
+            if (!group || !m_session)
+                return;
             const QString value = m_session->stringForKey(key);
             group->setExclusive(false);
-            for (QAbstractButton* button : group->buttons()) button->setChecked(button->property("value").toString() == value && !value.isEmpty());
+            for (QAbstractButton* button : group->buttons())
+                button->setChecked(button->property("value").toString() == value && !value.isEmpty());
             group->setExclusive(true);
         });
     }
     void refresh() {
         m_refreshing = true;
-        for (const auto& refresher : m_refreshers) refresher();
+        for (const auto& refresher : m_refreshers)
+            refresher();
         m_refreshing = false;
     }
 
 private:
     void write(const QString& key, const QString& value) {
-        if (m_session) m_session->setString(key, value);
+        if (m_session)
+            m_session->setString(key, value);
     }
     std::shared_ptr<DXAssistantSession> m_session;
     std::vector<std::function<void()>> m_refreshers;

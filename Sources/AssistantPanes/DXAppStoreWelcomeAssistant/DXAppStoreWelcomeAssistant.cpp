@@ -32,7 +32,8 @@ QVariantMap DXAppStoreWelcomeAssistantSession::generateFormDataDictionary() {
             {DXFeedbackAssistantFormParameterCompany, stringForKey(kOrganizationKey)},
             {DXFeedbackAssistantFormParameterEmail, stringForKey(kMailAddressKey)},
             {DXFeedbackAssistantFormParameterNewsletter, QStringLiteral("1")},
-            {DXFeedbackAssistantFormParameterApplication, InfoPlist::bundleName() + QLatin1Char(' ') + InfoPlist::versionString()}};
+            {DXFeedbackAssistantFormParameterApplication,
+             InfoPlist::bundleName() + QLatin1Char(' ') + InfoPlist::versionString()}};
 }
 
 bool DXAppStoreWelcomeAssistantSession::validateFirstNameWithError(platform::Error* error) const {
@@ -45,8 +46,10 @@ bool DXAppStoreWelcomeAssistantSession::validateMailAddressWithError(platform::E
     return validateEMailAddress(stringForKey(kMailAddressKey), true, error);
 }
 bool DXAppStoreWelcomeAssistantSession::validateFormDataDictionary(const QVariantMap& fields, platform::Error* error) {
-    if (!fields.isEmpty()) return true;
-    if (error) *error = platform::Error(DXFeedbackFormBadDataErrorDomain, 1004);
+    if (!fields.isEmpty())
+        return true;
+    if (error)
+        *error = platform::Error(DXFeedbackFormBadDataErrorDomain, 1004);
     return false;
 }
 
@@ -54,7 +57,9 @@ namespace {
 QString welcomeText(const platform::Bundle* bundle, const QString& key, const QString& english) {
     return bundle ? bundle->localizedString(key, english, QStringLiteral("DXAppStoreWelcomeAssistant")) : english;
 }
-QString fill(QString format, const QString& value) { return format.replace(QStringLiteral("%1$@"), value).replace(QStringLiteral("%@"), value); }
+QString fill(QString format, const QString& value) {
+    return format.replace(QStringLiteral("%1$@"), value).replace(QStringLiteral("%@"), value);
+}
 } // namespace
 
 // --- the welcome pane ----------------------------------------------------------------------
@@ -63,8 +68,9 @@ QString DXAppStoreWelcomeStep0AssistantPane::paneName() const {
     return welcomeText(bundle(), QStringLiteral("DXAppStoreWelcomeStep0PaneName"), QStringLiteral("Welcome"));
 }
 QString DXAppStoreWelcomeStep0AssistantPane::paneTitle() const {
-    return fill(welcomeText(bundle(), QStringLiteral("DXAppStoreWelcomeStep0PaneTitle"), QStringLiteral("Welcome to %1$@")),
-                InfoPlist::appStoreProductName());
+    return fill(
+        welcomeText(bundle(), QStringLiteral("DXAppStoreWelcomeStep0PaneTitle"), QStringLiteral("Welcome to %1$@")),
+        InfoPlist::appStoreProductName());
 }
 
 std::unique_ptr<QWidget> DXAppStoreWelcomeStep0AssistantPane::makePaneView() {
@@ -104,8 +110,10 @@ void DXAppStoreWelcomeStep0AssistantPane::updatePaneView() {
     const QString edition = InfoPlist::appStoreLastBundleComponent();
     QString logo = main->pathForResource(QStringLiteral("welcome-pane-appstore"), QStringLiteral("png"));
     if (!edition.isEmpty() && edition != QLatin1String("Mac")) {
-        const QString own = main->pathForResource(QStringLiteral("welcome-pane-appstore_%1").arg(edition), QStringLiteral("png"));
-        if (!own.isEmpty()) logo = own;
+        const QString own =
+            main->pathForResource(QStringLiteral("welcome-pane-appstore_%1").arg(edition), QStringLiteral("png"));
+        if (!own.isEmpty())
+            logo = own;
     }
     const QPixmap picture = logo.isEmpty() ? QApplication::windowIcon().pixmap(96, 96) : QPixmap(logo);
     m_logo->setPixmap(picture);
@@ -113,11 +121,13 @@ void DXAppStoreWelcomeStep0AssistantPane::updatePaneView() {
     m_thanks->setText(fill(welcomeText(bundle(), QStringLiteral("DXAppStoreWelcomeThanksMessage"),
                                        QStringLiteral("Thank you for choosing %1$@!")),
                            InfoPlist::appStoreFullProductName()));
-    m_text->setText(fill(welcomeText(bundle(), QStringLiteral("DXAppStoreWelcomeGeneralMessage"),
-                                     QStringLiteral("We are glad you picked up a Draxo Software product and will do our best to make you a "
-                                                    "happy customer!\n\n\nThis brief assistant helps you getting started quickly and "
-                                                    "introduces you to services for staying up to date regarding %1$@ and keeping in touch.")),
-                         InfoPlist::localizedBundleName()));
+    m_text->setText(
+        fill(welcomeText(bundle(), QStringLiteral("DXAppStoreWelcomeGeneralMessage"),
+                         QStringLiteral(
+                             "We are glad you picked up a Draxo Software product and will do our best to make you a "
+                             "happy customer!\n\n\nThis brief assistant helps you getting started quickly and "
+                             "introduces you to services for staying up to date regarding %1$@ and keeping in touch.")),
+             InfoPlist::localizedBundleName()));
 }
 
 // --- the get-in-touch pane -----------------------------------------------------------------
@@ -152,10 +162,13 @@ std::unique_ptr<QWidget> DXAppStoreWelcomeStep1AssistantPane::makePaneView() {
         {"contactSupportButton", "DXAppStoreWelcomeContactSupportButtonTitle", "Contact Support", DXFeedbackURLKey},
         {"readFAQButton", "DXAppStoreWelcomeReadFAQButtonTitle", "Read FAQs", DXFaqURLKey},
         {"draxoForumButton", "DXAppStoreWelcomeDraxoForumButtonTitle", "Draxo Forum", DXDraxoForumURLKey},
-        {"subscribeToNewsletterButton", "DXAppStoreAssistantWelcomeSubscribeToNewsletterButtonTitle", "Subscribe to newsletter…", QString()},
-        {"readAlmanacButton", "DXAppStoreWelcomeAssistantReadAlmanacButtonTitle", "Read Draxo Almanac", DXAlmanacWebURLKey},
+        {"subscribeToNewsletterButton", "DXAppStoreAssistantWelcomeSubscribeToNewsletterButtonTitle",
+         "Subscribe to newsletter…", QString()},
+        {"readAlmanacButton", "DXAppStoreWelcomeAssistantReadAlmanacButtonTitle", "Read Draxo Almanac",
+         DXAlmanacWebURLKey},
         {"productWebsiteButton", "DXAppStoreWelcomeVisitWebsiteButtonTitle", "Visit %1$@ Website", DXProductURLKey},
-        {"meetTheTeamButton", "DXAppStoreWelcomeAssistantMeetTheTeamButtonTitle", "Meet the Draxo Software Team", DXDraxoBackstageURLKey},
+        {"meetTheTeamButton", "DXAppStoreWelcomeAssistantMeetTheTeamButtonTitle", "Meet the Draxo Software Team",
+         DXDraxoBackstageURLKey},
     };
     int row = 0;
     for (const Link& link : links) {
@@ -173,7 +186,8 @@ std::unique_ptr<QWidget> DXAppStoreWelcomeStep1AssistantPane::makePaneView() {
         } else {
             const QString key = link.onlineKey;
             // Only web pages and mail are ever opened (the online defaults check the scheme).
-            connect(button, &QPushButton::clicked, this, [key] { DXOnlineDefaults::sharedOnlineDefaults().openURLForKey(key); });
+            connect(button, &QPushButton::clicked, this,
+                    [key] { DXOnlineDefaults::sharedOnlineDefaults().openURLForKey(key); });
         }
     }
     layout->addLayout(grid);
@@ -206,10 +220,11 @@ void DXAppStoreWelcomeStep1AssistantPane::willShowAssistantPane(DXAssistantContr
         const int cap = button == m_newsletterButton ? 194 : 228;
         button->setFixedWidth(qMin(metrics.horizontalAdvance(button->text()) + 44, cap));
     }
-    m_useFeedback->setText(fill(text(QStringLiteral("DXAppStoreWelcomeUseFeedbackAssistantText"),
-                                     QStringLiteral("Also make use of %1$@ > Provide Feedback for praise, feature requests or issues "
-                                                    "reports directly inside the application.")),
-                                InfoPlist::localizedBundleName()));
+    m_useFeedback->setText(
+        fill(text(QStringLiteral("DXAppStoreWelcomeUseFeedbackAssistantText"),
+                  QStringLiteral("Also make use of %1$@ > Provide Feedback for praise, feature requests or issues "
+                                 "reports directly inside the application.")),
+             InfoPlist::localizedBundleName()));
     m_result->hide();
     m_progress->hide();
     m_newsletterButton->setEnabled(true);
@@ -222,25 +237,30 @@ void DXAppStoreWelcomeStep1AssistantPane::loadAddressBookData() {
 }
 
 void DXAppStoreWelcomeStep1AssistantPane::setFetchFromAddressBook(bool fetch) {
-    if (fetch == m_fetchFromAddressBook) return;
+    if (fetch == m_fetchFromAddressBook)
+        return;
     m_fetchFromAddressBook = fetch;
-    if (m_addresses) m_addresses->setVisible(false);
+    if (m_addresses)
+        m_addresses->setVisible(false);
     if (fetch) {
         loadAddressBookData();
-        if (m_addresses) m_addresses->setVisible(m_addressBookData.value(QStringLiteral("multipleMailAddresses")).toBool());
+        if (m_addresses)
+            m_addresses->setVisible(m_addressBookData.value(QStringLiteral("multipleMailAddresses")).toBool());
         setupSessionData();
         dismissErrorPopover();
     }
 }
 
 void DXAppStoreWelcomeStep1AssistantPane::setupSessionData() {
-    if (!m_newsletterSession) return;
+    if (!m_newsletterSession)
+        return;
     DXAssistantSession& s = *m_newsletterSession;
     // The card fills what is still empty; nothing typed is replaced.
     const std::pair<QString, const char*> prefill[] = {
         {kFirstNameKey, "firstName"}, {kLastNameKey, "lastName"}, {kOrganizationKey, "organization"}};
     for (const auto& [key, cardKey] : prefill) {
-        if (s.stringForKey(key).isEmpty()) s.setString(key, m_addressBookData.value(QString::fromLatin1(cardKey)).toString());
+        if (s.stringForKey(key).isEmpty())
+            s.setString(key, m_addressBookData.value(QString::fromLatin1(cardKey)).toString());
     }
     const QStringList addresses = m_addressBookData.value(QStringLiteral("mailAddresses")).toStringList();
     if (s.stringForKey(kMailAddressKey).isEmpty() && !addresses.isEmpty()) {
@@ -257,7 +277,8 @@ void DXAppStoreWelcomeStep1AssistantPane::subscribeToNewsletter() {
         DXAssistantController* controller = assistantController();
         m_newsletterSession = controller ? controller->createAssistantSessionFromClassName(sessionClassName())
                                          : DXAssistantSession::createSession(sessionClassName());
-        if (!m_newsletterSession) return;
+        if (!m_newsletterSession)
+            return;
         m_binder.setSession(m_newsletterSession);
     }
     if (!m_sheet) {
@@ -267,8 +288,10 @@ void DXAppStoreWelcomeStep1AssistantPane::subscribeToNewsletter() {
         auto* layout = new QVBoxLayout(m_sheet);
         auto* reasons = new QTextBrowser;
         reasons->setObjectName(QStringLiteral("newsletterReasonsTextView"));
-        QFile file(bundle() ? bundle()->pathForResource(QStringLiteral("NewsletterReasons"), QStringLiteral("html")) : QString());
-        if (file.open(QIODevice::ReadOnly)) reasons->setHtml(QString::fromUtf8(file.readAll()));
+        QFile file(bundle() ? bundle()->pathForResource(QStringLiteral("NewsletterReasons"), QStringLiteral("html"))
+                            : QString());
+        if (file.open(QIODevice::ReadOnly))
+            reasons->setHtml(QString::fromUtf8(file.readAll()));
         reasons->setMaximumHeight(110);
         layout->addWidget(reasons);
         auto* form = new QFormLayout;
@@ -278,10 +301,14 @@ void DXAppStoreWelcomeStep1AssistantPane::subscribeToNewsletter() {
             m_binder.bind(edit, key);
             form->addRow(label, edit);
         };
-        field(m_firstName, "firstNameTextField", text(QStringLiteral("FirstName"), QStringLiteral("First name:")), kFirstNameKey);
-        field(m_lastName, "lastNameTextField", text(QStringLiteral("LastName"), QStringLiteral("Last name:")), kLastNameKey);
-        field(m_organization, "organizationTextField", text(QStringLiteral("Organization"), QStringLiteral("Company:")), kOrganizationKey);
-        field(m_mailAddress, "mailAddressTextField", text(QStringLiteral("MailAddress"), QStringLiteral("E-mail:")), kMailAddressKey);
+        field(m_firstName, "firstNameTextField", text(QStringLiteral("FirstName"), QStringLiteral("First name:")),
+              kFirstNameKey);
+        field(m_lastName, "lastNameTextField", text(QStringLiteral("LastName"), QStringLiteral("Last name:")),
+              kLastNameKey);
+        field(m_organization, "organizationTextField", text(QStringLiteral("Organization"), QStringLiteral("Company:")),
+              kOrganizationKey);
+        field(m_mailAddress, "mailAddressTextField", text(QStringLiteral("MailAddress"), QStringLiteral("E-mail:")),
+              kMailAddressKey);
         m_addresses = new QComboBox;
         m_addresses->setObjectName(QStringLiteral("mailAddressesButton"));
         connect(m_addresses, &QComboBox::activated, this, [this](int index) {
@@ -306,7 +333,8 @@ void DXAppStoreWelcomeStep1AssistantPane::subscribeToNewsletter() {
     setupSessionData();
     m_addresses->clear();
     m_addresses->addItems(m_addressBookData.value(QStringLiteral("mailAddresses")).toStringList());
-    m_addresses->setVisible(m_fetchFromAddressBook && m_addressBookData.value(QStringLiteral("multipleMailAddresses")).toBool());
+    m_addresses->setVisible(m_fetchFromAddressBook
+                            && m_addressBookData.value(QStringLiteral("multipleMailAddresses")).toBool());
     m_binder.refresh();
     m_sheet->open();
 }
@@ -314,9 +342,12 @@ void DXAppStoreWelcomeStep1AssistantPane::subscribeToNewsletter() {
 void DXAppStoreWelcomeStep1AssistantPane::subscribeButton() {
     auto* session = static_cast<DXAppStoreWelcomeAssistantSession*>(m_newsletterSession.get());
     platform::Error error;
-    if (!session->validateFirstNameWithError(&error)) return displayError(error, m_firstName);
-    if (!session->validateLastNameWithError(&error)) return displayError(error, m_lastName);
-    if (!session->validateMailAddressWithError(&error)) return displayError(error, m_mailAddress);
+    if (!session->validateFirstNameWithError(&error))
+        return displayError(error, m_firstName);
+    if (!session->validateLastNameWithError(&error))
+        return displayError(error, m_lastName);
+    if (!session->validateMailAddressWithError(&error))
+        return displayError(error, m_mailAddress);
     // The result goes straight to the end of the sheet: a sheet the error note made lose
     // its visibility would otherwise never report it.
     m_sheet->hide();
@@ -329,9 +360,9 @@ void DXAppStoreWelcomeStep1AssistantPane::cancelButton() {
     sheetDidEnd(0);
 }
 
-
 void DXAppStoreWelcomeStep1AssistantPane::sheetDidEnd(int returnCode) {
-    if (returnCode != 1) return;
+    if (returnCode != 1)
+        return;
     m_progress->setText(text(QStringLiteral("Subscribing"), QStringLiteral("Subscribing…")));
     m_progress->show();
     m_result->hide();
@@ -364,16 +395,20 @@ class DXAppStoreWelcomeAssistantPaneProvider : public DXAssistantPaneProvider {
     Q_PLUGIN_METADATA(IID DXAssistantPaneProviderInterface_iid FILE "DXAppStoreWelcomeAssistant.json")
 public:
     DXAppStoreWelcomeAssistantPaneProvider() {
-        registerPaneClass(QStringLiteral("DXAppStoreWelcomeStep0AssistantPane"), [](const platform::Bundle* bundle, const QVariantMap& config) {
-            return std::make_unique<DXAppStoreWelcomeStep0AssistantPane>(bundle, config);
-        });
-        registerPaneClass(QStringLiteral("DXAppStoreWelcomeStep1AssistantPane"), [](const platform::Bundle* bundle, const QVariantMap& config) {
-            return std::make_unique<DXAppStoreWelcomeStep1AssistantPane>(bundle, config);
-        });
+        registerPaneClass(QStringLiteral("DXAppStoreWelcomeStep0AssistantPane"),
+                          [](const platform::Bundle* bundle, const QVariantMap& config) {
+                              return std::make_unique<DXAppStoreWelcomeStep0AssistantPane>(bundle, config);
+                          });
+        registerPaneClass(QStringLiteral("DXAppStoreWelcomeStep1AssistantPane"),
+                          [](const platform::Bundle* bundle, const QVariantMap& config) {
+                              return std::make_unique<DXAppStoreWelcomeStep1AssistantPane>(bundle, config);
+                          });
         DXAssistantSession::registerSessionClass(QStringLiteral("DXAppStoreWelcomeAssistantSession"),
                                                  [] { return std::make_shared<DXAppStoreWelcomeAssistantSession>(); });
     }
-    QString assistantPanesConfigFileName(const platform::Bundle*) const override { return QStringLiteral("DXAppStoreWelcomePanes"); }
+    QString assistantPanesConfigFileName(const platform::Bundle*) const override {
+        return QStringLiteral("DXAppStoreWelcomePanes");
+    }
 };
 
 #include "DXAppStoreWelcomeAssistant.moc"

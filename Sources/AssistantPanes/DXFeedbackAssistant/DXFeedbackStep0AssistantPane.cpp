@@ -32,7 +32,8 @@ QVariantMap entryForType(const QVariantList& configuration, const QString& type,
         const QVariantMap entry = item.toMap();
         if (entry.value(DXFeedbackAssistantConfigurationID).toString() == type) {
             found = entry;
-            if (!last) break;
+            if (!last)
+                break;
         }
     }
     return found;
@@ -41,7 +42,8 @@ QVariantMap entryForType(const QVariantList& configuration, const QString& type,
 void applyTypeDefaults(DXFeedbackSession& session, const QVariantMap& entry) {
     static const QString appliedKey = QStringLiteral("typeDefaultsApplied");
     const QString type = session.feedbackType();
-    if (entry.isEmpty() || session.stringForKey(appliedKey) == type) return;
+    if (entry.isEmpty() || session.stringForKey(appliedKey) == type)
+        return;
     session.setIdentifyUser(entry.value(DXFeedbackAssistantConfigurationIdentifyUser).toBool());
     session.setSendLogs(entry.value(DXFeedbackAssistantConfigurationSendLogs).toBool());
     session.setUseAddressBook(entry.value(DXFeedbackAssistantConfigurationContactTypes)
@@ -75,7 +77,8 @@ QWidget* questionView(const QString& name, const QString& question, QWidget* con
     title->setFont(bold);
     layout->addWidget(title);
     layout->addWidget(control);
-    if (titleOut) *titleOut = title;
+    if (titleOut)
+        *titleOut = title;
     return view;
 }
 
@@ -90,10 +93,13 @@ void DXFeedbackStep0AssistantPane::loadAssistantConfiguration() {
     QFile file(main->pathForResource(QStringLiteral("FeedbackAssistant"), QStringLiteral("plist")));
     QVariantList list;
     if (file.open(QIODevice::ReadOnly)) {
-        if (const auto plist = platform::PropertyList::fromData(file.readAll())) list = plist->toList();
+        if (const auto plist = platform::PropertyList::fromData(file.readAll()))
+            list = plist->toList();
     }
-    if (list.isEmpty()) DXLog(QStringLiteral("No feedback types in %@"), file.fileName());
-    m_session->setAssistantConfiguration(DXPlistLocalizer::localizePlist(list, QStringLiteral("FeedbackAssistantPlist"), main).toList());
+    if (list.isEmpty())
+        DXLog(QStringLiteral("No feedback types in %@"), file.fileName());
+    m_session->setAssistantConfiguration(
+        DXPlistLocalizer::localizePlist(list, QStringLiteral("FeedbackAssistantPlist"), main).toList());
 }
 
 QString DXFeedbackStep0AssistantPane::paneName() const { return tr_(QStringLiteral("Your Feedback")); }
@@ -122,9 +128,11 @@ std::unique_ptr<QWidget> DXFeedbackStep0AssistantPane::makePaneView() {
     m_typePopUp = new QComboBox;
     m_typePopUp->setObjectName(QStringLiteral("feedbackTypePopUp"));
     connect(m_typePopUp, &QComboBox::activated, this, [this](int index) {
-        if (!m_session) return;
+        if (!m_session)
+            return;
         const QVariantMap entry = m_typePopUp->itemData(index).toMap();
-        if (entry.isEmpty()) return;
+        if (entry.isEmpty())
+            return;
         m_session->setFeedbackType(entry.value(DXFeedbackAssistantConfigurationID).toString());
         selectionChanged();
     });
@@ -158,9 +166,12 @@ std::unique_ptr<QWidget> DXFeedbackStep0AssistantPane::makePaneView() {
         QPlainTextEdit* edit = answerView(QString::fromLatin1(text.key) + QStringLiteral("TextView"));
         m_binder.bind(edit, QString::fromLatin1(text.session));
         QLabel* title = nullptr;
-        m_views.insert(QString::fromLatin1(text.key), questionView(QString::fromLatin1(text.key), tr_(QString::fromLatin1(text.question)), edit, &title));
+        m_views.insert(
+            QString::fromLatin1(text.key),
+            questionView(QString::fromLatin1(text.key), tr_(QString::fromLatin1(text.question)), edit, &title));
         m_controls.insert(QString::fromLatin1(text.key), edit);
-        if (qstrcmp(text.key, "comment") == 0) m_commentTitle = title;
+        if (qstrcmp(text.key, "comment") == 0)
+            m_commentTitle = title;
     }
 
     // Camera type and model.
@@ -185,7 +196,8 @@ std::unique_ptr<QWidget> DXFeedbackStep0AssistantPane::makePaneView() {
     m_binder.bind(model, QStringLiteral("answer7"));
     cameraLayout->addWidget(cameraRow);
     cameraLayout->addWidget(model);
-    m_views.insert(QStringLiteral("whatCamera"), questionView(QStringLiteral("whatCamera"), tr_(QStringLiteral("Which camera do you use?")), camera));
+    m_views.insert(QStringLiteral("whatCamera"),
+                   questionView(QStringLiteral("whatCamera"), tr_(QStringLiteral("Which camera do you use?")), camera));
     m_controls.insert(QStringLiteral("cameraType"), cameraRow);
     m_controls.insert(QStringLiteral("cameraModel"), model);
 
@@ -203,7 +215,8 @@ std::unique_ptr<QWidget> DXFeedbackStep0AssistantPane::makePaneView() {
     }
     m_binder.bind(importanceGroup, QStringLiteral("answer8"));
     m_views.insert(QStringLiteral("howImportant"),
-                   questionView(QStringLiteral("howImportant"), tr_(QStringLiteral("How important is this feature to you?")), importance));
+                   questionView(QStringLiteral("howImportant"),
+                                tr_(QStringLiteral("How important is this feature to you?")), importance));
     m_controls.insert(QStringLiteral("howImportant"), importance);
 
     // The choices of what goes with the report.
@@ -227,7 +240,8 @@ std::unique_ptr<QWidget> DXFeedbackStep0AssistantPane::makePaneView() {
     logsLayout->addWidget(m_sendFilesDescription);
     m_views.insert(QStringLiteral("sendFiles"), logsView);
 
-    auto* followUp = new QLabel(tr_(QStringLiteral("Please tell us the correspondence number of your earlier request on the next page.")));
+    auto* followUp = new QLabel(
+        tr_(QStringLiteral("Please tell us the correspondence number of your earlier request on the next page.")));
     followUp->setObjectName(QStringLiteral("followUpDescription"));
     followUp->setWordWrap(true);
     m_views.insert(QStringLiteral("followUpDescription"), followUp);
@@ -237,7 +251,8 @@ std::unique_ptr<QWidget> DXFeedbackStep0AssistantPane::makePaneView() {
     m_crashIntro->setWordWrap(true);
     m_views.insert(QStringLiteral("crashReportDescription"), m_crashIntro);
 
-    for (QWidget* v : m_views) v->hide();
+    for (QWidget* v : m_views)
+        v->hide();
 
     // The custom buttons under the pane.
     m_buttonView = new QWidget(view.get());
@@ -256,7 +271,8 @@ std::unique_ptr<QWidget> DXFeedbackStep0AssistantPane::makePaneView() {
     m_firstButton->hide();
     m_secondButton->hide();
     // The error note goes away when the questions scroll.
-    connect(m_stack->scrollArea()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { dismissErrorPopover(); });
+    connect(m_stack->scrollArea()->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { dismissErrorPopover(); });
 
     buildInitialViewArray();
     m_stack->restack(m_viewOrder);
@@ -271,7 +287,8 @@ void DXFeedbackStep0AssistantPane::willShowAssistantPane(DXAssistantController* 
         loadAssistantConfiguration();
         m_binder.setSession(m_session);
         selectionChanged();
-    } else if (auto made = std::dynamic_pointer_cast<DXFeedbackSession>(controller->createAssistantSessionFromClassName(sessionClassName()))) {
+    } else if (auto made = std::dynamic_pointer_cast<DXFeedbackSession>(
+                   controller->createAssistantSessionFromClassName(sessionClassName()))) {
         m_session = made;
         controller->setSession(m_session);
         m_binder.setSession(m_session);
@@ -284,7 +301,8 @@ void DXFeedbackStep0AssistantPane::willShowAssistantPane(DXAssistantController* 
         m_typePopUp->addItem(tr_(QStringLiteral("Choose…")), QVariant());
         for (const QVariant& item : m_session->assistantConfiguration()) {
             const QVariantMap entry = item.toMap();
-            if (!entry.value(DXFeedbackAssistantConfigurationInPopUp).toBool()) continue;
+            if (!entry.value(DXFeedbackAssistantConfigurationInPopUp).toBool())
+                continue;
             m_feedbackTypes << entry;
             m_typePopUp->addItem(entry.value(DXFeedbackAssistantConfigurationName).toString(), entry);
         }
@@ -305,8 +323,9 @@ void DXFeedbackStep0AssistantPane::willShowAssistantPane(DXAssistantController* 
         selectionChanged();
     }
     if (m_session) {
-        const int index = m_typePopUp->findText(
-            dxfeedback::entryForType(m_feedbackTypes, m_session->feedbackType()).value(DXFeedbackAssistantConfigurationName).toString());
+        const int index = m_typePopUp->findText(dxfeedback::entryForType(m_feedbackTypes, m_session->feedbackType())
+                                                    .value(DXFeedbackAssistantConfigurationName)
+                                                    .toString());
         m_typePopUp->setCurrentIndex(qMax(0, index));
     }
     m_binder.refresh();
@@ -324,7 +343,8 @@ bool DXFeedbackStep0AssistantPane::shouldEnableNextStepButton(DXAssistantControl
 }
 
 void DXFeedbackStep0AssistantPane::selectionChanged() {
-    if (!m_session) return;
+    if (!m_session)
+        return;
     const QString type = m_session->feedbackType();
     const QString name = InfoPlist::localizedBundleName();
     const QString full = InfoPlist::fullProductName();
@@ -339,11 +359,13 @@ void DXFeedbackStep0AssistantPane::selectionChanged() {
         {DXFeedbackSessionTypeFeatureRequest, false, "Feature Request:", false},
         {DXFeedbackSessionTypeGeneralComment, false, "Comment:", false},
         {DXFeedbackSessionTypeSupportFollowUp, true, "Additional Info:", true},
-        {DXFeedbackSessionTypeCrashReport, true, "What is the last thing you tried to do before the crash occurred?", true},
+        {DXFeedbackSessionTypeCrashReport, true, "What is the last thing you tried to do before the crash occurred?",
+         true},
     };
     bool built = false;
     for (const Set& set : sets) {
-        if (set.type != type) continue;
+        if (set.type != type)
+            continue;
         m_session->setSendSystemProfile(set.profile);
         buildViewsForType(type);
         // The type's contact and logs defaults, once per chosen type.
@@ -351,21 +373,25 @@ void DXFeedbackStep0AssistantPane::selectionChanged() {
         const bool crash = type == DXFeedbackSessionTypeCrashReport;
         m_commentTitle->setText(tr_(QString::fromLatin1(set.comment)));
         if (crash) {
-            m_crashIntro->setText(tr_(QStringLiteral("%@ crashed the last time it was running. To investigate the issue and fix it for a "
-                                                     "future version of %@, you need to send us the crash information by completing this "
-                                                     "assistant."))
-                                      .replace(QStringLiteral("%@"), full));
+            m_crashIntro->setText(
+                tr_(QStringLiteral("%@ crashed the last time it was running. To investigate the issue and fix it for a "
+                                   "future version of %@, you need to send us the crash information by completing this "
+                                   "assistant."))
+                    .replace(QStringLiteral("%@"), full));
         }
         if (set.logsText) {
             m_sendFilesDescription->setText(
-                tr_(QStringLiteral("Sends more %@ related debug information, such as errors, with the report to the feedback server. "
+                tr_(QStringLiteral("Sends more %@ related debug information, such as errors, with the report to the "
+                                   "feedback server. "
                                    "You can see every item on the next page before it is sent."))
                     .replace(QStringLiteral("%@"), crash ? full : name));
         }
         built = true;
     }
-    if (!built) buildInitialViewArray();
-    if (displayingAssistantController()) displayingAssistantController()->updateButtons();
+    if (!built)
+        buildInitialViewArray();
+    if (displayingAssistantController())
+        displayingAssistantController()->updateButtons();
     m_binder.refresh();
     updatePaneView();
 }
@@ -392,15 +418,18 @@ void DXFeedbackStep0AssistantPane::buildViewsForType(const QString& type) {
     QList<QWidget*> order;
     for (const QVariant& item : entry.value(DXFeedbackAssistantConfigurationViews).toList()) {
         const QString key = item.toString();
-        if (key == QLatin1String("whatCamera")) m_validateCameraView = true;
+        if (key == QLatin1String("whatCamera"))
+            m_validateCameraView = true;
         QWidget* view = m_views.value(key);
         if (!view) {
             DXLog(QStringLiteral("No view for key %@."), key);
             continue;
         }
         order << view;
-        if (key == QLatin1String("systemProfile")) m_firstButton->show();
-        if (key == QLatin1String("crashReportDescription")) m_secondButton->show();
+        if (key == QLatin1String("systemProfile"))
+            m_firstButton->show();
+        if (key == QLatin1String("crashReportDescription"))
+            m_secondButton->show();
     }
     m_buttonView->setVisible(!m_firstButton->isHidden() || !m_secondButton->isHidden());
     m_viewOrder = order;
@@ -408,12 +437,14 @@ void DXFeedbackStep0AssistantPane::buildViewsForType(const QString& type) {
 
 void DXFeedbackStep0AssistantPane::updatePaneView() {
     dismissErrorPopover();
-    if (m_stack) m_stack->restack(m_viewOrder);
+    if (m_stack)
+        m_stack->restack(m_viewOrder);
 }
 
 bool DXFeedbackStep0AssistantPane::shouldPerformNextStep(DXAssistantController* controller, QObject* sender) {
     const bool base = DXAssistantPane::shouldPerformNextStep(controller, sender);
-    if (!m_session) return false;
+    if (!m_session)
+        return false;
     using Check = bool (DXFeedbackSession::*)(platform::Error*) const;
     struct Step {
         Check check;
@@ -437,10 +468,12 @@ bool DXFeedbackStep0AssistantPane::shouldPerformNextStep(DXAssistantController* 
                   << Step{&DXFeedbackSession::validateCameraModelWithError, "whatCamera", "cameraModel"};
         }
         for (const Step& step : steps) {
-            if (!(m_session.get()->*step.check)(&error)) return fail(QString::fromLatin1(step.view), QString::fromLatin1(step.control));
+            if (!(m_session.get()->*step.check)(&error))
+                return fail(QString::fromLatin1(step.view), QString::fromLatin1(step.control));
         }
     } else {
-        if (!m_session->validateCommentFieldForFeedbackTypeWithError(&error)) return fail(QStringLiteral("comment"), QStringLiteral("comment"));
+        if (!m_session->validateCommentFieldForFeedbackTypeWithError(&error))
+            return fail(QStringLiteral("comment"), QStringLiteral("comment"));
         if (type == DXFeedbackSessionTypeFeatureRequest && !m_session->validateFeatureImportanceWithError(&error)) {
             return fail(QStringLiteral("howImportant"), QStringLiteral("howImportant"));
         }
@@ -448,7 +481,8 @@ bool DXFeedbackStep0AssistantPane::shouldPerformNextStep(DXAssistantController* 
     return base;
 }
 
-void DXFeedbackStep0AssistantPane::showMoreInfoSheet(const QString& title, const QString& description, const QString& text) {
+void DXFeedbackStep0AssistantPane::showMoreInfoSheet(const QString& title, const QString& description,
+                                                     const QString& text) {
     if (!m_sheet) {
         m_sheet = new QDialog(paneView()->window());
         m_sheet->setObjectName(QStringLiteral("moreInfoSheet"));
@@ -482,24 +516,28 @@ void DXFeedbackStep0AssistantPane::showMoreInfoSheet(const QString& title, const
 void DXFeedbackStep0AssistantPane::showSystemConfigurationInfo() {
     // Worked out once per pane: it takes a while.
     if (m_systemProfileText.isEmpty()) {
-        m_systemProfileText = DXPrivateSystemProfile::text() + QStringLiteral("\n\nMovie toolbox version: ") +
-                              DXSystemProfiler::quickTimeVersionString() + QStringLiteral("\n\n");
+        m_systemProfileText = DXPrivateSystemProfile::text() + QStringLiteral("\n\nMovie toolbox version: ")
+                              + DXSystemProfiler::quickTimeVersionString() + QStringLiteral("\n\n");
     }
-    showMoreInfoSheet(tr_(QStringLiteral("System Profile Information")),
-                      tr_(QStringLiteral("The following information about this computer will be included in your feedback if you leave "
-                                         "the checkbox enabled. It will help us track down the problem a lot faster.")),
-                      m_systemProfileText);
+    showMoreInfoSheet(
+        tr_(QStringLiteral("System Profile Information")),
+        tr_(QStringLiteral(
+            "The following information about this computer will be included in your feedback if you leave "
+            "the checkbox enabled. It will help us track down the problem a lot faster.")),
+        m_systemProfileText);
 }
 
 void DXFeedbackStep0AssistantPane::showCrashLogInfo() {
     DXFeedbackSession probe;
     probe.setSendLogs(true);
-    showMoreInfoSheet(tr_(QStringLiteral("Crash Report")),
-                      tr_(QStringLiteral("The following crash information will be included in your feedback. We need it to see what "
-                                         "exactly happened when the application crashed.")),
-                      probe.collectSystemInformation().value(QStringLiteral("crashLog")).toString());
+    showMoreInfoSheet(
+        tr_(QStringLiteral("Crash Report")),
+        tr_(QStringLiteral("The following crash information will be included in your feedback. We need it to see what "
+                           "exactly happened when the application crashed.")),
+        probe.collectSystemInformation().value(QStringLiteral("crashLog")).toString());
 }
 
 void DXFeedbackStep0AssistantPane::closeMoreInfoSheet() {
-    if (m_sheet && m_sheet->isVisible()) m_sheet->close();
+    if (m_sheet && m_sheet->isVisible())
+        m_sheet->close();
 }

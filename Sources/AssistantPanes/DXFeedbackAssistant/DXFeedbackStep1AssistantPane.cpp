@@ -49,7 +49,8 @@ std::unique_ptr<QWidget> DXFeedbackStep1AssistantPane::makePaneView() {
     title->setWordWrap(true);
     add(QStringLiteral("contactTitle"), title);
 
-    m_useAddressBook = new QCheckBox(tr_(QStringLiteral("FeedbackStep1UseAddressBook"), QStringLiteral("Use my contact card")));
+    m_useAddressBook =
+        new QCheckBox(tr_(QStringLiteral("FeedbackStep1UseAddressBook"), QStringLiteral("Use my contact card")));
     m_useAddressBook->setObjectName(QStringLiteral("useAddressBookCheckBox"));
     m_binder.bind(m_useAddressBook, QStringLiteral("useAddressBook"));
     connect(m_useAddressBook, &QCheckBox::clicked, this, [this] { updatePaneView(); });
@@ -65,16 +66,21 @@ std::unique_ptr<QWidget> DXFeedbackStep1AssistantPane::makePaneView() {
         m_binder.bind(edit, key);
         form->addRow(label, edit);
     };
-    field(m_firstName, QStringLiteral("firstNameTextField"), tr_(QStringLiteral("FirstName"), QStringLiteral("First name:")), QStringLiteral("firstName"));
-    field(m_lastName, QStringLiteral("lastNameTextField"), tr_(QStringLiteral("LastName"), QStringLiteral("Last name:")), QStringLiteral("lastName"));
-    field(m_organization, QStringLiteral("organizationTextField"), tr_(QStringLiteral("Company"), QStringLiteral("Company:")), QStringLiteral("company"));
-    field(m_mailAddress, QStringLiteral("mailAddressTextField"), tr_(QStringLiteral("MailAddress"), QStringLiteral("E-mail:")), QStringLiteral("email"));
+    field(m_firstName, QStringLiteral("firstNameTextField"),
+          tr_(QStringLiteral("FirstName"), QStringLiteral("First name:")), QStringLiteral("firstName"));
+    field(m_lastName, QStringLiteral("lastNameTextField"),
+          tr_(QStringLiteral("LastName"), QStringLiteral("Last name:")), QStringLiteral("lastName"));
+    field(m_organization, QStringLiteral("organizationTextField"),
+          tr_(QStringLiteral("Company"), QStringLiteral("Company:")), QStringLiteral("company"));
+    field(m_mailAddress, QStringLiteral("mailAddressTextField"),
+          tr_(QStringLiteral("MailAddress"), QStringLiteral("E-mail:")), QStringLiteral("email"));
     add(QStringLiteral("useAddressFields"), fields);
 
     m_addressChoice = new QComboBox;
     m_addressChoice->setObjectName(QStringLiteral("mailAddressPopUp"));
     connect(m_addressChoice, &QComboBox::activated, this, [this](int index) {
-        if (m_session) m_session->setString(QStringLiteral("email"), m_addressChoice->itemText(index));
+        if (m_session)
+            m_session->setString(QStringLiteral("email"), m_addressChoice->itemText(index));
     });
     auto* multiple = new QWidget;
     auto* multipleForm = new QFormLayout(multiple);
@@ -86,10 +92,12 @@ std::unique_ptr<QWidget> DXFeedbackStep1AssistantPane::makePaneView() {
     m_correspondenceNumber = new QLineEdit;
     m_correspondenceNumber->setObjectName(QStringLiteral("correspondenceNumberTextField"));
     m_binder.bind(m_correspondenceNumber, QStringLiteral("correspondenceNumber"));
-    numberForm->addRow(tr_(QStringLiteral("CorrespondenceNumber"), QStringLiteral("Correspondence number:")), m_correspondenceNumber);
+    numberForm->addRow(tr_(QStringLiteral("CorrespondenceNumber"), QStringLiteral("Correspondence number:")),
+                       m_correspondenceNumber);
     add(QStringLiteral("correspondesNumber"), number);
 
-    auto* addDraxo = new QCheckBox(tr_(QStringLiteral("AddDraxo"), QStringLiteral("Add Draxo Software to my contacts")));
+    auto* addDraxo =
+        new QCheckBox(tr_(QStringLiteral("AddDraxo"), QStringLiteral("Add Draxo Software to my contacts")));
     addDraxo->setObjectName(QStringLiteral("addDraxoCheckBox"));
     m_binder.bind(addDraxo, QStringLiteral("addDraxo"));
     auto* addView = new QWidget;
@@ -100,7 +108,8 @@ std::unique_ptr<QWidget> DXFeedbackStep1AssistantPane::makePaneView() {
     auto* sent = new QWidget;
     auto* sentLayout = new QVBoxLayout(sent);
     sentLayout->setContentsMargins(0, 8, 0, 0);
-    auto* logs = new QCheckBox(tr_(QStringLiteral("SendLogs"), QStringLiteral("Send log files with the report to the feedback server")));
+    auto* logs = new QCheckBox(
+        tr_(QStringLiteral("SendLogs"), QStringLiteral("Send log files with the report to the feedback server")));
     logs->setObjectName(QStringLiteral("sendLogsCheckBox"));
     m_binder.bind(logs, QStringLiteral("sendLogs"));
     connect(logs, &QCheckBox::clicked, this, [this] { showCollectedItems(); });
@@ -113,7 +122,8 @@ std::unique_ptr<QWidget> DXFeedbackStep1AssistantPane::makePaneView() {
     sentLayout->addWidget(m_collected);
     add(QStringLiteral("sentItems"), sent);
 
-    connect(m_stack->scrollArea()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { dismissErrorPopover(); });
+    connect(m_stack->scrollArea()->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { dismissErrorPopover(); });
     return view;
 }
 
@@ -152,8 +162,10 @@ void DXFeedbackStep1AssistantPane::buildViewOrderHierarchy() {
     m_eMailAddresses = m_addressBookData.value(QStringLiteral("mailAddresses")).toStringList();
     if (m_session) {
         // The card fills only what is still empty, so that nothing typed is lost.
-        const std::pair<const char*, const char*> prefill[] = {
-            {"firstName", "firstName"}, {"lastName", "lastName"}, {"company", "organization"}, {"email", "primaryMailAddress"}};
+        const std::pair<const char*, const char*> prefill[] = {{"firstName", "firstName"},
+                                                               {"lastName", "lastName"},
+                                                               {"company", "organization"},
+                                                               {"email", "primaryMailAddress"}};
         for (const auto& [sessionKey, cardKey] : prefill) {
             const QString key = QString::fromLatin1(sessionKey);
             if (m_session->stringForKey(key).isEmpty()) {
@@ -193,14 +205,17 @@ void DXFeedbackStep1AssistantPane::updatePaneView() {
     buildViewOrderHierarchy();
     m_addressChoice->clear();
     m_addressChoice->addItems(m_eMailAddresses);
-    if (m_session) m_addressChoice->setCurrentIndex(qMax(0, m_eMailAddresses.indexOf(m_session->stringForKey(QStringLiteral("email")))));
+    if (m_session)
+        m_addressChoice->setCurrentIndex(
+            qMax(0, m_eMailAddresses.indexOf(m_session->stringForKey(QStringLiteral("email")))));
     m_binder.refresh();
     m_stack->restack(m_viewOrder);
     showCollectedItems();
 }
 
 void DXFeedbackStep1AssistantPane::showCollectedItems() {
-    if (!m_session || !m_collected) return;
+    if (!m_session || !m_collected)
+        return;
     m_session->collectSystemInformation();
     QStringList lines;
     for (const auto& [label, value] : m_session->collectedItems()) {
@@ -213,7 +228,8 @@ void DXFeedbackStep1AssistantPane::showCollectedItems() {
 bool DXFeedbackStep1AssistantPane::shouldPerformNextStep(DXAssistantController* controller, QObject* sender) {
     dismissErrorPopover();
     const bool base = DXAssistantPane::shouldPerformNextStep(controller, sender);
-    if (!m_session) return false;
+    if (!m_session)
+        return false;
     platform::Error error;
     auto fail = [&](const QString& view, QWidget* control) {
         m_stack->scrollTo(m_views.value(view));
@@ -223,27 +239,37 @@ bool DXFeedbackStep1AssistantPane::shouldPerformNextStep(DXAssistantController* 
     // Whatever fields are on screen are checked.
     if (addressFieldsShown()) {
         if (m_session->feedbackType() == DXFeedbackSessionTypeCrashReport) {
-            if (!m_session->validateOptionalMailAddressWithError(&error)) return fail(QStringLiteral("useAddressFields"), m_mailAddress);
+            if (!m_session->validateOptionalMailAddressWithError(&error))
+                return fail(QStringLiteral("useAddressFields"), m_mailAddress);
         } else {
-            if (!m_session->validateFirstNameWithError(&error)) return fail(QStringLiteral("useAddressFields"), m_firstName);
-            if (!m_session->validateLastNameWithError(&error)) return fail(QStringLiteral("useAddressFields"), m_lastName);
-            if (!m_session->validateMailAddressWithError(&error)) return fail(QStringLiteral("useAddressFields"), m_mailAddress);
+            if (!m_session->validateFirstNameWithError(&error))
+                return fail(QStringLiteral("useAddressFields"), m_firstName);
+            if (!m_session->validateLastNameWithError(&error))
+                return fail(QStringLiteral("useAddressFields"), m_lastName);
+            if (!m_session->validateMailAddressWithError(&error))
+                return fail(QStringLiteral("useAddressFields"), m_mailAddress);
         }
     } else if (m_addressBookDataOK) {
         // The card is the sender: its names go out, with the address chosen from it.
-        m_session->setString(QStringLiteral("firstName"), m_addressBookData.value(QStringLiteral("firstName")).toString());
-        m_session->setString(QStringLiteral("lastName"), m_addressBookData.value(QStringLiteral("lastName")).toString());
-        m_session->setString(QStringLiteral("company"), m_addressBookData.value(QStringLiteral("organization")).toString());
+        m_session->setString(QStringLiteral("firstName"),
+                             m_addressBookData.value(QStringLiteral("firstName")).toString());
+        m_session->setString(QStringLiteral("lastName"),
+                             m_addressBookData.value(QStringLiteral("lastName")).toString());
+        m_session->setString(QStringLiteral("company"),
+                             m_addressBookData.value(QStringLiteral("organization")).toString());
         if (!m_eMailAddresses.contains(m_session->stringForKey(QStringLiteral("email")))) {
-            m_session->setString(QStringLiteral("email"), m_addressBookData.value(QStringLiteral("primaryMailAddress")).toString());
+            m_session->setString(QStringLiteral("email"),
+                                 m_addressBookData.value(QStringLiteral("primaryMailAddress")).toString());
         }
     }
-    if (!base) return false;
+    if (!base)
+        return false;
     if (m_validateCorrespondenceNumberView && !m_session->validateCorrespondenceNumberWithError(&error)) {
         return fail(QStringLiteral("correspondesNumber"), m_correspondenceNumber);
     }
     DXAssistantController* assistant = displayingAssistantController() ? displayingAssistantController() : controller;
-    DXSubmissionController* submission = DXSubmissionController::submissionControllerForController(assistant, m_session);
+    DXSubmissionController* submission =
+        DXSubmissionController::submissionControllerForController(assistant, m_session);
     if (QDialog* window = assistant->assistantWindow()) {
         submission->setWindowFrame(window->frameGeometry());
         submission->setBackgroundImage(window->grab());

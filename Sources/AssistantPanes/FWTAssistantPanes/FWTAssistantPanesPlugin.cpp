@@ -7,11 +7,14 @@ class FWTAssistantPaneProvider : public DXAssistantPaneProvider {
     Q_PLUGIN_METADATA(IID DXAssistantPaneProviderInterface_iid FILE "FWTAssistantPanes.json")
 public:
     FWTAssistantPaneProvider() {
-        registerPaneClass(QStringLiteral("FWTGettingStartedMovieAssistantPane"), [](const platform::Bundle* bundle, const QVariantMap& config) {
-            return std::make_unique<FWTGettingStartedMovieAssistantPane>(bundle, config);
-        });
+        registerPaneClass(QStringLiteral("FWTGettingStartedMovieAssistantPane"),
+                          [](const platform::Bundle* bundle, const QVariantMap& config) {
+                              return std::make_unique<FWTGettingStartedMovieAssistantPane>(bundle, config);
+                          });
     }
-    QString assistantPanesConfigFileName(const platform::Bundle*) const override { return QStringLiteral("FWTAssistantPanes"); }
+    QString assistantPanesConfigFileName(const platform::Bundle*) const override {
+        return QStringLiteral("FWTAssistantPanes");
+    }
 };
 
 #include "FWTAssistantPanesPlugin.moc"

@@ -29,7 +29,8 @@ void FWTMovieView::setFrame(const QImage& frame) {
 void FWTMovieView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    if (m_frame.isNull()) return;
+    if (m_frame.isNull())
+        return;
     const QSize size = m_frame.size().scaled(this->size(), Qt::KeepAspectRatio);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size), m_frame);
@@ -38,12 +39,13 @@ void FWTMovieView::paintEvent(QPaintEvent*) {
 FWTGettingStartedMovieAssistantPane::~FWTGettingStartedMovieAssistantPane() { stopMovie(); }
 
 QString FWTGettingStartedMovieAssistantPane::paneName() const {
-    return platform::Bundle::mainBundle()->localizedString(QStringLiteral("FinishAssitantPaneName"), QStringLiteral("Getting Started"),
-                                                           QStringLiteral("FWTApplication"));
+    return platform::Bundle::mainBundle()->localizedString(
+        QStringLiteral("FinishAssitantPaneName"), QStringLiteral("Getting Started"), QStringLiteral("FWTApplication"));
 }
 
 QString FWTGettingStartedMovieAssistantPane::paneTitle() const {
-    return platform::Bundle::mainBundle()->localizedString(QStringLiteral("FinishAssistantPaneTitle"), QStringLiteral("Getting Started"),
+    return platform::Bundle::mainBundle()->localizedString(QStringLiteral("FinishAssistantPaneTitle"),
+                                                           QStringLiteral("Getting Started"),
                                                            QStringLiteral("FWTApplication"));
 }
 
@@ -90,7 +92,8 @@ std::unique_ptr<QWidget> FWTGettingStartedMovieAssistantPane::makePaneView() {
     bar->addWidget(m_playButton);
     bar->addWidget(m_position, 1);
     connect(m_playButton, &QPushButton::clicked, this, [this] {
-        if (!m_movie) return;
+        if (!m_movie)
+            return;
         if (m_movie->playbackState() == QMediaPlayer::PlayingState) {
             m_movie->pause();
         } else {
@@ -98,7 +101,8 @@ std::unique_ptr<QWidget> FWTGettingStartedMovieAssistantPane::makePaneView() {
         }
     });
     connect(m_position, &QSlider::sliderMoved, this, [this](int ms) {
-        if (m_movie) m_movie->setPosition(ms);
+        if (m_movie)
+            m_movie->setPosition(ms);
     });
     return view;
 }
@@ -125,7 +129,8 @@ void FWTGettingStartedMovieAssistantPane::willShowAssistantPane(DXAssistantContr
     }
     // The movie is decoded by FFmpeg, like every other movie of the program, unless the user
     // chose another back end (the other one here lacks elements and crashes).
-    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     m_movie = std::make_unique<QMediaPlayer>();
     if (!m_movie->isAvailable()) {
         m_movie.reset();
@@ -138,17 +143,23 @@ void FWTGettingStartedMovieAssistantPane::willShowAssistantPane(DXAssistantContr
     }
     auto* sink = new QVideoSink(m_movie.get());
     m_movie->setVideoSink(sink);
-    connect(sink, &QVideoSink::videoFrameChanged, m_movieView, [view = QPointer<FWTMovieView>(m_movieView)](const QVideoFrame& frame) {
-        if (view && frame.isValid()) view->setFrame(frame.toImage());
-    });
-    connect(m_movie.get(), &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) { showProblem(text); });
-    connect(m_movie.get(), &QMediaPlayer::durationChanged, m_position, [this](qint64 ms) { m_position->setRange(0, int(ms)); });
+    connect(sink, &QVideoSink::videoFrameChanged, m_movieView,
+            [view = QPointer<FWTMovieView>(m_movieView)](const QVideoFrame& frame) {
+                if (view && frame.isValid())
+                    view->setFrame(frame.toImage());
+            });
+    connect(m_movie.get(), &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error, const QString& text) { showProblem(text); });
+    connect(m_movie.get(), &QMediaPlayer::durationChanged, m_position,
+            [this](qint64 ms) { m_position->setRange(0, int(ms)); });
     connect(m_movie.get(), &QMediaPlayer::positionChanged, m_position, [this](qint64 ms) {
-        if (!m_position->isSliderDown()) m_position->setValue(int(ms));
+        if (!m_position->isSliderDown())
+            m_position->setValue(int(ms));
     });
-    connect(m_movie.get(), &QMediaPlayer::playbackStateChanged, m_playButton, [this](QMediaPlayer::PlaybackState state) {
-        m_playButton->setText(state == QMediaPlayer::PlayingState ? tr("Pause") : tr("Play"));
-    });
+    connect(m_movie.get(), &QMediaPlayer::playbackStateChanged, m_playButton,
+            [this](QMediaPlayer::PlaybackState state) {
+                m_playButton->setText(state == QMediaPlayer::PlayingState ? tr("Pause") : tr("Play"));
+            });
     // Opened asynchronously; playing starts as soon as it can.
     m_movie->setSource(QUrl::fromLocalFile(m_moviePath));
     m_movie->play();

@@ -20,7 +20,8 @@
 namespace panetest {
 
 inline void script(QList<std::function<void()>> steps) {
-    if (steps.isEmpty()) return;
+    if (steps.isEmpty())
+        return;
     QTimer::singleShot(0, [steps]() mutable {
         auto step = steps.takeFirst();
         step();
@@ -44,7 +45,9 @@ public:
         }
         trust = std::make_unique<nettest::TrustCertificate>(certificate->certificate);
         server = std::make_unique<nettest::LocalHttpServer>(certificate);
-        server->setHandler([](const nettest::Request&) { return nettest::Reply{200, "text/html; charset=utf-8", "FEEDBACK_SUCCESSFUL"}; });
+        server->setHandler([](const nettest::Request&) {
+            return nettest::Reply{200, "text/html; charset=utf-8", "FEEDBACK_SUCCESSFUL"};
+        });
         const QUrl url = server->url(QStringLiteral("/feedback_assistent.lasso"));
         DXAssistantSession::setOnlineValueProvider([url](const QString& key) {
             return key == QLatin1String("DXFeedbackAssistantFormURL") ? QVariant(url.toString()) : QVariant();
@@ -66,7 +69,8 @@ public:
         EXPECT_TRUE(decoded) << reason.toStdString();
         QMap<QString, QString> result;
         if (decoded) {
-            for (const auto& [name, value] : *decoded) result.insert(name, value);
+            for (const auto& [name, value] : *decoded)
+                result.insert(name, value);
         }
         return result;
     }

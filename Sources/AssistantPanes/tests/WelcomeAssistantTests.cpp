@@ -28,8 +28,11 @@ TEST(WelcomeAssistant, ThanksTheUserInItsOwnPane) {
         DXAssistantPane* pane = controller.currentAssistantPane();
         ASSERT_TRUE(pane);
         EXPECT_EQ(pane->paneID(), QStringLiteral("com.draxo.DXAppStoreWelcomeAssistant.welcome"));
-        EXPECT_TRUE(find<QLabel>(pane->paneView(), QStringLiteral("thankYouMessage"))->text().startsWith(QStringLiteral("Thank you")));
-        EXPECT_FALSE(find<QLabel>(pane->paneView(), QStringLiteral("genericText"))->text().contains(QStringLiteral("%1$@")));
+        EXPECT_TRUE(find<QLabel>(pane->paneView(), QStringLiteral("thankYouMessage"))
+                        ->text()
+                        .startsWith(QStringLiteral("Thank you")));
+        EXPECT_FALSE(
+            find<QLabel>(pane->paneView(), QStringLiteral("genericText"))->text().contains(QStringLiteral("%1$@")));
         controller.assistantWindow()->grab().save(screenshotPath(QStringLiteral("welcome.png")));
         controller.continueButton()->click();
     }});
@@ -48,7 +51,8 @@ TEST(WelcomeAssistant, TheNewsletterSignUpIsCheckedAndPostedWithoutBlocking) {
                 pane = controller.currentAssistantPane();
                 ASSERT_TRUE(pane);
                 EXPECT_EQ(pane->paneID(), QStringLiteral("com.draxo.DXAppStoreWelcomeAssistant.getInTouch"));
-                QPushButton* newsletter = find<QPushButton>(pane->paneView(), QStringLiteral("subscribeToNewsletterButton"));
+                QPushButton* newsletter =
+                    find<QPushButton>(pane->paneView(), QStringLiteral("subscribeToNewsletterButton"));
                 EXPECT_LE(newsletter->width(), 194);
                 controller.assistantWindow()->grab().save(screenshotPath(QStringLiteral("get-in-touch.png")));
                 newsletter->click();
@@ -69,18 +73,25 @@ TEST(WelcomeAssistant, TheNewsletterSignUpIsCheckedAndPostedWithoutBlocking) {
                 EXPECT_TRUE(pane->errorPopover());
                 QTest::keyClicks(find<QLineEdit>(sheet, QStringLiteral("firstNameTextField")), QStringLiteral("Ada"));
                 QTest::keyClicks(find<QLineEdit>(sheet, QStringLiteral("lastNameTextField")), QStringLiteral("King"));
-                QTest::keyClicks(find<QLineEdit>(sheet, QStringLiteral("mailAddressTextField")), QStringLiteral("ada@example.com"));
+                QTest::keyClicks(find<QLineEdit>(sheet, QStringLiteral("mailAddressTextField")),
+                                 QStringLiteral("ada@example.com"));
                 controller.assistantWindow()->grab().save(screenshotPath(QStringLiteral("newsletter-window.png")));
                 sheet->grab().save(screenshotPath(QStringLiteral("newsletter-sheet.png")));
                 find<QPushButton>(sheet, QStringLiteral("subscribeButton"))->click();
                 // Control is back at once: the post runs on a worker.
-                ASSERT_FALSE(sheet->isVisible()) << "note: " << (pane->errorPopover() ? qobject_cast<QLabel*>(pane->errorPopover())->text().toStdString() : std::string("none"));
-                answeredAtOnce = !pane->property("newsletterSent").toBool() &&
-                                 find<QLabel>(pane->paneView(), QStringLiteral("newsletterSubscriptionProgress"))->isVisible();
+                ASSERT_FALSE(sheet->isVisible())
+                    << "note: "
+                    << (pane->errorPopover() ? qobject_cast<QLabel*>(pane->errorPopover())->text().toStdString()
+                                             : std::string("none"));
+                answeredAtOnce =
+                    !pane->property("newsletterSent").toBool()
+                    && find<QLabel>(pane->paneView(), QStringLiteral("newsletterSubscriptionProgress"))->isVisible();
                 ASSERT_TRUE(server.waitForPosts(1));
                 QDeadlineTimer limit(30000);
-                while (!pane->property("newsletterSent").toBool() && !limit.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 50);
-                EXPECT_FALSE(find<QPushButton>(pane->paneView(), QStringLiteral("subscribeToNewsletterButton"))->isEnabled());
+                while (!pane->property("newsletterSent").toBool() && !limit.hasExpired())
+                    QApplication::processEvents(QEventLoop::AllEvents, 50);
+                EXPECT_FALSE(
+                    find<QPushButton>(pane->paneView(), QStringLiteral("subscribeToNewsletterButton"))->isEnabled());
                 controller.assistantWindow()->grab().save(screenshotPath(QStringLiteral("newsletter-subscribed.png")));
                 controller.continueButton()->click();
             }});
@@ -89,7 +100,8 @@ TEST(WelcomeAssistant, TheNewsletterSignUpIsCheckedAndPostedWithoutBlocking) {
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [&] {
         ADD_FAILURE() << "the assistant was still open";
-        if (sheet) sheet->reject();
+        if (sheet)
+            sheet->reject();
         controller.abortAssistant();
     });
     guard.start(60000);

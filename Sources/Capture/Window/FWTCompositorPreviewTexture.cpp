@@ -5,32 +5,26 @@
 #include "Dispatch.h"
 
 FWTCompositorPreviewTexture::FWTCompositorPreviewTexture(const QString& name)
-    : FWTCapturePreviewTexture(name), m_texture(std::make_unique<DXPreviewTexture>(name))
-{
-}
+    : FWTCapturePreviewTexture(name), m_texture(std::make_unique<DXPreviewTexture>(name)) {}
 
 FWTCompositorPreviewTexture::~FWTCompositorPreviewTexture() = default;
 
-void FWTCompositorPreviewTexture::setVideoFrame(const imaging::Image& image)
-{
+void FWTCompositorPreviewTexture::setVideoFrame(const imaging::Image& image) {
     FWTCapturePreviewTexture::setVideoFrame(image);
     m_texture->setVideoFrame(image);
 }
 
-void FWTCompositorPreviewTexture::setPlainVideoFrame(const imaging::Image& image)
-{
+void FWTCompositorPreviewTexture::setPlainVideoFrame(const imaging::Image& image) {
     FWTCapturePreviewTexture::setPlainVideoFrame(image);
     m_texture->setPlainVideoFrame(image);
 }
 
-void FWTCompositorPreviewTexture::updateTexture()
-{
+void FWTCompositorPreviewTexture::updateTexture() {
     FWTCapturePreviewTexture::updateTexture();
     m_texture->updateTexture(); // its observers hear of it on the main thread
 }
 
-void FWTCompositorPreviewTexture::setTexturePixelAspectRatio(double ratio)
-{
+void FWTCompositorPreviewTexture::setTexturePixelAspectRatio(double ratio) {
     FWTCapturePreviewTexture::setTexturePixelAspectRatio(ratio);
     if (platform::isMainThread())
         m_texture->setTexturePixelAspectRatio(ratio);
@@ -38,8 +32,7 @@ void FWTCompositorPreviewTexture::setTexturePixelAspectRatio(double ratio)
         platform::dispatchMain(this, [this, ratio] { m_texture->setTexturePixelAspectRatio(ratio); });
 }
 
-float FWTCompositorPreviewTexture::averageRedrawsPerSecond() const
-{
+float FWTCompositorPreviewTexture::averageRedrawsPerSecond() const {
     // Until the compositor has drawn, nothing slows the preview down.
     const float rate = m_texture->averageRedrawsPerSecond();
     return rate > 0 ? rate : 60.0f;

@@ -16,8 +16,7 @@
 #include <QPushButton>
 
 namespace {
-QString documentText(const char* english)
-{
+QString documentText(const char* english) {
     const QString key = QString::fromUtf8(english);
     return platform::localizedString(QStringLiteral("FWTDocument"), key, key);
 }
@@ -25,20 +24,17 @@ QString documentText(const char* english)
 
 FWTTimelapsePanel::FWTTimelapsePanel() = default;
 
-FWTTimelapsePanel::~FWTTimelapsePanel()
-{
+FWTTimelapsePanel::~FWTTimelapsePanel() {
     QObject::disconnect(m_changes);
     m_timelapse.reset();
 }
 
-FWTTimelapseController* FWTTimelapsePanel::timelapseOf(FWTTimelapseControllerInterface* panel)
-{
+FWTTimelapseController* FWTTimelapsePanel::timelapseOf(FWTTimelapseControllerInterface* panel) {
     auto* own = dynamic_cast<FWTTimelapsePanel*>(panel);
     return own ? own->timelapse() : nullptr;
 }
 
-bool FWTTimelapsePanel::ensureTimelapse()
-{
+bool FWTTimelapsePanel::ensureTimelapse() {
     if (m_timelapse)
         return true;
     FWTMovieDocumentWindowController* wc = windowController();
@@ -52,8 +48,7 @@ bool FWTTimelapsePanel::ensureTimelapse()
     return true;
 }
 
-void FWTTimelapsePanel::setup()
-{
+void FWTTimelapsePanel::setup() {
     FWTTimelapseControllerInterface::setup();
     if (!ensureTimelapse())
         return;
@@ -63,15 +58,13 @@ void FWTTimelapsePanel::setup()
     updateControls();
 }
 
-void FWTTimelapsePanel::cleanup()
-{
+void FWTTimelapsePanel::cleanup() {
     if (m_timelapse)
         m_timelapse->cleanup();
     FWTTimelapseControllerInterface::cleanup();
 }
 
-void FWTTimelapsePanel::buildControls(QWidget* panelView)
-{
+void FWTTimelapsePanel::buildControls(QWidget* panelView) {
     if (m_enabled)
         return;
     // A sidebar section takes its controls in its content area.
@@ -117,8 +110,7 @@ void FWTTimelapsePanel::buildControls(QWidget* panelView)
         section->updateHeight();
 }
 
-void FWTTimelapsePanel::updateControls()
-{
+void FWTTimelapsePanel::updateControls() {
     if (!m_timelapse || !m_enabled)
         return;
     m_updating = true;
@@ -134,58 +126,46 @@ void FWTTimelapsePanel::updateControls()
     m_updating = false;
 }
 
-bool FWTTimelapsePanel::isTimeLapseRunning() const
-{
-    return m_timelapse && m_timelapse->isTimeLapseRunning();
-}
+bool FWTTimelapsePanel::isTimeLapseRunning() const { return m_timelapse && m_timelapse->isTimeLapseRunning(); }
 
-double FWTTimelapsePanel::timeLapseIntervalInSeconds() const
-{
+double FWTTimelapsePanel::timeLapseIntervalInSeconds() const {
     return m_timelapse ? m_timelapse->timeLapseIntervalInSeconds() : 1.0;
 }
 
-void FWTTimelapsePanel::setTimeLapseIntervalInSeconds(double seconds)
-{
+void FWTTimelapsePanel::setTimeLapseIntervalInSeconds(double seconds) {
     if (ensureTimelapse())
         m_timelapse->setTimeLapseIntervalInSeconds(seconds);
 }
 
-bool FWTTimelapsePanel::validateMenuItem(platform::MenuItem* item)
-{
+bool FWTTimelapsePanel::validateMenuItem(platform::MenuItem* item) {
     return m_timelapse ? m_timelapse->validateMenuItem(item) : false;
 }
 
-void FWTTimelapsePanel::startStopTimeLapse(QObject* sender)
-{
+void FWTTimelapsePanel::startStopTimeLapse(QObject* sender) {
     if (ensureTimelapse())
         m_timelapse->startStopTimeLapse(sender);
 }
 
-void FWTTimelapsePanel::startTimeLapse(QObject* sender)
-{
+void FWTTimelapsePanel::startTimeLapse(QObject* sender) {
     if (ensureTimelapse())
         m_timelapse->startTimeLapse(sender);
 }
 
-void FWTTimelapsePanel::stopTimeLapse(QObject* sender)
-{
+void FWTTimelapsePanel::stopTimeLapse(QObject* sender) {
     if (m_timelapse)
         m_timelapse->stopTimeLapse(sender);
 }
 
-FWTStateArchiving::KeyTable FWTTimelapsePanel::documentStateKeysDict() const
-{
+FWTStateArchiving::KeyTable FWTTimelapsePanel::documentStateKeysDict() const {
     return FWTTimelapseController::stateKeys();
 }
 
-void FWTTimelapsePanel::saveToDict(QVariantMap& target) const
-{
+void FWTTimelapsePanel::saveToDict(QVariantMap& target) const {
     if (m_timelapse)
         m_timelapse->saveToDict(target);
 }
 
-void FWTTimelapsePanel::restoreFromDict(const QVariantMap& source)
-{
+void FWTTimelapsePanel::restoreFromDict(const QVariantMap& source) {
     if (m_timelapse)
         m_timelapse->restoreFromDict(source);
     else

@@ -19,8 +19,7 @@ using namespace capturetest;
 class RecordingSource : public ScriptedSource {
 public:
     bool canLiveRecording() const override { return true; }
-    bool recordForObject(QObject*, double limit, platform::Error*) override
-    {
+    bool recordForObject(QObject*, double limit, platform::Error*) override {
         timeLimit = limit;
         setIsLiveRecording(true);
         QTimer::singleShot(0, this, [this] {
@@ -35,8 +34,7 @@ public:
 };
 
 struct RecordingFixture : ::testing::Test {
-    void SetUp() override
-    {
+    void SetUp() override {
         platform::UserDefaults::standardUserDefaults().setInteger(0, FWTDiskSpaceRemainingForCapturingKey);
         window = std::make_unique<Window>(64, 48, 12, "recording.mov");
         window->sources.registry.registerSourceClassWithName("RecordingSource", [this](FWTCaptureSourceDelegate*) {
@@ -47,15 +45,14 @@ struct RecordingFixture : ::testing::Test {
             return list;
         });
         // A controller made after the registration knows the recording source.
-        window->controller = std::make_unique<FWTCaptureSourceController>(&window->host, &window->sources.registry,
-                                                                          window->clock);
+        window->controller =
+            std::make_unique<FWTCaptureSourceController>(&window->host, &window->sources.registry, window->clock);
         window->controller->selectDeviceWithName("Camera A", recorder);
         window->controller->setMaxRecordingTime(2.0);
         window->controller->setIsLiveRecordingMode(true);
         ASSERT_TRUE(window->controller->isLiveRecordingMode());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         window.reset();
         platform::UserDefaults::standardUserDefaults().removeObjectForKey(FWTDiskSpaceRemainingForCapturingKey);
     }
@@ -64,8 +61,7 @@ struct RecordingFixture : ::testing::Test {
     RecordingSource* recorder = nullptr;
 };
 
-TEST_F(RecordingFixture, TwoSecondsAtTwelveFramesPerSecondAreTwentyFourFrames)
-{
+TEST_F(RecordingFixture, TwoSecondsAtTwelveFramesPerSecondAreTwentyFourFrames) {
     const QString ffmpeg = platform::testing::findTool("ffmpeg");
     ASSERT_FALSE(ffmpeg.isEmpty()) << "ffmpeg is installed by scripts/install-deps";
     recorder->file = artifacts() + "/recording-2s.mov";
@@ -87,8 +83,7 @@ TEST_F(RecordingFixture, TwoSecondsAtTwelveFramesPerSecondAreTwentyFourFrames)
     EXPECT_EQ(edits, 1); // one announcement for the whole recording
 }
 
-TEST_F(RecordingFixture, ARecordingThatCannotBeReadIsAFailure)
-{
+TEST_F(RecordingFixture, ARecordingThatCannotBeReadIsAFailure) {
     recorder->file = artifacts() + "/not-a-movie.mov";
     QFile junk(recorder->file);
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
@@ -106,8 +101,7 @@ TEST_F(RecordingFixture, ARecordingThatCannotBeReadIsAFailure)
 // A source whose frame thread takes the source lock for every frame and whose stop joins it.
 class LockingThreadSource : public ScriptedSource {
 public:
-    LockingThreadSource()
-    {
+    LockingThreadSource() {
         thread = std::thread([this] {
             while (!stop.load()) {
                 std::lock_guard lock(sourceLock());
@@ -117,8 +111,7 @@ public:
         });
     }
     ~LockingThreadSource() override { prepareCleanup(); }
-    void prepareCleanup() override
-    {
+    void prepareCleanup() override {
         stop = true;
         if (thread.joinable())
             thread.join();
@@ -128,8 +121,7 @@ public:
     std::thread thread;
 };
 
-TEST(FWTCaptureSourceControllerCleanup, StopsFrameThreadsBeforeTakingTheirLock)
-{
+TEST(FWTCaptureSourceControllerCleanup, StopsFrameThreadsBeforeTakingTheirLock) {
     FWTCaptureSourceRegistry registry;
     LockingThreadSource* made = nullptr;
     registry.registerSourceClassWithName("LockingThreadSource", [&](FWTCaptureSourceDelegate*) {

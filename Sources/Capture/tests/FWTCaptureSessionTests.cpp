@@ -8,8 +8,7 @@ namespace {
 using namespace capturetest;
 
 struct SessionFixture : ::testing::Test {
-    void SetUp() override
-    {
+    void SetUp() override {
         auto& defaults = platform::UserDefaults::standardUserDefaults();
         defaults.setBool(true, FWTPlayCaptureFeedbackSoundKey);
         defaults.setBool(true, FWTPlayTimeLapseFeedbackSoundKey);
@@ -19,16 +18,14 @@ struct SessionFixture : ::testing::Test {
         source = window->scripted();
         source->manual = true; // each capture waits until the test finishes it
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         window.reset();
         auto& defaults = platform::UserDefaults::standardUserDefaults();
         defaults.removeObjectForKey(FWTPlayCaptureFeedbackSoundKey);
         defaults.removeObjectForKey(FWTPlayTimeLapseFeedbackSoundKey);
         defaults.removeObjectForKey(FWTDiskSpaceRemainingForCapturingKey);
     }
-    std::shared_ptr<FWTCaptureSession> press()
-    {
+    std::shared_ptr<FWTCaptureSession> press() {
         auto session = window->controller->createManualSessionWithCurrentSettings();
         session->startSession();
         return session;
@@ -40,8 +37,7 @@ struct SessionFixture : ::testing::Test {
     ScriptedSource* source = nullptr;
 };
 
-TEST_F(SessionFixture, BacklogScenarios)
-{
+TEST_F(SessionFixture, BacklogScenarios) {
     const struct {
         const char* name;
         int waiting;          // sessions asked for while the first runs
@@ -90,8 +86,7 @@ TEST_F(SessionFixture, BacklogScenarios)
     }
 }
 
-TEST_F(SessionFixture, ManualCaptureSoundsAndSpeechPause)
-{
+TEST_F(SessionFixture, ManualCaptureSoundsAndSpeechPause) {
     press();
     EXPECT_EQ(services.pauses, 1);
     EXPECT_EQ(services.sounds, QStringList{"CaptureStart"});
@@ -102,8 +97,7 @@ TEST_F(SessionFixture, ManualCaptureSoundsAndSpeechPause)
     EXPECT_GE(source->averageCaptureTime(), 0.0); // fed by the end
 }
 
-TEST_F(SessionFixture, EndingTwiceHasNoSecondEffect)
-{
+TEST_F(SessionFixture, EndingTwiceHasNoSecondEffect) {
     auto session = press();
     source->finishCapture();
     const QStringList sounds = services.sounds;
@@ -113,8 +107,7 @@ TEST_F(SessionFixture, EndingTwiceHasNoSecondEffect)
     EXPECT_TRUE(services.errors.empty());
 }
 
-TEST_F(SessionFixture, CancelledSessionEndsSilentlyOnTheNextLookUp)
-{
+TEST_F(SessionFixture, CancelledSessionEndsSilentlyOnTheNextLookUp) {
     auto session = press();
     services.sounds.clear();
     session->cancelSession();
@@ -126,16 +119,16 @@ TEST_F(SessionFixture, CancelledSessionEndsSilentlyOnTheNextLookUp)
     EXPECT_EQ(stack().activeSession(), nullptr);
 }
 
-TEST_F(SessionFixture, SoundsOffMeansNoSoundEvenForTimeLapse)
-{
+TEST_F(SessionFixture, SoundsOffMeansNoSoundEvenForTimeLapse) {
     window.reset();
     platform::UserDefaults::standardUserDefaults().setBool(false, FWTPlayCaptureFeedbackSoundKey);
     window = std::make_unique<Window>();
     window->selectScripted();
     source = window->scripted();
     for (int type : {FWTCaptureSessionTypeManual, FWTCaptureSessionTypeTimeLapse}) {
-        auto session = type == FWTCaptureSessionTypeManual ? window->controller->createManualSessionWithCurrentSettings()
-                                                           : window->controller->createTimeLapseSessionWithCurrentSettings();
+        auto session = type == FWTCaptureSessionTypeManual
+                           ? window->controller->createManualSessionWithCurrentSettings()
+                           : window->controller->createTimeLapseSessionWithCurrentSettings();
         session->startSession();
         Window::settle();
         EXPECT_TRUE(session->sessionDone());
@@ -144,8 +137,7 @@ TEST_F(SessionFixture, SoundsOffMeansNoSoundEvenForTimeLapse)
     EXPECT_EQ(window->movie.frameCount(), 2u);
 }
 
-TEST_F(SessionFixture, TimeLapseShotBeepsWhenAskedAndLogsItsError)
-{
+TEST_F(SessionFixture, TimeLapseShotBeepsWhenAskedAndLogsItsError) {
     source->manual = false;
     source->laterError = FWTCaptureSourceError::captureErrorWithCode(1008);
     auto session = window->controller->createTimeLapseSessionWithCurrentSettings();
@@ -158,8 +150,7 @@ TEST_F(SessionFixture, TimeLapseShotBeepsWhenAskedAndLogsItsError)
     EXPECT_EQ(window->movie.frameCount(), 0u);
 }
 
-TEST_F(SessionFixture, NotCriticalErrorBeepsCriticalOneIsShown)
-{
+TEST_F(SessionFixture, NotCriticalErrorBeepsCriticalOneIsShown) {
     // A preview while the live preview runs: 1003, not critical.
     window->controller->createPreviewSessionWithCurrentSettings(); // null while live
     auto preview = window->controller->createManualSession();
@@ -175,8 +166,7 @@ TEST_F(SessionFixture, NotCriticalErrorBeepsCriticalOneIsShown)
     EXPECT_EQ(services.errors.front().code(), 1002);
 }
 
-TEST_F(SessionFixture, SessionThatAlreadyCarriesAnErrorEndsWithoutBeginningAndLeavesTheQueue)
-{
+TEST_F(SessionFixture, SessionThatAlreadyCarriesAnErrorEndsWithoutBeginningAndLeavesTheQueue) {
     auto session = window->controller->createManualSession();
     session->setCaptureError(FWTCaptureSourceError::captureErrorWithCode(1000));
     session->startSession();
@@ -190,8 +180,7 @@ TEST_F(SessionFixture, SessionThatAlreadyCarriesAnErrorEndsWithoutBeginningAndLe
     EXPECT_EQ(stack().activeSession(), second);
 }
 
-TEST_F(SessionFixture, AveragesFollowTheClock)
-{
+TEST_F(SessionFixture, AveragesFollowTheClock) {
     source->manual = true;
     press();
     window->clock->advanceSeconds(0.5);

@@ -12,23 +12,20 @@ namespace {
 using namespace capturetest;
 
 struct ControllerFixture : ::testing::Test {
-    void SetUp() override
-    {
+    void SetUp() override {
         platform::UserDefaults::standardUserDefaults().setInteger(0, FWTDiskSpaceRemainingForCapturingKey);
         window = std::make_unique<Window>();
         ASSERT_TRUE(window->created);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         window.reset();
         auto& defaults = platform::UserDefaults::standardUserDefaults();
-        for (const QString& key : {FWTDiskSpaceRemainingForCapturingKey, FWTCaptureSourceSelectionKey,
-                                   FWTCaptureSourceDeviceSelectionKey})
+        for (const QString& key :
+             {FWTDiskSpaceRemainingForCapturingKey, FWTCaptureSourceSelectionKey, FWTCaptureSourceDeviceSelectionKey})
             defaults.removeObjectForKey(key);
     }
     FWTCaptureSourceController& controller() { return *window->controller; }
-    QStringList titles() const
-    {
+    QStringList titles() const {
         QStringList list;
         for (const auto& e : window->controller->deviceMenuEntries())
             list << e.title + (e.enabled ? "" : " [off]") + (e.checked ? " [on]" : "");
@@ -39,8 +36,7 @@ struct ControllerFixture : ::testing::Test {
     std::unique_ptr<Window> window;
 };
 
-TEST_F(ControllerFixture, SourcesAreSortedAndTheMenuListsTheirDevices)
-{
+TEST_F(ControllerFixture, SourcesAreSortedAndTheMenuListsTheirDevices) {
     ASSERT_EQ(controller().sources().size(), 2u);
     EXPECT_EQ(controller().sources()[0]->name(), "FWTNoneCaptureSource");
     EXPECT_EQ(controller().sources()[1]->name(), "ScriptedSource");
@@ -51,8 +47,7 @@ TEST_F(ControllerFixture, SourcesAreSortedAndTheMenuListsTheirDevices)
     EXPECT_EQ(titles(), (QStringList{"None", "Camera A [on]", "Camera B"}));
 }
 
-TEST_F(ControllerFixture, OnlyThePlaceholderMeansItemZero)
-{
+TEST_F(ControllerFixture, OnlyThePlaceholderMeansItemZero) {
     window = std::make_unique<Window>(64, 48, 12, "placeholder.mov", [](ScriptedSource& s) { s.devices.clear(); });
     controller().restoreDefaultSource();
     EXPECT_EQ(controller().selectedSource()->name(), "FWTNoneCaptureSource");
@@ -66,8 +61,7 @@ TEST_F(ControllerFixture, OnlyThePlaceholderMeansItemZero)
     EXPECT_EQ(controller().createManualSessionWithCurrentSettings(), nullptr);
 }
 
-TEST_F(ControllerFixture, DeviceNameComesFromTheEntryNotItsTitle)
-{
+TEST_F(ControllerFixture, DeviceNameComesFromTheEntryNotItsTitle) {
     window = std::make_unique<Window>(64, 48, 12, "loading.mov", [](ScriptedSource& s) {
         s.devices = {QStringLiteral("R&D Cam")};
         s.notReady = {QStringLiteral("R&D Cam")};
@@ -79,8 +73,7 @@ TEST_F(ControllerFixture, DeviceNameComesFromTheEntryNotItsTitle)
     EXPECT_EQ(window->scripted()->selected, "R&D Cam"); // not the title with its suffix
 }
 
-TEST_F(ControllerFixture, MenuRulesUnderTimeLapseHereAndInAnotherDocument)
-{
+TEST_F(ControllerFixture, MenuRulesUnderTimeLapseHereAndInAnotherDocument) {
     window->selectScripted("Camera B");
     Window other(64, 48, 12, "other.mov");
     other.selectScripted("Camera A");
@@ -101,15 +94,13 @@ TEST_F(ControllerFixture, MenuRulesUnderTimeLapseHereAndInAnotherDocument)
     otherLapse.cleanup();
 }
 
-TEST_F(ControllerFixture, BusyAndRefusedDevicesAreOff)
-{
+TEST_F(ControllerFixture, BusyAndRefusedDevicesAreOff) {
     window = std::make_unique<Window>(64, 48, 12, "busy.mov",
                                       [](ScriptedSource& s) { s.busy = {QStringLiteral("Camera B")}; });
     EXPECT_EQ(titles(), (QStringList{"None", "Camera A", "Camera B [off]"}));
 }
 
-TEST_F(ControllerFixture, RefusedSwitchIsRefusedWhole)
-{
+TEST_F(ControllerFixture, RefusedSwitchIsRefusedWhole) {
     window->selectScripted("Camera A");
     ScriptedSource* source = window->scripted();
     source->manual = true;
@@ -125,12 +116,12 @@ TEST_F(ControllerFixture, RefusedSwitchIsRefusedWhole)
     EXPECT_EQ(source->selected, "Camera A");
     EXPECT_FALSE(posted.contains(FWTSelectedSourceDidChangeNotification));
     EXPECT_TRUE(services.events.isEmpty());
-    EXPECT_NE(platform::UserDefaults::standardUserDefaults().stringForKey(FWTCaptureSourceDeviceSelectionKey), "Camera B");
+    EXPECT_NE(platform::UserDefaults::standardUserDefaults().stringForKey(FWTCaptureSourceDeviceSelectionKey),
+              "Camera B");
     source->finishCapture();
 }
 
-TEST_F(ControllerFixture, SelectionIsSavedAndRestored)
-{
+TEST_F(ControllerFixture, SelectionIsSavedAndRestored) {
     window->selectScripted("Camera B");
     EXPECT_EQ(services.events, QStringList{"SelectedSource/ScriptedSource"});
     QVariantMap state;
@@ -156,8 +147,7 @@ TEST_F(ControllerFixture, SelectionIsSavedAndRestored)
 }
 
 // The selected device goes away: the fallback is the first device that is still there.
-TEST_F(ControllerFixture, AVanishedDeviceFallsBackToOneThatIsStillThere)
-{
+TEST_F(ControllerFixture, AVanishedDeviceFallsBackToOneThatIsStillThere) {
     window->selectScripted("Camera A");
     ASSERT_EQ(controller().selectedDeviceName(), "Camera A");
     ScriptedSource* source = window->scripted();
@@ -169,16 +159,14 @@ TEST_F(ControllerFixture, AVanishedDeviceFallsBackToOneThatIsStillThere)
     EXPECT_EQ(titles(), (QStringList{"None", "Camera B [on]"}));
 }
 
-TEST_F(ControllerFixture, AccessDeniedGoesBackToThePreviousSource)
-{
+TEST_F(ControllerFixture, AccessDeniedGoesBackToThePreviousSource) {
     controller().selectDeviceWithName("None", controller().sourceForName("FWTNoneCaptureSource"));
     window->selectScripted("Camera A");
     window->scripted()->postDeviceAceessDeniedNotification();
     EXPECT_EQ(controller().selectedSource()->name(), "FWTNoneCaptureSource");
 }
 
-TEST_F(ControllerFixture, CaptureKeyInsertsTheFrameThreeTimes)
-{
+TEST_F(ControllerFixture, CaptureKeyInsertsTheFrameThreeTimes) {
     window->selectScripted();
     auto session = controller().createManualSessionWithCurrentSettings();
     session->setInsertFrameCount(3);
@@ -191,8 +179,7 @@ TEST_F(ControllerFixture, CaptureKeyInsertsTheFrameThreeTimes)
     EXPECT_EQ(window->movie.cutPoint(), 3);
 }
 
-TEST_F(ControllerFixture, FreeSpaceBelowTheMinimumNamesTheDocumentsVolume)
-{
+TEST_F(ControllerFixture, FreeSpaceBelowTheMinimumNamesTheDocumentsVolume) {
     window->selectScripted();
     platform::UserDefaults::standardUserDefaults().setInteger(500, FWTDiskSpaceRemainingForCapturingKey);
     window->host.freeSpace = 499;
@@ -211,8 +198,7 @@ TEST_F(ControllerFixture, FreeSpaceBelowTheMinimumNamesTheDocumentsVolume)
     EXPECT_EQ(window->movie.frameCount(), 1u);
 }
 
-TEST_F(ControllerFixture, ALateSecondReportIsIgnored)
-{
+TEST_F(ControllerFixture, ALateSecondReportIsIgnored) {
     window->selectScripted();
     ScriptedSource* source = window->scripted();
     source->manual = true;
@@ -228,8 +214,7 @@ TEST_F(ControllerFixture, ALateSecondReportIsIgnored)
     EXPECT_EQ(services.errors.size(), 1u);
 }
 
-TEST_F(ControllerFixture, NoPictureToInsertIs1013)
-{
+TEST_F(ControllerFixture, NoPictureToInsertIs1013) {
     window->selectScripted();
     window->scripted()->picture = {};
     controller().captureButtonPressed(nullptr);
@@ -239,8 +224,7 @@ TEST_F(ControllerFixture, NoPictureToInsertIs1013)
     EXPECT_EQ(services.errors.front().localizedDescription(), "Inserting image into movie failed.");
 }
 
-TEST_F(ControllerFixture, RemotePictureNeedsAnAuthorisedDevice)
-{
+TEST_F(ControllerFixture, RemotePictureNeedsAnAuthorisedDevice) {
     window->selectScripted();
     ScriptedSource* source = window->scripted();
     source->setUnprocessedCaptureFrame(source->picture);
@@ -258,8 +242,7 @@ TEST_F(ControllerFixture, RemotePictureNeedsAnAuthorisedDevice)
     EXPECT_EQ(source->captureCalls, 0);
 }
 
-TEST_F(ControllerFixture, InsertMultipleOnALiveSourceCapturesInsteadOfBeeping)
-{
+TEST_F(ControllerFixture, InsertMultipleOnALiveSourceCapturesInsteadOfBeeping) {
     window->selectScripted();
     auto session = controller().createManualSession();
     session->setCaptureType(FWTCaptureSessionTypePreviewThenCapture);
@@ -278,8 +261,7 @@ TEST_F(ControllerFixture, InsertMultipleOnALiveSourceCapturesInsteadOfBeeping)
     EXPECT_EQ(window->movie.frameCount(), 3u);
 }
 
-TEST_F(ControllerFixture, TimeLapseShotWithoutLivePreviewTakesAStillPreview)
-{
+TEST_F(ControllerFixture, TimeLapseShotWithoutLivePreviewTakesAStillPreview) {
     window->selectScripted();
     window->scripted()->setLivePreviewState(FWTLivePreviewStateOff);
     controller().createTimeLapseSessionWithCurrentSettings()->startSession();
@@ -289,8 +271,7 @@ TEST_F(ControllerFixture, TimeLapseShotWithoutLivePreviewTakesAStillPreview)
     EXPECT_EQ(window->movie.frameCount(), 1u);
 }
 
-TEST_F(ControllerFixture, SourcesThatCannotServeATypeEndWithTheirCode)
-{
+TEST_F(ControllerFixture, SourcesThatCannotServeATypeEndWithTheirCode) {
     window->selectScripted();
     window->scripted()->timeLapseCapable = false;
     controller().createTimeLapseSessionWithCurrentSettings()->startSession();
@@ -306,8 +287,7 @@ TEST_F(ControllerFixture, SourcesThatCannotServeATypeEndWithTheirCode)
     EXPECT_EQ(codes, (QList<qint64>{1005, 1000})); // 1006 of the time-lapse shot is only logged
 }
 
-TEST_F(ControllerFixture, PreviewObserversMoveWithTheSelection)
-{
+TEST_F(ControllerFixture, PreviewObserversMoveWithTheSelection) {
     struct Observer : FWTPreviewTextureObserver {
         void textureDidChange(FWTCapturePreviewTexture*) override { ++changes; }
         int changes = 0;

@@ -14,8 +14,7 @@ const char* const S3 =
 const char* const kDefault = "Framewright was unable to capture an image with this device.";
 const char* const kInternal = "You cannot capture images, because an internal inconsistency occurred.";
 
-TEST(FWTCaptureSourceError, CodesTable)
-{
+TEST(FWTCaptureSourceError, CodesTable) {
     const struct {
         int code;
         const char* description;
@@ -25,7 +24,8 @@ TEST(FWTCaptureSourceError, CodesTable)
         {1000, kInternal, S1, true},
         {1001, kInternal, S1, true},
         {1002, kInternal, S3, true}, // same text as 1000, other suggestion
-        {1003, "There is no need to capture a preview image, because this device supports live video previewing.", S1, false},
+        {1003, "There is no need to capture a preview image, because this device supports live video previewing.", S1,
+         false},
         {1004, "You have not selected a device for capturing.", S2, true},
         {1008, "Capturing an image failed because the operation timed out.", S3, true},
         {8005, "Recording failed because the device is already recording.", S2, true},
@@ -49,16 +49,14 @@ TEST(FWTCaptureSourceError, CodesTable)
     }
 }
 
-TEST(FWTCaptureSourceError, UnderlyingErrorTravelsAlong)
-{
+TEST(FWTCaptureSourceError, UnderlyingErrorTravelsAlong) {
     const platform::Error link(QStringLiteral("OcuportError"), 3);
     const platform::Error error = FWTCaptureSourceError::captureErrorWithCode(1008, link);
     ASSERT_TRUE(error.userInfo().contains(platform::UnderlyingErrorKey));
     EXPECT_EQ(error.userInfo().value(platform::UnderlyingErrorKey).value<platform::Error>(), link);
 }
 
-TEST(FWTCaptureSourceError, FirstUseFromManyThreadsSeesWholeTexts)
-{
+TEST(FWTCaptureSourceError, FirstUseFromManyThreadsSeesWholeTexts) {
     std::vector<std::thread> threads;
     std::vector<QString> texts(8);
     for (int i = 0; i < 8; ++i)

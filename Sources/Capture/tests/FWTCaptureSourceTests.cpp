@@ -1,19 +1,18 @@
 // The source base and the picture sources without a window: the registry, live-preview
 // requests on the source's queue, refusals reported on a later turn, time-outs, per-device
 // settings, the pixel aspect ratio, orientation and the preview geometry, the text card.
-#include "FWTCaptureTestSupport.h"
 #include "FWTCIImageCaptureSource.h"
+#include "FWTCaptureTestSupport.h"
 #include "FWTNoneCaptureSource.h"
 #include "FWTTestPatternCaptureSource.h"
 
 #include "CpuEvaluator.h"
 #include "Dispatch.h"
-#include "KeyPathObserver.h"
 #include "DispatchQueue.h"
+#include "KeyPathObserver.h"
 #include "NotificationCenter.h"
 
 #include <thread>
-
 
 namespace {
 
@@ -25,14 +24,12 @@ public:
     bool isLivePreviewSupported() const override { return supported; }
     bool canToggleLivePreview() const override { return toggle; }
     bool canPauseLivePreview() const override { return pause; }
-    bool startLivePreviewFromPause(bool fromPause, platform::Error*) override
-    {
+    bool startLivePreviewFromPause(bool fromPause, platform::Error*) override {
         starts.push_back(fromPause);
         setLivePreviewState(FWTLivePreviewStateOn);
         return true;
     }
-    bool stopLivePreviewForPause(bool forPause, platform::Error*) override
-    {
+    bool stopLivePreviewForPause(bool forPause, platform::Error*) override {
         stops.push_back(forPause);
         setLivePreviewState(forPause ? FWTLivePreviewStatePaused : FWTLivePreviewStateOff);
         return true;
@@ -56,16 +53,15 @@ struct Delegate : FWTCaptureSourceDelegate {
 };
 
 // Runs one request and waits for its completion on the main thread.
-std::pair<int, platform::Error> request(HookSource& source, void (FWTCaptureSource::*call)(FWTCaptureSource::LivePreviewHandler))
-{
+std::pair<int, platform::Error> request(HookSource& source,
+                                        void (FWTCaptureSource::*call)(FWTCaptureSource::LivePreviewHandler)) {
     std::optional<std::pair<int, platform::Error>> result;
     (source.*call)([&](int state, const platform::Error& error) { result = {state, error}; });
     EXPECT_TRUE(platform::testing::spinUntil([&] { return result.has_value(); }));
     return result.value_or(std::pair<int, platform::Error>{0, {}});
 }
 
-TEST(FWTCaptureSourceRegistry, ExplicitRegistrationKeepsOneEntryPerName)
-{
+TEST(FWTCaptureSourceRegistry, ExplicitRegistrationKeepsOneEntryPerName) {
     FWTCaptureSourceRegistry registry;
     FWTRegisterBuiltinCaptureSources(registry);
     FWTRegisterBuiltinCaptureSources(registry);
@@ -81,8 +77,7 @@ TEST(FWTCaptureSourceRegistry, ExplicitRegistrationKeepsOneEntryPerName)
     EXPECT_TRUE(FWTCaptureSourceRegistry::shared().isRegistered("FWTNoneCaptureSource"));
 }
 
-TEST(FWTCaptureSource, LivePreviewRequests)
-{
+TEST(FWTCaptureSource, LivePreviewRequests) {
     HookSource source;
     source.setLivePreviewState(FWTLivePreviewStateOff);
     auto [state, error] = request(source, &FWTCaptureSource::requestEnableLivePreviewWithCompletionHandler);
@@ -100,14 +95,15 @@ TEST(FWTCaptureSource, LivePreviewRequests)
     EXPECT_TRUE(error.isNull());
 }
 
-TEST(FWTCaptureSource, LivePreviewRefusals)
-{
+TEST(FWTCaptureSource, LivePreviewRefusals) {
     const struct {
         bool supported, toggle, pause;
         bool pauseRequest;
         int code;
     } cases[] = {
-        {false, true, true, false, 8013}, {true, false, true, false, 8014}, {true, true, false, true, 8015},
+        {false, true, true, false, 8013},
+        {true, false, true, false, 8014},
+        {true, true, false, true, 8015},
         {false, true, false, true, 8015}, // the second check's code wins
     };
     for (const auto& c : cases) {
@@ -116,8 +112,9 @@ TEST(FWTCaptureSource, LivePreviewRefusals)
         source.supported = c.supported;
         source.toggle = c.toggle;
         source.pause = c.pause;
-        auto [state, error] = request(source, c.pauseRequest ? &FWTCaptureSource::requestPauseLivePreviewWithCompletionHandler
-                                                             : &FWTCaptureSource::requestEnableLivePreviewWithCompletionHandler);
+        auto [state, error] =
+            request(source, c.pauseRequest ? &FWTCaptureSource::requestPauseLivePreviewWithCompletionHandler
+                                           : &FWTCaptureSource::requestEnableLivePreviewWithCompletionHandler);
         EXPECT_EQ(state, FWTLivePreviewStateError);
         EXPECT_EQ(error.code(), c.code);
         EXPECT_TRUE(source.starts.empty());
@@ -125,21 +122,20 @@ TEST(FWTCaptureSource, LivePreviewRefusals)
     }
 }
 
-TEST(FWTCaptureSource, StateChangesFromTheQueueReachObserversOnTheMainThread)
-{
+TEST(FWTCaptureSource, StateChangesFromTheQueueReachObserversOnTheMainThread) {
     HookSource source;
     source.setLivePreviewState(FWTLivePreviewStateOff);
     std::vector<bool> onMain;
-    auto watch = platform::observe(&source, "isLivePreviewEnabled", platform::ObservingOption::New,
-                                   [&](const QVariant&, const QVariant&) { onMain.push_back(platform::isMainThread()); });
+    auto watch =
+        platform::observe(&source, "isLivePreviewEnabled", platform::ObservingOption::New,
+                          [&](const QVariant&, const QVariant&) { onMain.push_back(platform::isMainThread()); });
     request(source, &FWTCaptureSource::requestEnableLivePreviewWithCompletionHandler);
     ASSERT_FALSE(onMain.empty());
     for (bool main : onMain)
         EXPECT_TRUE(main);
 }
 
-TEST(FWTCaptureSource, NotificationsPostedOnAFrameThreadReachObserversOnTheMainThread)
-{
+TEST(FWTCaptureSource, NotificationsPostedOnAFrameThreadReachObserversOnTheMainThread) {
     HookSource source;
     std::vector<bool> onMain;
     auto watch = platform::NotificationCenter::defaultCenter().addObserverForName(
@@ -151,14 +147,13 @@ TEST(FWTCaptureSource, NotificationsPostedOnAFrameThreadReachObserversOnTheMainT
     EXPECT_EQ(onMain, std::vector<bool>{true});
 }
 
-TEST(FWTCaptureSource, TransitionTable)
-{
+TEST(FWTCaptureSource, TransitionTable) {
     HookSource source;
     const struct {
         int current, target, transition;
         bool valid;
     } cases[] = {
-        {-1, 30, 0, true},  {10, 20, 21, true}, {10, 30, 0, true},  {10, 10, 11, false}, {20, 10, 12, true},
+        {-1, 30, 0, true},   {10, 20, 21, true}, {10, 30, 0, true},   {10, 10, 11, false}, {20, 10, 12, true},
         {20, 10, 11, false}, {30, 10, 11, true}, {30, 10, 12, false}, {0, 10, 11, false},  {11, 10, 12, false},
     };
     for (const auto& c : cases) {
@@ -168,8 +163,7 @@ TEST(FWTCaptureSource, TransitionTable)
     }
 }
 
-TEST(FWTCaptureSource, BaseRefusalsAndTimeOuts)
-{
+TEST(FWTCaptureSource, BaseRefusalsAndTimeOuts) {
     HookSource source;
     Delegate delegate;
     source.setCaptureDelegate(&delegate);
@@ -209,8 +203,7 @@ TEST(FWTCaptureSource, BaseRefusalsAndTimeOuts)
     EXPECT_EQ(delegate.captureEnds.size(), 2u);
 }
 
-TEST(FWTCaptureSource, RunningAverages)
-{
+TEST(FWTCaptureSource, RunningAverages) {
     HookSource source;
     EXPECT_EQ(source.averageCaptureTime(), -1.0);
     source.calculateAverageCaptureTimeWithTime(0.4);
@@ -221,8 +214,7 @@ TEST(FWTCaptureSource, RunningAverages)
     EXPECT_DOUBLE_EQ(source.averageCaptureTime(), 2.0);
 }
 
-TEST(FWTCaptureSource, PerDeviceSettings)
-{
+TEST(FWTCaptureSource, PerDeviceSettings) {
     class Named : public HookSource {
     public:
         QString selectedDeviceName() const override { return device; }
@@ -254,8 +246,7 @@ TEST(FWTCaptureSource, PerDeviceSettings)
     defaults.removeObjectForKey("DeviceDictCam/1");
 }
 
-TEST(FWTCaptureSource, PixelAspectRatioAnnouncesOnlyChanges)
-{
+TEST(FWTCaptureSource, PixelAspectRatioAnnouncesOnlyChanges) {
     HookSource source;
     int posts = 0;
     auto watch = platform::NotificationCenter::defaultCenter().addObserverForName(
@@ -271,8 +262,7 @@ TEST(FWTCaptureSource, PixelAspectRatioAnnouncesOnlyChanges)
     EXPECT_DOUBLE_EQ(source.devicePixelAspectRatio(), 1.0);
 }
 
-TEST(FWTCaptureSource, PixelResolutionTextTestsOnlyTheWidth)
-{
+TEST(FWTCaptureSource, PixelResolutionTextTestsOnlyTheWidth) {
     struct Sized : HookSource {
         QSizeF devicePixelResolution() const override { return size; }
         QSizeF size;
@@ -283,8 +273,7 @@ TEST(FWTCaptureSource, PixelResolutionTextTestsOnlyTheWidth)
     EXPECT_EQ(source.pixelResolutionString(), "1280 x 720 pixels");
 }
 
-TEST(FWTNoneCaptureSource, PlaceholderAnswers)
-{
+TEST(FWTNoneCaptureSource, PlaceholderAnswers) {
     FWTNoneCaptureSource none;
     EXPECT_EQ(none.deviceNames(), QStringList{"None"});
     EXPECT_EQ(none.selectedDeviceName(), "None");
@@ -296,13 +285,11 @@ TEST(FWTNoneCaptureSource, PlaceholderAnswers)
     EXPECT_FALSE(none.icon().isNull());
 }
 
-imaging::Bitmap render(const imaging::Image& image)
-{
+imaging::Bitmap render(const imaging::Image& image) {
     return imaging::CpuEvaluator().render(image, imaging::PixelLayout::ARGB);
 }
 
-TEST(FWTCIImageCaptureSource, OrientationTable)
-{
+TEST(FWTCIImageCaptureSource, OrientationTable) {
     // A 3 × 2 picture whose pixels are all different.
     imaging::Bitmap bitmap(3, 2, imaging::PixelLayout::ARGB);
     for (int y = 0; y < 2; ++y)
@@ -326,8 +313,7 @@ TEST(FWTCIImageCaptureSource, OrientationTable)
     EXPECT_TRUE(FWTCIImageCaptureSource::transformImage({}, 1).isNull());
 }
 
-TEST(FWTCIImageCaptureSource, PreviewScaleAndCropWorkedExamples)
-{
+TEST(FWTCIImageCaptureSource, PreviewScaleAndCropWorkedExamples) {
     struct Adjusting : FWTCIImageStreamCaptureSource {
         bool shouldAdjustPreviewTextureScale() const override { return adjust; }
         bool adjust = true;
@@ -346,8 +332,8 @@ TEST(FWTCIImageCaptureSource, PreviewScaleAndCropWorkedExamples)
         SCOPED_TRACE(c.w);
         Adjusting source;
         source.adjust = c.adjust;
-        const imaging::Image out = source.scaleAndCropImage(solidImage(c.w, c.h, 1, 2, 3),
-                                                            imaging::PreviewScaler::MovieShape{c.Wm, c.Hm});
+        const imaging::Image out =
+            source.scaleAndCropImage(solidImage(c.w, c.h, 1, 2, 3), imaging::PreviewScaler::MovieShape{c.Wm, c.Hm});
         EXPECT_FLOAT_EQ(out.extent().width(), c.width);
         EXPECT_FLOAT_EQ(out.extent().height(), c.height);
         std::lock_guard lock(source.sourceLock());
@@ -359,8 +345,7 @@ TEST(FWTCIImageCaptureSource, PreviewScaleAndCropWorkedExamples)
     EXPECT_TRUE(source.scaleAndCropImage(picture, imaging::PreviewScaler::MovieShape{0, 0}).isSameRecipe(picture));
 }
 
-TEST(FWTCIImageCaptureSource, RawFrameResolutionAndCapture)
-{
+TEST(FWTCIImageCaptureSource, RawFrameResolutionAndCapture) {
     FWTCIImageCaptureSource source;
     source.setLivePreviewState(FWTLivePreviewStateOff);
     EXPECT_FALSE(source.canCapture());
@@ -385,8 +370,7 @@ TEST(FWTCIImageCaptureSource, RawFrameResolutionAndCapture)
     EXPECT_TRUE(stream.unprocessedCaptureFrame().isNull());
 }
 
-TEST(FWTTestPatternCaptureSource, FramesFlowAndTheLatestWins)
-{
+TEST(FWTTestPatternCaptureSource, FramesFlowAndTheLatestWins) {
     FWTTestPatternCaptureSource source({64, 48, 200, "Test Picture"});
     Window window(64, 48, 12, "pattern.mov");
     Delegate delegate;

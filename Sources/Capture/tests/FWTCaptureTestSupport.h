@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the capture tests: a scripted source, a fake document window, a project
 // movie in the test's artifacts folder, and recorders of sounds, beeps and shown errors.
+#include "FWTCIImageStreamCaptureSource.h"
 #include "FWTCapturePreviewTexture.h"
 #include "FWTCaptureServices.h"
 #include "FWTCaptureSession.h"
@@ -11,7 +12,6 @@
 #include "FWTCaptureSourceHost.h"
 #include "FWTCaptureSourceRegistry.h"
 #include "FWTCaptureTrack.h"
-#include "FWTCIImageStreamCaptureSource.h"
 #include "FWTManualCaptureClock.h"
 #include "FWTMovie.h"
 #include "FWTMoviePreset.h"
@@ -34,8 +34,7 @@
 
 namespace capturetest {
 
-inline imaging::Image solidImage(int width, int height, uint8_t r, uint8_t g, uint8_t b)
-{
+inline imaging::Image solidImage(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
     imaging::Bitmap bitmap(width, height, imaging::PixelLayout::ARGB);
     bitmap.fill({r, g, b, 255});
     return imaging::Image::fromBitmap(std::move(bitmap));
@@ -43,8 +42,7 @@ inline imaging::Image solidImage(int width, int height, uint8_t r, uint8_t g, ui
 
 // What the sessions asked of the rest of the program.
 struct ServiceRecorder {
-    ServiceRecorder()
-    {
+    ServiceRecorder() {
         auto& s = FWTCaptureServices::shared();
         s.playSound = [this](const QString& name) { sounds << name; };
         s.beep = [this] { ++beeps; };
@@ -67,8 +65,7 @@ struct ServiceRecorder {
 class ScriptedSource : public FWTCIImageStreamCaptureSource {
 public:
     explicit ScriptedSource(QString className = QStringLiteral("ScriptedSource"), int order = 100)
-        : m_className(std::move(className)), m_order(order)
-    {
+        : m_className(std::move(className)), m_order(order) {
         setLivePreviewState(FWTLivePreviewStateOn);
     }
     QString name() const override { return m_className; }
@@ -76,15 +73,13 @@ public:
     bool hasDevices() const override { return !devices.isEmpty(); }
     QStringList deviceNames() const override { return devices; }
     QString selectedDeviceName() const override { return selected; }
-    void selectDeviceWithName(const QString& name) override
-    {
+    void selectDeviceWithName(const QString& name) override {
         ++selectCalls;
         postSelectedDeviceWillChangeNotification();
         selected = name;
         postSelectedDeviceDidChangeNotification();
     }
-    void deselectDeviceName(const QString&) override
-    {
+    void deselectDeviceName(const QString&) override {
         ++deselectCalls;
         selected = QString("");
     }
@@ -92,25 +87,21 @@ public:
     bool isDeviceWithNameBusy(const QString& name) const override { return busy.contains(name); }
     bool canCapture() const override { return capturable; }
     bool canTimeLapseCapture() const override { return timeLapseCapable; }
-    double minTimeLapseInterval() const override
-    {
+    double minTimeLapseInterval() const override {
         return minimumInterval >= 0 ? minimumInterval : FWTCIImageStreamCaptureSource::minTimeLapseInterval();
     }
     bool isLivePreviewSupported() const override { return true; }
     bool canPauseLivePreview() const override { return true; }
     bool canToggleLivePreview() const override { return true; }
-    bool startLivePreviewFromPause(bool, platform::Error*) override
-    {
+    bool startLivePreviewFromPause(bool, platform::Error*) override {
         setLivePreviewState(FWTLivePreviewStateOn);
         return true;
     }
-    bool stopLivePreviewForPause(bool forPause, platform::Error*) override
-    {
+    bool stopLivePreviewForPause(bool forPause, platform::Error*) override {
         setLivePreviewState(forPause ? FWTLivePreviewStatePaused : FWTLivePreviewStateOff);
         return true;
     }
-    bool captureForObject(QObject*, platform::Error* error) override
-    {
+    bool captureForObject(QObject*, platform::Error* error) override {
         ++captureCalls;
         if (!refusal.isNull())
             return platform::setError(error, refusal);
@@ -119,8 +110,7 @@ public:
             QTimer::singleShot(0, this, [this] { finishCapture(); });
         return true;
     }
-    bool capturePreviewForObject(QObject*, platform::Error*) override
-    {
+    bool capturePreviewForObject(QObject*, platform::Error*) override {
         ++previewCalls;
         setCapturingPreview(true);
         QTimer::singleShot(0, this, [this] {
@@ -129,8 +119,7 @@ public:
         });
         return true;
     }
-    void finishCapture()
-    {
+    void finishCapture() {
         setUnprocessedCaptureFrame(picture);
         captureDidEndWithError(laterError);
     }
@@ -153,8 +142,7 @@ public:
 
 // A registry with the placeholder and scripted sources; the created sources are remembered.
 struct Sources {
-    Sources()
-    {
+    Sources() {
         FWTRegisterBuiltinCaptureSources(registry);
         registry.registerSourceClassWithName(QStringLiteral("ScriptedSource"), [this](FWTCaptureSourceDelegate*) {
             std::vector<std::unique_ptr<FWTCaptureSource>> list;
@@ -187,17 +175,16 @@ public:
     FWTTimelapseController* timelapse = nullptr;
 };
 
-inline std::shared_ptr<FWTMoviePreset> preset(unsigned width = 64, unsigned height = 48, unsigned rate = 12)
-{
-    return std::make_shared<FWTMoviePreset>(QVariantMap{{FWTDocumentSettingWidth, width},
-                                                        {FWTDocumentSettingHeight, height},
-                                                        {FWTDocumentSettingFrameRate, rate},
-                                                        {FWTDocumentSettingPixelAspectRatio, 1.0},
-                                                        {FWTDocumentSettingStartTimeCode, QStringLiteral("00:00:00:00")}});
+inline std::shared_ptr<FWTMoviePreset> preset(unsigned width = 64, unsigned height = 48, unsigned rate = 12) {
+    return std::make_shared<FWTMoviePreset>(
+        QVariantMap{{FWTDocumentSettingWidth, width},
+                    {FWTDocumentSettingHeight, height},
+                    {FWTDocumentSettingFrameRate, rate},
+                    {FWTDocumentSettingPixelAspectRatio, 1.0},
+                    {FWTDocumentSettingStartTimeCode, QStringLiteral("00:00:00:00")}});
 }
 
-inline QString artifacts()
-{
+inline QString artifacts() {
     const QString dir = platform::testing::artifactsDir(QStringLiteral("capture"));
     QDir().mkpath(dir);
     return dir;
@@ -207,8 +194,7 @@ inline QString artifacts()
 // manual clock.
 struct Window {
     explicit Window(unsigned width = 64, unsigned height = 48, unsigned rate = 12, const QString& name = "project.mov",
-                    std::function<void(ScriptedSource&)> configure = {})
-    {
+                    std::function<void(ScriptedSource&)> configure = {}) {
         sources.configure = std::move(configure);
         undo.setGroupsByEvent(false);
         movie.setUndoManager(&undo);
@@ -219,24 +205,20 @@ struct Window {
         host.folder = artifacts();
         controller = std::make_unique<FWTCaptureSourceController>(&host, &sources.registry, clock);
     }
-    ~Window()
-    {
+    ~Window() {
         if (controller)
             controller->cleanup();
         controller.reset();
         movie.closeDocument();
     }
-    ScriptedSource* scripted() const
-    {
+    ScriptedSource* scripted() const {
         return dynamic_cast<ScriptedSource*>(controller->sourceForName(QStringLiteral("ScriptedSource")));
     }
-    void selectScripted(const QString& device = QStringLiteral("Camera A"))
-    {
+    void selectScripted(const QString& device = QStringLiteral("Camera A")) {
         controller->selectDeviceWithName(device, scripted());
     }
     // Lets queued ends run (sources report on a later turn).
-    static void settle()
-    {
+    static void settle() {
         for (int i = 0; i < 8; ++i)
             platform::testing::spinOnce();
     }

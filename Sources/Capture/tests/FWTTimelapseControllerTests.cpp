@@ -12,8 +12,7 @@ namespace {
 using namespace capturetest;
 
 struct TimelapseFixture : ::testing::Test {
-    void SetUp() override
-    {
+    void SetUp() override {
         platform::UserDefaults::standardUserDefaults().setInteger(0, FWTDiskSpaceRemainingForCapturingKey);
         platform::IdleInhibitor::setFactoryForTesting([this](const QString&, const QString& why) {
             struct Lock : platform::IdleInhibitor::Lock {
@@ -30,8 +29,7 @@ struct TimelapseFixture : ::testing::Test {
         window->host.timelapse = lapse.get();
         lapse->setup();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         lapse->cleanup();
         window->host.timelapse = nullptr;
         lapse.reset();
@@ -40,8 +38,7 @@ struct TimelapseFixture : ::testing::Test {
         platform::UserDefaults::standardUserDefaults().removeObjectForKey(FWTDiskSpaceRemainingForCapturingKey);
     }
     ScriptedSource& source() { return *window->scripted(); }
-    void advance(double seconds)
-    {
+    void advance(double seconds) {
         window->clock->advanceSeconds(seconds);
         Window::settle(); // the source reports each shot on a later turn
     }
@@ -53,8 +50,7 @@ struct TimelapseFixture : ::testing::Test {
     std::unique_ptr<FWTTimelapseController> lapse;
 };
 
-TEST_F(TimelapseFixture, IntervalInSecondsByUnit)
-{
+TEST_F(TimelapseFixture, IntervalInSecondsByUnit) {
     const struct {
         double value;
         int unit;
@@ -77,8 +73,7 @@ TEST_F(TimelapseFixture, IntervalInSecondsByUnit)
     }
 }
 
-TEST_F(TimelapseFixture, CountdownTextAndLabels)
-{
+TEST_F(TimelapseFixture, CountdownTextAndLabels) {
     EXPECT_EQ(FWTTimelapseController::countDownText(3725.46), "01:02:05.4");
     EXPECT_EQ(FWTTimelapseController::countDownText(0), "00:00:00.0");
     EXPECT_EQ(FWTTimelapseController::countDownText(-0.3), "00:00:00.0"); // overdue
@@ -97,8 +92,7 @@ TEST_F(TimelapseFixture, CountdownTextAndLabels)
     EXPECT_FALSE(transformer.transformedValue(QVariant()).isValid());
 }
 
-TEST_F(TimelapseFixture, FirstShotAtOnceThenOnePerInterval)
-{
+TEST_F(TimelapseFixture, FirstShotAtOnceThenOnePerInterval) {
     lapse->setTimeLapseIntervalInSeconds(2.0);
     source().minimumInterval = 1.0;
     lapse->startTimeLapse(nullptr);
@@ -115,7 +109,8 @@ TEST_F(TimelapseFixture, FirstShotAtOnceThenOnePerInterval)
     EXPECT_EQ(window->movie.frameCount(), 2u);
     advance(4.0);
     EXPECT_EQ(window->movie.frameCount(), 4u);
-    EXPECT_EQ(services.events, (QStringList{"SelectedSource/ScriptedSource", "TimelapseState/On", "TimelapseInterval/01-02"}));
+    EXPECT_EQ(services.events,
+              (QStringList{"SelectedSource/ScriptedSource", "TimelapseState/On", "TimelapseInterval/01-02"}));
     lapse->stopTimeLapse(nullptr);
     EXPECT_FALSE(lapse->isTimeLapseRunning());
     EXPECT_EQ(lapse->timeLapseButtonTitle(), "Start");
@@ -124,8 +119,7 @@ TEST_F(TimelapseFixture, FirstShotAtOnceThenOnePerInterval)
     EXPECT_EQ(window->clock->activeTimerCount(), 0);
 }
 
-TEST_F(TimelapseFixture, CaptureKeyStartsAndStopsAnEnabledTimeLapse)
-{
+TEST_F(TimelapseFixture, CaptureKeyStartsAndStopsAnEnabledTimeLapse) {
     lapse->setTimeLapseIntervalInSeconds(5);
     source().minimumInterval = 1.0;
     lapse->setTimeLapseEnabled(true);
@@ -136,8 +130,7 @@ TEST_F(TimelapseFixture, CaptureKeyStartsAndStopsAnEnabledTimeLapse)
     EXPECT_EQ(lapse->timeLapseCountDownString(), "");
 }
 
-TEST_F(TimelapseFixture, IntervalBelowTheSourceMinimumIsRefused)
-{
+TEST_F(TimelapseFixture, IntervalBelowTheSourceMinimumIsRefused) {
     const struct {
         double interval;
         double minimum;
@@ -171,8 +164,7 @@ TEST_F(TimelapseFixture, IntervalBelowTheSourceMinimumIsRefused)
     }
 }
 
-TEST_F(TimelapseFixture, StreamMinimumFollowsTheMeasuredCaptureTime)
-{
+TEST_F(TimelapseFixture, StreamMinimumFollowsTheMeasuredCaptureTime) {
     ScriptedSource& s = source();
     platform::UserDefaults::standardUserDefaults().removeObjectForKey(FWTTimelapseMinimumIntervalKey);
     platform::UserDefaults::standardUserDefaults().registerDefaults({{FWTTimelapseMinimumIntervalKey, QVariant()}});
@@ -190,8 +182,7 @@ TEST_F(TimelapseFixture, StreamMinimumFollowsTheMeasuredCaptureTime)
     platform::UserDefaults::standardUserDefaults().removeObjectForKey(FWTTimelapseMinimumIntervalKey);
 }
 
-TEST_F(TimelapseFixture, LosingTheSourceStopsTheTimeLapseAndSwitchesItOff)
-{
+TEST_F(TimelapseFixture, LosingTheSourceStopsTheTimeLapseAndSwitchesItOff) {
     lapse->setTimeLapseIntervalInSeconds(1.0);
     source().minimumInterval = 0.5;
     lapse->startTimeLapse(nullptr);
@@ -205,8 +196,7 @@ TEST_F(TimelapseFixture, LosingTheSourceStopsTheTimeLapseAndSwitchesItOff)
     EXPECT_FALSE(lapse->timeLapseEnabled());
 }
 
-TEST_F(TimelapseFixture, SwitchingOffWhileRunningStops)
-{
+TEST_F(TimelapseFixture, SwitchingOffWhileRunningStops) {
     lapse->setTimeLapseIntervalInSeconds(1.0);
     source().minimumInterval = 0.5;
     lapse->startTimeLapse(nullptr);
@@ -214,15 +204,14 @@ TEST_F(TimelapseFixture, SwitchingOffWhileRunningStops)
     EXPECT_FALSE(lapse->isTimeLapseRunning());
 }
 
-TEST_F(TimelapseFixture, IntervalChangeWhileRunningRestartsAfterTheDueShot)
-{
+TEST_F(TimelapseFixture, IntervalChangeWhileRunningRestartsAfterTheDueShot) {
     lapse->setTimeLapseIntervalInSeconds(2.0);
     source().minimumInterval = 0.5;
     lapse->startTimeLapse(nullptr);
     Window::settle();
     advance(0.5);
     lapse->setTimeLapseIntervalInSeconds(1.0); // restart at 2.0 + 0.2 s
-    advance(1.5);                               // t = 2.0: the due shot, old interval
+    advance(1.5);                              // t = 2.0: the due shot, old interval
     EXPECT_EQ(window->movie.frameCount(), 2u);
     advance(0.2); // t = 2.2: restarted, first shot at once
     EXPECT_EQ(window->movie.frameCount(), 3u);
@@ -231,8 +220,7 @@ TEST_F(TimelapseFixture, IntervalChangeWhileRunningRestartsAfterTheDueShot)
     lapse->stopTimeLapse(nullptr);
 }
 
-TEST_F(TimelapseFixture, RunningSomewhereAndTheIdleInhibitor)
-{
+TEST_F(TimelapseFixture, RunningSomewhereAndTheIdleInhibitor) {
     EXPECT_FALSE(FWTTimelapseController::isTimelapseRunningSomewhere());
     EXPECT_TRUE(std::isinf(FWTTimelapseController::minTimelapseIntervalRunningSomewhere()));
     bool lastPosted = false;
@@ -257,8 +245,7 @@ TEST_F(TimelapseFixture, RunningSomewhereAndTheIdleInhibitor)
     EXPECT_TRUE(FWTTimelapseController::getTimelapseDeviceNameFromSomewhere().isNull());
 }
 
-TEST_F(TimelapseFixture, DocumentStateKeys)
-{
+TEST_F(TimelapseFixture, DocumentStateKeys) {
     lapse->setTimeLapseIntervalInSeconds(90);
     QVariantMap state;
     lapse->saveToDocumentStateDict(state);

@@ -14,8 +14,7 @@ using namespace capturetest;
 namespace {
 
 struct FileSources : ::testing::Test {
-    FileSources()
-    {
+    FileSources() {
         FWTRegisterBuiltinCaptureSources(registry);
         FWTFileCIImageCaptureSource::registerSourceClass(registry);
         FWTImageSequenceCaptureSource::registerSourceClass(registry);
@@ -35,15 +34,13 @@ struct FileSources : ::testing::Test {
         sequence = dynamic_cast<FWTImageSequenceCaptureSource*>(
             controller->sourceForName(QStringLiteral("FWTImageSequenceCaptureSource")));
     }
-    ~FileSources() override
-    {
+    ~FileSources() override {
         FWTImageFileChooser::setChooser({});
         controller->cleanup();
         controller.reset();
         movie.closeDocument();
     }
-    QString picture(const QString& name, int width, QColor colour)
-    {
+    QString picture(const QString& name, int width, QColor colour) {
         QImage image(width, width * 3 / 4, QImage::Format_RGB32);
         image.fill(colour);
         const QString where = folder.filePath(name);
@@ -51,8 +48,7 @@ struct FileSources : ::testing::Test {
         return where;
     }
     // Preview then capture through the controller's sessions, as the transport bar does.
-    void previewAndCapture(FWTCaptureSource* source)
-    {
+    void previewAndCapture(FWTCaptureSource* source) {
         controller->selectDeviceWithName(source->deviceNames().first(), source);
         controller->capturePreviewButtonPressed(nullptr);
         Window::settle();
@@ -77,8 +73,7 @@ struct FileSources : ::testing::Test {
 
 } // namespace
 
-TEST_F(FileSources, TheChosenFileIsThePreviewAndTheCapture)
-{
+TEST_F(FileSources, TheChosenFileIsThePreviewAndTheCapture) {
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->deviceNames(), QStringList{QStringLiteral("Image File (CoreImage)")});
     EXPECT_EQ(file->captureDataType(), FWTCaptureDataTypeImage);
@@ -95,8 +90,7 @@ TEST_F(FileSources, TheChosenFileIsThePreviewAndTheCapture)
     EXPECT_TRUE(services.errors.empty());
 }
 
-TEST_F(FileSources, CancellingChangesNothingAndAnUnreadableFileSaysSo)
-{
+TEST_F(FileSources, CancellingChangesNothingAndAnUnreadableFileSaysSo) {
     answer = {picture(QStringLiteral("one.png"), 80, Qt::red)};
     controller->selectDeviceWithName(file->deviceNames().first(), file);
     ASSERT_TRUE(file->capturePreviewForObject(controller.get(), nullptr));
@@ -124,11 +118,11 @@ TEST_F(FileSources, CancellingChangesNothingAndAnUnreadableFileSaysSo)
     EXPECT_FALSE(file->canCapture());
 }
 
-TEST_F(FileSources, ASequenceInsertsEveryFileInTheChoosersOrder)
-{
+TEST_F(FileSources, ASequenceInsertsEveryFileInTheChoosersOrder) {
     ASSERT_NE(sequence, nullptr);
     EXPECT_EQ(sequence->captureDataType(), FWTCaptureDataTypeImageFiles);
-    const QStringList three = {picture(QStringLiteral("c.png"), 40, Qt::blue), picture(QStringLiteral("a.png"), 80, Qt::red),
+    const QStringList three = {picture(QStringLiteral("c.png"), 40, Qt::blue),
+                               picture(QStringLiteral("a.png"), 80, Qt::red),
                                picture(QStringLiteral("b.png"), 120, Qt::green)};
     answer = three;
     previewAndCapture(sequence);

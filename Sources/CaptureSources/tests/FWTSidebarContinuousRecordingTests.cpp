@@ -12,10 +12,7 @@ using namespace capturetest;
 namespace {
 
 struct Panel : ::testing::Test {
-    Panel()
-    {
-        panel.setCaptureSourceController(window.controller.get());
-    }
+    Panel() { panel.setCaptureSourceController(window.controller.get()); }
     ~Panel() override { panel.setCaptureSourceController(nullptr); }
     double limit() const { return window.controller->maxRecordingTime(); }
 
@@ -27,25 +24,24 @@ struct Panel : ::testing::Test {
 
 } // namespace
 
-TEST_F(Panel, SecondsAndFramesBecomeTheTimeLimit)
-{
+TEST_F(Panel, SecondsAndFramesBecomeTheTimeLimit) {
     EXPECT_EQ(panel.selectedContinuousRecordingModeType(), 0);
     EXPECT_DOUBLE_EQ(panel.continuousRecordingValue(), 3);
     EXPECT_DOUBLE_EQ(limit(), 3.0);
     panel.setSelectedContinuousRecordingModeType(1);
-    EXPECT_DOUBLE_EQ(limit(), 0.25); // 3 frames at 12 per second
+    EXPECT_DOUBLE_EQ(limit(), 0.25);                 // 3 frames at 12 per second
     panel.setSelectedContinuousRecordingModeType(7); // no such mode: unchanged
     EXPECT_EQ(panel.selectedContinuousRecordingModeType(), 1);
 
     // The movie's rate changes: frames mode follows.
     panel.setContinuousRecordingValue(10);
     window.movie.setMovieFrameRate(24);
-    platform::NotificationCenter::defaultCenter().postNotificationName(FWTMovieSettingsDidChangeNotification, &window.movie);
+    platform::NotificationCenter::defaultCenter().postNotificationName(FWTMovieSettingsDidChangeNotification,
+                                                                       &window.movie);
     EXPECT_DOUBLE_EQ(limit(), 10.0 / 24);
 }
 
-TEST_F(Panel, FramesCountDownOneStepPerFrameAndStayAtZero)
-{
+TEST_F(Panel, FramesCountDownOneStepPerFrameAndStayAtZero) {
     panel.setSelectedContinuousRecordingModeType(1);
     panel.setContinuousRecordingValue(10);
     EXPECT_EQ(panel.countDownString(), QStringLiteral("Single"));
@@ -65,15 +61,13 @@ TEST_F(Panel, FramesCountDownOneStepPerFrameAndStayAtZero)
     EXPECT_EQ(panel.countDownString(), QStringLiteral("Continuous"));
 }
 
-TEST_F(Panel, SecondsCountDownFromTheWholeLimitWithoutASession)
-{
+TEST_F(Panel, SecondsCountDownFromTheWholeLimitWithoutASession) {
     panel.setIsRecording(true);
     window.clock->advanceSeconds(0.1);
     EXPECT_EQ(panel.countDownString(), QStringLiteral("Running: 00:00:03.0"));
 }
 
-TEST_F(Panel, FollowsTheSelectedSourcesRecording)
-{
+TEST_F(Panel, FollowsTheSelectedSourcesRecording) {
     window.selectScripted();
     EXPECT_FALSE(panel.isRecording());
     window.scripted()->setIsLiveRecording(true);

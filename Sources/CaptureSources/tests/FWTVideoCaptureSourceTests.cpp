@@ -3,8 +3,8 @@
 // before the first picture, a device that sends nothing, a busy device and a device that
 // goes away each end with their error, and the "Source" menu falls back.
 #include "FFprobe.h"
-#include "FWTCaptureTestSupport.h"
 #include "FWTCaptureSourcesInstaller.h"
+#include "FWTCaptureTestSupport.h"
 #include "FWTVideoCaptureSource.h"
 
 #include "VideoDeviceCatalog.h"
@@ -23,27 +23,27 @@ using platform::capture::VideoDeviceInfo;
 
 namespace {
 
-VideoDeviceInfo lavfi(const QString& name, const QString& graph, int simulatedOpenError = 0)
-{
+VideoDeviceInfo lavfi(const QString& name, const QString& graph, int simulatedOpenError = 0) {
     return VideoDeviceInfo{name, QStringLiteral("lavfi"), graph, QStringLiteral("lavfi-") + name, simulatedOpenError};
 }
 
 struct VideoWindow : ::testing::Test {
-    VideoWindow()
-    {
-        catalog.addTestDevice(lavfi(QStringLiteral("Moving Picture"),
-                                    QStringLiteral("testsrc2=size=160x120:rate=60,realtime")));
+    VideoWindow() {
+        catalog.addTestDevice(
+            lavfi(QStringLiteral("Moving Picture"), QStringLiteral("testsrc2=size=160x120:rate=60,realtime")));
         // Opens, but no picture ever comes: a camera that stalls from the start.
-        catalog.addTestDevice(lavfi(QStringLiteral("Silent Camera"), QStringLiteral("testsrc2=size=160x120:duration=0")));
+        catalog.addTestDevice(
+            lavfi(QStringLiteral("Silent Camera"), QStringLiteral("testsrc2=size=160x120:duration=0")));
         catalog.addTestDevice(lavfi(QStringLiteral("Busy Camera"), QStringLiteral("testsrc2"), AVERROR(EBUSY)));
         FWTRegisterBuiltinCaptureSources(registry);
-        registry.registerSourceClassWithName(QStringLiteral("FWTVideoCaptureSource"), [this](FWTCaptureSourceDelegate* d) {
-            std::vector<std::unique_ptr<FWTCaptureSource>> list;
-            auto source = std::make_unique<FWTVideoCaptureSource>(&catalog);
-            source->setCaptureDelegate(d);
-            list.push_back(std::move(source));
-            return list;
-        });
+        registry.registerSourceClassWithName(QStringLiteral("FWTVideoCaptureSource"),
+                                             [this](FWTCaptureSourceDelegate* d) {
+                                                 std::vector<std::unique_ptr<FWTCaptureSource>> list;
+                                                 auto source = std::make_unique<FWTVideoCaptureSource>(&catalog);
+                                                 source->setCaptureDelegate(d);
+                                                 list.push_back(std::move(source));
+                                                 return list;
+                                             });
         undo.setGroupsByEvent(false);
         movie.setUndoManager(&undo);
         // Tests run side by side: each has its own project file and exchange folder.
@@ -54,18 +54,17 @@ struct VideoWindow : ::testing::Test {
         host.movie = &movie;
         host.folder = artifacts();
         controller = std::make_unique<FWTCaptureSourceController>(&host, &registry, clock);
-        video = dynamic_cast<FWTVideoCaptureSource*>(controller->sourceForName(QStringLiteral("FWTVideoCaptureSource")));
+        video =
+            dynamic_cast<FWTVideoCaptureSource*>(controller->sourceForName(QStringLiteral("FWTVideoCaptureSource")));
     }
-    ~VideoWindow() override
-    {
+    ~VideoWindow() override {
         controller->cleanup();
         controller.reset();
         movie.closeDocument();
         FWTCaptureTrack::setExchangeFolderFunction({});
     }
     void select(const QString& device) { controller->selectDeviceWithName(device, video); }
-    bool waitForFrames(int64_t count)
-    {
+    bool waitForFrames(int64_t count) {
         return platform::testing::spinUntil([&] { return video->deliveredFrameCount() >= count; },
                                             std::chrono::seconds(10));
     }
@@ -88,12 +87,11 @@ struct VideoWindow : ::testing::Test {
 
 } // namespace
 
-TEST_F(VideoWindow, LivePictureFlowsAndACaptureInsertsTheNewest)
-{
+TEST_F(VideoWindow, LivePictureFlowsAndACaptureInsertsTheNewest) {
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->sortOrder(), 100);
-    EXPECT_EQ(video->deviceNames(),
-              QStringList({QStringLiteral("Moving Picture"), QStringLiteral("Silent Camera"), QStringLiteral("Busy Camera")}));
+    EXPECT_EQ(video->deviceNames(), QStringList({QStringLiteral("Moving Picture"), QStringLiteral("Silent Camera"),
+                                                 QStringLiteral("Busy Camera")}));
     select(QStringLiteral("Moving Picture"));
     EXPECT_EQ(controller->selectedSource(), video);
     EXPECT_EQ(video->selectedDeviceName(), QStringLiteral("Moving Picture"));
@@ -119,8 +117,7 @@ TEST_F(VideoWindow, LivePictureFlowsAndACaptureInsertsTheNewest)
     ASSERT_TRUE(platform::testing::spinUntil([&] { return state == FWTLivePreviewStateOn; }));
 }
 
-TEST_F(VideoWindow, ACaptureBeforeTheFirstPictureIs1002)
-{
+TEST_F(VideoWindow, ACaptureBeforeTheFirstPictureIs1002) {
     select(QStringLiteral("Silent Camera"));
     platform::Error error;
     EXPECT_FALSE(video->captureForObject(controller.get(), &error));
@@ -128,8 +125,7 @@ TEST_F(VideoWindow, ACaptureBeforeTheFirstPictureIs1002)
     EXPECT_FALSE(video->isCapturing());
 }
 
-TEST_F(VideoWindow, NoPicturesWithinTenSecondsIsUnableToGetFrames)
-{
+TEST_F(VideoWindow, NoPicturesWithinTenSecondsIsUnableToGetFrames) {
     select(QStringLiteral("Silent Camera"));
     ASSERT_TRUE(video->hasErrorTimer());
     clock->advanceSeconds(9.9);
@@ -149,8 +145,7 @@ TEST_F(VideoWindow, NoPicturesWithinTenSecondsIsUnableToGetFrames)
     }
 }
 
-TEST_F(VideoWindow, AStreamThatFlowsPassesTheCheck)
-{
+TEST_F(VideoWindow, AStreamThatFlowsPassesTheCheck) {
     select(QStringLiteral("Moving Picture"));
     ASSERT_TRUE(waitForFrames(1));
     clock->advanceSeconds(10.1);
@@ -158,8 +153,7 @@ TEST_F(VideoWindow, AStreamThatFlowsPassesTheCheck)
     EXPECT_EQ(video->selectedDeviceName(), QStringLiteral("Moving Picture"));
 }
 
-TEST_F(VideoWindow, BusyAndVanishedDevicesGiveTheirErrorAndTheMenuFallsBack)
-{
+TEST_F(VideoWindow, BusyAndVanishedDevicesGiveTheirErrorAndTheMenuFallsBack) {
     select(QStringLiteral("Busy Camera"));
     ASSERT_TRUE(platform::testing::spinUntil([&] { return !services.errors.empty(); }));
     EXPECT_EQ(services.errors[0].domain(), FWTCaptureSourceErrorDomain);
@@ -186,8 +180,7 @@ namespace {
 // Pictures as fast as they can be made: a recording's time is the pictures' own time, so
 // two seconds of them need not take two seconds.
 struct Recording : VideoWindow {
-    Recording()
-    {
+    Recording() {
         catalog.addTestDevice(lavfi(QStringLiteral("Fast Picture"), QStringLiteral("testsrc2=size=160x120:rate=30")));
         select(QStringLiteral("Fast Picture"));
         controller->setIsLiveRecordingMode(true);
@@ -198,8 +191,7 @@ struct Recording : VideoWindow {
 
 } // namespace
 
-TEST_F(Recording, TwoSecondsAtThirtyBecomeTwentyFourFramesAtTwelve)
-{
+TEST_F(Recording, TwoSecondsAtThirtyBecomeTwentyFourFramesAtTwelve) {
     controller->setMaxRecordingTime(2.0);
     controller->captureButtonPressed(nullptr);
     EXPECT_TRUE(video->isLiveRecording());
@@ -216,11 +208,12 @@ TEST_F(Recording, TwoSecondsAtThirtyBecomeTwentyFourFramesAtTwelve)
     EXPECT_EQ(capturetest::probe(path).frames, 24);
 }
 
-TEST_F(Recording, TheSizeCapAndTooLittleSpaceAre8003)
-{
+TEST_F(Recording, TheSizeCapAndTooLittleSpaceAre8003) {
     // 500 MiB must stay free; 40 KiB above that is all the recording may take.
-    platform::UserDefaults::standardUserDefaults().setInteger(500, QStringLiteral("Stop Recording Remaining Mega Bytes"));
-    FWTVideoCaptureSource::setFreeSpaceFunction([](const QString&) { return std::optional<qint64>((500LL << 20) + (40 << 10)); });
+    platform::UserDefaults::standardUserDefaults().setInteger(500,
+                                                              QStringLiteral("Stop Recording Remaining Mega Bytes"));
+    FWTVideoCaptureSource::setFreeSpaceFunction(
+        [](const QString&) { return std::optional<qint64>((500LL << 20) + (40 << 10)); });
     controller->setMaxRecordingTime(10.0);
     controller->captureButtonPressed(nullptr);
     ASSERT_TRUE(platform::testing::spinUntil([&] { return !video->isLiveRecording(); }, std::chrono::seconds(20)));
@@ -237,8 +230,7 @@ TEST_F(Recording, TheSizeCapAndTooLittleSpaceAre8003)
     EXPECT_FALSE(video->isLiveRecording());
 }
 
-TEST_F(Recording, TheEndOfARecordingDoesNotHoldTheDevicesThread)
-{
+TEST_F(Recording, TheEndOfARecordingDoesNotHoldTheDevicesThread) {
     controller->setMaxRecordingTime(0.1);
     controller->captureButtonPressed(nullptr);
     const int64_t before = video->deliveredFrameCount();
@@ -255,14 +247,13 @@ TEST_F(Recording, TheEndOfARecordingDoesNotHoldTheDevicesThread)
     EXPECT_TRUE(services.errors.empty());
 }
 
-TEST(FWTVideoCaptureSourceErrors, DeviceFailuresBecomeCaptureErrors)
-{
+TEST(FWTVideoCaptureSourceErrors, DeviceFailuresBecomeCaptureErrors) {
     using platform::capture::VideoDeviceFailure;
     const struct {
         VideoDeviceFailure failure;
         int code;
     } cases[] = {
-        {VideoDeviceFailure::Vanished, 9003}, {VideoDeviceFailure::Bandwidth, 1012},
+        {VideoDeviceFailure::Vanished, 9003},    {VideoDeviceFailure::Bandwidth, 1012},
         {VideoDeviceFailure::Unsupported, 1011}, {VideoDeviceFailure::Busy, 8012},
         {VideoDeviceFailure::Failed, 8012},
     };
@@ -275,8 +266,7 @@ TEST(FWTVideoCaptureSourceErrors, DeviceFailuresBecomeCaptureErrors)
     }
 }
 
-TEST(FWTCaptureSourcesInstaller, TheDebugSettingOffersTheTestDeviceAtOnce)
-{
+TEST(FWTCaptureSourcesInstaller, TheDebugSettingOffersTheTestDeviceAtOnce) {
     auto& catalog = VideoDeviceCatalog::shared();
     const QString name = VideoDeviceCatalog::standardTestDevice().name;
     FWTCaptureSourcesInstaller::setOffersTestVideoDevice(true);

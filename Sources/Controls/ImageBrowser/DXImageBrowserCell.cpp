@@ -20,7 +20,7 @@
 namespace {
 
 constexpr qreal kShadowBlurRadius = 3.5;
-constexpr qreal kShadowOffsetDown = 2;   // the shadow falls below the picture
+constexpr qreal kShadowOffsetDown = 2;    // the shadow falls below the picture
 constexpr qreal kContrastThreshold = 0.4; // below: a dark background, light contrast colours
 
 QColor deviceWhite(qreal white, qreal alpha) {
@@ -42,9 +42,8 @@ QPixmap scaledPixmap(const QImage& image, const QSizeF& size, qreal devicePixelR
                .arg(devicePixelRatio);
     QPixmap pixmap;
     if (!QPixmapCache::find(*key, &pixmap)) {
-        pixmap = QPixmap::fromImage(image.size() == pixels
-                                        ? image
-                                        : image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        pixmap = QPixmap::fromImage(
+            image.size() == pixels ? image : image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         pixmap.setDevicePixelRatio(devicePixelRatio);
         QPixmapCache::insert(*key, pixmap);
     }
@@ -200,13 +199,9 @@ QRectF DXImageBrowserCell::markRectForBounds(const QRectF& frame) const {
     return square.adjusted(inset, inset, -inset, -inset);
 }
 
-QImage DXImageBrowserCell::sharedThumbnailMarkImage() const {
-    return {};
-}
+QImage DXImageBrowserCell::sharedThumbnailMarkImage() const { return {}; }
 
-QImage DXImageBrowserCell::sharedThumbnailMarkBandImage() const {
-    return {};
-}
+QImage DXImageBrowserCell::sharedThumbnailMarkBandImage() const { return {}; }
 
 void DXImageBrowserCell::drawWithFrame(QPainter& painter, const QRectF& frame, const DXImageBrowserView* view) {
     painter.save();
@@ -239,8 +234,8 @@ void DXImageBrowserCell::drawWithFrame(QPainter& painter, const QRectF& frame, c
         QString key;
         const QPixmap picture = scaledPixmap(image, m_imageRect.size(), ratio, &key);
         if (m_drawShadow && !picture.isNull()) {
-            const QPixmap shadow = ImageBrowserShadow::shadowFor(picture, key, kShadowBlurRadius,
-                                                                 QColor::fromRgbF(0, 0, 0, 0.55f));
+            const QPixmap shadow =
+                ImageBrowserShadow::shadowFor(picture, key, kShadowBlurRadius, QColor::fromRgbF(0, 0, 0, 0.55f));
             const qreal m = ImageBrowserShadow::margin(kShadowBlurRadius * ratio) / ratio;
             painter.drawPixmap(m_imageRect.topLeft() + QPointF(-m, -m + kShadowOffsetDown), shadow);
         }

@@ -7,8 +7,7 @@ bool DXImageBrowserDataSource::imageBrowserWriteItemsAtIndexes(DXImageBrowserVie
     return false;
 }
 
-std::optional<QImage> DXImageBrowserDataSource::imageBrowserCreateDragImageForVisibleRect(DXImageBrowserView*,
-                                                                                           const QRectF&,
-                                                                                           const QSizeF&) {
+std::optional<QImage>
+DXImageBrowserDataSource::imageBrowserCreateDragImageForVisibleRect(DXImageBrowserView*, const QRectF&, const QSizeF&) {
     return std::nullopt;
 }

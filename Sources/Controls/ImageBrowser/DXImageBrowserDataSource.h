@@ -22,7 +22,8 @@ public:
     virtual ~DXImageBrowserDataSource();
 
     virtual unsigned numberOfItemsInImageBrowser(DXImageBrowserView* browser) = 0;
-    virtual std::shared_ptr<DXImageBrowserItem> imageBrowserItemAtIndex(DXImageBrowserView* browser, unsigned index) = 0;
+    virtual std::shared_ptr<DXImageBrowserItem> imageBrowserItemAtIndex(DXImageBrowserView* browser,
+                                                                        unsigned index) = 0;
 
     // Writes the items at `indexes` into the drag's pasteboard when a drag out begins, and
     // answers whether this data source writes drags at all. Without it (the base answers

@@ -24,8 +24,7 @@
 #include <cmath>
 
 DXImageBrowserView::DXImageBrowserView(QWidget* parent)
-    : QWidget(parent),
-      m_backgroundColor(DXImageBrowserCell::controlBackgroundColor()),
+    : QWidget(parent), m_backgroundColor(DXImageBrowserCell::controlBackgroundColor()),
       m_selectionColor(DXImageBrowserCell::selectedControlColor()) {
     // Every pixel is painted by paintEvent, so Qt need not clear what a scroll exposes.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -51,8 +50,7 @@ void DXImageBrowserView::setDelegate(DXImageBrowserDelegate* delegate) {
     m_delegate = delegate;
     if (m_delegate) {
         m_delegateObservation = platform::NotificationCenter::defaultCenter().addObserverForName(
-            DXImageBrowserSelectionDidChangeNotification, this,
-            [this](const platform::Notification& note) {
+            DXImageBrowserSelectionDidChangeNotification, this, [this](const platform::Notification& note) {
                 if (m_delegate) {
                     m_delegate->imageBrowserSelectionDidChange(note);
                 }
@@ -300,9 +298,7 @@ QList<DXImageBrowserCell*> DXImageBrowserView::cells() const {
     return list;
 }
 
-bool DXImageBrowserView::isFirstResponder() const {
-    return window() && window()->focusWidget() == this;
-}
+bool DXImageBrowserView::isFirstResponder() const { return window() && window()->focusWidget() == this; }
 
 void DXImageBrowserView::updateCell(unsigned index) {
     const QRectF r = cellRectAtIndex(index);

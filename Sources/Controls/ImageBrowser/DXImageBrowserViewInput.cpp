@@ -35,9 +35,7 @@ constexpr qreal kRubberBandSlop = 3;
 
 // Rectangles meet only when both have an area, as the rubber band's zero rectangle must meet
 // nothing.
-bool meets(const QRectF& a, const QRectF& b) {
-    return !a.isEmpty() && !b.isEmpty() && a.intersects(b);
-}
+bool meets(const QRectF& a, const QRectF& b) { return !a.isEmpty() && !b.isEmpty() && a.intersects(b); }
 
 quint32 modifierFlags(Qt::KeyboardModifiers modifiers) {
     return platform::KeyCodes::modifierFlagsForQtModifiers(modifiers);
@@ -47,9 +45,7 @@ bool isCommand(Qt::KeyboardModifiers modifiers) {
     return modifierFlags(modifiers) & platform::KeyCodes::CommandKeyMask;
 }
 
-bool isShift(Qt::KeyboardModifiers modifiers) {
-    return modifierFlags(modifiers) & platform::KeyCodes::ShiftKeyMask;
-}
+bool isShift(Qt::KeyboardModifiers modifiers) { return modifierFlags(modifiers) & platform::KeyCodes::ShiftKeyMask; }
 
 } // namespace
 
@@ -169,9 +165,7 @@ void DXImageBrowserView::deselectAll() {
     postSelectionDidChangeNotification();
 }
 
-bool DXImageBrowserView::isSelectedItemAtIndex(unsigned index) const {
-    return m_selectedIndexes.count(index) != 0;
-}
+bool DXImageBrowserView::isSelectedItemAtIndex(unsigned index) const { return m_selectedIndexes.count(index) != 0; }
 
 unsigned DXImageBrowserView::indexOfSelectedItem() const {
     return m_selectedIndexes.empty() ? DXImageBrowserNotFound : *m_selectedIndexes.begin();
@@ -280,8 +274,8 @@ void DXImageBrowserView::mouseDragged(QMouseEvent* event) {
         autoscroll(p);
         const QRectF old = m_selectionRect;
         m_selectionRect = QRectF(std::min(m_mouseDownPoint.x(), p.x()), std::min(m_mouseDownPoint.y(), p.y()), dx, dy);
-        const QRectF dirty = old.united(m_selectionRect)
-                                 .adjusted(-kRubberBandSlop, -kRubberBandSlop, kRubberBandSlop, kRubberBandSlop);
+        const QRectF dirty =
+            old.united(m_selectionRect).adjusted(-kRubberBandSlop, -kRubberBandSlop, kRubberBandSlop, kRubberBandSlop);
         update(dirty.toAlignedRect());
         break;
     }
@@ -488,9 +482,7 @@ void DXImageBrowserView::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
 }
 
-void DXImageBrowserView::keyPressEvent(QKeyEvent* event) {
-    keyDown(event);
-}
+void DXImageBrowserView::keyPressEvent(QKeyEvent* event) { keyDown(event); }
 
 void DXImageBrowserView::scrollToLimitedIndex(long long index) {
     const long long last = (long long)itemCount() - 1; // -1 without items: nothing to scroll to

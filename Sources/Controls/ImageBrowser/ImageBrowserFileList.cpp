@@ -41,12 +41,9 @@ void ImageBrowserFileList::setPaths(const QStringList& paths) {
     }
 }
 
-unsigned ImageBrowserFileList::numberOfItemsInImageBrowser(DXImageBrowserView*) {
-    return unsigned(m_items.size());
-}
+unsigned ImageBrowserFileList::numberOfItemsInImageBrowser(DXImageBrowserView*) { return unsigned(m_items.size()); }
 
-std::shared_ptr<DXImageBrowserItem> ImageBrowserFileList::imageBrowserItemAtIndex(DXImageBrowserView*,
-                                                                                  unsigned index) {
+std::shared_ptr<DXImageBrowserItem> ImageBrowserFileList::imageBrowserItemAtIndex(DXImageBrowserView*, unsigned index) {
     return index < m_items.size() ? m_items[index] : nullptr;
 }
 

@@ -14,9 +14,7 @@ unsigned fittingColumns(qreal available, qreal slot) {
     return unsigned(std::min<qreal>(quotient, 1e9));
 }
 
-unsigned rowsFor(unsigned itemCount, unsigned columns) {
-    return std::max(1u, (itemCount + columns - 1) / columns);
-}
+unsigned rowsFor(unsigned itemCount, unsigned columns) { return std::max(1u, (itemCount + columns - 1) / columns); }
 
 } // namespace
 
@@ -101,10 +99,10 @@ long long axisSlot(qreal v, qreal margin, qreal spacing, qreal padding, qreal ce
 } // namespace
 
 unsigned ImageBrowserGrid::slotAtPoint(const QPointF& p) const {
-    const long long column = axisSlot(p.x(), viewMargin.width(), cellSpacing.width(), cellPadding.width(),
-                                      cellSize.width());
-    const long long row = axisSlot(p.y(), viewMargin.height(), cellSpacing.height(), cellPadding.height(),
-                                   cellSize.height());
+    const long long column =
+        axisSlot(p.x(), viewMargin.width(), cellSpacing.width(), cellPadding.width(), cellSize.width());
+    const long long row =
+        axisSlot(p.y(), viewMargin.height(), cellSpacing.height(), cellPadding.height(), cellSize.height());
     if (column < 0 || row < 0) {
         return DXImageBrowserNotFound;
     }

@@ -16,12 +16,12 @@
 // Item i lies in row i / C and column i mod C; each slot is pw + cw + pw wide with a gap of sw
 // before every slot (the first one included); the row pitch is 2·ph + ch + sh.
 struct ImageBrowserGrid {
-    QSizeF maxCellSize{320, 240};   // cell size at a scale factor of 100
+    QSizeF maxCellSize{320, 240}; // cell size at a scale factor of 100
     QSizeF minCellSize{32, 24};
     QSizeF cellSize{80, 60};
     QSizeF cellPadding{5, 5};
-    QSizeF cellSpacing{5, 5};       // horizontal part recomputed in flexible mode
-    QSizeF viewMargin{0, 0};        // horizontal part recomputed in fixed mode
+    QSizeF cellSpacing{5, 5};        // horizontal part recomputed in flexible mode
+    QSizeF viewMargin{0, 0};         // horizontal part recomputed in fixed mode
     float cellSizeScaleFactor = 100; // percent
     bool hasFlexibleXCellSpacing = true;
     unsigned columnCount = 1;

@@ -10,9 +10,7 @@
 
 namespace ImageBrowserShadow {
 
-int margin(qreal blurRadius) {
-    return int(std::ceil(blurRadius)) + 1;
-}
+int margin(qreal blurRadius) { return int(std::ceil(blurRadius)) + 1; }
 
 namespace {
 
@@ -23,7 +21,9 @@ void boxBlur(std::vector<int>& alpha, int width, int height, int radius, bool ho
     const int lines = horizontal ? height : width;
     const int window = 2 * radius + 1;
     for (int l = 0; l < lines; ++l) {
-        auto at = [&](int i) -> int& { return horizontal ? alpha[size_t(l * width + i)] : alpha[size_t(i * width + l)]; };
+        auto at = [&](int i) -> int& {
+            return horizontal ? alpha[size_t(l * width + i)] : alpha[size_t(i * width + l)];
+        };
         int sum = 0;
         for (int i = -radius; i <= radius; ++i) {
             sum += (i >= 0 && i < length) ? at(i) : 0;

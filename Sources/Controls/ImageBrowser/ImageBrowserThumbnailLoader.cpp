@@ -33,8 +33,7 @@ QImage decodeThumbnail(const QString& path, const QSize& maximumSize, QString* e
 } // namespace
 
 ImageBrowserThumbnailLoader::ImageBrowserThumbnailLoader(const QSize& maximumSize, qint64 cacheBytes, QObject* parent)
-    : QObject(parent),
-      m_maximumSize(maximumSize),
+    : QObject(parent), m_maximumSize(maximumSize),
       // At least one thumbnail of the largest size must fit, or a decoded picture would be
       // dropped at once and asked for again on every paint.
       m_cache(qsizetype(std::max<qint64>(cacheBytes, qint64(maximumSize.width()) * maximumSize.height() * 4))) {

@@ -52,7 +52,8 @@ TEST(BackgroundBox, FrameWidthMovesTheContentIn) {
     box.show();
     layout->activate();
     EXPECT_EQ(box.contentsMargins(), QMargins(3, 3, 3, 3));
-    EXPECT_EQ(content->geometry().topLeft(), QPoint(3 + layout->contentsMargins().left(), 3 + layout->contentsMargins().top()));
+    EXPECT_EQ(content->geometry().topLeft(),
+              QPoint(3 + layout->contentsMargins().left(), 3 + layout->contentsMargins().top()));
 }
 
 TEST(BackgroundBox, LowBoxIsASeparatorLine) {

@@ -30,9 +30,9 @@ TEST_P(NumberFormatterParsing, ClampsAndNeverFails) {
 
 INSTANTIATE_TEST_SUITE_P(Table, NumberFormatterParsing,
                          ::testing::Values(ParseCase{"12", 10}, ParseCase{"-3", 0}, ParseCase{"4.25", 4.25},
-                                           ParseCase{"4x", 0}, ParseCase{"", 0}, ParseCase{" 5", 5},
-                                           ParseCase{"5 ", 5}, ParseCase{"+2.5e0", 2.5}, ParseCase{".5", 0.5},
-                                           ParseCase{"0x5", 0}, ParseCase{"inf", 0}, ParseCase{"1e40", 0}));
+                                           ParseCase{"4x", 0}, ParseCase{"", 0}, ParseCase{" 5", 5}, ParseCase{"5 ", 5},
+                                           ParseCase{"+2.5e0", 2.5}, ParseCase{".5", 0.5}, ParseCase{"0x5", 0},
+                                           ParseCase{"inf", 0}, ParseCase{"1e40", 0}));
 
 TEST(NumberFormatter, ClampedResultsAreFloatNumbers) {
     FWTNumberFormatter formatter;

@@ -148,7 +148,8 @@ struct CancelCase {
     bool visible;
     bool enabled;
     friend void PrintTo(const CancelCase& c, std::ostream* os) {
-        *os << (c.canBeCanceled ? "can cancel" : "cannot cancel") << (c.withInvocation ? ", with function" : ", no function");
+        *os << (c.canBeCanceled ? "can cancel" : "cannot cancel")
+            << (c.withInvocation ? ", with function" : ", no function");
     }
 };
 

@@ -32,7 +32,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
     }
     int overlays() const {
-        return int(row.findChildren<DXPulsatingProgressIndicatorControl*>(QString(), Qt::FindDirectChildrenOnly).size());
+        return int(
+            row.findChildren<DXPulsatingProgressIndicatorControl*>(QString(), Qt::FindDirectChildrenOnly).size());
     }
 
     QWidget row;
@@ -67,8 +68,7 @@ TEST_F(PulsatingProgressTest, RemovedDuringTheDelayNeverShows) {
 
 TEST_F(PulsatingProgressTest, NewerRequestWins) {
     int olderCancels = 0;
-    PulsatingProgress::displayCancelablePulsatingProgressForCell(&row, first, 0.02, stopImage,
-                                                                 [&] { ++olderCancels; });
+    PulsatingProgress::displayCancelablePulsatingProgressForCell(&row, first, 0.02, stopImage, [&] { ++olderCancels; });
     PulsatingProgress::displayCancelablePulsatingProgressForCell(&row, first, 0.06, stopImage, [this] { ++cancels; });
     platform::testing::spinFor(40ms);
     EXPECT_EQ(PulsatingProgress::progressIndicator(&row), nullptr);

@@ -85,8 +85,8 @@ TEST(ControlsScreenshot, UnderTheXServer) {
     // server and, without a window manager, may lie on top of ours.
     const QPixmap shot = window.grab();
     ASSERT_FALSE(shot.isNull());
-    const QString path = QDir(platform::testing::artifactsDir(QStringLiteral("controls")))
-                             .filePath(QStringLiteral("controls.png"));
+    const QString path =
+        QDir(platform::testing::artifactsDir(QStringLiteral("controls"))).filePath(QStringLiteral("controls.png"));
     ASSERT_TRUE(shot.save(path)) << path.toStdString();
 
     // The "on" switch shows its blue track left of the knob.

@@ -13,7 +13,9 @@ struct WidthCase {
     int width;
     int segments;
     qreal expected; // -1: widths unchanged
-    friend void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.width << " wide, " << c.segments << " segments"; }
+    friend void PrintTo(const WidthCase& c, std::ostream* os) {
+        *os << c.width << " wide, " << c.segments << " segments";
+    }
 };
 
 class EqualWidthSegments : public ::testing::TestWithParam<WidthCase> {};

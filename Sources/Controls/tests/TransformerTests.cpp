@@ -25,7 +25,8 @@ struct FixedCase {
     QVariant in;
     QVariant out; // invalid: nothing
     friend void PrintTo(const FixedCase& c, std::ostream* os) {
-        *os << c.transformer << (c.reverse ? " back " : " ") << (c.in.isValid() ? c.in.toString().toStdString() : "nil");
+        *os << c.transformer << (c.reverse ? " back " : " ")
+            << (c.in.isValid() ? c.in.toString().toStdString() : "nil");
     }
 };
 
@@ -36,7 +37,8 @@ TEST_P(FixedTransformerTest, GivesTheTabledValue) {
     const FixedCase& c = GetParam();
     const auto transformer = ValueTransformer::valueTransformer(QString::fromLatin1(c.transformer));
     ASSERT_TRUE(transformer) << c.transformer;
-    const QVariant result = c.reverse ? transformer->reverseTransformedValue(c.in) : transformer->transformedValue(c.in);
+    const QVariant result =
+        c.reverse ? transformer->reverseTransformedValue(c.in) : transformer->transformedValue(c.in);
     if (!c.out.isValid()) {
         EXPECT_FALSE(result.isValid()) << result.toString().toStdString();
         return;
@@ -45,30 +47,29 @@ TEST_P(FixedTransformerTest, GivesTheTabledValue) {
     EXPECT_DOUBLE_EQ(result.toDouble(), c.out.toDouble());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FixedTransformerTest,
-    ::testing::Values(FixedCase{"FWTInvertAlphaTransformer", false, 30, 70.0f},
-                      FixedCase{"FWTInvertAlphaTransformer", true, 30, 70.0f},
-                      FixedCase{"FWTInvertAlphaTransformer", false, 12.5, 87.5f},
-                      FixedCase{"FWTInvertAlphaTransformer", false, QVariant(), QVariant()},
-                      FixedCase{"FWTOnionSkinsSliderTransformer", false, 2, 3},
-                      FixedCase{"FWTOnionSkinsSliderTransformer", true, 2, 3},
-                      FixedCase{"FWTOnionSkinsSliderTransformer", false, 7, -2},
-                      FixedCase{"FWTOnionSkinsSliderTransformer", false, QVariant(), QVariant()},
-                      FixedCase{"FloatToIntByFloorTransformer", false, 2.7, 2},
-                      FixedCase{"FloatToIntByFloorTransformer", false, -2.7, -2},
-                      FixedCase{"FloatToIntByFloorTransformer", true, 2.7, 2},
-                      FixedCase{"FloatToIntByFloorTransformer", false, QVariant(), QVariant()},
-                      FixedCase{"FWTGraphicsModeTransformer", false, 37, 2},
-                      FixedCase{"FWTGraphicsModeTransformer", false, 39, 1},
-                      FixedCase{"FWTGraphicsModeTransformer", false, 260, 0},
-                      FixedCase{"FWTGraphicsModeTransformer", false, 32, 0},
-                      FixedCase{"FWTGraphicsModeTransformer", true, 2, 37},
-                      FixedCase{"FWTGraphicsModeTransformer", true, 1, 39},
-                      FixedCase{"FWTGraphicsModeTransformer", true, 0, 260},
-                      FixedCase{"FWTGraphicsModeTransformer", true, 5, 32},
-                      FixedCase{"FWTGraphicsModeTransformer", false, QVariant(), QVariant()},
-                      FixedCase{"FWTGraphicsModeTransformer", true, QVariant(), QVariant()}));
+INSTANTIATE_TEST_SUITE_P(Table, FixedTransformerTest,
+                         ::testing::Values(FixedCase{"FWTInvertAlphaTransformer", false, 30, 70.0f},
+                                           FixedCase{"FWTInvertAlphaTransformer", true, 30, 70.0f},
+                                           FixedCase{"FWTInvertAlphaTransformer", false, 12.5, 87.5f},
+                                           FixedCase{"FWTInvertAlphaTransformer", false, QVariant(), QVariant()},
+                                           FixedCase{"FWTOnionSkinsSliderTransformer", false, 2, 3},
+                                           FixedCase{"FWTOnionSkinsSliderTransformer", true, 2, 3},
+                                           FixedCase{"FWTOnionSkinsSliderTransformer", false, 7, -2},
+                                           FixedCase{"FWTOnionSkinsSliderTransformer", false, QVariant(), QVariant()},
+                                           FixedCase{"FloatToIntByFloorTransformer", false, 2.7, 2},
+                                           FixedCase{"FloatToIntByFloorTransformer", false, -2.7, -2},
+                                           FixedCase{"FloatToIntByFloorTransformer", true, 2.7, 2},
+                                           FixedCase{"FloatToIntByFloorTransformer", false, QVariant(), QVariant()},
+                                           FixedCase{"FWTGraphicsModeTransformer", false, 37, 2},
+                                           FixedCase{"FWTGraphicsModeTransformer", false, 39, 1},
+                                           FixedCase{"FWTGraphicsModeTransformer", false, 260, 0},
+                                           FixedCase{"FWTGraphicsModeTransformer", false, 32, 0},
+                                           FixedCase{"FWTGraphicsModeTransformer", true, 2, 37},
+                                           FixedCase{"FWTGraphicsModeTransformer", true, 1, 39},
+                                           FixedCase{"FWTGraphicsModeTransformer", true, 0, 260},
+                                           FixedCase{"FWTGraphicsModeTransformer", true, 5, 32},
+                                           FixedCase{"FWTGraphicsModeTransformer", false, QVariant(), QVariant()},
+                                           FixedCase{"FWTGraphicsModeTransformer", true, QVariant(), QVariant()}));
 
 TEST(FixedTransformers, FloatTransformersStaySinglePrecision) {
     // 100 - 0.1 in single precision differs from the double result.
@@ -109,29 +110,29 @@ TEST_P(CentredTransformerTest, FollowsTheParabola) {
     const CentredCase& c = GetParam();
     const auto transformer = registered(c.transformer);
     ASSERT_TRUE(transformer) << c.transformer;
-    const QVariant result = c.reverse ? transformer->reverseTransformedValue(c.in) : transformer->transformedValue(c.in);
+    const QVariant result =
+        c.reverse ? transformer->reverseTransformedValue(c.in) : transformer->transformedValue(c.in);
     ASSERT_EQ(result.typeId(), QMetaType::Float);
     EXPECT_NEAR(result.toFloat(), c.out, 1e-5) << c.transformer << (c.reverse ? " reverse " : " forward ") << c.in;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CentredTransformerTest,
-    ::testing::Values(CentredCase{"FWTTiltShiftSaturationValueTransformer", false, 1.5, 0.75},
-                      CentredCase{"FWTTiltShiftSaturationValueTransformer", true, 0.25, 0.5},
-                      CentredCase{"FWTTiltShiftSaturationValueTransformer", false, 3, 1},
-                      CentredCase{"FWTTiltShiftSaturationValueTransformer", false, -1, 0},
-                      CentredCase{"FWTTiltShiftContrastValueTransformer", false, 1, 0.5},
-                      CentredCase{"FWTTiltShiftContrastValueTransformer", false, 3, 1},
-                      CentredCase{"FWTTiltShiftContrastValueTransformer", false, 5, 1},
-                      CentredCase{"FWTTiltShiftContrastValueTransformer", false, 0.1, 0},
-                      CentredCase{"FWTTiltShiftContrastValueTransformer", true, 0.5, 1},
-                      CentredCase{"FWTTiltShiftContrastValueTransformer", true, 0.25, 0.4125},
-                      CentredCase{"FWTTiltShiftContrastValueTransformer", true, 1, 3},
-                      CentredCase{"FWTTiltShiftBrightnessValueTransformer", false, 0, 0.5},
-                      CentredCase{"FWTTiltShiftBrightnessValueTransformer", true, 0.75, 0.5},
-                      CentredCase{"FWTTiltShiftIntensityValueTransformer", false, 0.25, 0.25},
-                      CentredCase{"FWTTiltShiftRadiusValueTransformer", false, 15, 0.25},
-                      CentredCase{"FWTTiltShiftRadiusValueTransformer", true, 0.5, 30}));
+INSTANTIATE_TEST_SUITE_P(Table, CentredTransformerTest,
+                         ::testing::Values(CentredCase{"FWTTiltShiftSaturationValueTransformer", false, 1.5, 0.75},
+                                           CentredCase{"FWTTiltShiftSaturationValueTransformer", true, 0.25, 0.5},
+                                           CentredCase{"FWTTiltShiftSaturationValueTransformer", false, 3, 1},
+                                           CentredCase{"FWTTiltShiftSaturationValueTransformer", false, -1, 0},
+                                           CentredCase{"FWTTiltShiftContrastValueTransformer", false, 1, 0.5},
+                                           CentredCase{"FWTTiltShiftContrastValueTransformer", false, 3, 1},
+                                           CentredCase{"FWTTiltShiftContrastValueTransformer", false, 5, 1},
+                                           CentredCase{"FWTTiltShiftContrastValueTransformer", false, 0.1, 0},
+                                           CentredCase{"FWTTiltShiftContrastValueTransformer", true, 0.5, 1},
+                                           CentredCase{"FWTTiltShiftContrastValueTransformer", true, 0.25, 0.4125},
+                                           CentredCase{"FWTTiltShiftContrastValueTransformer", true, 1, 3},
+                                           CentredCase{"FWTTiltShiftBrightnessValueTransformer", false, 0, 0.5},
+                                           CentredCase{"FWTTiltShiftBrightnessValueTransformer", true, 0.75, 0.5},
+                                           CentredCase{"FWTTiltShiftIntensityValueTransformer", false, 0.25, 0.25},
+                                           CentredCase{"FWTTiltShiftRadiusValueTransformer", false, 15, 0.25},
+                                           CentredCase{"FWTTiltShiftRadiusValueTransformer", true, 0.5, 30}));
 
 TEST(CentredDefaultValueTransformer, ContrastCoefficients) {
     using T = FWTCenteredDefaultValueTransformer;

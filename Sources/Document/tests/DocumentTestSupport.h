@@ -36,11 +36,12 @@ inline imaging::Image solidImage(int width, int height, uint8_t r, uint8_t g, ui
 }
 
 inline std::shared_ptr<FWTMoviePreset> preset(unsigned width, unsigned height, unsigned rate = 12) {
-    return std::make_shared<FWTMoviePreset>(QVariantMap{{FWTDocumentSettingWidth, width},
-                                                        {FWTDocumentSettingHeight, height},
-                                                        {FWTDocumentSettingFrameRate, rate},
-                                                        {FWTDocumentSettingPixelAspectRatio, 1.0},
-                                                        {FWTDocumentSettingStartTimeCode, QStringLiteral("00:00:00:00")}});
+    return std::make_shared<FWTMoviePreset>(
+        QVariantMap{{FWTDocumentSettingWidth, width},
+                    {FWTDocumentSettingHeight, height},
+                    {FWTDocumentSettingFrameRate, rate},
+                    {FWTDocumentSettingPixelAspectRatio, 1.0},
+                    {FWTDocumentSettingStartTimeCode, QStringLiteral("00:00:00:00")}});
 }
 
 // Frames as ffprobe counts them when it decodes the file (edit list applied).

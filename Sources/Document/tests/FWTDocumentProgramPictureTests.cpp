@@ -3,8 +3,8 @@
 #include "DocumentTestSupport.h"
 
 #include "FWTCompositorInstaller.h"
-#include "FWTTimelineParts.h"
 #include "FWTMovieTexture.h"
+#include "FWTTimelineParts.h"
 
 #include <QPixmap>
 
@@ -33,7 +33,8 @@ TEST_F(ProgramWindow, ATwentyFrameProjectWithTheRealCompositorAndTimeline) {
     ASSERT_NE(document, nullptr);
     FWTMovie* movie = document->theStopMotionMovie();
     for (int i = 0; i < 20; ++i) {
-        ASSERT_EQ(movie->insertFrame(solidImage(640, 360, uint8_t(40 + 10 * i), uint8_t(180 - 6 * i), 90), 1.0, 1, false), 0);
+        ASSERT_EQ(
+            movie->insertFrame(solidImage(640, 360, uint8_t(40 + 10 * i), uint8_t(180 - 6 * i), 90), 1.0, 1, false), 0);
     }
     FWTMovieDocumentWindowController* wc = document->windowController();
     wc->window()->resize(1280, 800);
@@ -41,11 +42,13 @@ TEST_F(ProgramWindow, ATwentyFrameProjectWithTheRealCompositorAndTimeline) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(wc->window()));
     movie->setFrameView(12);
     // The movie draws into its texture on its display tick.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return movie->movieDXTexture() && movie->movieDXTexture()->isTextureOk(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return movie->movieDXTexture() && movie->movieDXTexture()->isTextureOk(); }, 10000));
     flush();
     const QPixmap picture = wc->window()->grab();
     ASSERT_FALSE(picture.isNull());
-    ASSERT_TRUE(picture.save(platform::testing::artifactsDir(QStringLiteral("Document")) + "/program-window-20-frames.png"));
+    ASSERT_TRUE(
+        picture.save(platform::testing::artifactsDir(QStringLiteral("Document")) + "/program-window-20-frames.png"));
     EXPECT_TRUE(wc->statusLineLabel()->text().endsWith(QStringLiteral("20 Frames total (Duration: 00:01:08)")))
         << wc->statusLineLabel()->text().toStdString();
 }

@@ -45,7 +45,8 @@ TEST_F(DocumentWindowPictures, ATwentyFrameProjectWithEachSidebarTab) {
     wc->window()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(wc->window()));
     flush();
-    EXPECT_EQ(wc->statusLineLabel()->text(), QStringLiteral("5 Frames (3 - 7) selected - 20 Frames total (Duration: 00:01:08)"));
+    EXPECT_EQ(wc->statusLineLabel()->text(),
+              QStringLiteral("5 Frames (3 - 7) selected - 20 Frames total (Duration: 00:01:08)"));
     const char* names[] = {"window-recording-tab.png", "window-view-tab.png", "window-compositing-tab.png"};
     for (int panel = 0; panel < 3; ++panel) {
         if (wc->sidebarController()->panel() != panel) {

@@ -43,8 +43,8 @@ public:
         m_log->append(QStringLiteral("restore ") + m_name);
         Base::restoreFromDict(source);
     }
-    using FWTStateArchiving::saveToDict;
     using FWTStateArchiving::restoreFromDict;
+    using FWTStateArchiving::saveToDict;
 
     int m_stored = 0;
 
@@ -65,8 +65,8 @@ public:
         m_log->append(QStringLiteral("restore capture"));
         m_source = source.value(QStringLiteral("Capture Source Selection")).toString();
     }
-    using FWTStateArchiving::saveToDict;
     using FWTStateArchiving::restoreFromDict;
+    using FWTStateArchiving::saveToDict;
     FWTStateArchiving::KeyTable documentStateKeysDict() const override {
         return {{QStringLiteral("Capture Source Selection"), QStringLiteral("source")}};
     }
@@ -93,8 +93,8 @@ public:
         m_log->append(QStringLiteral("restore tracklabels"));
         FWTStateArchiving::restoreFromDict(source);
     }
-    using FWTStateArchiving::saveToDict;
     using FWTStateArchiving::restoreFromDict;
+    using FWTStateArchiving::saveToDict;
 
 private:
     QStringList* m_log;
@@ -121,24 +121,32 @@ protected:
         parts.trackLabelView = [l](FWTMovieDocumentWindowController*, QWidget* parent) {
             return new RecordingTrackLabels(l, parent);
         };
-        parts.timelapseController = recordingPanel<FWTPlaceholderTimelapseController, FWTTimelapseControllerInterface>(l, "timelapse");
-        parts.continuousRecordingController = recordingPanel<FWTPlaceholderContinuousRecordingController,
-                                                             FWTSidebarContinuousRecordingControllerInterface>(l, "continuous");
+        parts.timelapseController =
+            recordingPanel<FWTPlaceholderTimelapseController, FWTTimelapseControllerInterface>(l, "timelapse");
+        parts.continuousRecordingController =
+            recordingPanel<FWTPlaceholderContinuousRecordingController,
+                           FWTSidebarContinuousRecordingControllerInterface>(l, "continuous");
         parts.tiltShiftController = [l](FWTMovieDocumentWindowController* wc, QWidget* view, bool) {
             auto panel = std::make_unique<Recording<FWTPlaceholderTiltShiftController>>(l, QStringLiteral("tiltshift"));
             panel->initWithWindowController(wc, view);
             return std::unique_ptr<FWTSidebarRecordingTiltShiftControllerInterface>(std::move(panel));
         };
-        parts.colorCorrectionController = recordingPanel<FWTPlaceholderColorCorrectionController,
-                                                         FWTSidebarRecordingColorCorrectionControllerInterface>(l, "colorcorrection");
-        parts.blinkingController = recordingPanel<FWTPlaceholderBlinkingController, FWTBlinkingControllerInterface>(l, "blinking");
-        parts.onionSkinsController = recordingPanel<FWTPlaceholderOnionSkinsController, FWTOnionSkinsControllerInterface>(l, "onionskins");
-        parts.rotoscopeController = recordingPanel<FWTPlaceholderRotoscopeController, FWTRotoscopeControllerInterface>(l, "rotoscope");
-        parts.soundtrackController = recordingPanel<FWTPlaceholderSoundtrackController, FWTSoundtrackControllerInterface>(l, "soundtrack");
+        parts.colorCorrectionController =
+            recordingPanel<FWTPlaceholderColorCorrectionController,
+                           FWTSidebarRecordingColorCorrectionControllerInterface>(l, "colorcorrection");
+        parts.blinkingController =
+            recordingPanel<FWTPlaceholderBlinkingController, FWTBlinkingControllerInterface>(l, "blinking");
+        parts.onionSkinsController =
+            recordingPanel<FWTPlaceholderOnionSkinsController, FWTOnionSkinsControllerInterface>(l, "onionskins");
+        parts.rotoscopeController =
+            recordingPanel<FWTPlaceholderRotoscopeController, FWTRotoscopeControllerInterface>(l, "rotoscope");
+        parts.soundtrackController =
+            recordingPanel<FWTPlaceholderSoundtrackController, FWTSoundtrackControllerInterface>(l, "soundtrack");
         parts.compositorZoomController =
             recordingPanel<FWTPlaceholderCompositorZoomController, FWTCompositorZoomControllerInterface>(l, "zoom");
         parts.compositingController =
-            recordingPanel<FWTPlaceholderCompositingController, FWTSidebarCompositingControllerInterface>(l, "compositing");
+            recordingPanel<FWTPlaceholderCompositingController, FWTSidebarCompositingControllerInterface>(
+                l, "compositing");
     }
 
     QStringList log;
@@ -146,8 +154,8 @@ protected:
 
 // The order the state is written and read in (the recording-source panel, second, is this
 // area's own and not a recording fake).
-const QStringList Order{"capture", "timelapse", "continuous", "tiltshift", "colorcorrection", "blinking",
-                        "onionskins", "rotoscope", "soundtrack", "zoom", "compositing", "tracklabels"};
+const QStringList Order{"capture",    "timelapse", "continuous", "tiltshift", "colorcorrection", "blinking",
+                        "onionskins", "rotoscope", "soundtrack", "zoom",      "compositing",     "tracklabels"};
 
 QStringList prefixed(const QString& prefix) {
     QStringList result;
@@ -166,7 +174,9 @@ TEST_F(DocumentState, FrameAndThirteenControllersGoIntoTheProjectInOrderAndComeB
 
     // Distinct values in every part.
     int value = 11;
-    const auto setStored = [&value](QObject* object) { ASSERT_TRUE(platform::setValueForKey(object, "stored", value++)); };
+    const auto setStored = [&value](QObject* object) {
+        ASSERT_TRUE(platform::setValueForKey(object, "stored", value++));
+    };
     setStored(wc->timelapseController());
     setStored(wc->sidebarRecordingContinuousRecordingController());
     setStored(wc->sideBarRecordingTiltShiftController());
@@ -211,7 +221,8 @@ TEST_F(DocumentState, FrameAndThirteenControllersGoIntoTheProjectInOrderAndComeB
 
     log.clear();
     auto* reopened = qobject_cast<FWTMovieDocument*>(
-        platform::DocumentController::sharedDocumentController().openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), true, &error));
+        platform::DocumentController::sharedDocumentController().openDocumentWithContentsOfUrl(
+            QUrl::fromLocalFile(path), true, &error));
     ASSERT_NE(reopened, nullptr) << error.localizedDescription().toStdString();
     EXPECT_EQ(log, prefixed("restore "));
     FWTMovieDocumentWindowController* again = reopened->windowController();
@@ -243,10 +254,12 @@ TEST_F(DocumentState, AStoredFrameSmallerThanTheWindowsMinimumIsIgnored) {
 
 TEST(DocumentStateFrameText, FramesRoundTripThroughTheStoredTextAndBadTextIsNoFrame) {
     const QRect frame(12, 34, 800, 600);
-    EXPECT_EQ(FWTMovieDocumentWindowController::windowFrameFromString(FWTMovieDocumentWindowController::stringFromWindowFrame(frame)),
+    EXPECT_EQ(FWTMovieDocumentWindowController::windowFrameFromString(
+                  FWTMovieDocumentWindowController::stringFromWindowFrame(frame)),
               frame);
     for (const char* bad : {"", "{{1, 2}, {3}}", "garbage", "{{1, 2}, {-3, 4}}", "{{1e99, 2}, {3, 4}}"}) {
-        EXPECT_FALSE(FWTMovieDocumentWindowController::windowFrameFromString(QString::fromLatin1(bad)).isValid()) << bad;
+        EXPECT_FALSE(FWTMovieDocumentWindowController::windowFrameFromString(QString::fromLatin1(bad)).isValid())
+            << bad;
     }
 }
 

@@ -68,8 +68,8 @@ TEST_F(MovieDocument, NewSaveSaveAsSaveToRevertCloseAndOpenATwentyFrameProject) 
     EXPECT_TRUE(QFileInfo::exists(other));
 
     // Open: one document with its window, its frames and its free-space check.
-    platform::Document* opened =
-        platform::DocumentController::sharedDocumentController().openDocumentWithContentsOfUrl(QUrl::fromLocalFile(other), true, &error);
+    platform::Document* opened = platform::DocumentController::sharedDocumentController().openDocumentWithContentsOfUrl(
+        QUrl::fromLocalFile(other), true, &error);
     ASSERT_NE(opened, nullptr) << error.localizedDescription().toStdString();
     auto* reopened = qobject_cast<FWTMovieDocument*>(opened);
     EXPECT_EQ(reopened->theStopMotionMovie()->frameCount(), 20u);
@@ -152,7 +152,8 @@ TEST_F(MovieDocument, AProjectOfANewerBuildOpensOnlyWhenTheUserSaysOpen) {
     EXPECT_TRUE(controller.documents().isEmpty());
 
     alertAnswer = platform::Alert::FirstButtonReturn; // Open
-    auto* opened = qobject_cast<FWTMovieDocument*>(controller.openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), true, &error));
+    auto* opened = qobject_cast<FWTMovieDocument*>(
+        controller.openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), true, &error));
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->theStopMotionMovie()->frameCount(), 2u);
     EXPECT_EQ(alerts.size(), 2);
@@ -170,7 +171,8 @@ TEST_F(MovieDocument, AnOpenedProjectRenamedOutsideTakesItsNewName) {
     }
     platform::Error error;
     auto* document = qobject_cast<FWTMovieDocument*>(
-        platform::DocumentController::sharedDocumentController().openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), true, &error));
+        platform::DocumentController::sharedDocumentController().openDocumentWithContentsOfUrl(
+            QUrl::fromLocalFile(path), true, &error));
     ASSERT_NE(document, nullptr);
     const QString moved = folder + "/Moved Away.mov";
     ASSERT_TRUE(QFile::rename(path, moved));
@@ -228,7 +230,8 @@ TEST_F(MovieDocument, FreeDiskSpaceIsMeasuredInMiBAndUntitledDocumentsNeverRunSh
 }
 
 TEST(MovieDocumentPropertyList, DataBecomesAValueAndNothingBecomesNil) {
-    const QByteArray xml = platform::PropertyList::toData(QVariantMap{{QStringLiteral("a"), 1}}, platform::PropertyList::Format::Xml);
+    const QByteArray xml =
+        platform::PropertyList::toData(QVariantMap{{QStringLiteral("a"), 1}}, platform::PropertyList::Format::Xml);
     EXPECT_EQ(FWTMovieDocument::collectionFromPropertyList(xml).toMap().value(QStringLiteral("a")).toInt(), 1);
     EXPECT_FALSE(FWTMovieDocument::collectionFromPropertyList({}).isValid());
     EXPECT_FALSE(FWTMovieDocument::collectionFromPropertyList("not a property list").isValid());
@@ -251,8 +254,9 @@ TEST(MovieDocumentFinalCut, TheXmlGoesIntoAFolderOnlyTheUserCanEnter) {
     // In the user's cache (the tests point it at a private folder), never the shared temporary one.
     EXPECT_TRUE(folder.startsWith(platform::StandardPaths::cachesDirectory() + QLatin1Char('/')));
     EXPECT_NE(QFileInfo(folder).absolutePath(), QDir::tempPath());
-    EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeGroup |
-                                                  QFileDevice::ExeOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+    EXPECT_EQ(QFileInfo(folder).permissions()
+                  & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeGroup | QFileDevice::ExeOther
+                     | QFileDevice::WriteGroup | QFileDevice::WriteOther),
               QFileDevice::Permissions());
     // A folder left open by someone is closed again.
     ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
@@ -269,7 +273,8 @@ TEST_F(MovieDocument, AFailedSaveToLeavesTheTargetAsItWas) {
     ASSERT_NE(document, nullptr);
     addFrames(document->theStopMotionMovie(), 3);
     platform::Error error;
-    EXPECT_FALSE(document->saveTo(QUrl::fromLocalFile(folder + "/no such folder/Copy.mov"), FWTMovieDocument::DocumentType, &error));
+    EXPECT_FALSE(document->saveTo(QUrl::fromLocalFile(folder + "/no such folder/Copy.mov"),
+                                  FWTMovieDocument::DocumentType, &error));
     EXPECT_FALSE(error.isNull()) << "a failure is reported, not passed off as success";
     EXPECT_FALSE(QFileInfo::exists(folder + "/no such folder/Copy.mov"));
 
@@ -281,7 +286,8 @@ TEST_F(MovieDocument, AFailedSaveToLeavesTheTargetAsItWas) {
     file.close();
     ASSERT_TRUE(document->saveTo(QUrl::fromLocalFile(existing), FWTMovieDocument::DocumentType, &error));
     EXPECT_EQ(ffprobeFrameCount(existing), 3);
-    EXPECT_TRUE(QDir(folder).entryList(QStringList{QStringLiteral(".fwtSaveTo*")}, QDir::AllEntries | QDir::Hidden).isEmpty())
+    EXPECT_TRUE(
+        QDir(folder).entryList(QStringList{QStringLiteral(".fwtSaveTo*")}, QDir::AllEntries | QDir::Hidden).isEmpty())
         << "no leftovers beside the copy";
 }
 

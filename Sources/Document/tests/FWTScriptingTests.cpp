@@ -104,7 +104,8 @@ TEST(DocumentExchangeFolder, AMissingFolderGivesTheCaptureTrackNoneAndMessagesSt
     blocker.close();
     EXPECT_TRUE(FWTCaptureTrack::exchangeFolder().isEmpty());
     const platform::Error error = FWTEditingErrors::editingErrorWithCode(1011);
-    EXPECT_TRUE(error.localizedRecoverySuggestion().contains(expected)) << error.localizedRecoverySuggestion().toStdString();
+    EXPECT_TRUE(error.localizedRecoverySuggestion().contains(expected))
+        << error.localizedRecoverySuggestion().toStdString();
     qputenv("XDG_CACHE_HOME", old);
 }
 

@@ -56,7 +56,8 @@ TEST(NewDocumentSheetNames, TheFirstFreeNameIsProposed) {
 TEST_F(Sheets, TheSheetProposesTheNextNameInTheLastFolderAndOpensOnce) {
     touch(folder + "/Framewright Clip.mov");
     touch(folder + "/Framewright Clip 2.mov");
-    platform::UserDefaults::standardUserDefaults().setObject(folder, FWTNewDocumentPanelController::LastRootDirectoryKey);
+    platform::UserDefaults::standardUserDefaults().setObject(folder,
+                                                             FWTNewDocumentPanelController::LastRootDirectoryKey);
     FWTMovieDocument* document = untitled();
     ASSERT_NE(document, nullptr);
     FWTNewDocumentPanelController* sheet = document->windowController()->newDocumentPanelController();
@@ -90,15 +91,18 @@ TEST_F(Sheets, CreateIsRefusedUntilEverySevenValidationsPass) {
         QString errorKey;
     } cases[] = {
         {"width 0", [](FWTMoviePreset& p) { p.setObject(0, FWTDocumentSettingWidth); }, FWTDocumentSettingWidthError},
-        {"height too large", [](FWTMoviePreset& p) { p.setObject(99999, FWTDocumentSettingHeight); }, FWTDocumentSettingHeightError},
+        {"height too large", [](FWTMoviePreset& p) { p.setObject(99999, FWTDocumentSettingHeight); },
+         FWTDocumentSettingHeightError},
         {"custom pixel aspect ratio too large",
          [](FWTMoviePreset& p) {
              p.setObject(FWTPASPCustomID, FWTDocumentSettingPixelAspectRatioSettingID);
              p.setObject(9.0, FWTDocumentSettingPixelAspectRatio);
          },
          FWTDocumentSettingPixelAspectRatioError},
-        {"frame rate 0", [](FWTMoviePreset& p) { p.setObject(0, FWTDocumentSettingFrameRate); }, FWTDocumentSettingFrameRateError},
-        {"start time code with a letter", [](FWTMoviePreset& p) { p.setObject(QStringLiteral("00:0a"), FWTDocumentSettingStartTimeCode); },
+        {"frame rate 0", [](FWTMoviePreset& p) { p.setObject(0, FWTDocumentSettingFrameRate); },
+         FWTDocumentSettingFrameRateError},
+        {"start time code with a letter",
+         [](FWTMoviePreset& p) { p.setObject(QStringLiteral("00:0a"), FWTDocumentSettingStartTimeCode); },
          FWTDocumentSettingStartOffsetError},
         {"no export setting", [](FWTMoviePreset& p) { p.removeObjectForKey(FWTDocumentSettingExportSettingID); },
          FWTDocumentSettingExportSettingIDError},
@@ -159,7 +163,9 @@ TEST_F(Sheets, SettingsSaveAnnouncesAndAPreviewChangeMarksTheDocument) {
         settings->documentSettingsViewController()->selectedDocumentSetting()->setObject(999, FWTDocumentSettingWidth);
         settings->revertDocumentSettings();
         stillOpen = settings->documentSettingsWindow()->isVisible();
-        EXPECT_EQ(settings->documentSettingsViewController()->selectedDocumentSetting()->objectForKey(FWTDocumentSettingWidth), width);
+        EXPECT_EQ(settings->documentSettingsViewController()->selectedDocumentSetting()->objectForKey(
+                      FWTDocumentSettingWidth),
+                  width);
         settings->cancelDocumentSettings();
     });
     settings->showDocumentSettings();

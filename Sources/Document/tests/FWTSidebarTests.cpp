@@ -26,7 +26,8 @@ protected:
 };
 
 QStringList titles(FWTSidebarController* sidebar) {
-    return {sidebar->menuStringForPanelIndex(0), sidebar->menuStringForPanelIndex(1), sidebar->menuStringForPanelIndex(2)};
+    return {sidebar->menuStringForPanelIndex(0), sidebar->menuStringForPanelIndex(1),
+            sidebar->menuStringForPanelIndex(2)};
 }
 
 QList<bool> buttonStates(FWTSidebarController* sidebar) {
@@ -77,8 +78,8 @@ TEST_F(Sidebar, EachTabStacksItsSectionsInOrder) {
     EXPECT_NE(wc->sidebarRecordingContinuousRecordingController(), nullptr) << "the continuous-recording panel exists";
 
     auto* options = static_cast<FWTSidebarOptionsController*>(wc->sidebarOptionsController());
-    const QList<QWidget*> expectedOptions{options->zoomOptionsView(),     options->gridOptionsView(),
-                                          options->overlaysOptionsView(), options->previewOptionsView(),
+    const QList<QWidget*> expectedOptions{options->zoomOptionsView(),          options->gridOptionsView(),
+                                          options->overlaysOptionsView(),      options->previewOptionsView(),
                                           options->onionSkinningOptionsView(), wc->rotoscopeController()->view(),
                                           wc->soundtrackController()->view()};
     EXPECT_EQ(sidebar->containerView(1)->childViews(), expectedOptions);
@@ -110,13 +111,15 @@ TEST_F(Sidebar, TheGridNeverGoesBelowOneAndTheDescriptionsFollowTheDefaults) {
     defaults.setInteger(9, FWTSidebarOptionsController::OverlayAspectHeightKey);
     EXPECT_EQ(options->overlayDescription(), QStringLiteral("16 x 9"));
     EXPECT_EQ(options->overlaysOptionsView()->findChild<QLabel*>(QStringLiteral("overlayDescription"))->text(),
-              QStringLiteral("16 x 9")) << "the label follows the defaults while the window is set up";
+              QStringLiteral("16 x 9"))
+        << "the label follows the defaults while the window is set up";
 }
 
 TEST(SidebarTiltShift, TheRendererDecidesWhetherTiltShiftSuitsTheHardware) {
     EXPECT_FALSE(FWTSidebarRecordingController::runsTiltShiftOnValidHardware(QString()));
     EXPECT_FALSE(FWTSidebarRecordingController::runsTiltShiftOnValidHardware(QStringLiteral("Intel GMA 950")));
-    EXPECT_TRUE(FWTSidebarRecordingController::runsTiltShiftOnValidHardware(QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)")));
+    EXPECT_TRUE(FWTSidebarRecordingController::runsTiltShiftOnValidHardware(
+        QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)")));
 }
 
 TEST_F(Sidebar, TheTiltShiftPanelLearnsTheRenderersAnswer) {
@@ -179,7 +182,8 @@ TEST_F(Sidebar, TheSourceSectionShowsTheSelectedSourcesOptions) {
 
     capture->source.hasView = false;
     platform::NotificationCenter::defaultCenter().postNotificationName(FWTSelectedDeviceDidUpdate, nullptr);
-    EXPECT_EQ(source->optionsPlaceholderView()->maximumHeight(), FWTSidebarRecordingSourceController::EmptyOptionsHeight);
+    EXPECT_EQ(source->optionsPlaceholderView()->maximumHeight(),
+              FWTSidebarRecordingSourceController::EmptyOptionsHeight);
     EXPECT_EQ(section->maxHeight(), rest + FWTSidebarRecordingSourceController::EmptyOptionsHeight);
     EXPECT_EQ(options.parentWidget(), nullptr);
 }
@@ -205,8 +209,8 @@ TEST_F(Sidebar, SectionsFollowTheirPanelsExpandedStates) {
     auto* section = qobject_cast<FWTSidebarSection*>(source->view());
     source->setContainerViewExpanded(true); // (earlier windows may have left another state in the defaults)
     EXPECT_TRUE(section->isExpanded());
-    source->restoreFromDocumentStateDict(
-        {{QStringLiteral("Controller Status FWTSidebarRecordingSourceController"), QVariantMap{{QStringLiteral("View Expanded"), false}}}});
+    source->restoreFromDocumentStateDict({{QStringLiteral("Controller Status FWTSidebarRecordingSourceController"),
+                                           QVariantMap{{QStringLiteral("View Expanded"), false}}}});
     EXPECT_FALSE(section->isExpanded()) << "the restored state closes the section";
     section->setExpanded(true);
     EXPECT_TRUE(source->containerViewExpanded());

@@ -23,14 +23,17 @@ struct Row {
 
 TEST(StatusLine, StringsFollowTheMovie) {
     const Row rows[] = {
-        {"one frame at 25", 1, 25, 0, 0, false, 1, 0, "1 Frame total (Duration: 00:00:01)", "Time: 00:00:00:01", "00:00:00:01"},
-        {"thirty frames at 25", 30, 25, 0, 0, false, 30, 0, "30 Frames total (Duration: 00:01:05)", "Time: 00:00:01:05", "00:00:01:05"},
-        {"frames 3 to 7 selected", 30, 25, 3, 7, false, 7, 0, "5 Frames (3 - 7) selected - 30 Frames total (Duration: 00:01:05)",
-         "Time: 00:00:00:07", "00:00:00:07"},
+        {"one frame at 25", 1, 25, 0, 0, false, 1, 0, "1 Frame total (Duration: 00:00:01)", "Time: 00:00:00:01",
+         "00:00:00:01"},
+        {"thirty frames at 25", 30, 25, 0, 0, false, 30, 0, "30 Frames total (Duration: 00:01:05)", "Time: 00:00:01:05",
+         "00:00:01:05"},
+        {"frames 3 to 7 selected", 30, 25, 3, 7, false, 7, 0,
+         "5 Frames (3 - 7) selected - 30 Frames total (Duration: 00:01:05)", "Time: 00:00:00:07", "00:00:00:07"},
         {"one frame selected", 30, 25, 4, 4, false, 4, 0, "Frame 4 selected - 30 Frames total (Duration: 00:01:05)",
          "Time: 00:00:00:04", "00:00:00:04"},
         {"frame numbers", 100, 25, 0, 0, true, 42, 0, "100 Frames total (Duration: 00:04:00)", "Frame: 00042", "00042"},
-        {"frame numbers after a start", 100, 25, 0, 0, true, 2, 1000, "100 Frames total (Duration: 00:04:00)", "Frame: 01002", "01002"},
+        {"frame numbers after a start", 100, 25, 0, 0, true, 2, 1000, "100 Frames total (Duration: 00:04:00)",
+         "Frame: 01002", "01002"},
         {"frame numbers before a negative start", 100, 25, 0, 0, true, 8, -50, "100 Frames total (Duration: 00:04:00)",
          "Frame: -0042", "-0042"},
         {"no frames", 0, 25, 0, 0, false, 0, 0, "", "Time: 00:00:00:00", "00:00:00:00"},

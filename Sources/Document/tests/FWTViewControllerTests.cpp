@@ -44,7 +44,8 @@ protected:
         document->makeWindowControllers();
         wc = document->windowController();
         wc->window();
-        platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("Controller Status FWTViewController"));
+        platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+            QStringLiteral("Controller Status FWTViewController"));
     }
     void TearDown() override {
         document.reset();
@@ -74,7 +75,8 @@ TEST_F(ViewController, APanelDetachedInTheSameTurnIsNeverSetUp) {
     flush();
     EXPECT_TRUE(panel.calls.isEmpty());
     // Nor does it hear the window close.
-    platform::NotificationCenter::defaultCenter().postNotificationName(platform::WindowWillCloseNotification, wc->window());
+    platform::NotificationCenter::defaultCenter().postNotificationName(platform::WindowWillCloseNotification,
+                                                                       wc->window());
     EXPECT_TRUE(panel.calls.isEmpty());
 }
 
@@ -87,7 +89,8 @@ TEST_F(ViewController, OnlyItsOwnWindowsClosingSavesAndCleansUp) {
     EXPECT_EQ(panel.windowController(), wc);
 
     panel.setContainerViewExpanded(false);
-    platform::NotificationCenter::defaultCenter().postNotificationName(platform::WindowWillCloseNotification, wc->window());
+    platform::NotificationCenter::defaultCenter().postNotificationName(platform::WindowWillCloseNotification,
+                                                                       wc->window());
     EXPECT_EQ(panel.windowController(), nullptr);
     EXPECT_EQ(panel.calls.last(), QStringLiteral("unbind"));
     EXPECT_EQ(platform::UserDefaults::standardUserDefaults()

@@ -5,8 +5,8 @@
 
 #include "FWTCaptureFrameCountPanel.h"
 #include "FWTDocumentWindowPlaceholders.h"
-#include "FWTTimeDisplayPanel.h"
 #include "FWTMovieDocumentWindowControllerActions.h"
+#include "FWTTimeDisplayPanel.h"
 
 #include "ActionChain.h"
 #include "Application.h"
@@ -57,7 +57,8 @@ protected:
         DocumentTest::SetUp();
         sessions().clear();
         FWTDocumentWindowParts::shared().captureSourceController = [](FWTMovieDocumentWindowController*) {
-            return std::unique_ptr<FWTCaptureSourceControllerInterface>(std::make_unique<RecordingCaptureSourceController>());
+            return std::unique_ptr<FWTCaptureSourceControllerInterface>(
+                std::make_unique<RecordingCaptureSourceController>());
         };
     }
 
@@ -75,8 +76,9 @@ TEST(CaptureFrameCountPanel, ReadsTheFieldAsATextFieldsIntegerValue) {
         const char* text;
         long long value;
     } rows[] = {
-        {"12", 12}, {"  7 frames", 7}, {"+3", 3}, {"-4", -4}, {"0", 0},
-        {"", 0}, {"abc", 0}, {"4.9", 4}, {"99999999999999999999", 1LL << 40},
+        {"12", 12}, {"  7 frames", 7}, {"+3", 3},
+        {"-4", -4}, {"0", 0},          {"", 0},
+        {"abc", 0}, {"4.9", 4},        {"99999999999999999999", 1LL << 40},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(FWTCaptureFrameCountPanel::integerValue(QString::fromUtf8(row.text)), row.value) << row.text;
@@ -101,8 +103,8 @@ TEST_F(WindowDialogs, FrameCountPanelCapturesOnlyAPositiveCount) {
     const QRect frame = panel->frameGeometry();
     EXPECT_LE(std::abs(frame.center().x() - window.center().x()), 1);
     EXPECT_LE(std::abs(frame.center().y() - window.center().y()), 1);
-    EXPECT_TRUE(panel->grab().save(platform::testing::artifactsDir(QStringLiteral("DocumentDialogs")) +
-                                   QStringLiteral("/capture-frame-count-panel.png")));
+    EXPECT_TRUE(panel->grab().save(platform::testing::artifactsDir(QStringLiteral("DocumentDialogs"))
+                                   + QStringLiteral("/capture-frame-count-panel.png")));
 
     // 0, a negative number and text without digits keep the panel open and capture nothing.
     for (const char* text : {"0", "-3", "many"}) {
@@ -228,9 +230,9 @@ TEST_F(WindowDialogs, GraphicsHelperOpensFramesAndACancelIsNoError) {
     EXPECT_TRUE(delegate.helpersTabRequests.isEmpty());
     // The helper runs detached: wait for its note, bounded by the process, not by a clock.
     QProcess wait;
-    wait.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"),
-                                           QStringLiteral("for i in $(seq 200); do [ -s '%1' ] && exit 0; sleep 0.05; done; exit 1")
-                                               .arg(opened)});
+    wait.start(QStringLiteral("/bin/sh"),
+               {QStringLiteral("-c"),
+                QStringLiteral("for i in $(seq 200); do [ -s '%1' ] && exit 0; sleep 0.05; done; exit 1").arg(opened)});
     ASSERT_TRUE(wait.waitForFinished(30000));
     EXPECT_EQ(wait.exitCode(), 0) << "the helper was not started";
     QFile note(opened);
@@ -280,8 +282,8 @@ TEST_F(WindowDialogs, TimeDisplayTogglesAndFollowsTheUnitAndTheFrame) {
     EXPECT_EQ(hud->windowTitle(), QStringLiteral("Frames (timehud.mov)"));
     EXPECT_EQ(hud->timeLabel()->text(), wc->statusLineController()->displayTimeString());
     QTest::qWait(0);
-    EXPECT_TRUE(hud->grab().save(platform::testing::artifactsDir(QStringLiteral("DocumentDialogs")) +
-                                 QStringLiteral("/time-display.png")));
+    EXPECT_TRUE(hud->grab().save(platform::testing::artifactsDir(QStringLiteral("DocumentDialogs"))
+                                 + QStringLiteral("/time-display.png")));
 
     // Toggled again it goes; a third time it is back, the same panel.
     wc->toggleTimeHUD(nullptr);

@@ -1,13 +1,13 @@
 // The window's size, title, timeline re-layout, keys and the wiring of the parts.
 #include "DocumentTestSupport.h"
 
-#include "FWTDocumentWindowPlaceholders.h"
 #include "DXProgressController.h"
+#include "FWTDocumentWindowPlaceholders.h"
 
+#include "OffscreenPlatform.h"
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSplitter>
-#include "OffscreenPlatform.h"
 
 #include <QKeyEvent>
 
@@ -158,9 +158,7 @@ TEST_F(WindowLayout, TheTimelinesHeightTakesFromTheUpperAreaAndTheSameHeightChan
 
     const int upperTop = wc->upperView()->y();
     capture->pauses.clear();
-    const struct {
-        float height;
-    } heights[] = {{150}, {60}, {220}};
+    const struct { float height; } heights[] = {{150}, {60}, {220}};
     float current = FWTPlaceholderTimelineView::Height;
     for (const auto& step : heights) {
         const int d = int(step.height - current);
@@ -175,7 +173,8 @@ TEST_F(WindowLayout, TheTimelinesHeightTakesFromTheUpperAreaAndTheSameHeightChan
         EXPECT_EQ(wc->storedTimelineHeight(), step.height);
         current = step.height;
     }
-    EXPECT_EQ(capture->pauses, (QList<bool>{true, false, true, false, true, false})) << "live previews pause around each";
+    EXPECT_EQ(capture->pauses, (QList<bool>{true, false, true, false, true, false}))
+        << "live previews pause around each";
     capture->pauses.clear();
     wc->adjustWindowContentsToNewTimelineHeight(current);
     EXPECT_TRUE(capture->pauses.isEmpty()) << "the stored height changes nothing";
@@ -255,7 +254,8 @@ class WindowDetails : public DocumentTest {
 protected:
     void SetUp() override {
         DocumentTest::SetUp();
-        FWTDocumentWindowParts::shared().rotoscopeController = [this](FWTMovieDocumentWindowController* wc, QWidget* view) {
+        FWTDocumentWindowParts::shared().rotoscopeController = [this](FWTMovieDocumentWindowController* wc,
+                                                                      QWidget* view) {
             auto panel = std::make_unique<FakeRotoscope>();
             rotoscope = panel.get();
             panel->initWithWindowController(wc, view);
@@ -356,7 +356,8 @@ namespace {
 class WindowFrameDefaults : public DocumentTest {
 protected:
     void TearDown() override {
-        platform::UserDefaults::standardUserDefaults().removeObjectForKey(FWTMovieDocumentWindowController::WindowFrameKey);
+        platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+            FWTMovieDocumentWindowController::WindowFrameKey);
         DocumentTest::TearDown();
     }
 };
@@ -377,7 +378,8 @@ TEST_F(WindowFrameDefaults, AStoredFrameIsTakenByTheFirstWindowOnlyAndOtherwiseT
     EXPECT_TRUE(defaults.objectForKey(FWTMovieDocumentWindowController::WindowFrameKey).isValid()) << "kept at close";
 
     const QRect stored(30, 40, 900, 620);
-    defaults.setObject(FWTMovieDocumentWindowController::stringFromWindowFrame(stored), FWTMovieDocumentWindowController::WindowFrameKey);
+    defaults.setObject(FWTMovieDocumentWindowController::stringFromWindowFrame(stored),
+                       FWTMovieDocumentWindowController::WindowFrameKey);
     auto* second = qobject_cast<FWTMovieDocument*>(controller.openUntitledDocumentAndDisplay(true, &error));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->windowController()->window()->geometry(), stored);

@@ -6,8 +6,8 @@
 
 #include "ActionChain.h"
 #include "FWTDocumentWindowPlaceholders.h"
-#include "FWTMovieDocumentWindowControllerActions.h"
 #include "FWTMarkerController.h"
+#include "FWTMovieDocumentWindowControllerActions.h"
 #include "FWTSidebarController.h"
 #include "MenuItem.h"
 #include "UserDefaults.h"
@@ -21,7 +21,7 @@ namespace {
 
 // What the owners of the delegated tags answer, as the real ones do in each state.
 struct OwnerStates {
-    bool capturing = false;       // the capture-source controller refuses its items
+    bool capturing = false;        // the capture-source controller refuses its items
     bool timeLapseRunning = false; // so does it; the time-lapse item stays enabled
     bool previewPlaying = false;   // the transport bar enables only Play/Stop
 };
@@ -53,7 +53,8 @@ protected:
         owners() = OwnerStates();
         FWTDocumentWindowParts& parts = FWTDocumentWindowParts::shared();
         parts.captureSourceController = [](FWTMovieDocumentWindowController*) {
-            return std::unique_ptr<FWTCaptureSourceControllerInterface>(std::make_unique<FakeCaptureSourceController>());
+            return std::unique_ptr<FWTCaptureSourceControllerInterface>(
+                std::make_unique<FakeCaptureSourceController>());
         };
         parts.playHeadController = [](FWTMovieDocumentWindowController*) {
             return std::unique_ptr<FWTPlayHeadControllerInterface>(std::make_unique<FakePlayHeadController>());

@@ -53,7 +53,9 @@ using namespace std::chrono_literals;
 
 // Readable failure messages for Qt's text types.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList& list, std::ostream* os) { *os << list.join(QStringLiteral(" | ")).toStdString(); }
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+    *os << list.join(QStringLiteral(" | ")).toStdString();
+}
 
 namespace {
 
@@ -67,8 +69,7 @@ const bool programConfigured = [] {
     return true;
 }();
 
-QStringList hashes(FWTMovie& movie)
-{
+QStringList hashes(FWTMovie& movie) {
     QStringList list;
     for (const QByteArray& bytes : fwtest::frameBytes(movie))
         list << QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
@@ -76,8 +77,7 @@ QStringList hashes(FWTMovie& movie)
 }
 
 // What ffprobe reads of the first video stream, frames counted by decoding.
-QJsonObject probeStream(const QString& path)
-{
+QJsonObject probeStream(const QString& path) {
     const QString ffprobe = platform::testing::findTool(QStringLiteral("ffprobe"));
     EXPECT_FALSE(ffprobe.isEmpty()) << "ffprobe is installed by scripts/install-deps";
     QProcess process;
@@ -89,8 +89,7 @@ QJsonObject probeStream(const QString& path)
 
 class MainRoad : public fwdoc::DocumentTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(programConfigured);
         DocumentTest::SetUp(); // puts placeholders back: install the program's parts again
         FWTCaptureSourceRegistry::resetForTesting();
@@ -110,7 +109,8 @@ protected:
         FWTCaptureSourcesInstaller::setOffersTestVideoDevice(true);
         platform::Error error;
         mainMenu = platform::MenuLoader::menuFromFile(
-            platform::Bundle::mainBundle()->pathForResource(QStringLiteral("MainMenu"), QStringLiteral("plist")), &error);
+            platform::Bundle::mainBundle()->pathForResource(QStringLiteral("MainMenu"), QStringLiteral("plist")),
+            &error);
         ASSERT_NE(mainMenu, nullptr) << error.localizedDescription().toStdString();
         platform::Application::setMainMenu(mainMenu.get());
         platform::UserDefaults::standardUserDefaults().setInteger(0, FWTDiskSpaceRemainingForCapturingKey);
@@ -121,8 +121,7 @@ protected:
         QDir(artifacts).removeRecursively();
         QDir().mkpath(artifacts);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         DocumentTest::TearDown();
         FWTCaptureSourcesInstaller::setOffersTestVideoDevice(false);
         DXGWorldTexture::uninstall();
@@ -137,8 +136,7 @@ protected:
     }
 
     // Other tests' windows share the X server and may take the focus: ask until it is ours.
-    static bool makeKeyWindow(QWidget* window)
-    {
+    static bool makeKeyWindow(QWidget* window) {
         return platform::testing::spinUntil([window] {
             if (QApplication::activeWindow() == window)
                 return true;
@@ -151,8 +149,7 @@ protected:
     // The main menu's item for `action` (and `tag`, when given), validated as the menu bar
     // does before it opens, then chosen, in an event of its own (as a click is: the undo
     // manager groups changes by event). False when there is none or it is disabled.
-    bool choose(const QString& action, int tag = 0)
-    {
+    bool choose(const QString& action, int tag = 0) {
         // The menu bar acts on the key window's chain.
         if (!keyWindow || !makeKeyWindow(keyWindow))
             return false;
@@ -168,8 +165,7 @@ protected:
         return false;
     }
 
-    void picture(QWidget* window, const QString& name)
-    {
+    void picture(QWidget* window, const QString& name) {
         fwdoc::DocumentTest::flush();
         EXPECT_TRUE(window->grab().save(artifacts + "/" + name + ".png")) << name.toStdString();
     }
@@ -180,8 +176,7 @@ protected:
     QString artifacts;
 };
 
-TEST_F(MainRoad, CaptureEditPlaySaveReopenAndExport)
-{
+TEST_F(MainRoad, CaptureEditPlaySaveReopenAndExport) {
     const QString path = folder + "/Main Road.mov";
     FWTMovieDocument* document = newProject(path, 320, 240);
     ASSERT_NE(document, nullptr);
@@ -287,8 +282,9 @@ TEST_F(MainRoad, CaptureEditPlaySaveReopenAndExport)
         [&] { return platform::DocumentController::sharedDocumentController().documents().isEmpty(); }));
     EXPECT_TRUE(alerts.isEmpty()) << "a saved project closes without asking";
     platform::Error error;
-    auto* reopened = qobject_cast<FWTMovieDocument*>(platform::DocumentController::sharedDocumentController()
-                                                         .openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), true, &error));
+    auto* reopened = qobject_cast<FWTMovieDocument*>(
+        platform::DocumentController::sharedDocumentController().openDocumentWithContentsOfUrl(
+            QUrl::fromLocalFile(path), true, &error));
     ASSERT_NE(reopened, nullptr) << error.localizedDescription().toStdString();
     wc = reopened->windowController();
     window = wc->window();

@@ -10,21 +10,18 @@ namespace {
 
 class ExchangeDocument : public fwdoc::DocumentTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         fwdoc::DocumentTest::SetUp();
         FWTExchangeInstaller::install();
     }
     // Runs the event loop until `done` holds.
-    static void waitFor(const std::function<bool()>& done)
-    {
+    static void waitFor(const std::function<bool()>& done) {
         while (!done())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     }
 };
 
-TEST_F(ExchangeDocument, ExportCommandWritesTheMovieThroughThePanel)
-{
+TEST_F(ExchangeDocument, ExportCommandWritesTheMovieThroughThePanel) {
     FWTMovieDocument* document = newProject(folder + "/Walk.mov");
     ASSERT_TRUE(document);
     addFrames(document->theStopMotionMovie(), 10);
@@ -44,8 +41,7 @@ TEST_F(ExchangeDocument, ExportCommandWritesTheMovieThroughThePanel)
     EXPECT_EQ(fwdoc::ffprobeFrameCount(target), 10);
 }
 
-TEST_F(ExchangeDocument, GifCommandWritesTheFramesOfItsRange)
-{
+TEST_F(ExchangeDocument, GifCommandWritesTheFramesOfItsRange) {
     FWTMovieDocument* document = newProject(folder + "/Jump.mov");
     ASSERT_TRUE(document);
     addFrames(document->theStopMotionMovie(), 12);

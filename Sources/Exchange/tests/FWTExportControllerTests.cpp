@@ -30,30 +30,27 @@ namespace {
 constexpr int kWidth = 64, kHeight = 48, kRate = 12, kFrames = 25;
 
 struct Outcome : FWTExportControllerDelegate {
-    void exportControllerDidFinishExportToFile(FWTExportControllerInterface*, const QString& path) override
-    {
+    void exportControllerDidFinishExportToFile(FWTExportControllerInterface*, const QString& path) override {
         record(QStringLiteral("finished"), path);
     }
     void exportControllerExportToPathDidFail(FWTExportControllerInterface*, const QString& folder,
-                                             const platform::Error& e) override
-    {
+                                             const platform::Error& e) override {
         error = e;
         record(QStringLiteral("folderFailed"), folder);
     }
     void exportControllerExportToFileDidFail(FWTExportControllerInterface*, const QString& path,
-                                             const platform::Error& e) override
-    {
+                                             const platform::Error& e) override {
         error = e;
         record(QStringLiteral("failed"), path);
     }
-    void exportControllerDidCancelExport(FWTExportControllerInterface*) override { record(QStringLiteral("cancelled"), {}); }
-    void record(const QString& what, const QString& where)
-    {
+    void exportControllerDidCancelExport(FWTExportControllerInterface*) override {
+        record(QStringLiteral("cancelled"), {});
+    }
+    void record(const QString& what, const QString& where) {
         messages << what;
         path = where;
     }
-    void wait()
-    {
+    void wait() {
         while (messages.isEmpty())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     }
@@ -62,8 +59,7 @@ struct Outcome : FWTExportControllerDelegate {
     platform::Error error;
 };
 
-QJsonObject probe(const QString& path)
-{
+QJsonObject probe(const QString& path) {
     const fwtest::ToolResult r = fwtest::runTool(
         "ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
                     "stream=codec_name,width,height,nb_read_frames:format=duration", "-of", "json", path});
@@ -72,10 +68,9 @@ QJsonObject probe(const QString& path)
 }
 
 // MD5 of each decoded frame as packed RGB, by ffmpeg.
-QStringList frameHashes(const QString& path)
-{
-    const fwtest::ToolResult r = fwtest::runTool("ffmpeg", {"-v", "error", "-i", path, "-map", "0:v:0", "-f",
-                                                            "framemd5", "-pix_fmt", "rgb24", "-"});
+QStringList frameHashes(const QString& path) {
+    const fwtest::ToolResult r = fwtest::runTool(
+        "ffmpeg", {"-v", "error", "-i", path, "-map", "0:v:0", "-f", "framemd5", "-pix_fmt", "rgb24", "-"});
     EXPECT_TRUE(r.ran && r.exitCode == 0) << r.err.toStdString();
     QStringList hashes;
     for (const QByteArray& line : r.out.split('\n')) {
@@ -87,8 +82,7 @@ QStringList frameHashes(const QString& path)
 }
 
 // The same of the project's stored frames (A,R,G,B → R,G,B).
-QStringList projectHashes(FWTMovie& movie, int first = 1, int last = kFrames)
-{
+QStringList projectHashes(FWTMovie& movie, int first = 1, int last = kFrames) {
     QStringList hashes;
     const std::vector<QByteArray> frames = fwtest::frameBytes(movie);
     for (int n = first; n <= last; ++n) {
@@ -103,10 +97,11 @@ QStringList projectHashes(FWTMovie& movie, int first = 1, int last = kFrames)
 
 class Export : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         folder = artifacts();
-        ASSERT_EQ(doc.movie.createQTMovieWithSettings(fwtest::preset(kWidth, kHeight, kRate), folder + "/Dance.mov", false), 0);
+        ASSERT_EQ(
+            doc.movie.createQTMovieWithSettings(fwtest::preset(kWidth, kHeight, kRate), folder + "/Dance.mov", false),
+            0);
         for (int n = 1; n <= kFrames; ++n) {
             // Distinct, structured frames: a colour and a moving bar, so frames differ.
             imaging::Bitmap bitmap(kWidth, kHeight, imaging::PixelLayout::ARGB);
@@ -116,20 +111,20 @@ protected:
                 uint8_t* pixel = bitmap.data() + y * bitmap.rowBytes() + ((n * 2) % kWidth) * 4;
                 pixel[1] = pixel[2] = pixel[3] = 255;
             }
-            doc.edit([&] { ASSERT_EQ(doc.movie.insertFrame(imaging::Image::fromBitmap(std::move(bitmap)), 1.0, 1, false), 0); });
+            doc.edit([&] {
+                ASSERT_EQ(doc.movie.insertFrame(imaging::Image::fromBitmap(std::move(bitmap)), 1.0, 1, false), 0);
+            });
         }
         ASSERT_EQ(doc.movie.frameCount(), unsigned(kFrames));
     }
     void TearDown() override { DXProgressController::resetSharedControllerForTesting(); }
 
-    static moviekit::ExportSetting named(const QString& id)
-    {
+    static moviekit::ExportSetting named(const QString& id) {
         const auto file = moviekit::ExportSettingsFile::named(QStringLiteral("Export"));
         return *file->settingForID(id);
     }
 
-    Outcome run(FWTExportController& controller, const QString& target)
-    {
+    Outcome run(FWTExportController& controller, const QString& target) {
         Outcome outcome;
         controller.setDelegate(&outcome);
         controller.exportToFile(target);
@@ -141,10 +136,9 @@ protected:
     QString folder;
 };
 
-TEST_F(Export, EveryNamedSettingWritesWhatItPromises)
-{
-    const std::map<QString, QString> codecOf{{"libx264", "h264"}, {"mpeg4", "mpeg4"}, {"mjpeg", "mjpeg"},
-                                             {"png", "png"},      {"prores_ks", "prores"}};
+TEST_F(Export, EveryNamedSettingWritesWhatItPromises) {
+    const std::map<QString, QString> codecOf{
+        {"libx264", "h264"}, {"mpeg4", "mpeg4"}, {"mjpeg", "mjpeg"}, {"png", "png"}, {"prores_ks", "prores"}};
     const auto file = moviekit::ExportSettingsFile::named(QStringLiteral("Export"));
     ASSERT_TRUE(file);
     ASSERT_GE(file->settings().size(), 6u);
@@ -174,8 +168,7 @@ TEST_F(Export, EveryNamedSettingWritesWhatItPromises)
     }
 }
 
-TEST_F(Export, SelectionOnlyExportsTheSelectedFrames)
-{
+TEST_F(Export, SelectionOnlyExportsTheSelectedFrames) {
     doc.movie.setSelectionStart(5);
     doc.movie.setSelectionEnd(7);
     FWTExportController controller(&doc.movie, nullptr, true, named("com.draxo.Framewright.Export.PNG"));
@@ -187,8 +180,7 @@ TEST_F(Export, SelectionOnlyExportsTheSelectedFrames)
     EXPECT_EQ(frameHashes(target), projectHashes(doc.movie, 5, 7));
 }
 
-TEST_F(Export, FailedOrCancelledExportLeavesTheTargetAsItWas)
-{
+TEST_F(Export, FailedOrCancelledExportLeavesTheTargetAsItWas) {
     const QString target = folder + "/keep.mov";
     const QByteArray original("an older export that must survive");
     writeFile(target, original);
@@ -231,18 +223,17 @@ TEST_F(Export, FailedOrCancelledExportLeavesTheTargetAsItWas)
     EXPECT_EQ(frameHashes(target).size(), kFrames);
 }
 
-TEST_F(Export, ExportIntoTheTemporaryFolderKeepsTheResult)
-{
+TEST_F(Export, ExportIntoTheTemporaryFolderKeepsTheResult) {
     // Where the result was once staged, and so deleted again.
-    const QString target = QDir::temp().filePath(QStringLiteral("fw-export-%1.mov").arg(QCoreApplication::applicationPid()));
+    const QString target =
+        QDir::temp().filePath(QStringLiteral("fw-export-%1.mov").arg(QCoreApplication::applicationPid()));
     FWTExportController controller(&doc.movie, nullptr, false, named("com.draxo.Framewright.Export.PNG"));
     ASSERT_EQ(run(controller, target).messages, QStringList{"finished"});
     EXPECT_EQ(frameHashes(target).size(), kFrames);
     QFile::remove(target);
 }
 
-TEST_F(Export, FolderRoadTakesTheFirstFreeName)
-{
+TEST_F(Export, FolderRoadTakesTheFirstFreeName) {
     const QString out = folder + "/out";
     QDir(out).removeRecursively(); // a fresh folder: only "1" is taken
     QDir().mkpath(out);
@@ -265,8 +256,7 @@ TEST_F(Export, FolderRoadTakesTheFirstFreeName)
     EXPECT_EQ(refused.path, folder + "/plain-file/sub");
 }
 
-TEST_F(Export, SettingWithoutExtensionWritesAFolderPutInPlaceWhole)
-{
+TEST_F(Export, SettingWithoutExtensionWritesAFolderPutInPlaceWhole) {
     moviekit::ExportSetting folderSetting = named("com.draxo.Framewright.Export.PNG");
     folderSetting.extension.clear();
     const QString target = folder + "/Frames";
@@ -279,8 +269,7 @@ TEST_F(Export, SettingWithoutExtensionWritesAFolderPutInPlaceWhole)
     EXPECT_EQ(QDir(folder).entryList({".Frames*"}, QDir::Hidden | QDir::AllEntries), QStringList());
 }
 
-TEST_F(Export, PopUpListsSettingsThenFormatsAndChoosesByIndex)
-{
+TEST_F(Export, PopUpListsSettingsThenFormatsAndChoosesByIndex) {
     FWTExportController controller(&doc.movie, nullptr, false);
     controller.accessoryView();
     QComboBox* popUp = controller.exportersPopUpButton();
@@ -340,8 +329,7 @@ TEST_F(Export, PopUpListsSettingsThenFormatsAndChoosesByIndex)
     EXPECT_EQ(stream["nb_read_frames"].toString().toInt(), kFrames);
 }
 
-TEST_F(Export, PresetsSettingIsPreselected)
-{
+TEST_F(Export, PresetsSettingIsPreselected) {
     struct Case {
         QString id;
         QString expected; // empty: the first setting
@@ -360,8 +348,7 @@ TEST_F(Export, PresetsSettingIsPreselected)
     }
 }
 
-TEST_F(Export, SavePanelProposesTheNameAndExportsOrCancels)
-{
+TEST_F(Export, SavePanelProposesTheNameAndExportsOrCancels) {
     for (const bool accept : {false, true}) {
         SCOPED_TRACE(accept);
         FWTExportController controller(&doc.movie, nullptr, false);

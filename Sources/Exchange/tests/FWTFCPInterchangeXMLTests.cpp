@@ -15,16 +15,14 @@ using namespace exchangetest;
 namespace {
 
 // xmllint's answer for an XPath expression over the file (it fails on a malformed file).
-QString xpath(const QString& file, const QString& expression)
-{
+QString xpath(const QString& file, const QString& expression) {
     const fwtest::ToolResult r = fwtest::runTool("xmllint", {"--xpath", expression, file});
     EXPECT_TRUE(r.ran) << "xmllint is needed";
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     return QString::fromUtf8(r.out).trimmed();
 }
 
-QByteArray read(const QString& path)
-{
+QByteArray read(const QString& path) {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
@@ -32,8 +30,7 @@ QByteArray read(const QString& path)
 
 // Collects DXLog lines in a file of the test's own.
 struct LogFile {
-    LogFile()
-    {
+    LogFile() {
         path = artifacts() + "/log.txt";
         QFile::remove(path);
         DXLogSetDestination(DXLogDestinationFile);
@@ -44,8 +41,7 @@ struct LogFile {
     QString path;
 };
 
-TEST(FWTFCPInterchangeXML, ProjectOfTwoHundredFiftyFramesAtTwentyFive)
-{
+TEST(FWTFCPInterchangeXML, ProjectOfTwoHundredFiftyFramesAtTwentyFive) {
     const QString project = artifacts() + "/Dance.mov";
     const QString out = FWTFCPInterchangeXML::fileNameForMovieFile(QStringLiteral("Dance.mov"), artifacts());
     EXPECT_EQ(out, artifacts() + "/Dance.fcpxml");
@@ -57,8 +53,8 @@ TEST(FWTFCPInterchangeXML, ProjectOfTwoHundredFiftyFramesAtTwentyFive)
     QFile::remove(out);
     ASSERT_TRUE(writer.writeToFile(out));
 
-    for (const char* path : {"/fcpxml/project", "/fcpxml/project/clip", "/fcpxml/project/resources/asset",
-                             "/fcpxml/project/clip/video"})
+    for (const char* path :
+         {"/fcpxml/project", "/fcpxml/project/clip", "/fcpxml/project/resources/asset", "/fcpxml/project/clip/video"})
         EXPECT_EQ(xpath(out, QStringLiteral("count(%1)").arg(QLatin1String(path))), "1") << path;
     EXPECT_EQ(xpath(out, "string(/fcpxml/project/@name)"), "Dance");
     EXPECT_EQ(xpath(out, "string(/fcpxml/project/clip/@name)"), "Dance");
@@ -68,8 +64,7 @@ TEST(FWTFCPInterchangeXML, ProjectOfTwoHundredFiftyFramesAtTwentyFive)
     EXPECT_EQ(FWTFCPInterchangeXML::clipUUIDForMovieFile(project).size(), 32);
 }
 
-TEST(FWTFCPInterchangeXML, NamesThatNeedEscapingStayValid)
-{
+TEST(FWTFCPInterchangeXML, NamesThatNeedEscapingStayValid) {
     const QString name = QStringLiteral("Tom & Jerry <Grüße> \"Ünïcødé\" 'quote' — 雪");
     const QString project = artifacts() + "/" + name + ".mov";
     FWTFCPInterchangeXML writer;
@@ -88,8 +83,7 @@ TEST(FWTFCPInterchangeXML, NamesThatNeedEscapingStayValid)
     EXPECT_EQ(QUrl(src).toLocalFile(), project);
 }
 
-TEST(FWTFCPInterchangeXML, NullValueWritesAnEmptyAttribute)
-{
+TEST(FWTFCPInterchangeXML, NullValueWritesAnEmptyAttribute) {
     FWTFCPInterchangeXML writer;
     writer.setValue(QVariant(), QStringLiteral("/fcpxml/project/clip/attribute::name"));
     const QString out = artifacts() + "/empty.fcpxml";
@@ -98,8 +92,7 @@ TEST(FWTFCPInterchangeXML, NullValueWritesAnEmptyAttribute)
     EXPECT_EQ(xpath(out, "string-length(/fcpxml/project/clip/@name)"), "0");
 }
 
-TEST(FWTFCPInterchangeXML, PathMatchingTwoNodesChangesNothingAndLogs)
-{
+TEST(FWTFCPInterchangeXML, PathMatchingTwoNodesChangesNothingAndLogs) {
     // A template with a second clip: the clip paths match twice.
     QByteArray doubled = read(platform::testing::resourcesDir() + "/FWT2FCPInterchangeDocument.fcpxml");
     const qsizetype clipStart = doubled.indexOf("<clip");
@@ -114,13 +107,12 @@ TEST(FWTFCPInterchangeXML, PathMatchingTwoNodesChangesNothingAndLogs)
     EXPECT_TRUE(log.text().contains("Error in XMLStructure -[FWTFCPInterchangeXML setValue:forNodePath:]"));
     const QString out = artifacts() + "/doubled-out.fcpxml";
     ASSERT_TRUE(writer.writeToFile(out));
-    EXPECT_EQ(xpath(out, "string(/fcpxml/project/@name)"), "Dance"); // the single node is set
+    EXPECT_EQ(xpath(out, "string(/fcpxml/project/@name)"), "Dance");                      // the single node is set
     EXPECT_EQ(xpath(out, "count(/fcpxml/project/clip[@name='Framewright Movie'])"), "2"); // as they were
     EXPECT_EQ(xpath(out, "count(/fcpxml/project/clip[@duration='0/25s'])"), "2");
 }
 
-TEST(FWTFCPInterchangeXML, MissingTemplateOrUnwritablePathWritesNothing)
-{
+TEST(FWTFCPInterchangeXML, MissingTemplateOrUnwritablePathWritesNothing) {
     LogFile log;
     FWTFCPInterchangeXML missing(artifacts() + "/no-such-template.fcpxml");
     EXPECT_FALSE(missing.hasDocument());
@@ -136,8 +128,7 @@ TEST(FWTFCPInterchangeXML, MissingTemplateOrUnwritablePathWritesNothing)
     EXPECT_FALSE(writer.writeToFile(artifacts() + "/no-such-folder/Dance.fcpxml"));
 }
 
-TEST(FWTFCPInterchangeXML, BrokenTemplateIsReadLeniently)
-{
+TEST(FWTFCPInterchangeXML, BrokenTemplateIsReadLeniently) {
     // An unclosed element: the strict parse fails, the lenient one keeps what it can.
     QByteArray broken = read(platform::testing::resourcesDir() + "/FWT2FCPInterchangeDocument.fcpxml");
     broken.replace("</fcpxml>", "");

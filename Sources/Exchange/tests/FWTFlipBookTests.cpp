@@ -21,8 +21,7 @@ constexpr double kCm = 28.346457;
 // A4 with a printable area of 559 × 806 points.
 QPageLayout a4() { return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18)); }
 
-FWTFlipBookView laidOut(int frames, int every, QSizeF cell = QSizeF(7 * kCm, 5 * kCm))
-{
+FWTFlipBookView laidOut(int frames, int every, QSizeF cell = QSizeF(7 * kCm, 5 * kCm)) {
     FWTFlipBookView view(true);
     view.setFrameCount(frames);
     view.setMovieViewSize(QSizeF(640, 480));
@@ -30,19 +29,18 @@ FWTFlipBookView laidOut(int frames, int every, QSizeF cell = QSizeF(7 * kCm, 5 *
     return view;
 }
 
-TEST(FWTFlipBook, LayoutTable)
-{
+TEST(FWTFlipBook, LayoutTable) {
     struct Case {
         int frames, every;
         QSizeF cell;
         int x, y, total, pages;
     };
     const Case cases[] = {
-        {95, 2, QSizeF(7 * kCm, 5 * kCm), 2, 5, 48, 5},   // frames 1, 3, … 95
-        {21, 2, QSizeF(7 * kCm, 5 * kCm), 2, 5, 11, 2},   // frame 21 gets a page of its own
-        {20, 1, QSizeF(7 * kCm, 5 * kCm), 2, 5, 20, 2},   // two full pages
-        {3, 1, QSizeF(2000, 2000), 1, 1, 3, 3},           // a cell larger than the page
-        {7, 0, QSizeF(7 * kCm, 5 * kCm), 2, 5, 7, 1},     // an interval below 1 prints every frame
+        {95, 2, QSizeF(7 * kCm, 5 * kCm), 2, 5, 48, 5}, // frames 1, 3, … 95
+        {21, 2, QSizeF(7 * kCm, 5 * kCm), 2, 5, 11, 2}, // frame 21 gets a page of its own
+        {20, 1, QSizeF(7 * kCm, 5 * kCm), 2, 5, 20, 2}, // two full pages
+        {3, 1, QSizeF(2000, 2000), 1, 1, 3, 3},         // a cell larger than the page
+        {7, 0, QSizeF(7 * kCm, 5 * kCm), 2, 5, 7, 1},   // an interval below 1 prints every frame
         {0, 1, QSizeF(7 * kCm, 5 * kCm), 2, 5, 0, 0},
     };
     for (const Case& c : cases) {
@@ -61,8 +59,7 @@ TEST(FWTFlipBook, LayoutTable)
     EXPECT_EQ(short21.frameNumbersOnPage(2), (std::vector<int>{21, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST(FWTFlipBook, PictureFillsTheCellRightOfTheGlueStrip)
-{
+TEST(FWTFlipBook, PictureFillsTheCellRightOfTheGlueStrip) {
     const QRectF picture = laidOut(10, 1).moviePrintFrame();
     EXPECT_NEAR(picture.width(), 6 * kCm, 1e-6);
     EXPECT_NEAR(picture.height(), 4.5 * kCm, 1e-6);
@@ -71,8 +68,7 @@ TEST(FWTFlipBook, PictureFillsTheCellRightOfTheGlueStrip)
     EXPECT_NEAR(picture.center().y(), 2.5 * kCm, 1e-6);
 }
 
-TEST(FWTFlipBook, UnitsChangeKeepsThePrintedSize)
-{
+TEST(FWTFlipBook, UnitsChangeKeepsThePrintedSize) {
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.setInteger(FWTFlipBookPrintingController::Centimetres, FWTFlipBookUnitsKey);
     defaults.setDouble(7, FWTFlipBookWidthKey);
@@ -92,8 +88,7 @@ TEST(FWTFlipBook, UnitsChangeKeepsThePrintedSize)
     EXPECT_EQ(FWTFlipBookPrintingController::printEveryXFrame(), 3);
 }
 
-TEST(FWTFlipBook, PrintedPdfHasThePagesNumbersFooterAndPictures)
-{
+TEST(FWTFlipBook, PrintedPdfHasThePagesNumbersFooterAndPictures) {
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.setInteger(FWTFlipBookPrintingController::Centimetres, FWTFlipBookUnitsKey);
     defaults.setDouble(7, FWTFlipBookWidthKey);
@@ -127,8 +122,8 @@ TEST(FWTFlipBook, PrintedPdfHasThePagesNumbersFooterAndPictures)
     EXPECT_FALSE(words.contains(QRegularExpression("\\b2\\b")));
 
     // Page 1 at 72 dpi: the centre of each cell's picture has its frame's colour.
-    const fwtest::ToolResult render = fwtest::runTool(
-        "pdftoppm", {"-r", "72", "-f", "1", "-l", "1", "-png", pdf, artifacts() + "/page"});
+    const fwtest::ToolResult render =
+        fwtest::runTool("pdftoppm", {"-r", "72", "-f", "1", "-l", "1", "-png", pdf, artifacts() + "/page"});
     ASSERT_TRUE(render.ran && render.exitCode == 0);
     const QImage page(artifacts() + "/page-1.png");
     ASSERT_FALSE(page.isNull());
@@ -152,8 +147,7 @@ TEST(FWTFlipBook, PrintedPdfHasThePagesNumbersFooterAndPictures)
 
 namespace {
 
-TEST(FWTFlipBook, OptionsTabSwitchesUnitsAndShowsTheFirstPage)
-{
+TEST(FWTFlipBook, OptionsTabSwitchesUnitsAndShowsTheFirstPage) {
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.setInteger(FWTFlipBookPrintingController::Centimetres, FWTFlipBookUnitsKey);
     defaults.setDouble(7, FWTFlipBookWidthKey);

@@ -18,8 +18,7 @@ using namespace exchangetest;
 
 namespace {
 
-QImage solid(unsigned index)
-{
+QImage solid(unsigned index) {
     const auto c = fwtest::colourFor(int(index));
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(qRgb(c[0], c[1], c[2]));
@@ -34,8 +33,7 @@ struct GifRun {
 
 // Runs one export to its completion.
 GifRun exportGif(const QString& path, unsigned count, double rate,
-              const std::function<QImage(FWTGifExporter&, unsigned)>& provide = {})
-{
+                 const std::function<QImage(FWTGifExporter&, unsigned)>& provide = {}) {
     GifRun run;
     FWTGifExporter exporter(QUrl::fromLocalFile(path));
     exporter.exportImages(
@@ -54,21 +52,18 @@ GifRun exportGif(const QString& path, unsigned count, double rate,
     return run;
 }
 
-QString gifsicleInfo(const QString& path)
-{
+QString gifsicleInfo(const QString& path) {
     const fwtest::ToolResult r = fwtest::runTool("gifsicle", {"--info", path});
     EXPECT_TRUE(r.ran) << "gifsicle is needed";
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     return QString::fromUtf8(r.out);
 }
 
-QStringList leftovers(const QString& folder, const QString& name)
-{
+QStringList leftovers(const QString& folder, const QString& name) {
     return QDir(folder).entryList({"." + name + "*"}, QDir::Hidden | QDir::Files);
 }
 
-TEST(FWTGifExporter, LoopsForeverWithOneGlobalTableAndTheRatesDelay)
-{
+TEST(FWTGifExporter, LoopsForeverWithOneGlobalTableAndTheRatesDelay) {
     struct Case {
         double rate;
         const char* delay;
@@ -96,8 +91,7 @@ TEST(FWTGifExporter, LoopsForeverWithOneGlobalTableAndTheRatesDelay)
     }
 }
 
-TEST(FWTGifExporter, ManyColoursShareThePaletteByDithering)
-{
+TEST(FWTGifExporter, ManyColoursShareThePaletteByDithering) {
     const QString path = artifacts() + "/gradient.gif";
     const GifRun run = exportGif(path, 3, 10, [](FWTGifExporter&, unsigned i) {
         QImage image(128, 64, QImage::Format_RGB32);
@@ -121,8 +115,7 @@ TEST(FWTGifExporter, ManyColoursShareThePaletteByDithering)
     EXPECT_NEAR(sum[2] / 2048.0, 0, 6);
 }
 
-TEST(FWTGifExporter, CancelOrMissingPictureLeavesNoFileAndTheOlderOneAlone)
-{
+TEST(FWTGifExporter, CancelOrMissingPictureLeavesNoFileAndTheOlderOneAlone) {
     const QString folder = artifacts();
     const QString path = writeFile(folder + "/keep.gif", "an older GIF");
     // Cancel while frame 10 is drawn: no later frame is asked for.
@@ -135,7 +128,8 @@ TEST(FWTGifExporter, CancelOrMissingPictureLeavesNoFileAndTheOlderOneAlone)
     EXPECT_EQ(cancelled.completions, 1);
     EXPECT_EQ(cancelled.asked, 10u);
     // The provider has no picture for frame 3.
-    const GifRun missing = exportGif(path, 10, 25, [](FWTGifExporter&, unsigned i) { return i == 3 ? QImage() : solid(i); });
+    const GifRun missing =
+        exportGif(path, 10, 25, [](FWTGifExporter&, unsigned i) { return i == 3 ? QImage() : solid(i); });
     EXPECT_EQ(missing.result, false);
     EXPECT_EQ(missing.asked, 4u);
     QFile file(path);
@@ -154,15 +148,13 @@ TEST(FWTGifExporter, CancelOrMissingPictureLeavesNoFileAndTheOlderOneAlone)
     EXPECT_FALSE(QFile::exists(fresh));
 }
 
-TEST(FWTGifExporter, UnwritableTargetReportsNoOnce)
-{
+TEST(FWTGifExporter, UnwritableTargetReportsNoOnce) {
     const GifRun run = exportGif(artifacts() + "/no-such-folder/out.gif", 5, 25);
     EXPECT_EQ(run.result, false);
     EXPECT_EQ(run.completions, 1);
 }
 
-TEST(FWTGifExporter, NoFramesWritesAnEmptyAnimation)
-{
+TEST(FWTGifExporter, NoFramesWritesAnEmptyAnimation) {
     const QString path = artifacts() + "/empty.gif";
     const GifRun run = exportGif(path, 0, 25);
     EXPECT_EQ(run.result, true);
@@ -175,8 +167,7 @@ TEST(FWTGifExporter, NoFramesWritesAnEmptyAnimation)
     EXPECT_TRUE(bytes.endsWith(';')); // the trailer, right after the screen and loop blocks
 }
 
-TEST(FWTGifExporter, DelayIsTheRateInHundredths)
-{
+TEST(FWTGifExporter, DelayIsTheRateInHundredths) {
     EXPECT_EQ(FWTGifExporter::delayForFrameRate(25), 4);
     EXPECT_EQ(FWTGifExporter::delayForFrameRate(12), 8);
     EXPECT_EQ(FWTGifExporter::delayForFrameRate(30), 3);
@@ -184,8 +175,7 @@ TEST(FWTGifExporter, DelayIsTheRateInHundredths)
     EXPECT_EQ(FWTGifExporter::delayForFrameRate(0), 1);
 }
 
-TEST(FWTGifExporter, DestroyedWhileRunningStopsWithoutCompletion)
-{
+TEST(FWTGifExporter, DestroyedWhileRunningStopsWithoutCompletion) {
     bool completed = false;
     {
         FWTGifExporter exporter(QUrl::fromLocalFile(artifacts() + "/doomed.gif"));

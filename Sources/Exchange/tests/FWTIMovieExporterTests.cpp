@@ -25,8 +25,7 @@ namespace {
 // iMovie as the test says: running or not, quitting after some polls, launches recorded.
 class ScriptedLauncher : public FWTApplicationLauncher {
 public:
-    std::vector<int> runningApplications(const QString& id) override
-    {
+    std::vector<int> runningApplications(const QString& id) override {
         return running && id == FWTIMovieBundleIdentifier ? std::vector<int>{7} : std::vector<int>{};
     }
     bool terminate(int) override { return ++terminations, true; }
@@ -43,14 +42,14 @@ public:
 
 class IMovie : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         FWTApplicationLauncher::setSharedForTesting(&launcher);
         platform::Alert::setResponder([this](platform::Alert& alert) {
             alerts << alert.identifier();
             return answer;
         });
-        ASSERT_EQ(doc.movie.createQTMovieWithSettings(fwtest::preset(32, 24, 12), artifacts() + "/Dance.mov", false), 0);
+        ASSERT_EQ(doc.movie.createQTMovieWithSettings(fwtest::preset(32, 24, 12), artifacts() + "/Dance.mov", false),
+                  0);
         for (int n = 1; n <= 5; ++n)
             ASSERT_EQ(doc.capture(n), 0);
         first = artifacts() + "/DropBoxA";
@@ -59,20 +58,17 @@ protected:
         QDir(last).removeRecursively();
         writePreferences({first, last});
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         FWTApplicationLauncher::setSharedForTesting(nullptr);
         platform::Alert::setResponder({});
         QFile::remove(preferencesFile());
         DXProgressController::resetSharedControllerForTesting();
     }
-    static QString preferencesFile()
-    {
+    static QString preferencesFile() {
         return platform::StandardPaths::mapHomePath(QStringLiteral("~/Library/Preferences/com.apple.iApps.plist"));
     }
     // iMovie's shared preferences, written as XML by hand (not by our writer).
-    static void writePreferences(const QStringList& folders)
-    {
+    static void writePreferences(const QStringList& folders) {
         QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                                      "<key>iMovie</key><dict><key>iMovieDropBoxLocations</key><array>");
         for (const QString& f : folders)
@@ -82,8 +78,7 @@ protected:
         writeFile(preferencesFile(), xml.toUtf8());
     }
 
-    std::optional<bool> hand(FWTIMovieExporter& exporter)
-    {
+    std::optional<bool> hand(FWTIMovieExporter& exporter) {
         std::optional<bool> result;
         int calls = 0;
         exporter.exportWithCompletionHandler([&](bool success) {
@@ -99,12 +94,12 @@ protected:
         return result;
     }
 
-    std::unique_ptr<FWTIMovieExporter> exporter(std::shared_ptr<FWTMoviePreset> preset = nullptr)
-    {
+    std::unique_ptr<FWTIMovieExporter> exporter(std::shared_ptr<FWTMoviePreset> preset = nullptr) {
         auto e = std::make_unique<FWTIMovieExporter>(&doc.movie, nullptr, artifacts() + "/Dance.mov",
                                                      preset ? preset : doc.movie.usedMoviePreset());
         // Ticks on the next turn instead of after 0.1 s: the poll's logic, without the clock.
-        e->setScheduler([](std::chrono::milliseconds, std::function<void()> fn) { platform::dispatchMain(std::move(fn)); });
+        e->setScheduler(
+            [](std::chrono::milliseconds, std::function<void()> fn) { platform::dispatchMain(std::move(fn)); });
         return e;
     }
 
@@ -115,23 +110,21 @@ protected:
     QString first, last;
 };
 
-TEST_F(IMovie, NotRunningExportsIntoTheLastDropBoxAndLaunches)
-{
+TEST_F(IMovie, NotRunningExportsIntoTheLastDropBoxAndLaunches) {
     auto e = exporter();
     EXPECT_EQ(hand(*e), true);
     EXPECT_TRUE(QFile::exists(last + "/Dance Export 1.mov"));
     EXPECT_FALSE(QDir(first).exists());
     EXPECT_EQ(launcher.launches, QStringList{"name:iMovie"});
     EXPECT_TRUE(alerts.isEmpty());
-    const fwtest::ToolResult probe = fwtest::runTool(
-        "ffprobe", {"-v", "error", "-count_frames", "-show_entries", "stream=codec_name,nb_read_frames", "-of", "csv=p=0",
-                    last + "/Dance Export 1.mov"});
+    const fwtest::ToolResult probe =
+        fwtest::runTool("ffprobe", {"-v", "error", "-count_frames", "-show_entries", "stream=codec_name,nb_read_frames",
+                                    "-of", "csv=p=0", last + "/Dance Export 1.mov"});
     ASSERT_TRUE(probe.ran);
     EXPECT_TRUE(probe.out.startsWith("mjpeg,5")) << probe.out.toStdString(); // the default preview setting
 }
 
-TEST_F(IMovie, RunningAndLaterLeavesItAlone)
-{
+TEST_F(IMovie, RunningAndLaterLeavesItAlone) {
     launcher.running = true;
     answer = platform::Alert::SecondButtonReturn;
     auto e = exporter();
@@ -141,8 +134,7 @@ TEST_F(IMovie, RunningAndLaterLeavesItAlone)
     EXPECT_TRUE(launcher.launches.isEmpty());
 }
 
-TEST_F(IMovie, ReopenWaitsForTheQuitThenRelaunches)
-{
+TEST_F(IMovie, ReopenWaitsForTheQuitThenRelaunches) {
     struct Case {
         int quitsOnPoll;
         int polls;
@@ -150,7 +142,7 @@ TEST_F(IMovie, ReopenWaitsForTheQuitThenRelaunches)
     };
     const Case cases[] = {
         {4, 4, {"id:" + FWTIMovieBundleIdentifier}}, // quits after 0.35 s: relaunched on the fourth tick
-        {1000, 21, {}},                               // never quits: 21 ticks, then it is given up
+        {1000, 21, {}},                              // never quits: 21 ticks, then it is given up
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.quitsOnPoll);
@@ -165,8 +157,7 @@ TEST_F(IMovie, ReopenWaitsForTheQuitThenRelaunches)
     }
 }
 
-TEST_F(IMovie, NoDropBoxTellsTheUserAndReportsNo)
-{
+TEST_F(IMovie, NoDropBoxTellsTheUserAndReportsNo) {
     QFile::remove(preferencesFile());
     auto e = exporter();
     EXPECT_EQ(hand(*e), false);
@@ -177,8 +168,7 @@ TEST_F(IMovie, NoDropBoxTellsTheUserAndReportsNo)
     EXPECT_TRUE(launcher.launches.isEmpty());
 }
 
-TEST_F(IMovie, PreviewSettingComesFromThePresetOrTheDefault)
-{
+TEST_F(IMovie, PreviewSettingComesFromThePresetOrTheDefault) {
     auto preset = doc.movie.usedMoviePreset()->copy();
     EXPECT_EQ(exporter(preset)->exportSetting()->settingID, "com.draxo.Framewright.Preview.Default");
     preset->setObject(QStringLiteral("com.example.none"), QStringLiteral("PreviewSettingID"));

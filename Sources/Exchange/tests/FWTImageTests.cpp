@@ -35,8 +35,7 @@ const OrientationCase kOrientations[] = {
     {8, true, G, W, R, B},  // quarter turn counter-clockwise
 };
 
-TEST(FWTImage, EveryExifOrientationComesOutUpright)
-{
+TEST(FWTImage, EveryExifOrientationComesOutUpright) {
     const QImage stored = quadrants(64, 32);
     for (const OrientationCase& c : kOrientations) {
         SCOPED_TRACE(c.tag);
@@ -74,24 +73,30 @@ TEST(FWTImage, EveryExifOrientationComesOutUpright)
     }
 }
 
-TEST(FWTImage, OrientationTransformFollowsTheTagTable)
-{
+TEST(FWTImage, OrientationTransformFollowsTheTagTable) {
     const imaging::Image image = imaging::Image::fromQImage(quadrants(40, 30));
     struct Row {
         int tag;
         imaging::AffineTransform t;
     };
-    const Row rows[] = {{1, {1, 0, 0, 1, 0, 0}},  {2, {-1, 0, 0, 1, 40, 0}}, {3, {-1, 0, 0, -1, 40, 30}},
-                        {4, {1, 0, 0, -1, 0, 30}}, {5, {0, -1, -1, 0, 30, 40}}, {6, {0, -1, 1, 0, 0, 40}},
-                        {7, {0, 1, 1, 0, 0, 0}},   {8, {0, 1, -1, 0, 30, 0}},   {0, {}}, {9, {}}, {-3, {}}};
+    const Row rows[] = {{1, {1, 0, 0, 1, 0, 0}},
+                        {2, {-1, 0, 0, 1, 40, 0}},
+                        {3, {-1, 0, 0, -1, 40, 30}},
+                        {4, {1, 0, 0, -1, 0, 30}},
+                        {5, {0, -1, -1, 0, 30, 40}},
+                        {6, {0, -1, 1, 0, 0, 40}},
+                        {7, {0, 1, 1, 0, 0, 0}},
+                        {8, {0, 1, -1, 0, 30, 0}},
+                        {0, {}},
+                        {9, {}},
+                        {-3, {}}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.tag);
         EXPECT_EQ(FWTImage::transformForOrientation(image, row.tag), row.t);
     }
 }
 
-TEST(FWTImage, ResolutionGivesThePixelAspectRatio)
-{
+TEST(FWTImage, ResolutionGivesThePixelAspectRatio) {
     struct Case {
         double dpiX, dpiY, ratio;
     };
@@ -111,18 +116,21 @@ TEST(FWTImage, ResolutionGivesThePixelAspectRatio)
     ASSERT_FALSE(ppm.isNull());
     EXPECT_DOUBLE_EQ(FWTImage::pixelAspectRatio(ppm), 1.0);
     EXPECT_DOUBLE_EQ(FWTImage::pixelAspectRatio(imaging::Image::fromQImage(quadrants())), 1.0);
-    const imaging::Image zero = FWTImage::setInfo(imaging::Image::fromQImage(quadrants()),
-                                                  CIImageInfo({{CIImagePropertyDPIWidth, 0.0},
-                                                               {CIImagePropertyDPIHeight, 72.0}}));
+    const imaging::Image zero =
+        FWTImage::setInfo(imaging::Image::fromQImage(quadrants()),
+                          CIImageInfo({{CIImagePropertyDPIWidth, 0.0}, {CIImagePropertyDPIHeight, 72.0}}));
     EXPECT_DOUBLE_EQ(FWTImage::pixelAspectRatio(zero), 1.0);
 }
 
-TEST(FWTImage, InfoRecordReadsItsKeysAndDefaultsMissingOnes)
-{
-    const CIImageInfo full({{CIImagePropertyColorModel, "RGB"}, {CIImagePropertyProfileName, "Adobe RGB"},
-                            {CIImagePropertyDPIHeight, 72.0}, {CIImagePropertyDPIWidth, 144.0},
-                            {CIImagePropertyDepth, 8}, {CIImagePropertyOrientation, 6},
-                            {CIImagePropertyPixelHeight, 3000}, {CIImagePropertyPixelWidth, 4000}});
+TEST(FWTImage, InfoRecordReadsItsKeysAndDefaultsMissingOnes) {
+    const CIImageInfo full({{CIImagePropertyColorModel, "RGB"},
+                            {CIImagePropertyProfileName, "Adobe RGB"},
+                            {CIImagePropertyDPIHeight, 72.0},
+                            {CIImagePropertyDPIWidth, 144.0},
+                            {CIImagePropertyDepth, 8},
+                            {CIImagePropertyOrientation, 6},
+                            {CIImagePropertyPixelHeight, 3000},
+                            {CIImagePropertyPixelWidth, 4000}});
     EXPECT_EQ(full.colorModel(), "RGB");
     EXPECT_EQ(full.profileName(), "Adobe RGB");
     EXPECT_FLOAT_EQ(full.DPIHeight(), 72);
@@ -139,8 +147,7 @@ TEST(FWTImage, InfoRecordReadsItsKeysAndDefaultsMissingOnes)
     EXPECT_EQ(empty, CIImageInfo());
 }
 
-TEST(FWTImage, EmbeddedProfileIsConvertedToSRGBAndNamed)
-{
+TEST(FWTImage, EmbeddedProfileIsConvertedToSRGBAndNamed) {
     QImage wide(8, 8, QImage::Format_RGB32);
     wide.fill(qRgb(40, 200, 60));
     wide.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
@@ -160,11 +167,10 @@ TEST(FWTImage, EmbeddedProfileIsConvertedToSRGBAndNamed)
     EXPECT_TRUE(near(rendered(untagged).pixel(4, 4), qRgb(40, 200, 60), 0));
 }
 
-TEST(FWTImage, NameHintNeverStopsTheDecoderFromReadingTheBytes)
-{
+TEST(FWTImage, NameHintNeverStopsTheDecoderFromReadingTheBytes) {
     const QByteArray png = encoded(quadrants(), "png");
-    for (const QString& name : {QStringLiteral("mislabelled.jpg"), QStringLiteral("frame.unknownext"),
-                               QStringLiteral("noextension")}) {
+    for (const QString& name :
+         {QStringLiteral("mislabelled.jpg"), QStringLiteral("frame.unknownext"), QStringLiteral("noextension")}) {
         SCOPED_TRACE(name.toStdString());
         const QString path = writeFile(artifacts() + "/" + name, png);
         const imaging::Image image = FWTImage::imageWithContentsOfURL(QUrl::fromLocalFile(path));
@@ -173,8 +179,7 @@ TEST(FWTImage, NameHintNeverStopsTheDecoderFromReadingTheBytes)
     }
 }
 
-TEST(FWTImage, AnimatedGifGivesItsFirstFrame)
-{
+TEST(FWTImage, AnimatedGifGivesItsFirstFrame) {
     const QString path = artifacts() + "/two-frames.gif";
     QProcess ffmpeg;
     ffmpeg.start(platform::testing::findTool("ffmpeg"),
@@ -190,8 +195,7 @@ TEST(FWTImage, AnimatedGifGivesItsFirstFrame)
     EXPECT_TRUE(near(rendered(image).pixel(8, 8), qRgb(255, 0, 0), 16));
 }
 
-TEST(FWTImage, UnreadableOrUndecodableInputGivesNullAndALogLine)
-{
+TEST(FWTImage, UnreadableOrUndecodableInputGivesNullAndALogLine) {
     LogCapture log;
     const QString missing = artifacts() + "/does-not-exist.png";
     EXPECT_TRUE(FWTImage::imageWithContentsOfURL(QUrl::fromLocalFile(missing)).isNull());
@@ -208,10 +212,10 @@ TEST(FWTImage, UnreadableOrUndecodableInputGivesNullAndALogLine)
     EXPECT_GE(log.lines().size(), 4);
 }
 
-TEST(FWTImage, TypeListHoldsTheCommonPictureTypes)
-{
+TEST(FWTImage, TypeListHoldsTheCommonPictureTypes) {
     for (const char* type : {"png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "webp"})
-        EXPECT_TRUE(FWTImage::isImageFileType(QString::fromLatin1(type)) && FWTImage::isImageFileType(QString::fromLatin1(type).toUpper()))
+        EXPECT_TRUE(FWTImage::isImageFileType(QString::fromLatin1(type))
+                    && FWTImage::isImageFileType(QString::fromLatin1(type).toUpper()))
             << type;
     EXPECT_FALSE(FWTImage::isImageFileType(QStringLiteral("mov")));
     EXPECT_FALSE(FWTImage::isImageFileType(QString()));

@@ -24,9 +24,9 @@ namespace {
 // A 32×24 project, alerts answered by a script, the import run to its end.
 class Import : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(doc.movie.createQTMovieWithSettings(fwtest::preset(32, 24, 12), artifacts() + "/project.mov", false), 0);
+    void SetUp() override {
+        ASSERT_EQ(doc.movie.createQTMovieWithSettings(fwtest::preset(32, 24, 12), artifacts() + "/project.mov", false),
+                  0);
         platform::Alert::setResponder([this](platform::Alert& alert) {
             alerts << alert.identifier();
             texts << alert.informativeText();
@@ -34,15 +34,13 @@ protected:
             return answer;
         });
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         platform::Alert::setResponder({});
         DXProgressController::resetSharedControllerForTesting();
     }
 
     // A picture file of one colour; its colour tells it apart in the movie.
-    QString picture(const QString& name, QRgb colour)
-    {
+    QString picture(const QString& name, QRgb colour) {
         QImage image(32, 24, QImage::Format_RGB32);
         image.fill(colour);
         return writeFile(artifacts() + "/" + name, encoded(image, "png"));
@@ -50,8 +48,7 @@ protected:
 
     // Runs an import and waits for its completion (none when the import was abandoned before
     // the worker started).
-    std::optional<bool> run(const std::function<void(FWTImportController::Completion)>& start)
-    {
+    std::optional<bool> run(const std::function<void(FWTImportController::Completion)>& start) {
         std::optional<bool> result;
         bool called = false;
         start([&](bool success) {
@@ -69,8 +66,7 @@ protected:
     }
 
     // The colour of each frame's centre, in order.
-    std::vector<QRgb> frameColours()
-    {
+    std::vector<QRgb> frameColours() {
         std::vector<QRgb> colours;
         for (const QByteArray& bytes : fwtest::frameBytes(doc.movie)) {
             const int centre = (12 * 32 + 16) * 4; // A,R,G,B
@@ -87,8 +83,7 @@ protected:
     int completions = 0;
 };
 
-TEST_F(Import, FilesGoInByTheirNumbersAndOnlyPictureFilesCount)
-{
+TEST_F(Import, FilesGoInByTheirNumbersAndOnlyPictureFilesCount) {
     const QString ten = picture("shot10.png", qRgb(200, 0, 0));
     const QString one = picture("Shot1.png", qRgb(0, 200, 0));
     const QString two = picture("SHOT2.PNG", qRgb(0, 0, 200));
@@ -99,8 +94,7 @@ TEST_F(Import, FilesGoInByTheirNumbersAndOnlyPictureFilesCount)
     EXPECT_FALSE(DXProgressController::sharedController()->isProgressVisible());
 }
 
-TEST_F(Import, ProgressStartsHalfAStepInAndCountsTheFiles)
-{
+TEST_F(Import, ProgressStartsHalfAStepInAndCountsTheFiles) {
     const QString only = picture("only.png", qRgb(10, 20, 30));
     std::vector<std::pair<QString, QVariant>> seen;
     // The first update reaches the sheet before the file is read.
@@ -121,8 +115,7 @@ TEST_F(Import, ProgressStartsHalfAStepInAndCountsTheFiles)
     EXPECT_NEAR(seen[0].second.toDouble(), 0.5, 1e-6);
 }
 
-TEST_F(Import, UnreadableFileAsksAndTheAnswerDecides)
-{
+TEST_F(Import, UnreadableFileAsksAndTheAnswerDecides) {
     struct Case {
         const char* name;
         int answer;
@@ -136,8 +129,8 @@ TEST_F(Import, UnreadableFileAsksAndTheAnswerDecides)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fwtest::Document fresh;
-        ASSERT_EQ(fresh.movie.createQTMovieWithSettings(fwtest::preset(32, 24, 12),
-                                                        artifacts() + "/" + c.name + ".mov", false),
+        ASSERT_EQ(fresh.movie.createQTMovieWithSettings(fwtest::preset(32, 24, 12), artifacts() + "/" + c.name + ".mov",
+                                                        false),
                   0);
         FWTImportController importer(&fresh.movie, nullptr);
         alerts.clear();
@@ -153,8 +146,7 @@ TEST_F(Import, UnreadableFileAsksAndTheAnswerDecides)
     }
 }
 
-TEST_F(Import, SuccessMeansAFrameWentIn)
-{
+TEST_F(Import, SuccessMeansAFrameWentIn) {
     const QString bad1 = writeFile(artifacts() + "/bad1.png", "x");
     const QString bad2 = writeFile(artifacts() + "/bad2.png", "y");
     // Every file unreadable, alerts kept quiet (a time lapse runs): no notice, and NO.
@@ -182,8 +174,7 @@ TEST_F(Import, SuccessMeansAFrameWentIn)
     EXPECT_EQ(result, false);
 }
 
-TEST_F(Import, NoPictureFileAsksFirstAndCancelEndsWithoutCompletion)
-{
+TEST_F(Import, NoPictureFileAsksFirstAndCancelEndsWithoutCompletion) {
     const QString text = writeFile(artifacts() + "/readme.txt", "words");
     answers = {platform::Alert::SecondButtonReturn};
     EXPECT_EQ(run([&](auto done) { controller.importFiles({text}, done); }), std::nullopt);
@@ -195,12 +186,11 @@ TEST_F(Import, NoPictureFileAsksFirstAndCancelEndsWithoutCompletion)
     alerts.clear();
     answers = {platform::Alert::FirstButtonReturn, platform::Alert::FirstButtonReturn};
     EXPECT_EQ(run([&](auto done) { controller.importFiles({text}, done); }), false);
-    EXPECT_EQ(alerts, (QStringList{FWTImportController::UnsupportedFilesQuestion,
-                                   FWTImportController::NothingImportedNotice}));
+    EXPECT_EQ(alerts,
+              (QStringList{FWTImportController::UnsupportedFilesQuestion, FWTImportController::NothingImportedNotice}));
 }
 
-TEST_F(Import, CancelInTheSheetKeepsTheFileInHandAndStopsTheRest)
-{
+TEST_F(Import, CancelInTheSheetKeepsTheFileInHandAndStopsTheRest) {
     QVariantList files;
     for (int i = 0; i < 4; ++i)
         files << picture(QStringLiteral("c%1.png").arg(i), qRgb(10 * i, 0, 0));
@@ -218,8 +208,7 @@ TEST_F(Import, CancelInTheSheetKeepsTheFileInHandAndStopsTheRest)
     EXPECT_FALSE(DXProgressController::sharedController()->isProgressVisible());
 }
 
-TEST_F(Import, DroppedFileURLsKeepTheirOrder)
-{
+TEST_F(Import, DroppedFileURLsKeepTheirOrder) {
     const QString b = picture("b.png", qRgb(0, 0, 250));
     const QString a = picture("a.png", qRgb(250, 0, 0));
     EXPECT_EQ(run([&](auto done) {
@@ -229,8 +218,7 @@ TEST_F(Import, DroppedFileURLsKeepTheirOrder)
     EXPECT_EQ(frameColours(), (std::vector<QRgb>{qRgb(0, 0, 250), qRgb(250, 0, 0)}));
 }
 
-TEST_F(Import, DroppedPictureSelectsExactlyTheInsertedFrames)
-{
+TEST_F(Import, DroppedPictureSelectsExactlyTheInsertedFrames) {
     for (int n = 0; n < 3; ++n)
         doc.capture(n);
     doc.movie.setFrameView(1); // insert after the first frame
@@ -256,8 +244,7 @@ TEST_F(Import, DroppedPictureSelectsExactlyTheInsertedFrames)
     EXPECT_EQ(doc.movie.frameCount(), 6u);
 }
 
-TEST_F(Import, InsertionFailureAlertsUnlessSuppressed)
-{
+TEST_F(Import, InsertionFailureAlertsUnlessSuppressed) {
     FWTImportController orphan(nullptr, nullptr);
     const imaging::Image image = FWTImage::imageWithData(encoded(quadrants(), "png"));
     EXPECT_FALSE(orphan.importFrameIntoMovie(image, 1, true));
@@ -267,15 +254,13 @@ TEST_F(Import, InsertionFailureAlertsUnlessSuppressed)
     EXPECT_EQ(alerts.size(), 1);
 }
 
-TEST_F(Import, QueueIsNamedAfterTheController)
-{
+TEST_F(Import, QueueIsNamedAfterTheController) {
     EXPECT_TRUE(controller.queueLabel().startsWith(QStringLiteral("com.draxo.fwt.import.")));
     FWTImportController other(&doc.movie, nullptr);
     EXPECT_NE(controller.queueLabel(), other.queueLabel());
 }
 
-TEST_F(Import, DestroyingTheControllerStopsARunningImport)
-{
+TEST_F(Import, DestroyingTheControllerStopsARunningImport) {
     QVariantList files;
     for (int i = 0; i < 5; ++i)
         files << picture(QStringLiteral("d%1.png").arg(i), qRgb(0, 10 * i, 0));
@@ -301,8 +286,7 @@ TEST_F(Import, DestroyingTheControllerStopsARunningImport)
 
 namespace {
 
-TEST_F(Import, InstallerPutsTheImporterAndExporterIntoTheWindowParts)
-{
+TEST_F(Import, InstallerPutsTheImporterAndExporterIntoTheWindowParts) {
     FWTExchangeInstaller::install();
     const std::unique_ptr<FWTImportControllerInterface> importer =
         FWTDocumentWindowParts::shared().importController(&doc.movie, nullptr);

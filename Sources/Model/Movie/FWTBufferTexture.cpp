@@ -4,14 +4,10 @@
 
 #include <cmath>
 
-FWTBufferTexture::FWTBufferTexture(const QString& name)
-    : FWTMovieTexture(name)
-{
-}
+FWTBufferTexture::FWTBufferTexture(const QString& name) : FWTMovieTexture(name) {}
 
 int32_t FWTBufferTexture::createTextureWithSize(QSizeF size, moviekit::FourCC pixelType, const QString& name,
-                                                double pixelAspectRatio)
-{
+                                                double pixelAspectRatio) {
     const int width = int(std::ceil(size.width()));
     const int height = int(std::ceil(size.height()));
     if (width <= 0 || height <= 0 || pixelType != moviekit::fourCC("BGRA"))
@@ -23,8 +19,7 @@ int32_t FWTBufferTexture::createTextureWithSize(QSizeF size, moviekit::FourCC pi
     return 0;
 }
 
-void FWTBufferTexture::installMovieDrawing(moviekit::Movie* movie, bool forceMovieUpdate)
-{
+void FWTBufferTexture::installMovieDrawing(moviekit::Movie* movie, bool forceMovieUpdate) {
     if (!isTextureOk())
         return;
     if (movie != m_textureMovie)
@@ -33,16 +28,14 @@ void FWTBufferTexture::installMovieDrawing(moviekit::Movie* movie, bool forceMov
         moviesTask();
 }
 
-void FWTBufferTexture::removeMovieDrawing()
-{
+void FWTBufferTexture::removeMovieDrawing() {
     if (!m_textureMovie)
         return;
     setTextureMovie(nullptr);
     clearTexture();
 }
 
-void FWTBufferTexture::setTextureMovie(moviekit::Movie* movie)
-{
+void FWTBufferTexture::setTextureMovie(moviekit::Movie* movie) {
     if (movie == m_textureMovie)
         return;
     // The decoders belong to the old movie's media, which may go away with it.
@@ -50,14 +43,13 @@ void FWTBufferTexture::setTextureMovie(moviekit::Movie* movie)
     FWTMovieTexture::setTextureMovie(movie);
 }
 
-void FWTBufferTexture::moviesTask()
-{
+void FWTBufferTexture::moviesTask() {
     if (!m_textureMovie || !isTextureOk())
         return;
     moviekit::ResultCode error = moviekit::Result::NoError;
     imaging::Bitmap frame =
-        m_renderer.renderMovie(*m_textureMovie, m_textureMovie->currentTime(), QSize(m_pixels.width(), m_pixels.height()),
-                               imaging::PixelLayout::BGRA, &error);
+        m_renderer.renderMovie(*m_textureMovie, m_textureMovie->currentTime(),
+                               QSize(m_pixels.width(), m_pixels.height()), imaging::PixelLayout::BGRA, &error);
     if (frame.isNull())
         m_pixels.fill({0, 0, 0, 0}); // nothing to show there: transparent, as uncovered areas are
     else
@@ -66,22 +58,19 @@ void FWTBufferTexture::moviesTask()
     emit textureUpdated();
 }
 
-void FWTBufferTexture::clearTexture()
-{
+void FWTBufferTexture::clearTexture() {
     if (!isTextureOk())
         return;
     clearTextureNoUpdate();
     emit textureUpdated();
 }
 
-void FWTBufferTexture::clearTextureNoUpdate()
-{
+void FWTBufferTexture::clearTextureNoUpdate() {
     if (isTextureOk())
         m_pixels.fill({0, 0, 0, 0});
 }
 
-void FWTBufferTexture::releaseDXTexture()
-{
+void FWTBufferTexture::releaseDXTexture() {
     setTextureMovie(nullptr);
     m_pixels = imaging::Bitmap();
 }

@@ -13,20 +13,15 @@
 
 namespace Result = moviekit::Result;
 
-FWTCaptureTrack::FWTCaptureTrack()
-    : FWTVideoTrack(moviekit::MediaType::Video)
-{
-}
+FWTCaptureTrack::FWTCaptureTrack() : FWTVideoTrack(moviekit::MediaType::Video) {}
 
-void FWTCaptureTrack::updateFrameDownloadBufferForFrame(int width, int height)
-{
+void FWTCaptureTrack::updateFrameDownloadBufferForFrame(int width, int height) {
     if (m_downloadBuffer.width() == width && m_downloadBuffer.height() == height)
         return;
     m_downloadBuffer = imaging::Bitmap(width, height, imaging::PixelLayout::ARGB, imaging::Bitmap::Contents::Cleared);
 }
 
-int32_t FWTCaptureTrack::insertFrameAtCutPoint(const imaging::Image& picture, unsigned count, bool applyFilters)
-{
+int32_t FWTCaptureTrack::insertFrameAtCutPoint(const imaging::Image& picture, unsigned count, bool applyFilters) {
     FWTMovie* movie = theStopMotionMovie();
     if (!movie || !theTrack() || !theTrack()->media() || picture.isNull())
         return Result::ParameterError;
@@ -61,9 +56,8 @@ int32_t FWTCaptureTrack::insertFrameAtCutPoint(const imaging::Image& picture, un
     moviekit::ResultCode error = media->setTimeScale(movie->theMovie()->timeScale());
     moviekit::TimeValue sampleTime = 0;
     if (error == Result::NoError)
-        error = media->addSample(reinterpret_cast<const char*>(m_downloadBuffer.data()),
-                                 int64_t(width) * height * 4, FWTFrameDuration, 1, description.toSampleDescription(), 0,
-                                 &sampleTime);
+        error = media->addSample(reinterpret_cast<const char*>(m_downloadBuffer.data()), int64_t(width) * height * 4,
+                                 FWTFrameDuration, 1, description.toSampleDescription(), 0, &sampleTime);
     const int cut = movie->cutPoint();
     if (error == Result::NoError) {
         const moviekit::TimeValue at = FWTFrameTime(cut);
@@ -86,8 +80,7 @@ int32_t FWTCaptureTrack::insertFrameAtCutPoint(const imaging::Image& picture, un
     return error;
 }
 
-void FWTCaptureTrack::prepareForSave()
-{
+void FWTCaptureTrack::prepareForSave() {
     // The onion skins are display state, never stored.
     removeOnionSkinningTracks();
     moviekit::Track* track = theTrack();
@@ -102,8 +95,7 @@ void FWTCaptureTrack::prepareForSave()
 
 void FWTCaptureTrack::restoreAfterSave() { makeOnionSkinning(); }
 
-void FWTCaptureTrack::announceFramesEdited()
-{
+void FWTCaptureTrack::announceFramesEdited() {
     // While notifications are off (reading a project, undo) nobody hears "edited", but the
     // movie's has-frames flag must still follow the frames.
     if (sendingNotificationAndUpdateShadowTracksEnabeld())

@@ -18,11 +18,9 @@ namespace Result = moviekit::Result;
 
 namespace {
 
-
 // Where frame f (from 1) ends up when frames first … last move to position point (the frames
 // stay in order; nothing is lost).
-int frameAfterMove(int f, int first, int last, int point)
-{
+int frameAfterMove(int f, int first, int last, int point) {
     const int count = last - first + 1;
     if (point >= last) {
         if (f >= first && f <= last)
@@ -41,8 +39,7 @@ int frameAfterMove(int f, int first, int last, int point)
 
 } // namespace
 
-void FWTCaptureTrack::removePictureAtFrameView()
-{
+void FWTCaptureTrack::removePictureAtFrameView() {
     FWTMovie* movie = theStopMotionMovie();
     moviekit::Track* track = theTrack();
     if (!movie || !track)
@@ -66,8 +63,7 @@ void FWTCaptureTrack::removePictureAtFrameView()
     announceFramesEdited();
 }
 
-void FWTCaptureTrack::removeSelectionAtFrame(int first, int frameDuration)
-{
+void FWTCaptureTrack::removeSelectionAtFrame(int first, int frameDuration) {
     FWTMovie* movie = theStopMotionMovie();
     moviekit::Track* track = theTrack();
     if (!movie || !track || first < 1 || frameDuration < 1)
@@ -93,8 +89,7 @@ void FWTCaptureTrack::removeSelectionAtFrame(int first, int frameDuration)
     announceFramesEdited();
 }
 
-void FWTCaptureTrack::deleteSelection()
-{
+void FWTCaptureTrack::deleteSelection() {
     FWTMovie* movie = theStopMotionMovie();
     if (!movie)
         return;
@@ -122,8 +117,7 @@ void FWTCaptureTrack::deleteSelection()
     center.postNotificationName(FWTCaptureTrackDidDeleteFrames, this, info);
 }
 
-bool FWTCaptureTrack::moveFramesStarting(int first, int last, int point, bool duplicating)
-{
+bool FWTCaptureTrack::moveFramesStarting(int first, int last, int point, bool duplicating) {
     FWTMovie* movie = theStopMotionMovie();
     moviekit::Track* track = theTrack();
     if (!movie || !track || last < first || first < 1 || point < 0)
@@ -166,12 +160,10 @@ bool FWTCaptureTrack::moveFramesStarting(int first, int last, int point, bool du
     return true;
 }
 
-bool FWTCaptureTrack::copyFramesFromTrack(FWTCaptureTrack* source, int first, int last, int point)
-{
+bool FWTCaptureTrack::copyFramesFromTrack(FWTCaptureTrack* source, int first, int last, int point) {
     FWTMovie* movie = theStopMotionMovie();
     moviekit::Track* track = theTrack();
-    if (!movie || !track || !track->media() || !source || !source->theTrack() || last < first || first < 1 ||
-        point < 0)
+    if (!movie || !track || !track->media() || !source || !source->theTrack() || last < first || first < 1 || point < 0)
         return false;
     movie->createNewUndoPoint();
     const int count = last - first + 1;
@@ -181,7 +173,8 @@ bool FWTCaptureTrack::copyFramesFromTrack(FWTCaptureTrack* source, int first, in
     const bool otherTrack = from != track;
     if (otherTrack)
         track->media()->beginEdits();
-    const moviekit::ResultCode error = track->insertSegment(*from, FWTFrameTime(first - 1), FWTFrameTime(count), FWTFrameTime(point));
+    const moviekit::ResultCode error =
+        track->insertSegment(*from, FWTFrameTime(first - 1), FWTFrameTime(count), FWTFrameTime(point));
     if (otherTrack)
         track->media()->endEdits();
     if (error != Result::NoError) {
@@ -198,8 +191,7 @@ bool FWTCaptureTrack::copyFramesFromTrack(FWTCaptureTrack* source, int first, in
     return true;
 }
 
-int16_t FWTCaptureTrack::reverseFramesInSelection()
-{
+int16_t FWTCaptureTrack::reverseFramesInSelection() {
     FWTMovie* movie = theStopMotionMovie();
     moviekit::Track* track = theTrack();
     if (!movie || !track || !movie->theMovie())
@@ -213,7 +205,8 @@ int16_t FWTCaptureTrack::reverseFramesInSelection()
     moviekit::Movie* project = movie->theMovie();
     moviekit::Track* reversed = nullptr;
     if (movie->movieWidth() > 0 && movie->movieHeight() > 0 && movie->movieFrameRate() > 0)
-        reversed = addTrackOfType(moviekit::MediaType::Video, project, moviekit::TimeScale(moviekit::TimeScale(movie->movieFrameRate()) * FWTFrameDuration),
+        reversed = addTrackOfType(moviekit::MediaType::Video, project,
+                                  moviekit::TimeScale(moviekit::TimeScale(movie->movieFrameRate()) * FWTFrameDuration),
                                   movie->movieSize(), 0, 0);
     moviekit::ResultCode error = reversed ? Result::NoError : Result::MemoryFull;
     if (reversed) {

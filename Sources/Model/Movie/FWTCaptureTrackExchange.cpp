@@ -22,24 +22,21 @@ struct FolderState {
     QString privateFolder;
 };
 
-FolderState& folderState()
-{
+FolderState& folderState() {
     static FolderState state;
     return state;
 }
 
 // A folder only this user may enter: a real directory (not a link), owned by us, with no
 // rights for group or others.
-bool isPrivateFolder(const QString& path)
-{
+bool isPrivateFolder(const QString& path) {
     struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return false;
     return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
-QString makePrivateFolder()
-{
+QString makePrivateFolder() {
     QString base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
     if (base.isEmpty())
         base = QDir::tempPath();
@@ -60,22 +57,18 @@ QString makePrivateFolder()
 } // namespace
 
 FWTCaptureTrackExchange::FWTCaptureTrackExchange()
-    : m_id(QString::number(QRandomGenerator::system()->generate64(), 16))
-{
-}
+    : m_id(QString::number(QRandomGenerator::system()->generate64(), 16)) {}
 
 FWTCaptureTrackExchange::~FWTCaptureTrackExchange() { deleteFiles(); }
 
-void FWTCaptureTrackExchange::setFolderFunction(std::function<QString()> function)
-{
+void FWTCaptureTrackExchange::setFolderFunction(std::function<QString()> function) {
     FolderState& state = folderState();
     QMutexLocker lock(&state.mutex);
     state.function = std::move(function);
     state.privateFolder.clear();
 }
 
-QString FWTCaptureTrackExchange::folder()
-{
+QString FWTCaptureTrackExchange::folder() {
     FolderState& state = folderState();
     QMutexLocker lock(&state.mutex);
     if (state.function) {
@@ -91,8 +84,7 @@ QString FWTCaptureTrackExchange::folder()
 
 void FWTCaptureTrackExchange::remember(const QString& path, const ExportedFile& file) { m_files[path] = file; }
 
-void FWTCaptureTrackExchange::followFrames(const std::function<int(int)>& newFrameForFrame)
-{
+void FWTCaptureTrackExchange::followFrames(const std::function<int(int)>& newFrameForFrame) {
     for (auto& [path, file] : m_files) {
         if (file.frame < 1)
             continue;
@@ -102,8 +94,7 @@ void FWTCaptureTrackExchange::followFrames(const std::function<int(int)>& newFra
     }
 }
 
-void FWTCaptureTrackExchange::setDisplaySize(QImage* picture, QSizeF displaySize)
-{
+void FWTCaptureTrackExchange::setDisplaySize(QImage* picture, QSizeF displaySize) {
     if (!picture || picture->isNull() || displaySize.width() <= 0 || displaySize.height() <= 0)
         return;
     // A point is 1/72 inch; dots per metre = pixels per point × 72 ÷ 0.0254.
@@ -112,15 +103,13 @@ void FWTCaptureTrackExchange::setDisplaySize(QImage* picture, QSizeF displaySize
     picture->setDotsPerMeterY(qRound(picture->height() / displaySize.height() * pointsPerMetre));
 }
 
-double FWTCaptureTrackExchange::pixelAspectRatioOfPicture(const QImage& picture)
-{
+double FWTCaptureTrackExchange::pixelAspectRatioOfPicture(const QImage& picture) {
     const int x = picture.dotsPerMeterX();
     const int y = picture.dotsPerMeterY();
     return x > 0 && y > 0 ? double(y) / double(x) : 1.0;
 }
 
-int16_t FWTCaptureTrackExchange::deleteFiles()
-{
+int16_t FWTCaptureTrackExchange::deleteFiles() {
     int16_t result = 0;
     for (auto it = m_files.begin(); it != m_files.end();) {
         QFile file(it->first);

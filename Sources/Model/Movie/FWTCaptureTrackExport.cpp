@@ -29,15 +29,13 @@ const QString kGraphicsApplicationPathKey = QStringLiteral("Graphics Application
 constexpr int kExportOperation = 20;
 constexpr int kExportLogDomain = 6;
 
-QString text(const char* key)
-{
+QString text(const char* key) {
     const QString k = QString::fromUtf8(key);
     return platform::localizedString(QStringLiteral("FWTDocument"), k, k);
 }
 
 // "%d" the frame number, "%@" the extension, "%%" a percent sign; anything else as written.
-QString fileNameFromFormat(const QString& format, int frame, const QString& extension)
-{
+QString fileNameFromFormat(const QString& format, int frame, const QString& extension) {
     QString name;
     for (qsizetype i = 0; i < format.size(); ++i) {
         if (format[i] == QLatin1Char('%') && i + 1 < format.size()) {
@@ -65,29 +63,23 @@ QString fileNameFromFormat(const QString& format, int frame, const QString& exte
 
 QString applicationDisplayName(const QString& path) { return QFileInfo(path).completeBaseName(); }
 
-QDateTime modificationDate(const QString& path)
-{
-    return QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
-}
+QDateTime modificationDate(const QString& path) { return QFileInfo(path).fileTime(QFileDevice::FileModificationTime); }
 
 } // namespace
 
-void FWTCaptureTrack::setExchangeFolderFunction(std::function<QString()> function)
-{
+void FWTCaptureTrack::setExchangeFolderFunction(std::function<QString()> function) {
     FWTCaptureTrackExchange::setFolderFunction(std::move(function));
 }
 
 QString FWTCaptureTrack::exchangeFolder() { return FWTCaptureTrackExchange::folder(); }
 
-FWTCaptureTrackExchange& FWTCaptureTrack::exchange()
-{
+FWTCaptureTrackExchange& FWTCaptureTrack::exchange() {
     if (!m_exchange)
         m_exchange = std::make_shared<FWTCaptureTrackExchange>();
     return *m_exchange;
 }
 
-int64_t FWTCaptureTrack::sampleOfFrame(int frame) const
-{
+int64_t FWTCaptureTrack::sampleOfFrame(int frame) const {
     moviekit::Track* track = theTrack();
     moviekit::TimeValue mediaTime = 0;
     if (!track || !track->media() || frame < 1 || !track->mediaTimeAt(FWTFrameTime(frame - 1), &mediaTime))
@@ -95,8 +87,7 @@ int64_t FWTCaptureTrack::sampleOfFrame(int frame) const
     return track->media()->sampleIndexAtTime(mediaTime);
 }
 
-void FWTCaptureTrack::followExportedFrames(const std::function<int(int)>& newFrameForFrame)
-{
+void FWTCaptureTrack::followExportedFrames(const std::function<int(int)>& newFrameForFrame) {
     if (!m_exchange)
         return;
     m_exchange->followFrames(newFrameForFrame);
@@ -105,8 +96,7 @@ void FWTCaptureTrack::followExportedFrames(const std::function<int(int)>& newFra
             file.sample = sampleOfFrame(file.frame);
 }
 
-std::pair<int, int> FWTCaptureTrack::editingFrameRange() const
-{
+std::pair<int, int> FWTCaptureTrack::editingFrameRange() const {
     const FWTMovie* movie = theStopMotionMovie();
     const int s = movie->selectionStart();
     const int e = movie->selectionEnd();
@@ -115,12 +105,11 @@ std::pair<int, int> FWTCaptureTrack::editingFrameRange() const
     return {movie->frameView(), movie->frameView()};
 }
 
-QString FWTCaptureTrack::exportFrame(int frame, const QString& folder, const QString& fileNameFormatter)
-{
+QString FWTCaptureTrack::exportFrame(int frame, const QString& folder, const QString& fileNameFormatter) {
     FWTMovie* movie = theStopMotionMovie();
     moviekit::Track* track = theTrack();
-    if (folder.isEmpty() || fileNameFormatter.isEmpty() || !movie || !track || !movie->theMovie() || frame < 1 ||
-        frame > int(movie->frameCount()))
+    if (folder.isEmpty() || fileNameFormatter.isEmpty() || !movie || !track || !movie->theMovie() || frame < 1
+        || frame > int(movie->frameCount()))
         return {};
     const moviekit::Movie* project = movie->theMovie();
     const double seconds = double(FWTFrameTime(moviekit::TimeValue(frame) - 1)) / double(project->timeScale());
@@ -145,8 +134,7 @@ QString FWTCaptureTrack::exportFrame(int frame, const QString& folder, const QSt
     return file.commit() ? path : QString();
 }
 
-int FWTCaptureTrack::openFrameWithGraphicsApplication()
-{
+int FWTCaptureTrack::openFrameWithGraphicsApplication() {
     FWTMovie* movie = theStopMotionMovie();
     if (!movie)
         return -1;
@@ -182,11 +170,10 @@ int FWTCaptureTrack::openFrameWithGraphicsApplication()
             // A file that was not opened is still removed with the others.
             exchange().remember(path, {date, opened ? frame : 0, opened ? sampleOfFrame(frame) : -1});
             if (!opened)
-                goOn = askToContinue(
-                    text("Could not open file"),
-                    text("The application %@ could not open the file. Do you really want to continue?")
-                        .replace(QStringLiteral("%@"), applicationName),
-                    false);
+                goOn = askToContinue(text("Could not open file"),
+                                     text("The application %@ could not open the file. Do you really want to continue?")
+                                         .replace(QStringLiteral("%@"), applicationName),
+                                     false);
         }
         if (!goOn)
             break;
@@ -194,8 +181,7 @@ int FWTCaptureTrack::openFrameWithGraphicsApplication()
     return 0;
 }
 
-int FWTCaptureTrack::exportFramesToFolder()
-{
+int FWTCaptureTrack::exportFramesToFolder() {
     FWTMovie* movie = theStopMotionMovie();
     if (!movie)
         return -1;
@@ -204,12 +190,14 @@ int FWTCaptureTrack::exportFramesToFolder()
     QString baseName = dialogs ? QFileInfo(dialogs->documentDisplayName()).completeBaseName() : QString();
     if (baseName.isEmpty())
         baseName = QStringLiteral("Untitled");
-    const QString folder = dialogs ? dialogs->chooseFolder(text("Choose destination folder"), text("Choose")) : QString();
+    const QString folder =
+        dialogs ? dialogs->chooseFolder(text("Choose destination folder"), text("Choose")) : QString();
     if (folder.isEmpty())
         return -1;
 
     // A percent sign in the document's name is a character of the name, not a placeholder.
-    const QString format = QString(baseName).replace(QStringLiteral("%"), QStringLiteral("%%")) + QStringLiteral("_%d.%@");
+    const QString format =
+        QString(baseName).replace(QStringLiteral("%"), QStringLiteral("%%")) + QStringLiteral("_%d.%@");
     FWTMovieWindowDelegate* window = movie->windowController();
     if (window)
         window->setProgress(0, 0, kExportOperation);
@@ -230,8 +218,7 @@ int FWTCaptureTrack::exportFramesToFolder()
     return 0;
 }
 
-void FWTCaptureTrack::checkForModifiedFiles()
-{
+void FWTCaptureTrack::checkForModifiedFiles() {
     if (!m_exchange || !theStopMotionMovie())
         return;
     std::vector<QString> paths;

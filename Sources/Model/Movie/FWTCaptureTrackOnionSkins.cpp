@@ -19,48 +19,41 @@ constexpr uint16_t kSkinOpColor = 32767;
 
 } // namespace
 
-void FWTCaptureTrack::setSkinCount(int count)
-{
+void FWTCaptureTrack::setSkinCount(int count) {
     count = std::clamp(count, 0, MaximumSkinCount);
     if (setKeyValue(QStringLiteral("skinCount"), m_skinCount, count))
         createOnionSkinning();
 }
 
-void FWTCaptureTrack::setIsOnionSkinning(bool on)
-{
+void FWTCaptureTrack::setIsOnionSkinning(bool on) {
     if (setKeyValue(QStringLiteral("isOnionSkinning"), m_isOnionSkinning, on))
         createOnionSkinning();
 }
 
-void FWTCaptureTrack::setOnionSkinningGraphicsMode(int mode)
-{
+void FWTCaptureTrack::setOnionSkinningGraphicsMode(int mode) {
     if (setKeyValue(QStringLiteral("onionSkinningGraphicsMode"), m_onionSkinningGraphicsMode, mode))
         createOnionSkinning();
 }
 
-void FWTCaptureTrack::createOnionSkinning()
-{
+void FWTCaptureTrack::createOnionSkinning() {
     makeOnionSkinning();
     if (theTrack() && theTrack()->duration() > 0)
         sendTrackEditedNotification();
 }
 
-void FWTCaptureTrack::updateShadowTrack()
-{
+void FWTCaptureTrack::updateShadowTrack() {
     if (sendingNotificationAndUpdateShadowTracksEnabeld())
         makeOnionSkinning();
 }
 
-moviekit::Track* FWTCaptureTrack::onionSkinTrack(int slot) const
-{
+moviekit::Track* FWTCaptureTrack::onionSkinTrack(int slot) const {
     if (slot < 0 || slot >= int(m_onionSkinTrackIds.size()) || m_onionSkinTrackIds[size_t(slot)] == 0)
         return nullptr;
     moviekit::Movie* movie = theStopMotionMovie() ? theStopMotionMovie()->theMovie() : nullptr;
     return movie ? movie->trackByID(m_onionSkinTrackIds[size_t(slot)]) : nullptr;
 }
 
-void FWTCaptureTrack::removeOnionSkinningTracks()
-{
+void FWTCaptureTrack::removeOnionSkinningTracks() {
     moviekit::Movie* movie = theStopMotionMovie() ? theStopMotionMovie()->theMovie() : nullptr;
     const bool wasChanged = movie && movie->hasChanged();
     for (size_t slot = 0; slot < m_onionSkinTrackIds.size(); ++slot) {
@@ -72,8 +65,7 @@ void FWTCaptureTrack::removeOnionSkinningTracks()
         movie->clearChanged();
 }
 
-void FWTCaptureTrack::makeOnionSkinning()
-{
+void FWTCaptureTrack::makeOnionSkinning() {
     moviekit::Movie* movie = theStopMotionMovie() ? theStopMotionMovie()->theMovie() : nullptr;
     const bool wasChanged = movie && movie->hasChanged();
     removeOnionSkinningTracks();

@@ -34,10 +34,8 @@ constexpr int16_t kFrameNotRendered = 1008;
 constexpr int16_t kPasteboardRefused = 1009;
 constexpr int kPasteboardLogDomain = 5;
 
-
 // A new movie holding the movie's selection of every track, with the same time scale.
-std::unique_ptr<moviekit::Movie> copyMovieSelection(const moviekit::Movie& source, moviekit::ResultCode* error)
-{
+std::unique_ptr<moviekit::Movie> copyMovieSelection(const moviekit::Movie& source, moviekit::ResultCode* error) {
     moviekit::TimeValue start = 0;
     moviekit::TimeValue duration = 0;
     source.selection(&start, &duration);
@@ -62,8 +60,7 @@ std::unique_ptr<moviekit::Movie> copyMovieSelection(const moviekit::Movie& sourc
 }
 
 // The bytes of a self-contained movie file of `movie`; empty on failure.
-QByteArray flattenedBytes(const moviekit::Movie& movie)
-{
+QByteArray flattenedBytes(const moviekit::Movie& movie) {
     QTemporaryDir folder;
     if (!folder.isValid())
         return {};
@@ -75,13 +72,12 @@ QByteArray flattenedBytes(const moviekit::Movie& movie)
 }
 
 // The movie the pasteboard holds, or null when its bytes are not a readable movie.
-std::unique_ptr<moviekit::Movie> scrapMovie(const QMimeData* data)
-{
+std::unique_ptr<moviekit::Movie> scrapMovie(const QMimeData* data) {
     if (!data || !data->hasFormat(FWTPasteboardTypeMovie))
         return nullptr;
     moviekit::ResultCode error = Result::NoError;
-    auto movie = moviekit::Movie::openStorage(std::make_shared<moviekit::MemoryStorage>(data->data(FWTPasteboardTypeMovie)),
-                                              &error);
+    auto movie = moviekit::Movie::openStorage(
+        std::make_shared<moviekit::MemoryStorage>(data->data(FWTPasteboardTypeMovie)), &error);
     if (!movie && sDomainLevel[kPasteboardLogDomain] >= 1)
         DXLog(QStringLiteral("%s - The movie on the pasteboard cannot be read: %d"), __func__, int(error));
     return movie;
@@ -89,8 +85,7 @@ std::unique_ptr<moviekit::Movie> scrapMovie(const QMimeData* data)
 
 // The picture of the first file the pasteboard names, else of its TIFF data; null when there
 // is none or it cannot be decoded.
-QImage pasteboardPicture(const QMimeData* data)
-{
+QImage pasteboardPicture(const QMimeData* data) {
     if (!data)
         return {};
     if (data->hasUrls()) {
@@ -113,8 +108,7 @@ QImage pasteboardPicture(const QMimeData* data)
 
 } // namespace
 
-int16_t FWTCaptureTrack::copyPictToPasteboard()
-{
+int16_t FWTCaptureTrack::copyPictToPasteboard() {
     FWTMovie* movie = theStopMotionMovie();
     moviekit::Track* track = theTrack();
     if (!movie || !track || !movie->theMovie())
@@ -139,8 +133,7 @@ int16_t FWTCaptureTrack::copyPictToPasteboard()
     return FWTPasteboard::generalPasteboard().setMimeData(std::move(data)) ? 0 : kPasteboardRefused;
 }
 
-int16_t FWTCaptureTrack::copySelectionToPasteboard()
-{
+int16_t FWTCaptureTrack::copySelectionToPasteboard() {
     FWTMovie* movie = theStopMotionMovie();
     if (!movie || !theTrack() || !movie->theMovie())
         return kNoMovieTrack;
@@ -151,7 +144,8 @@ int16_t FWTCaptureTrack::copySelectionToPasteboard()
             movie->setFrameView(s);
         return copyPictToPasteboard();
     }
-    auto holder = moviekit::Movie::newMovie(moviekit::TimeScale(moviekit::TimeScale(movie->movieFrameRate()) * FWTFrameDuration));
+    auto holder =
+        moviekit::Movie::newMovie(moviekit::TimeScale(moviekit::TimeScale(movie->movieFrameRate()) * FWTFrameDuration));
     if (!addShadowTrackToMovie(holder.get(), false, false, 0, false, true))
         return kPasteboardRefused;
     holder->setSelection(FWTFrameTime(s - 1), FWTFrameTime(e - s + 1));
@@ -167,16 +161,14 @@ int16_t FWTCaptureTrack::copySelectionToPasteboard()
     return FWTPasteboard::generalPasteboard().setMimeData(std::move(data)) ? 0 : kPasteboardRefused;
 }
 
-int16_t FWTCaptureTrack::cutPictToPasteboard()
-{
+int16_t FWTCaptureTrack::cutPictToPasteboard() {
     const int16_t result = copyPictToPasteboard();
     if (result == 0)
         removePictureAtFrameView();
     return result;
 }
 
-int16_t FWTCaptureTrack::cutSelectionToPasteboard()
-{
+int16_t FWTCaptureTrack::cutSelectionToPasteboard() {
     FWTMovie* movie = theStopMotionMovie();
     if (!movie)
         return kNoMovieTrack;
@@ -193,8 +185,7 @@ int16_t FWTCaptureTrack::cutSelectionToPasteboard()
     return cutPictToPasteboard();
 }
 
-int16_t FWTCaptureTrack::pastePictFromPasteboardReplace(bool replace)
-{
+int16_t FWTCaptureTrack::pastePictFromPasteboardReplace(bool replace) {
     FWTMovie* movie = theStopMotionMovie();
     if (!movie || !theTrack() || !theTrack()->media())
         return kNoMovieTrack;
@@ -227,8 +218,7 @@ int16_t FWTCaptureTrack::pastePictFromPasteboardReplace(bool replace)
     return int16_t(result);
 }
 
-int16_t FWTCaptureTrack::pasteMovie(moviekit::Movie* scrap, bool replace, int c, int s, int e)
-{
+int16_t FWTCaptureTrack::pasteMovie(moviekit::Movie* scrap, bool replace, int c, int s, int e) {
     FWTMovie* movie = theStopMotionMovie();
     moviekit::Track* track = theTrack();
     scrap->setBox(movie->getMovieNSRect());
@@ -279,8 +269,7 @@ int16_t FWTCaptureTrack::pasteMovie(moviekit::Movie* scrap, bool replace, int c,
     return int16_t(result);
 }
 
-int32_t FWTCaptureTrack::replaceFrameWithPicture(int frame, const QImage& picture, double pixelAspectRatio)
-{
+int32_t FWTCaptureTrack::replaceFrameWithPicture(int frame, const QImage& picture, double pixelAspectRatio) {
     FWTMovie* movie = theStopMotionMovie();
     // In behind the old frame first: should the insertion fail, the old frame is still there.
     movie->setFrameView(frame);

@@ -4,13 +4,9 @@
 
 #include "FWTMovieConstants.h"
 
-FWTCueVideoTrack::FWTCueVideoTrack()
-    : FWTVideoTrack(moviekit::MediaType::Video)
-{
-}
+FWTCueVideoTrack::FWTCueVideoTrack() : FWTVideoTrack(moviekit::MediaType::Video) {}
 
-void FWTCueVideoTrack::setAlphaValue(float alpha)
-{
+void FWTCueVideoTrack::setAlphaValue(float alpha) {
     if (alpha == m_alphaValue)
         return;
     willChange(QStringLiteral("alphaValue"));
@@ -23,8 +19,7 @@ void FWTCueVideoTrack::setAlphaValue(float alpha)
 
 void FWTCueVideoTrack::shadowDXTextureCreated(FWTMovieTexture& texture) { texture.setAlphaValue(m_alphaValue); }
 
-void FWTCueVideoTrack::setupWithUserDataDictionary(const QVariantMap& d, moviekit::Movie* movie)
-{
+void FWTCueVideoTrack::setupWithUserDataDictionary(const QVariantMap& d, moviekit::Movie* movie) {
     // Reading the stored state must not rebuild shadows or tell anyone half-way; the caller
     // rebuilds them once every track is read. The flag is given back afterwards, so that
     // later edits still reach the shadows.
@@ -36,8 +31,7 @@ void FWTCueVideoTrack::setupWithUserDataDictionary(const QVariantMap& d, movieki
     setSendingNotificationAndUpdateShadowTracksEnabeld(wasSending);
 }
 
-void FWTCueVideoTrack::addTrackUserDataToDictionary(QVariantMap& d, bool alowObjectIDs)
-{
+void FWTCueVideoTrack::addTrackUserDataToDictionary(QVariantMap& d, bool alowObjectIDs) {
     d.insert(FWTTrackVirtualBlendAlphaKey, m_alphaValue);
     FWTVideoTrack::addTrackUserDataToDictionary(d, alowObjectIDs);
 }

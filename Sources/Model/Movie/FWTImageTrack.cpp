@@ -8,13 +8,9 @@
 #include "Movie.h"
 #include "Track.h"
 
-FWTImageTrack::FWTImageTrack()
-    : FWTVideoTrack(moviekit::MediaType::Video)
-{
-}
+FWTImageTrack::FWTImageTrack() : FWTVideoTrack(moviekit::MediaType::Video) {}
 
-double FWTImageTrack::duration()
-{
+double FWTImageTrack::duration() {
     FWTMovie* movie = theStopMotionMovie();
     if (!movie || movie->movieFrameRate() == 0)
         return 0;
@@ -22,15 +18,14 @@ double FWTImageTrack::duration()
 }
 
 moviekit::Track* FWTImageTrack::addShadowTrackToMovie(moviekit::Movie* destination, bool, bool copyData,
-                                                      int16_t qtLayer, bool setGraphicsMode, bool)
-{
+                                                      int16_t qtLayer, bool setGraphicsMode, bool) {
     FWTMovie* movie = theStopMotionMovie();
     moviekit::Track* picture = theTrack();
     if (!destination || !picture || !picture->media() || !movie)
         return nullptr;
-    moviekit::Track* shadow = addTrackOfType(
-        moviekit::MediaType::Video, destination, picture->media()->timeScale(), movie->movieSize(), qtLayer,
-        setGraphicsMode ? graphicsModeForRole(trackRole(), trackLayerType()) : int16_t(0));
+    moviekit::Track* shadow =
+        addTrackOfType(moviekit::MediaType::Video, destination, picture->media()->timeScale(), movie->movieSize(),
+                       qtLayer, setGraphicsMode ? graphicsModeForRole(trackRole(), trackLayerType()) : int16_t(0));
     if (!shadow)
         return nullptr;
 

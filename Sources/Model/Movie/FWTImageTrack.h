@@ -13,12 +13,10 @@ public:
     double duration() override;
     void captureTrackEditedNotification() override { updateShadowTrack(); }
     // The picture is the same throughout: every request answers the first frame's thumbnail.
-    std::shared_ptr<DXImage> thumbnailAtFrame(int, bool renderIfMissing) override
-    {
+    std::shared_ptr<DXImage> thumbnailAtFrame(int, bool renderIfMissing) override {
         return FWTVideoTrack::thumbnailAtFrame(1, renderIfMissing);
     }
-    std::shared_ptr<DXImage> thumbnailAtTime(double, bool renderIfMissing) override
-    {
+    std::shared_ptr<DXImage> thumbnailAtTime(double, bool renderIfMissing) override {
         return FWTVideoTrack::thumbnailAtFrame(1, renderIfMissing);
     }
     // The picture repeated from time 0 to the movie's duration + 100 in a new track of

@@ -17,8 +17,7 @@ namespace {
 const QString kStartString = QStringLiteral("MarkerFrameStartString");
 const QString kEndString = QStringLiteral("MarkerFrameEndString");
 
-QString text(const char* key, const char* fallback = nullptr)
-{
+QString text(const char* key, const char* fallback = nullptr) {
     const QString k = QString::fromUtf8(key);
     return platform::localizedString(QStringLiteral("FWTDocument"), k, fallback ? QString::fromUtf8(fallback) : k);
 }
@@ -28,16 +27,11 @@ int frameEnd(const QVariant& marker) { return marker.toMap().value(FWTMarkerFram
 
 } // namespace
 
-FWTMarkerController::FWTMarkerController(FWTMovie* movie, QObject* parent)
-    : QObject(parent)
-    , m_movie(movie)
-{
-}
+FWTMarkerController::FWTMarkerController(FWTMovie* movie, QObject* parent) : QObject(parent), m_movie(movie) {}
 
 FWTMarkerController::~FWTMarkerController() = default;
 
-int FWTMarkerController::validatedEndFrame(int start, int end, int omitMarker) const
-{
+int FWTMarkerController::validatedEndFrame(int start, int end, int omitMarker) const {
     const QVariantList markers = m_movie->markersArray();
     int result = end;
     for (int i = 0; i < markers.size(); ++i) {
@@ -53,8 +47,7 @@ int FWTMarkerController::validatedEndFrame(int start, int end, int omitMarker) c
     return result;
 }
 
-int FWTMarkerController::insertionIndex(int start, int end) const
-{
+int FWTMarkerController::insertionIndex(int start, int end) const {
     const QVariantList markers = m_movie->markersArray();
     for (int i = 0; i < markers.size(); ++i) {
         if (frameEnd(markers[i]) <= start)
@@ -65,8 +58,7 @@ int FWTMarkerController::insertionIndex(int start, int end) const
 }
 
 QVariantMap FWTMarkerController::createNewMarkerAtStartFrame(int start, int end, bool visibleInTimeline,
-                                                             bool validateOnly)
-{
+                                                             bool validateOnly) {
     if (start >= end)
         return {};
     if (m_movie->markers().isEmpty())
@@ -93,23 +85,21 @@ QVariantMap FWTMarkerController::createNewMarkerAtStartFrame(int start, int end,
     return marker;
 }
 
-void FWTMarkerController::addMarkerAtFrame(int frame)
-{
+void FWTMarkerController::addMarkerAtFrame(int frame) {
     const int start = frame < 0 ? 0 : frame - 1;
     const int end = validatedEndFrame(start, start + int(m_movie->movieFrameRate()), -1);
     const QVariantMap& markers = m_movie->markers();
     const int next = markers.value(FWTMarkersNextColorIndexKey).toInt();
     QVariantMap marker{
-        {FWTMarkerTextKey, text("Marker %d").replace(QStringLiteral("%d"),
-                                                     QString::number(markers.value(FWTMarkersCounterKey).toInt()))},
+        {FWTMarkerTextKey,
+         text("Marker %d").replace(QStringLiteral("%d"), QString::number(markers.value(FWTMarkersCounterKey).toInt()))},
         {FWTMarkerColorKey, next > 6 ? 0 : next},
     };
     m_currentMarker = -1;
     openMarkerPanel(marker, start, end, text("Add Marker"), text("Add"));
 }
 
-void FWTMarkerController::editMarkerWithDict(const QVariantMap& marker)
-{
+void FWTMarkerController::editMarkerWithDict(const QVariantMap& marker) {
     m_currentMarker = indexOfMarker(marker);
     if (m_currentMarker < 0)
         return;
@@ -117,8 +107,7 @@ void FWTMarkerController::editMarkerWithDict(const QVariantMap& marker)
                     text("Edit Marker"), text("Change"));
 }
 
-void FWTMarkerController::removeMarkerWithDict(const QVariantMap& marker)
-{
+void FWTMarkerController::removeMarkerWithDict(const QVariantMap& marker) {
     const int index = indexOfMarker(marker);
     if (index < 0)
         return;
@@ -129,8 +118,7 @@ void FWTMarkerController::removeMarkerWithDict(const QVariantMap& marker)
     postMarkersDidChangeNotification();
 }
 
-int FWTMarkerController::indexOfMarker(const QVariantMap& marker) const
-{
+int FWTMarkerController::indexOfMarker(const QVariantMap& marker) const {
     const QVariantList list = m_movie->markersArray();
     for (int i = 0; i < list.size(); ++i)
         if (list[i].toMap() == marker)
@@ -139,8 +127,7 @@ int FWTMarkerController::indexOfMarker(const QVariantMap& marker) const
 }
 
 void FWTMarkerController::openMarkerPanel(const QVariantMap& marker, int start, int end, const QString& title,
-                                          const QString& button)
-{
+                                          const QString& button) {
     QVariantMap content = marker;
     FWTMarkerSheet::Texts texts{title, button, {}, {}, {}};
     if (m_movie->isTimeUnitFrames()) {
@@ -151,8 +138,10 @@ void FWTMarkerController::openMarkerPanel(const QVariantMap& marker, int start, 
         texts.endTitle = text("End Frame", "End Frame:");
     } else {
         const long rate = long(m_movie->movieFrameRate());
-        content.insert(kStartString, DXUQuickTimeMovie::timeCodeStringForFrame(start, rate, true, true).value_or(QString()));
-        content.insert(kEndString, DXUQuickTimeMovie::timeCodeStringForFrame(end, rate, true, true).value_or(QString()));
+        content.insert(kStartString,
+                       DXUQuickTimeMovie::timeCodeStringForFrame(start, rate, true, true).value_or(QString()));
+        content.insert(kEndString,
+                       DXUQuickTimeMovie::timeCodeStringForFrame(end, rate, true, true).value_or(QString()));
         texts.unit = text("HH:MM:SS:FF");
         texts.startTitle = text("Start Timecode", "Start Timecode:");
         texts.endTitle = text("End Timecode", "End Timecode:");
@@ -165,8 +154,7 @@ void FWTMarkerController::openMarkerPanel(const QVariantMap& marker, int start, 
         DXLog(QStringLiteral("Warning! Could not load FWTMarkerPanel.nib file"));
 }
 
-bool FWTMarkerController::parseFrames(const QVariantMap& content, int* start, int* end) const
-{
+bool FWTMarkerController::parseFrames(const QVariantMap& content, int* start, int* end) const {
     const QString startText = content.value(kStartString).toString().trimmed();
     const QString endText = content.value(kEndString).toString().trimmed();
     if (m_movie->isTimeUnitFrames()) {
@@ -180,17 +168,16 @@ bool FWTMarkerController::parseFrames(const QVariantMap& content, int* start, in
     TimeCodeTime tc;
     long s = 0;
     long e = 0;
-    if (rate <= 0 || startText.isEmpty() || endText.isEmpty() ||
-        DXUQuickTimeMovie::timeCodeStringToTCT(startText, rate, &tc, &s) != 0 ||
-        DXUQuickTimeMovie::timeCodeStringToTCT(endText, rate, &tc, &e) != 0)
+    if (rate <= 0 || startText.isEmpty() || endText.isEmpty()
+        || DXUQuickTimeMovie::timeCodeStringToTCT(startText, rate, &tc, &s) != 0
+        || DXUQuickTimeMovie::timeCodeStringToTCT(endText, rate, &tc, &e) != 0)
         return false;
     *start = int(s);
     *end = int(e);
     return true;
 }
 
-bool FWTMarkerController::closeEditMarkerSheet(const QVariantMap& content)
-{
+bool FWTMarkerController::closeEditMarkerSheet(const QVariantMap& content) {
     int start = 0;
     int end = 0;
     const bool parsed = parseFrames(content, &start, &end);
@@ -199,8 +186,8 @@ bool FWTMarkerController::closeEditMarkerSheet(const QVariantMap& content)
     const bool editing = m_currentMarker >= 0;
     // Edits are held to end > start as new markers are: a marker ending before its start
     // would never be found at any frame.
-    const bool accepted = parsed && start >= 0 && end >= 0 &&
-                          (editing ? end > start : !createNewMarkerAtStartFrame(start, end, true, true).isEmpty());
+    const bool accepted = parsed && start >= 0 && end >= 0
+                          && (editing ? end > start : !createNewMarkerAtStartFrame(start, end, true, true).isEmpty());
     if (!accepted) {
         if (m_sheet)
             m_sheet->setRangeFieldsRefused(true);
@@ -246,33 +233,28 @@ bool FWTMarkerController::closeEditMarkerSheet(const QVariantMap& content)
     return true;
 }
 
-void FWTMarkerController::cancelEditMarkerSheet()
-{
+void FWTMarkerController::cancelEditMarkerSheet() {
     m_currentMarker = -1;
     m_sheetOpen = false;
     if (m_sheet)
         m_sheet->closeSheet();
 }
 
-void FWTMarkerController::postMarkersDidChangeNotification()
-{
+void FWTMarkerController::postMarkersDidChangeNotification() {
     platform::NotificationCenter::defaultCenter().postNotificationName(FWTMarkersDidChangeNotification, this);
 }
 
-void FWTMarkerController::addUndoDataToDictionary(QVariantMap& undoData)
-{
+void FWTMarkerController::addUndoDataToDictionary(QVariantMap& undoData) {
     // Containers are values: the copy is as deep as the dictionary.
     undoData.insert(FWTUndoMarkersKey, m_movie->markers());
 }
 
-void FWTMarkerController::useUndoData(QVariantMap& undoData)
-{
+void FWTMarkerController::useUndoData(QVariantMap& undoData) {
     m_movie->setMarkers(undoData.value(FWTUndoMarkersKey).toMap());
     postMarkersDidChangeNotification();
 }
 
-void FWTMarkerController::youDontExistYet()
-{
+void FWTMarkerController::youDontExistYet() {
     qWarning("Something is wrong with the Undo/Redo stack: Marker Controller always exist but received the message "
              "youDontExistYet.");
 }

@@ -2,16 +2,16 @@
 
 #include "FWTCaptureTrack.h"
 #include "FWTMovieConstants.h"
+#include "FWTMoviePreset.h"
 #include "FWTMovieTexture.h"
 #include "FWTMovieTrack.h"
 #include "FWTMovieWindowDelegate.h"
-#include "FWTMoviePreset.h"
 
 #include "DXLog.h"
 #include "DXUQuickTimeMovie.h"
 
-#include "MovieFrameFit.h"
 #include "Movie.h"
+#include "MovieFrameFit.h"
 #include "NotificationCenter.h"
 #include "Track.h"
 #include "UserDefaults.h"
@@ -29,9 +29,7 @@ const QString kAutosaving = QStringLiteral("Autosaving");
 const QString kAutosavingCount = QStringLiteral("Autosaving unsaved frames count");
 } // namespace
 
-FWTMovie::FWTMovie(QObject* parent)
-    : platform::Object(parent)
-{
+FWTMovie::FWTMovie(QObject* parent) : platform::Object(parent) {
     qRegisterMetaType<std::shared_ptr<FWTMoviePreset>>();
     initMarkerDictionary();
     setMoviePixelAspectRatio(1.0);
@@ -41,8 +39,7 @@ FWTMovie::FWTMovie(QObject* parent)
     registerForNotifications();
 }
 
-FWTMovie::~FWTMovie()
-{
+FWTMovie::~FWTMovie() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (m_undoManager)
         m_undoManager->removeAllActionsWithTarget(this);
@@ -55,36 +52,30 @@ FWTMovie::~FWTMovie()
     m_captureTrack = nullptr;
 }
 
-void FWTMovie::registerForNotifications()
-{
+void FWTMovie::registerForNotifications() {
     auto& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, FWTTrackRemovedNotification, nullptr, [this](const platform::Notification&) {
-        trackRemoved();
-    });
-    center.addObserver(this, FWTTrackImportedNotification, nullptr, [this](const platform::Notification&) {
-        trackImportedNotification();
-    });
+    center.addObserver(this, FWTTrackRemovedNotification, nullptr,
+                       [this](const platform::Notification&) { trackRemoved(); });
+    center.addObserver(this, FWTTrackImportedNotification, nullptr,
+                       [this](const platform::Notification&) { trackImportedNotification(); });
     for (uint32_t role : {uint32_t(FWTMovieTrack::CueVideoRole), uint32_t(FWTMovieTrack::ImageTrackRole)})
         center.addObserver(this, FWTTrackEditedNotificationFormat.arg(FWTMovieTrack::stringForRole(role)), nullptr,
                            [this](const platform::Notification& n) { trackEditedNotifcation(n.object); });
 }
 
 void FWTMovie::setMarkerController(QObject* controller) { m_markerController = controller; }
-void FWTMovie::setTheDXPreviewMovie(QObject* previewMovie)
-{
+void FWTMovie::setTheDXPreviewMovie(QObject* previewMovie) {
     // Observable: the thumbnail threads follow the preview movie's playing state through it.
     willChange(QStringLiteral("theDXPreviewMovie"));
     m_previewMovie = previewMovie;
     didChange(QStringLiteral("theDXPreviewMovie"));
 }
 
-FWTPreviewMovieInterface* FWTMovie::previewMovie() const
-{
+FWTPreviewMovieInterface* FWTMovie::previewMovie() const {
     return m_previewMovie ? qobject_cast<FWTPreviewMovieInterface*>(m_previewMovie.data()) : nullptr;
 }
 
-void FWTMovie::windowWillClose()
-{
+void FWTMovie::windowWillClose() {
     for (TrackArray* array : {&m_trackArray, &m_trashTrackArray})
         for (const TrackPtr& track : *array)
             track->cleanup();
@@ -99,8 +90,7 @@ void FWTMovie::windowWillClose()
     detachTexturesForWindowClose();
 }
 
-void FWTMovie::closeDocument()
-{
+void FWTMovie::closeDocument() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     setWindowController(nullptr);
     releaseDisplayForClose();
@@ -124,8 +114,7 @@ void FWTMovie::closeDocument()
 void FWTMovie::setMovieWidth(unsigned width) { setKeyValue(QStringLiteral("movieWidth"), m_movieWidth, width); }
 void FWTMovie::setMovieHeight(unsigned height) { setKeyValue(QStringLiteral("movieHeight"), m_movieHeight, height); }
 
-void FWTMovie::setMovieFrameRate(unsigned rate)
-{
+void FWTMovie::setMovieFrameRate(unsigned rate) {
     if (rate == 0) {
         DXLog(QStringLiteral("Trying to set invalid movie frame rate %u."), m_movieFrameRate);
         return;
@@ -133,13 +122,11 @@ void FWTMovie::setMovieFrameRate(unsigned rate)
     setKeyValue(QStringLiteral("movieFrameRate"), m_movieFrameRate, rate);
 }
 
-unsigned FWTMovie::movieViewWidth() const
-{
+unsigned FWTMovie::movieViewWidth() const {
     return unsigned(std::floor(double(m_movieWidth) * m_moviePixelAspectRatio));
 }
 
-void FWTMovie::setMoviePixelAspectRatio(double ratio)
-{
+void FWTMovie::setMoviePixelAspectRatio(double ratio) {
     // A preset without a ratio reads as 0; pictures cannot be fitted to that, so every
     // capture would fail. Like a frame rate of 0, it is refused and the ratio stays.
     if (!(ratio > 0) || !std::isfinite(ratio))
@@ -151,8 +138,7 @@ void FWTMovie::setMoviePixelAspectRatio(double ratio)
         track->updatePixelAspectRatio();
 }
 
-void FWTMovie::setMovieStartTimeCodeInFrames(int frames)
-{
+void FWTMovie::setMovieStartTimeCodeInFrames(int frames) {
     if (frames == m_movieStartTimeCodeInFrames)
         return;
     willChange(QStringLiteral("movieStartTimeCodeInFrames"));
@@ -171,13 +157,11 @@ void FWTMovie::setMovieStartTimeCodeInFrames(int frames)
     didChange(QStringLiteral("movieStartTimeCodeInFrames"));
 }
 
-void FWTMovie::setIsTimeUnitFrames(bool frames)
-{
+void FWTMovie::setIsTimeUnitFrames(bool frames) {
     setKeyValue(QStringLiteral("isTimeUnitFrames"), m_isTimeUnitFrames, frames);
 }
 
-void FWTMovie::setUsedMoviePreset(std::shared_ptr<FWTMoviePreset> preset)
-{
+void FWTMovie::setUsedMoviePreset(std::shared_ptr<FWTMoviePreset> preset) {
     m_usedMoviePreset = std::move(preset);
     if (!m_usedMoviePreset)
         return;
@@ -196,7 +180,8 @@ void FWTMovie::setUsedMoviePreset(std::shared_ptr<FWTMoviePreset> preset)
         TimeCodeTime tc;
         long frame = 0;
         if (DXUQuickTimeMovie::timeCodeStringToTCT(p.objectForKey(FWTDocumentSettingStartTimeCode).toString(),
-                                                   long(m_movieFrameRate), &tc, &frame) == 0)
+                                                   long(m_movieFrameRate), &tc, &frame)
+            == 0)
             start = frame;
     }
     setMovieStartTimeCodeInFrames(int(start));
@@ -208,16 +193,14 @@ void FWTMovie::setUsedMoviePreset(std::shared_ptr<FWTMoviePreset> preset)
 
 moviekit::Track* FWTMovie::videoTrack() { return m_captureTrack ? m_captureTrack->theTrack() : nullptr; }
 
-int FWTMovie::qtDuration()
-{
+int FWTMovie::qtDuration() {
     moviekit::Track* track = videoTrack();
     return m_theMovie && track ? int(track->duration()) : 0;
 }
 
 void FWTMovie::setFrameCount(unsigned count) { setKeyValue(QStringLiteral("frameCount"), m_frameCount, count); }
 
-void FWTMovie::updateHasStopMotionMovieFrames()
-{
+void FWTMovie::updateHasStopMotionMovieFrames() {
     if (!m_captureTrack)
         return;
     const unsigned count = unsigned(FWTFrameIndex(qtDuration()));
@@ -227,8 +210,7 @@ void FWTMovie::updateHasStopMotionMovieFrames()
         setHasStopMotionMovieFrames(m_frameCount != 0);
 }
 
-void FWTMovie::setHasStopMotionMovieFrames(bool has)
-{
+void FWTMovie::setHasStopMotionMovieFrames(bool has) {
     setKeyValue(QStringLiteral("hasStopMotionMovieFrames"), m_hasStopMotionMovieFrames, has);
 }
 
@@ -236,8 +218,7 @@ int FWTMovie::getTotalFrameCount() const { return m_theMovie ? int(FWTFrameIndex
 
 int FWTMovie::movieFrame() const { return m_theMovie ? int(FWTFrameIndex(m_theMovie->currentTime())) + 1 : 0; }
 
-void FWTMovie::clampCutPointAndFrameView(int* cut, int* view) const
-{
+void FWTMovie::clampCutPointAndFrameView(int* cut, int* view) const {
     if (m_captureTrack && m_frameCount != 0) {
         const moviekit::Track* track = m_captureTrack->theTrack();
         const int max = track ? int(FWTFrameIndex(track->duration())) : 0;
@@ -249,8 +230,7 @@ void FWTMovie::clampCutPointAndFrameView(int* cut, int* view) const
     }
 }
 
-void FWTMovie::setCutPoint(int cutPoint)
-{
+void FWTMovie::setCutPoint(int cutPoint) {
     int cut = cutPoint;
     int view = m_frameView;
     clampCutPointAndFrameView(&cut, &view);
@@ -258,8 +238,7 @@ void FWTMovie::setCutPoint(int cutPoint)
     setKeyValue(QStringLiteral("cutPoint"), m_cutPoint, cut);
 }
 
-void FWTMovie::setFrameView(int frame)
-{
+void FWTMovie::setFrameView(int frame) {
     if (frame == m_frameView)
         return;
     int cut = frame;
@@ -270,8 +249,7 @@ void FWTMovie::setFrameView(int frame)
     movieGotoFrame(m_frameView);
 }
 
-void FWTMovie::gotoFrame(int frame, bool editSelection)
-{
+void FWTMovie::gotoFrame(int frame, bool editSelection) {
     setFrameView(frame);
     const int v = m_frameView;
     if (!editSelection) {
@@ -285,18 +263,15 @@ void FWTMovie::gotoFrame(int frame, bool editSelection)
         setSelectionStart(v);
 }
 
-void FWTMovie::gotoNextFrame(bool oneSecond, bool editSelection)
-{
+void FWTMovie::gotoNextFrame(bool oneSecond, bool editSelection) {
     gotoFrame(m_frameView + (oneSecond ? int(m_movieFrameRate) : 1), editSelection);
 }
 
-void FWTMovie::gotoPreviousFrame(bool oneSecond, bool editSelection)
-{
+void FWTMovie::gotoPreviousFrame(bool oneSecond, bool editSelection) {
     gotoFrame(m_frameView - (oneSecond ? int(m_movieFrameRate) : 1), editSelection);
 }
 
-void FWTMovie::gotoTimeOfMovie(const moviekit::Movie* movie)
-{
+void FWTMovie::gotoTimeOfMovie(const moviekit::Movie* movie) {
     if (movie)
         setFrameView(int(FWTFrameIndex(movie->currentTime())) + 1);
 }
@@ -307,13 +282,11 @@ bool FWTMovie::isMovieAtEnd() const { return m_frameCount == 0 || m_frameView ==
 void FWTMovie::setSelectionStart(int start) { setKeyValue(QStringLiteral("selectionStart"), m_selectionStart, start); }
 void FWTMovie::setSelectionEnd(int end) { setKeyValue(QStringLiteral("selectionEnd"), m_selectionEnd, end); }
 
-int FWTMovie::selectionDuration() const
-{
+int FWTMovie::selectionDuration() const {
     return m_selectionStart >= 1 && m_selectionEnd >= 1 ? m_selectionEnd + 1 - m_selectionStart : 0;
 }
 
-void FWTMovie::selectAll()
-{
+void FWTMovie::selectAll() {
     if (m_frameCount == 0) {
         deselect();
         return;
@@ -322,14 +295,12 @@ void FWTMovie::selectAll()
     setSelectionEnd(int(m_frameCount));
 }
 
-void FWTMovie::deselect()
-{
+void FWTMovie::deselect() {
     setSelectionStart(0);
     setSelectionEnd(0);
 }
 
-void FWTMovie::modifySelection(int frame, bool addSelection)
-{
+void FWTMovie::modifySelection(int frame, bool addSelection) {
     if (!addSelection || m_selectionStart < 1 || m_selectionEnd < 1) {
         setSelectionStart(frame);
         setSelectionEnd(frame);
@@ -347,8 +318,7 @@ void FWTMovie::modifySelection(int frame, bool addSelection)
 
 // --- the capture entry ---
 
-int32_t FWTMovie::insertFrame(const imaging::Image& image, double aspectRatio, unsigned count, bool applyFilters)
-{
+int32_t FWTMovie::insertFrame(const imaging::Image& image, double aspectRatio, unsigned count, bool applyFilters) {
     FWTCaptureTrack* capture = theCaptureTrack();
     if (!capture || image.isNull())
         return moviekit::Result::ParameterError;
@@ -362,21 +332,18 @@ int32_t FWTMovie::insertFrame(const imaging::Image& image, double aspectRatio, u
     return result;
 }
 
-void FWTMovie::advanceMovieCutPointforFrameCount(unsigned count)
-{
+void FWTMovie::advanceMovieCutPointforFrameCount(unsigned count) {
     setSelectionStart(m_frameView - int(count) + 1);
     setSelectionEnd(m_frameView);
 }
 
-imaging::Image FWTMovie::unifyOriginOfImage(const imaging::Image& image)
-{
+imaging::Image FWTMovie::unifyOriginOfImage(const imaging::Image& image) {
     return image.isNull() ? image : image.withOriginAtZero();
 }
 
 // --- markers storage ---
 
-void FWTMovie::initMarkerDictionary()
-{
+void FWTMovie::initMarkerDictionary() {
     m_markers = QVariantMap{
         {FWTMarkersColumnKeysKey, QVariantList{FWTMarkerFrameStartKey, FWTMarkerFrameEndKey, FWTMarkerTextKey,
                                                FWTMarkerColorKey, FWTMarkerDescriptionKey}},
@@ -392,36 +359,33 @@ QVariantList FWTMovie::markersArray() const { return m_markers.value(FWTMarkersO
 
 void FWTMovie::setMarkersArray(const QVariantList& markers) { m_markers.insert(FWTMarkersObjectsKey, markers); }
 
-void FWTMovie::sortMarkers()
-{
+void FWTMovie::sortMarkers() {
     QVariantList list = markersArray();
     std::stable_sort(list.begin(), list.end(), [](const QVariant& a, const QVariant& b) {
-        return a.toMap().value(FWTMarkerFrameStartKey).toLongLong() <
-               b.toMap().value(FWTMarkerFrameStartKey).toLongLong();
+        return a.toMap().value(FWTMarkerFrameStartKey).toLongLong()
+               < b.toMap().value(FWTMarkerFrameStartKey).toLongLong();
     });
     setMarkersArray(list);
 }
 
-QVariantMap FWTMovie::markerForFrameAtIndex(int frame) const
-{
+QVariantMap FWTMovie::markerForFrameAtIndex(int frame) const {
     if (frame < 0)
         return {};
     for (const QVariant& v : markersArray()) {
         const QVariantMap m = v.toMap();
         const qint64 start = m.value(FWTMarkerFrameStartKey).toLongLong();
         const qint64 end = m.value(FWTMarkerFrameEndKey).toLongLong();
-        if (m.value(FWTMarkerVisibleInTimelineKey).toBool() && start >= 0 && end >= 0 && start <= frame &&
-            frame <= end)
+        if (m.value(FWTMarkerVisibleInTimelineKey).toBool() && start >= 0 && end >= 0 && start <= frame && frame <= end)
             return m;
     }
     return {};
 }
 
-QColor FWTMovie::markerColorForIndex(int index)
-{
+QColor FWTMovie::markerColorForIndex(int index) {
     static const QColor colors[7] = {
-        QColor::fromRgbF(1, 0, 0, 0.25f),    QColor::fromRgbF(1, 0.5f, 0, 0.35f), QColor::fromRgbF(1, 1, 0, 0.35f),
-        QColor::fromRgbF(0, 1, 0, 0.3f),     QColor::fromRgbF(0, 1, 1, 0.25f),    QColor::fromRgbF(0, 0.3f, 0.9f, 0.4f),
+        QColor::fromRgbF(1, 0, 0, 0.25f),       QColor::fromRgbF(1, 0.5f, 0, 0.35f),
+        QColor::fromRgbF(1, 1, 0, 0.35f),       QColor::fromRgbF(0, 1, 0, 0.3f),
+        QColor::fromRgbF(0, 1, 1, 0.25f),       QColor::fromRgbF(0, 0.3f, 0.9f, 0.4f),
         QColor::fromRgbF(0.5f, 0, 0.5f, 0.25f),
     };
     return index >= 0 && index < 7 ? colors[index] : QColor();
@@ -429,27 +393,23 @@ QColor FWTMovie::markerColorForIndex(int index)
 
 // --- playback settings ---
 
-void FWTMovie::setPlayBackLoopMode(bool on)
-{
+void FWTMovie::setPlayBackLoopMode(bool on) {
     if (setKeyValue(QStringLiteral("playBackLoopMode"), m_playBackLoopMode, on))
         platform::UserDefaults::standardUserDefaults().setInteger(on ? 1 : 0, kPlayBackLoopMode);
 }
 
-void FWTMovie::setPlayBackSelectionOnly(bool on)
-{
+void FWTMovie::setPlayBackSelectionOnly(bool on) {
     if (setKeyValue(QStringLiteral("playBackSelectionOnly"), m_playBackSelectionOnly, on))
         platform::UserDefaults::standardUserDefaults().setInteger(on ? 1 : 0, kPlayBackSelectionOnly);
 }
 
-void FWTMovie::setPlaybackPlaysSoundtrack(bool on)
-{
+void FWTMovie::setPlaybackPlaysSoundtrack(bool on) {
     setKeyValue(QStringLiteral("playbackPlaysSoundtrack"), m_playbackPlaysSoundtrack, on);
 }
 
 // --- notifications and display ---
 
-void FWTMovie::captureTrackFinishedEditing(QObject* sender)
-{
+void FWTMovie::captureTrackFinishedEditing(QObject* sender) {
     if (!m_theMovie || !m_captureTrack || sender != static_cast<QObject*>(m_captureTrack))
         return;
     updateHasStopMotionMovieFrames();

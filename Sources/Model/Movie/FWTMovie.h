@@ -40,7 +40,7 @@
 namespace moviekit {
 class Movie;
 class Track;
-}
+} // namespace moviekit
 namespace platform {
 class UndoManager;
 }
@@ -279,8 +279,7 @@ public:
     int16_t importMediaFromFilePath(const QString& path, uint32_t role, int trackLayerType, bool isOriginalDraxoMedia,
                                     bool withNewUndoPoint);
     int16_t importMediaFromFilePath(const QString& path, int trackLayerType, bool isOriginalDraxoMedia,
-                                    bool withNewUndoPoint)
-    {
+                                    bool withNewUndoPoint) {
         return importMediaFromFilePath(path, 2, trackLayerType, isOriginalDraxoMedia, withNewUndoPoint);
     }
     // 0 background, 1 foreground.
@@ -290,9 +289,13 @@ public:
     FWTMovieTrack* selectedBackgroundTrack() const { return m_selectedBackgroundTrack.get(); }
     FWTMovieTrack* selectedForegroundTrack() const { return m_selectedForegroundTrack.get(); }
     bool hasBackgroundTracks() const { return m_hasBackgroundTracks; }
-    void setHasBackgroundTracks(bool has) { setKeyValue(QStringLiteral("hasBackgroundTracks"), m_hasBackgroundTracks, has); }
+    void setHasBackgroundTracks(bool has) {
+        setKeyValue(QStringLiteral("hasBackgroundTracks"), m_hasBackgroundTracks, has);
+    }
     bool hasForegroundTracks() const { return m_hasForegroundTracks; }
-    void setHasForegroundTracks(bool has) { setKeyValue(QStringLiteral("hasForegroundTracks"), m_hasForegroundTracks, has); }
+    void setHasForegroundTracks(bool has) {
+        setKeyValue(QStringLiteral("hasForegroundTracks"), m_hasForegroundTracks, has);
+    }
     // An independent copy of the project movie (same track IDs) for playback and rendering.
     std::unique_ptr<moviekit::Movie> createCloneMovie() const;
 

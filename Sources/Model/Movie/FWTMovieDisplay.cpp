@@ -34,8 +34,7 @@ const QString kForegroundTextureName = QStringLiteral("ForegroundTracks");
 constexpr int kDisplayLogDomain = 3;
 
 // A time given in units of `recordScale`, in a movie's own units.
-moviekit::TimeValue inMovieUnits(int64_t value, int64_t recordScale, const moviekit::Movie& movie)
-{
+moviekit::TimeValue inMovieUnits(int64_t value, int64_t recordScale, const moviekit::Movie& movie) {
     if (recordScale <= 0)
         return 0;
     return moviekit::TimeValue((__int128(value) * movie.timeScale()) / recordScale);
@@ -43,8 +42,7 @@ moviekit::TimeValue inMovieUnits(int64_t value, int64_t recordScale, const movie
 
 // A modal window runs its own loop; the timer waits until it has gone, so that drawing does
 // not compete with it. (Qt has no run-loop modes to schedule the timer in.)
-bool modalLoopRuns()
-{
+bool modalLoopRuns() {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QGuiApplication::modalWindow();
 }
 
@@ -52,8 +50,7 @@ bool modalLoopRuns()
 
 // --- the window controller and the timer ---
 
-void FWTMovie::setWindowController(FWTMovieWindowDelegate* controller)
-{
+void FWTMovie::setWindowController(FWTMovieWindowDelegate* controller) {
     if (controller == m_windowController)
         return;
     m_moviesTaskTimer.reset();
@@ -67,8 +64,7 @@ void FWTMovie::setWindowController(FWTMovieWindowDelegate* controller)
     timer->start();
 }
 
-void FWTMovie::moviesTaskTimerFired(QTimer* timer)
-{
+void FWTMovie::moviesTaskTimerFired(QTimer* timer) {
     if (!timer || modalLoopRuns())
         return;
     if (m_movieNeedsUpdate || m_backgroundNeedsUpdate || m_foregroundNeedsUpdate)
@@ -78,8 +74,7 @@ void FWTMovie::moviesTaskTimerFired(QTimer* timer)
 // --- textures ---
 
 std::shared_ptr<FWTMovieTexture> FWTMovie::checkTexture(std::shared_ptr<FWTMovieTexture> texture,
-                                                        moviekit::Movie* movie, const QString& textureName)
-{
+                                                        moviekit::Movie* movie, const QString& textureName) {
     if (!texture)
         texture = FWTMovieTexture::textureWithName(textureName);
     if (texture->isTextureOk() || !movie)
@@ -96,44 +91,37 @@ std::shared_ptr<FWTMovieTexture> FWTMovie::checkTexture(std::shared_ptr<FWTMovie
     return texture;
 }
 
-FWTMovieTexture* FWTMovie::movieDXTexture()
-{
+FWTMovieTexture* FWTMovie::movieDXTexture() {
     m_movieDXTexture = checkTexture(m_movieDXTexture, m_theMovie.get(), kMovieTextureName);
     return m_movieDXTexture.get();
 }
 
-FWTMovieTexture* FWTMovie::backgroundTracksDXTexture()
-{
+FWTMovieTexture* FWTMovie::backgroundTracksDXTexture() {
     m_backgroundTracksDXTexture =
         checkTexture(m_backgroundTracksDXTexture, m_backgroundTracksMovie.get(), kBackgroundTextureName);
     return m_backgroundTracksDXTexture.get();
 }
 
-FWTMovieTexture* FWTMovie::foregroundTracksDXTexture()
-{
+FWTMovieTexture* FWTMovie::foregroundTracksDXTexture() {
     m_foregroundTracksDXTexture =
         checkTexture(m_foregroundTracksDXTexture, m_foregroundTracksMovie.get(), kForegroundTextureName);
     return m_foregroundTracksDXTexture.get();
 }
 
-void FWTMovie::setBackgroundTracksDXTexture(std::shared_ptr<FWTMovieTexture> texture)
-{
+void FWTMovie::setBackgroundTracksDXTexture(std::shared_ptr<FWTMovieTexture> texture) {
     m_backgroundTracksDXTexture = std::move(texture);
 }
 
-void FWTMovie::setForegroundTracksDXTexture(std::shared_ptr<FWTMovieTexture> texture)
-{
+void FWTMovie::setForegroundTracksDXTexture(std::shared_ptr<FWTMovieTexture> texture) {
     m_foregroundTracksDXTexture = std::move(texture);
 }
 
-FWTMovieTexture* FWTMovie::cueVideoDXTexture() const
-{
+FWTMovieTexture* FWTMovie::cueVideoDXTexture() const {
     FWTMovieTrack* rotoscope = trackForRoleCueVideoTrack();
     return rotoscope ? rotoscope->shadowDXTexture() : nullptr;
 }
 
-void FWTMovie::setMovieToCompositor(moviekit::Movie* movie, bool activateMovie)
-{
+void FWTMovie::setMovieToCompositor(moviekit::Movie* movie, bool activateMovie) {
     if (!movie || !m_movieDXTexture)
         return;
     movie->setActive(true);
@@ -142,8 +130,7 @@ void FWTMovie::setMovieToCompositor(moviekit::Movie* movie, bool activateMovie)
         requestMovieDisplayUpdate(true, false, false);
 }
 
-void FWTMovie::removeMovieFromCompositor(moviekit::Movie* movie)
-{
+void FWTMovie::removeMovieFromCompositor(moviekit::Movie* movie) {
     if (!movie)
         return;
     movie->setActive(false);
@@ -151,22 +138,19 @@ void FWTMovie::removeMovieFromCompositor(moviekit::Movie* movie)
         m_movieDXTexture->setTextureMovie(nullptr);
 }
 
-void FWTMovie::clearMovieTextureBuffer()
-{
+void FWTMovie::clearMovieTextureBuffer() {
     if (m_movieDXTexture)
         m_movieDXTexture->clearTextureNoUpdate();
 }
 
-void FWTMovie::detachTexturesForWindowClose()
-{
+void FWTMovie::detachTexturesForWindowClose() {
     for (const std::shared_ptr<FWTMovieTexture>& texture :
          {m_movieDXTexture, m_backgroundTracksDXTexture, m_foregroundTracksDXTexture})
         if (texture)
             texture->removeMovieDrawing();
 }
 
-void FWTMovie::releaseDisplayForClose()
-{
+void FWTMovie::releaseDisplayForClose() {
     // Each texture lets go of its movie before the movie goes.
     if (m_backgroundTracksDXTexture)
         m_backgroundTracksDXTexture->releaseDXTexture();
@@ -179,8 +163,7 @@ void FWTMovie::releaseDisplayForClose()
     clearNeedsUpdateFlags();
 }
 
-void FWTMovie::movieTextureFollowsProjectMovie()
-{
+void FWTMovie::movieTextureFollowsProjectMovie() {
     if (!m_movieDXTexture)
         return;
     // The movie drawing before may be going: the texture lets go of it first.
@@ -191,8 +174,7 @@ void FWTMovie::movieTextureFollowsProjectMovie()
 
 // --- positioning and drawing ---
 
-void FWTMovie::movieGotoFrame(int frame)
-{
+void FWTMovie::movieGotoFrame(int frame) {
     FWTPreviewMovieInterface* preview = previewMovie();
     // While the preview movie plays it shows the frames itself.
     if (!preview || !preview->isPreviewMovieRunning()) {
@@ -218,8 +200,7 @@ void FWTMovie::movieGotoFrame(int frame)
         track->shadowMovieGotoFrame(frame);
 }
 
-void FWTMovie::requestMovieDisplayUpdate(bool movie, bool background, bool foreground)
-{
+void FWTMovie::requestMovieDisplayUpdate(bool movie, bool background, bool foreground) {
     m_movieNeedsUpdate |= movie;
     m_backgroundNeedsUpdate |= background;
     m_foregroundNeedsUpdate |= foreground;
@@ -232,28 +213,27 @@ void FWTMovie::requestMovieDisplayUpdate(bool movie, bool background, bool foreg
     });
 }
 
-void FWTMovie::updateMovieDisplay()
-{
+void FWTMovie::updateMovieDisplay() {
     const bool detail = sDomainLevel[kDisplayLogDomain] >= 3;
     // The frames' length in movie units: a project without frames has nothing to draw.
     const moviekit::Track* frames = m_captureTrack ? m_captureTrack->theTrack() : nullptr;
-    if (frames && frames->duration() >= 1 && m_theMovie && m_movieNeedsUpdate && m_movieDXTexture &&
-        m_movieDXTexture->isTextureOk()) {
+    if (frames && frames->duration() >= 1 && m_theMovie && m_movieNeedsUpdate && m_movieDXTexture
+        && m_movieDXTexture->isTextureOk()) {
         if (detail)
             DXLog(QStringLiteral("%s - MoviesTask for %p"), __func__, static_cast<const void*>(m_theMovie.get()));
         m_movieDXTexture->moviesTask();
         m_movieNeedsUpdate = false;
     }
-    if (m_backgroundTracksMovie && m_backgroundNeedsUpdate && m_backgroundTracksDXTexture &&
-        m_backgroundTracksDXTexture->isTextureOk()) {
+    if (m_backgroundTracksMovie && m_backgroundNeedsUpdate && m_backgroundTracksDXTexture
+        && m_backgroundTracksDXTexture->isTextureOk()) {
         if (detail)
             DXLog(QStringLiteral("%s - MoviesTask for background movie %p"), __func__,
                   static_cast<const void*>(m_backgroundTracksMovie.get()));
         m_backgroundTracksDXTexture->moviesTask();
         m_backgroundNeedsUpdate = false;
     }
-    if (m_foregroundTracksMovie && m_foregroundNeedsUpdate && m_foregroundTracksDXTexture &&
-        m_foregroundTracksDXTexture->isTextureOk()) {
+    if (m_foregroundTracksMovie && m_foregroundNeedsUpdate && m_foregroundTracksDXTexture
+        && m_foregroundTracksDXTexture->isTextureOk()) {
         if (detail)
             DXLog(QStringLiteral("%s - MoviesTask for foreground movie %p"), __func__,
                   static_cast<const void*>(m_foregroundTracksMovie.get()));

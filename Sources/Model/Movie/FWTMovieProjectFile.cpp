@@ -4,9 +4,9 @@
 
 #include "FWTCaptureTrack.h"
 #include "FWTMovieConstants.h"
+#include "FWTMoviePreset.h"
 #include "FWTMovieTrack.h"
 #include "FWTMovieWindowDelegate.h"
-#include "FWTMoviePreset.h"
 #include "FWTSoundTrack.h"
 
 #include "DXLog.h"
@@ -57,8 +57,7 @@ QString documentText(const QString& key) { return platform::localizedString(QStr
 // is shared), so a name counts as taken only when making it fails with EEXIST. Answers the
 // path, or an empty one with *error set.
 QString makeFirstFreeName(const QString& folder, const QString& base, const QString& suffix,
-                          const std::function<int(const QByteArray&)>& make, int* error)
-{
+                          const std::function<int(const QByteArray&)>& make, int* error) {
     for (int n = 1; n <= 100000; ++n) {
         const QString candidate = QStringLiteral("%1/.%2_%3%4").arg(folder, base).arg(n).arg(suffix);
         const int result = make(QFile::encodeName(candidate));
@@ -73,15 +72,13 @@ QString makeFirstFreeName(const QString& folder, const QString& base, const QStr
     return {};
 }
 
-int32_t repairedInteger(int32_t value)
-{
+int32_t repairedInteger(int32_t value) {
     if (value >= 0x100000 || value < 0)
         return int32_t(qbswap(uint32_t(value)));
     return value;
 }
 
-float mediaFrameRate(const moviekit::Track* track)
-{
+float mediaFrameRate(const moviekit::Track* track) {
     if (!track || !track->media())
         return 0;
     const moviekit::Media* media = track->media();
@@ -95,8 +92,7 @@ float mediaFrameRate(const moviekit::Track* track)
 // --- creating ---
 
 int16_t FWTMovie::createQTMovieWithSettings(std::shared_ptr<FWTMoviePreset> preset, const QString& path,
-                                            bool extensionHidden)
-{
+                                            bool extensionHidden) {
     Q_UNUSED(extensionHidden) // no Finder flag on this platform; the name shows its extension
     if (!preset || path.isEmpty())
         return 0;
@@ -153,10 +149,10 @@ int16_t FWTMovie::createQTMovieWithSettings(std::shared_ptr<FWTMoviePreset> pres
         updateTrackArray();
         FWTCaptureTrack* capture = theCaptureTrack();
         const moviekit::TimeScale scale = moviekit::TimeScale(m_movieFrameRate * FWTFrameDuration);
-        moviekit::Track* track = FWTMovieTrack::addTrackOfType(
-            moviekit::MediaType::Video, m_theMovie.get(), scale, movieSize(),
-            FWTMovieTrack::qtLayerForTrackRole(FWTMovieTrack::CaptureRole, 0),
-            FWTMovieTrack::graphicsModeForRole(FWTMovieTrack::CaptureRole, 0));
+        moviekit::Track* track =
+            FWTMovieTrack::addTrackOfType(moviekit::MediaType::Video, m_theMovie.get(), scale, movieSize(),
+                                          FWTMovieTrack::qtLayerForTrackRole(FWTMovieTrack::CaptureRole, 0),
+                                          FWTMovieTrack::graphicsModeForRole(FWTMovieTrack::CaptureRole, 0));
         if (!capture || !track) {
             error = kErrCannotCreate;
             break;
@@ -184,24 +180,21 @@ int16_t FWTMovie::createQTMovieWithSettings(std::shared_ptr<FWTMoviePreset> pres
 
 // --- opening ---
 
-void FWTMovie::beginProgress(const QString& titleKey)
-{
+void FWTMovie::beginProgress(const QString& titleKey) {
     if (!m_windowController)
         return;
     m_windowController->beginGroupedProgressMode(documentText(titleKey));
     m_windowController->setProgress(0, 0, 0);
 }
 
-void FWTMovie::endProgress(int operation)
-{
+void FWTMovie::endProgress(int operation) {
     if (!m_windowController)
         return;
     m_windowController->setProgress(100, 2, operation);
     m_windowController->endGroupedProgressMode();
 }
 
-void FWTMovie::failOpen()
-{
+void FWTMovie::failOpen() {
     for (const TrackPtr& t : m_trackArray) {
         t->setTheTrack(nullptr);
         t->setTheMovie(nullptr);
@@ -212,8 +205,7 @@ void FWTMovie::failOpen()
     updateTrackArray();
 }
 
-int16_t FWTMovie::openDocumentAtFilePath(const QString& path)
-{
+int16_t FWTMovie::openDocumentAtFilePath(const QString& path) {
     beginProgress(QStringLiteral("Opening project file"));
     int16_t error = openMovieFileAtPath(path);
     if (error == 0) {
@@ -251,8 +243,7 @@ int16_t FWTMovie::openDocumentAtFilePath(const QString& path)
     return 0;
 }
 
-int16_t FWTMovie::openMovieFileAtPath(const QString& path)
-{
+int16_t FWTMovie::openMovieFileAtPath(const QString& path) {
     m_createdMovie = false;
     m_usesHardLink = false;
     m_preservedOriginalFileName.clear();
@@ -270,8 +261,7 @@ int16_t FWTMovie::openMovieFileAtPath(const QString& path)
     return 0;
 }
 
-int16_t FWTMovie::readUserDataFromMovie()
-{
+int16_t FWTMovie::readUserDataFromMovie() {
     moviekit::Movie* movie = m_theMovie.get();
     const bool hasSettings = movie->userData().contains(FWTUserDataType::Settings);
     const auto dictionary = DXUQuickTimeMovie::getMovieUserDictionaryForKey(FWTUserDataType::Settings, movie);
@@ -293,7 +283,8 @@ int16_t FWTMovie::readUserDataFromMovie()
             return kErrCannotOpen;
     }
     releaseTrackArray();
-    setUsedMoviePreset(FWTMoviePreset::moviePresetWithDictionary(m_movieStateSettingsDict.value(FWTSettingsMovieSettingKey)));
+    setUsedMoviePreset(
+        FWTMoviePreset::moviePresetWithDictionary(m_movieStateSettingsDict.value(FWTSettingsMovieSettingKey)));
     const QVariant markers = m_movieStateSettingsDict.value(FWTSettingsMarkersDataKey);
     if (markers.typeId() == QMetaType::QVariantMap)
         setMarkers(markers.toMap());
@@ -328,21 +319,18 @@ int16_t FWTMovie::readUserDataFromMovie()
     return 0;
 }
 
-moviekit::Track* FWTMovie::trackOfMovieForId(int id) const
-{
+moviekit::Track* FWTMovie::trackOfMovieForId(int id) const {
     return m_theMovie && id > 0 ? m_theMovie->trackByID(uint32_t(id)) : nullptr;
 }
 
-int32_t FWTMovie::getUserDataIntForKeyWithIntelBugFix(moviekit::FourCC key, const moviekit::Movie* movie)
-{
+int32_t FWTMovie::getUserDataIntForKeyWithIntelBugFix(moviekit::FourCC key, const moviekit::Movie* movie) {
     QByteArray data;
     if (!movie || movie->userData().item(key, 1, &data) != moviekit::Result::NoError || data.size() < 4)
         return 0;
     return repairedInteger(qFromBigEndian<int32_t>(data.constData()));
 }
 
-float FWTMovie::getUserDataFloatForKeyWithIntelBugFix(moviekit::FourCC key, const moviekit::Movie* movie)
-{
+float FWTMovie::getUserDataFloatForKeyWithIntelBugFix(moviekit::FourCC key, const moviekit::Movie* movie) {
     QByteArray data;
     if (!movie || movie->userData().item(key, 1, &data) != moviekit::Result::NoError || data.size() < 4)
         return 0;
@@ -353,10 +341,10 @@ float FWTMovie::getUserDataFloatForKeyWithIntelBugFix(moviekit::FourCC key, cons
     return value;
 }
 
-int16_t FWTMovie::tryToReadOldUserData()
-{
+int16_t FWTMovie::tryToReadOldUserData() {
     moviekit::Movie* movie = m_theMovie.get();
-    moviekit::Track* video = trackOfMovieForId(getUserDataIntForKeyWithIntelBugFix(FWTUserDataType::OldVideoTrack, movie));
+    moviekit::Track* video =
+        trackOfMovieForId(getUserDataIntForKeyWithIntelBugFix(FWTUserDataType::OldVideoTrack, movie));
     if (!video)
         video = DXUQuickTimeMovie::getFirstTrackOfMovie(movie, moviekit::MediaType::Video);
     if (!video)
@@ -449,15 +437,13 @@ int16_t FWTMovie::tryToReadOldUserData()
     return 0;
 }
 
-QVariantMap FWTMovie::takeOldLayoutPanelValues()
-{
+QVariantMap FWTMovie::takeOldLayoutPanelValues() {
     QVariantMap values;
     values.swap(m_oldLayoutPanelValues);
     return values;
 }
 
-void FWTMovie::checkForFallBacks()
-{
+void FWTMovie::checkForFallBacks() {
     moviekit::Movie* movie = m_theMovie.get();
     const moviekit::Matrix matrix = movie->matrix();
     movie->setMatrix(moviekit::Matrix::identity());
@@ -480,8 +466,7 @@ void FWTMovie::checkForFallBacks()
 
 // --- writing ---
 
-void FWTMovie::storeUserDataIntoMovie()
-{
+void FWTMovie::storeUserDataIntoMovie() {
     QVariantMap& settings = m_movieStateSettingsDict;
     if (const qint64 version = InfoPlist::bundleVersionAsNumber(); version > 0)
         settings.insert(FWTSettingsApplicationVersionKey, version);
@@ -501,15 +486,13 @@ void FWTMovie::storeUserDataIntoMovie()
         DXLog(QStringLiteral("%s - The project settings could not be stored."), __func__);
 }
 
-void FWTMovie::saveCurrentMovieState()
-{
+void FWTMovie::saveCurrentMovieState() {
     m_oldTime = m_theMovie->currentTime();
     m_oldMovieMatrix = m_theMovie->matrix();
     m_oldStateValid = true;
 }
 
-void FWTMovie::neutralizeMovieState()
-{
+void FWTMovie::neutralizeMovieState() {
     moviekit::Movie* movie = m_theMovie.get();
     movie->removeApertureDimensions();
     for (const TrackPtr& t : m_trackArray)
@@ -531,8 +514,7 @@ void FWTMovie::neutralizeMovieState()
     movie->setApertureMode(moviekit::ApertureMode::ProductionAperture);
 }
 
-void FWTMovie::restoreMovieState()
-{
+void FWTMovie::restoreMovieState() {
     if (!m_oldStateValid)
         return;
     m_theMovie->setMatrix(m_oldMovieMatrix);
@@ -541,8 +523,7 @@ void FWTMovie::restoreMovieState()
     m_oldStateValid = false;
 }
 
-void FWTMovie::prepareMovieForSaveOperation(bool withUserData)
-{
+void FWTMovie::prepareMovieForSaveOperation(bool withUserData) {
     if (!m_theMovie)
         return;
     saveCurrentMovieState();
@@ -558,8 +539,7 @@ void FWTMovie::prepareMovieForSaveOperation(bool withUserData)
     }
 }
 
-void FWTMovie::restoreMovieAfterSaveOperation()
-{
+void FWTMovie::restoreMovieAfterSaveOperation() {
     if (!m_theMovie)
         return;
     restoreMovieState();
@@ -567,8 +547,7 @@ void FWTMovie::restoreMovieAfterSaveOperation()
         t->restoreAfterSave();
 }
 
-int16_t FWTMovie::updateMovieStorage()
-{
+int16_t FWTMovie::updateMovieStorage() {
     if (!m_theMovie || !m_theMovie->hasFile())
         return kErrNoMovieFile;
     m_deleteProjectFileOnClose = false;
@@ -579,13 +558,9 @@ int16_t FWTMovie::updateMovieStorage()
     return error;
 }
 
-QString FWTMovie::userFacingFilePath() const
-{
-    return m_usesHardLink ? m_preservedOriginalFileName : m_movieFilePath;
-}
+QString FWTMovie::userFacingFilePath() const { return m_usesHardLink ? m_preservedOriginalFileName : m_movieFilePath; }
 
-int16_t FWTMovie::saveMovieFileAtPath(const QString& path, const QVariantMap& fileAttributes)
-{
+int16_t FWTMovie::saveMovieFileAtPath(const QString& path, const QVariantMap& fileAttributes) {
     Q_UNUSED(fileAttributes) // type and creator codes have no meaning on this platform
     if (!m_theMovie)
         return kErrNoMovieFile;
@@ -680,8 +655,7 @@ int16_t FWTMovie::saveMovieFileAtPath(const QString& path, const QVariantMap& fi
 
 // --- closing ---
 
-int16_t FWTMovie::closeMovieFile()
-{
+int16_t FWTMovie::closeMovieFile() {
     if (!m_theMovie || !m_theMovie->hasFile())
         return 0;
     const int16_t error = m_theMovie->closeFile();
@@ -690,8 +664,7 @@ int16_t FWTMovie::closeMovieFile()
     return error;
 }
 
-int16_t FWTMovie::removeWithRetries(const QString& path, const char* operation)
-{
+int16_t FWTMovie::removeWithRetries(const QString& path, const char* operation) {
     QElapsedTimer timer;
     timer.start();
     for (;;) {
@@ -707,8 +680,7 @@ int16_t FWTMovie::removeWithRetries(const QString& path, const char* operation)
     }
 }
 
-int16_t FWTMovie::deleteMovieFile(const QString& moviePath, bool usesHardLink, const QString& preservedPath)
-{
+int16_t FWTMovie::deleteMovieFile(const QString& moviePath, bool usesHardLink, const QString& preservedPath) {
     int16_t error = 0;
     if (!usesHardLink) {
         if (m_deleteProjectFileOnClose && !moviePath.isEmpty()) {
@@ -738,8 +710,7 @@ int16_t FWTMovie::deleteMovieFile(const QString& moviePath, bool usesHardLink, c
     return error;
 }
 
-QString FWTMovie::movieFileName() const
-{
+QString FWTMovie::movieFileName() const {
     if (m_usesHardLink || !m_theMovie || !m_theMovie->hasFile())
         return {};
     return QFileInfo(m_movieFilePath).fileName();

@@ -6,29 +6,23 @@
 
 namespace {
 
-QMutex& factoryLock()
-{
+QMutex& factoryLock() {
     static QMutex lock;
     return lock;
 }
 
-FWTMovieTexture::Factory& installedFactory()
-{
+FWTMovieTexture::Factory& installedFactory() {
     static FWTMovieTexture::Factory factory;
     return factory;
 }
 
 } // namespace
 
-FWTMovieTexture::FWTMovieTexture(const QString& name)
-    : m_name(name)
-{
-}
+FWTMovieTexture::FWTMovieTexture(const QString& name) : m_name(name) {}
 
 FWTMovieTexture::~FWTMovieTexture() = default;
 
-std::shared_ptr<FWTMovieTexture> FWTMovieTexture::textureWithName(const QString& name)
-{
+std::shared_ptr<FWTMovieTexture> FWTMovieTexture::textureWithName(const QString& name) {
     Factory factory;
     {
         QMutexLocker locker(&factoryLock());
@@ -41,8 +35,7 @@ std::shared_ptr<FWTMovieTexture> FWTMovieTexture::textureWithName(const QString&
     return std::make_shared<FWTBufferTexture>(name);
 }
 
-void FWTMovieTexture::setFactory(Factory factory)
-{
+void FWTMovieTexture::setFactory(Factory factory) {
     QMutexLocker locker(&factoryLock());
     installedFactory() = std::move(factory);
 }

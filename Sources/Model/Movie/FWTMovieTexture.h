@@ -65,7 +65,9 @@ public:
     virtual void releaseDXTexture() = 0;
 
     double texturePixelAspectRatio() const { return m_pixelAspectRatio; }
-    void setTexturePixelAspectRatio(double ratio) { setKeyValue(QStringLiteral("texturePixelAspectRatio"), m_pixelAspectRatio, ratio); }
+    void setTexturePixelAspectRatio(double ratio) {
+        setKeyValue(QStringLiteral("texturePixelAspectRatio"), m_pixelAspectRatio, ratio);
+    }
     // The alpha with which the compositor draws the texture (0 … 1).
     float alphaValue() const { return m_alphaValue; }
     void setAlphaValue(float alpha) { setKeyValue(QStringLiteral("alphaValue"), m_alphaValue, alpha); }

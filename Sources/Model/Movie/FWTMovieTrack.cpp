@@ -1,14 +1,14 @@
 #include "FWTMovieTrack.h"
 
 #include "FWTCaptureTrack.h"
-#include "FWTImageTrack.h"
 #include "FWTCueVideoTrack.h"
-#include "FWTSoundTrack.h"
+#include "FWTImageTrack.h"
 #include "FWTMovie.h"
 #include "FWTMovieConstants.h"
 #include "FWTMovieWindowDelegate.h"
 #include "FWTQuartzCompositionTrack.h"
 #include "FWTShadowPlayback.h"
+#include "FWTSoundTrack.h"
 
 #include "DXLog.h"
 #include "DXUQuickTimeMovie.h"
@@ -58,18 +58,14 @@ constexpr std::array<RoleRow, 8> kRoles{{
 }};
 constexpr RoleRow kOtherRole{"", nullptr, nullptr, true, true, true, true, false, true};
 
-const RoleRow& row(uint32_t role)
-{
-    return role >= 1 && role <= kRoles.size() ? kRoles[role - 1] : kOtherRole;
-}
+const RoleRow& row(uint32_t role) { return role >= 1 && role <= kRoles.size() ? kRoles[role - 1] : kOtherRole; }
 
 struct Registry {
     QMutex mutex;
     QHash<QString, FWTMovieTrack::Maker> makers;
 };
 
-Registry& registry()
-{
+Registry& registry() {
     static Registry* r = [] {
         auto* reg = new Registry;
         reg->makers.insert(QStringLiteral("FWTCaptureTrack"), [] { return std::make_shared<FWTCaptureTrack>(); });
@@ -83,17 +79,14 @@ Registry& registry()
     return *r;
 }
 
-QString documentText(const char* key)
-{
+QString documentText(const char* key) {
     const QString k = QString::fromUtf8(key);
     return platform::localizedString(QStringLiteral("FWTDocument"), k, k);
 }
 
 } // namespace
 
-FWTMovieTrack::FWTMovieTrack(FourCC mediaType)
-    : m_mediaType(mediaType)
-{
+FWTMovieTrack::FWTMovieTrack(FourCC mediaType) : m_mediaType(mediaType) {
     qRegisterMetaType<moviekit::TrackEditState>();
     // Tracks whose content follows the capture track's length hear of its edits.
     platform::NotificationCenter::defaultCenter().addObserver(
@@ -101,16 +94,14 @@ FWTMovieTrack::FWTMovieTrack(FourCC mediaType)
         [this](const platform::Notification&) { captureTrackEditedNotification(); });
 }
 
-FWTMovieTrack::~FWTMovieTrack()
-{
+FWTMovieTrack::~FWTMovieTrack() {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     releaseShadowMovie();
 }
 
 // --- role tables ---
 
-QString FWTMovieTrack::classForTrackRole(uint32_t role, FourCC mediaType)
-{
+QString FWTMovieTrack::classForTrackRole(uint32_t role, FourCC mediaType) {
     if (role < 1 || role > kRoles.size())
         return {};
     const RoleRow& r = row(role);
@@ -120,8 +111,7 @@ QString FWTMovieTrack::classForTrackRole(uint32_t role, FourCC mediaType)
     return name ? QString::fromLatin1(name) : QString();
 }
 
-int16_t FWTMovieTrack::qtLayerForTrackRole(uint32_t role, int trackLayerType)
-{
+int16_t FWTMovieTrack::qtLayerForTrackRole(uint32_t role, int trackLayerType) {
     switch (role) {
     case CaptureRole:
         return 22;
@@ -135,8 +125,7 @@ int16_t FWTMovieTrack::qtLayerForTrackRole(uint32_t role, int trackLayerType)
     }
 }
 
-int16_t FWTMovieTrack::graphicsModeForRole(uint32_t role, int trackLayerType)
-{
+int16_t FWTMovieTrack::graphicsModeForRole(uint32_t role, int trackLayerType) {
     switch (role) {
     case CaptureRole:
     case PaintTrackRole:
@@ -157,15 +146,13 @@ bool FWTMovieTrack::allowChildTrackImportForRole(uint32_t role) { return row(rol
 bool FWTMovieTrack::isTrackSingeltonForRole(uint32_t role) { return row(role).singleton; }
 QString FWTMovieTrack::stringForRole(uint32_t role) { return QString::fromLatin1(row(role).name); }
 
-void FWTMovieTrack::registerTrackClass(const QString& className, Maker maker)
-{
+void FWTMovieTrack::registerTrackClass(const QString& className, Maker maker) {
     Registry& r = registry();
     QMutexLocker lock(&r.mutex);
     r.makers.insert(className, std::move(maker));
 }
 
-std::shared_ptr<FWTMovieTrack> FWTMovieTrack::movieTrackForRole(uint32_t role, FourCC mediaType)
-{
+std::shared_ptr<FWTMovieTrack> FWTMovieTrack::movieTrackForRole(uint32_t role, FourCC mediaType) {
     const QString className = classForTrackRole(role, mediaType);
     if (className.isEmpty())
         return nullptr;
@@ -187,21 +174,18 @@ std::shared_ptr<FWTMovieTrack> FWTMovieTrack::movieTrackForRole(uint32_t role, F
 
 bool FWTMovieTrack::isSoundTrack() const { return m_mediaType == moviekit::MediaType::Sound; }
 
-bool FWTMovieTrack::isVideoTrack() const
-{
+bool FWTMovieTrack::isVideoTrack() const {
     return m_mediaType == moviekit::MediaType::Video || m_mediaType == FWTMediaType::Composition;
 }
 
-void FWTMovieTrack::setOffset(double offset)
-{
+void FWTMovieTrack::setOffset(double offset) {
     if (offset == m_offset)
         return;
     m_offset = offset;
     updateOffsetString();
 }
 
-void FWTMovieTrack::updateOffsetString()
-{
+void FWTMovieTrack::updateOffsetString() {
     const unsigned rate = m_stopMotionMovie ? m_stopMotionMovie->movieFrameRate() : 0;
     QString text = QStringLiteral("00:00:00:00");
     if (rate > 0) {
@@ -212,8 +196,7 @@ void FWTMovieTrack::updateOffsetString()
     setKeyValue(QStringLiteral("offsetString"), m_offsetString, text);
 }
 
-void FWTMovieTrack::setOffsetString(const QString& text)
-{
+void FWTMovieTrack::setOffsetString(const QString& text) {
     if (text.isNull()) {
         setTrackOffset(0, true);
         return;
@@ -232,8 +215,7 @@ void FWTMovieTrack::setOffsetString(const QString& text)
     setTrackOffset(double(frame) / double(rate), true);
 }
 
-void FWTMovieTrack::setTrackOffset(double offset, bool isFinal)
-{
+void FWTMovieTrack::setTrackOffset(double offset, bool isFinal) {
     const double old = m_offset;
     setOffset(offset);
     if (m_childTrack)
@@ -244,8 +226,7 @@ void FWTMovieTrack::setTrackOffset(double offset, bool isFinal)
     }
 }
 
-void FWTMovieTrack::setPlaybackEnabled(bool enabled)
-{
+void FWTMovieTrack::setPlaybackEnabled(bool enabled) {
     if (enabled != m_playbackEnabled) {
         willChange(QStringLiteral("playbackEnabled"));
         m_playbackEnabled = enabled;
@@ -260,8 +241,7 @@ void FWTMovieTrack::setPlaybackEnabled(bool enabled)
         m_childTrack->setPlaybackEnabled(enabled);
 }
 
-void FWTMovieTrack::setShadowMovieIsOneFrameAhead(bool ahead)
-{
+void FWTMovieTrack::setShadowMovieIsOneFrameAhead(bool ahead) {
     if (ahead == m_shadowMovieIsOneFrameAhead)
         return;
     m_shadowMovieIsOneFrameAhead = ahead;
@@ -270,8 +250,7 @@ void FWTMovieTrack::setShadowMovieIsOneFrameAhead(bool ahead)
     sendTrackEditedNotification();
 }
 
-void FWTMovieTrack::setTrackLoops(bool loops)
-{
+void FWTMovieTrack::setTrackLoops(bool loops) {
     if (loops == m_trackLoops)
         return;
     willChange(QStringLiteral("trackLoops"));
@@ -280,15 +259,13 @@ void FWTMovieTrack::setTrackLoops(bool loops)
     updateShadows();
 }
 
-moviekit::Movie* FWTMovieTrack::theMovie()
-{
+moviekit::Movie* FWTMovieTrack::theMovie() {
     if (!m_theMovie && m_stopMotionMovie)
         m_theMovie = m_stopMotionMovie->theMovie();
     return m_theMovie;
 }
 
-void FWTMovieTrack::setTheTrack(moviekit::Track* track)
-{
+void FWTMovieTrack::setTheTrack(moviekit::Track* track) {
     if (track == m_theTrack)
         return;
     willChange(QStringLiteral("trackId"));
@@ -301,8 +278,7 @@ void FWTMovieTrack::setTheTrack(moviekit::Track* track)
     didChange(QStringLiteral("trackId"));
 }
 
-void FWTMovieTrack::updateMembersFromTrack()
-{
+void FWTMovieTrack::updateMembersFromTrack() {
     willChange(QStringLiteral("trackId"));
     willChange(QStringLiteral("layer"));
     m_trackId = m_theTrack ? int(m_theTrack->id()) : 0;
@@ -312,8 +288,7 @@ void FWTMovieTrack::updateMembersFromTrack()
     didChange(QStringLiteral("trackId"));
 }
 
-void FWTMovieTrack::setLayer(int layer)
-{
+void FWTMovieTrack::setLayer(int layer) {
     if (layer == m_layer)
         return;
     willChange(QStringLiteral("layer"));
@@ -323,8 +298,7 @@ void FWTMovieTrack::setLayer(int layer)
     didChange(QStringLiteral("layer"));
 }
 
-void FWTMovieTrack::setTrackId(int id)
-{
+void FWTMovieTrack::setTrackId(int id) {
     if (id == m_trackId)
         return;
     m_trackId = id;
@@ -332,8 +306,7 @@ void FWTMovieTrack::setTrackId(int id)
     setTheTrack(id != 0 && movie ? movie->trackByID(uint32_t(id)) : nullptr);
 }
 
-void FWTMovieTrack::setShadowTrack(moviekit::Track* track)
-{
+void FWTMovieTrack::setShadowTrack(moviekit::Track* track) {
     if (track == m_shadowTrack)
         return;
     willChange(QStringLiteral("shadowTrackId"));
@@ -342,8 +315,7 @@ void FWTMovieTrack::setShadowTrack(moviekit::Track* track)
     didChange(QStringLiteral("shadowTrackId"));
 }
 
-void FWTMovieTrack::setShadowTrackId(int id)
-{
+void FWTMovieTrack::setShadowTrackId(int id) {
     if (id == m_shadowTrackId)
         return;
     m_shadowTrackId = id;
@@ -351,21 +323,20 @@ void FWTMovieTrack::setShadowTrackId(int id)
     setShadowTrack(id != 0 && movie ? movie->trackByID(uint32_t(id)) : nullptr);
 }
 
-void FWTMovieTrack::setChildTrack(std::shared_ptr<FWTMovieTrack> child)
-{
+void FWTMovieTrack::setChildTrack(std::shared_ptr<FWTMovieTrack> child) {
     m_childTrack = std::move(child);
     m_childTrackId = m_childTrack ? m_childTrack->trackId() : 0;
 }
 
-double FWTMovieTrack::duration()
-{
+double FWTMovieTrack::duration() {
     const unsigned rate = m_stopMotionMovie ? m_stopMotionMovie->movieFrameRate() : 0;
     double longest = 0;
     if (rate > 0) {
         if (m_theTrack)
             longest = std::max(longest, double(m_theTrack->duration()) / double(FWTFrameDuration) / rate);
         if (m_shadowTrack)
-            longest = std::max(longest, double(m_shadowTrack->duration()) / double(FWTFrameDuration) / rate - m_shadowOffset);
+            longest =
+                std::max(longest, double(m_shadowTrack->duration()) / double(FWTFrameDuration) / rate - m_shadowOffset);
     }
     if (m_childTrack)
         longest = std::max(longest, m_childTrack->duration());
@@ -374,15 +345,13 @@ double FWTMovieTrack::duration()
 
 // --- the stored dictionary ---
 
-QVariantMap FWTMovieTrack::trackUserDataDictionary()
-{
+QVariantMap FWTMovieTrack::trackUserDataDictionary() {
     QVariantMap dictionary;
     addTrackUserDataToDictionary(dictionary, false);
     return dictionary;
 }
 
-void FWTMovieTrack::addTrackUserDataToDictionary(QVariantMap& d, bool alowObjectIDs)
-{
+void FWTMovieTrack::addTrackUserDataToDictionary(QVariantMap& d, bool alowObjectIDs) {
     d.insert(FWTTrackOneFrameAheadKey, m_shadowMovieIsOneFrameAhead);
     d.insert(FWTTrackEnabledKey, m_playbackEnabled);
     d.insert(FWTTrackLoopsKey, m_trackLoops);
@@ -405,8 +374,7 @@ void FWTMovieTrack::addTrackUserDataToDictionary(QVariantMap& d, bool alowObject
     }
 }
 
-void FWTMovieTrack::setupWithUserDataDictionary(const QVariantMap& d, moviekit::Movie* movie)
-{
+void FWTMovieTrack::setupWithUserDataDictionary(const QVariantMap& d, moviekit::Movie* movie) {
     if (!movie)
         return;
     const bool wasSending = m_sending;
@@ -432,8 +400,7 @@ void FWTMovieTrack::setupWithUserDataDictionary(const QVariantMap& d, moviekit::
 
 // --- import ---
 
-int16_t FWTMovieTrack::importFromPath(const QString& path, bool withNewUndoPoint)
-{
+int16_t FWTMovieTrack::importFromPath(const QString& path, bool withNewUndoPoint) {
     std::unique_ptr<moviekit::Movie> source;
     moviekit::ResultCode error = Result::NoError;
     // Project-format files open as they are; anything else FFmpeg reads is imported.
@@ -449,8 +416,7 @@ int16_t FWTMovieTrack::importFromPath(const QString& path, bool withNewUndoPoint
     return result;
 }
 
-int16_t FWTMovieTrack::importFromMovie(moviekit::Movie* movie, bool withNewUndoPoint)
-{
+int16_t FWTMovieTrack::importFromMovie(moviekit::Movie* movie, bool withNewUndoPoint) {
     moviekit::Track* source = DXUQuickTimeMovie::getFirstTrackOfMovie(movie, m_mediaType);
     if (!source)
         return 1006;
@@ -503,8 +469,7 @@ int16_t FWTMovieTrack::importFromMovie(moviekit::Movie* movie, bool withNewUndoP
     return result;
 }
 
-int16_t FWTMovieTrack::importFromTrack(moviekit::Track* source, bool withNewUndoPoint)
-{
+int16_t FWTMovieTrack::importFromTrack(moviekit::Track* source, bool withNewUndoPoint) {
     FWTMovie* movie = m_stopMotionMovie;
     if (!source || !movie || !movie->theMovie())
         return 1006;
@@ -581,8 +546,7 @@ int16_t FWTMovieTrack::importFromTrack(moviekit::Track* source, bool withNewUndo
 
 // --- removal ---
 
-void FWTMovieTrack::removeTrackWithNewUndo(bool newUndo, bool sendingNotifications)
-{
+void FWTMovieTrack::removeTrackWithNewUndo(bool newUndo, bool sendingNotifications) {
     if (!sendingNotifications)
         m_sending = false;
     if (newUndo && m_stopMotionMovie)
@@ -604,8 +568,7 @@ void FWTMovieTrack::removeTrackWithNewUndo(bool newUndo, bool sendingNotificatio
     }
 }
 
-void FWTMovieTrack::removeTrackContent()
-{
+void FWTMovieTrack::removeTrackContent() {
     if (m_stopMotionMovie)
         m_stopMotionMovie->moveTrackObjectToTrash(this);
     if (m_theTrack) {
@@ -621,8 +584,7 @@ void FWTMovieTrack::removeTrackContent()
     }
 }
 
-void FWTMovieTrack::disposeAll()
-{
+void FWTMovieTrack::disposeAll() {
     if (m_theTrack) {
         moviekit::Track* track = m_theTrack;
         setTheTrack(nullptr);
@@ -633,22 +595,17 @@ void FWTMovieTrack::disposeAll()
     setChildTrack(nullptr);
 }
 
-void FWTMovieTrack::cleanup()
-{
-    platform::NotificationCenter::defaultCenter().removeObserver(this);
-}
+void FWTMovieTrack::cleanup() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
 
 // --- saving ---
 
-void FWTMovieTrack::didChangeQTMovie()
-{
+void FWTMovieTrack::didChangeQTMovie() {
     announce(QStringLiteral("theTrack"));
     announce(QStringLiteral("shadowTrackId"));
     updateShadows();
 }
 
-void FWTMovieTrack::newQTMovieAfterSaveAsOperation(moviekit::Movie* movie)
-{
+void FWTMovieTrack::newQTMovieAfterSaveAsOperation(moviekit::Movie* movie) {
     m_theMovie = movie;
     m_theTrack = nullptr;
     m_shadowTrack = nullptr;
@@ -660,23 +617,20 @@ void FWTMovieTrack::newQTMovieAfterSaveAsOperation(moviekit::Movie* movie)
 
 // --- notifications ---
 
-void FWTMovieTrack::postNotificationNamed(const QString& name)
-{
+void FWTMovieTrack::postNotificationNamed(const QString& name) {
     if (!m_sending)
         return;
     platform::NotificationCenter::defaultCenter().postNotificationName(name, this);
 }
 
-void FWTMovieTrack::sendTrackEditedNotification()
-{
+void FWTMovieTrack::sendTrackEditedNotification() {
     if (!m_sending)
         return;
     postNotificationNamed(FWTTrackEditedNotificationFormat.arg(stringForRole(m_trackRole)));
     sendTrackFinishedEditingNotification();
 }
 
-void FWTMovieTrack::sendTrackFinishedEditingNotification()
-{
+void FWTMovieTrack::sendTrackFinishedEditingNotification() {
     postNotificationNamed(FWTTrackFinishedEditingNotificationFormat.arg(stringForRole(m_trackRole)));
 }
 
@@ -685,23 +639,20 @@ void FWTMovieTrack::sendTrackRemovedNotification() { postNotificationNamed(FWTTr
 void FWTMovieTrack::sendTrackEnabledNotification() { postNotificationNamed(FWTTrackEnabledNotification); }
 void FWTMovieTrack::sendTrackDisabledNotification() { postNotificationNamed(FWTTrackDisabledNotification); }
 
-void FWTMovieTrack::sendTrackShadowMovieChangedNotification()
-{
+void FWTMovieTrack::sendTrackShadowMovieChangedNotification() {
     postNotificationNamed(FWTTrackShadowMovieChangedNotificationFormat.arg(stringForRole(m_trackRole)));
 }
 
 // --- snapshot undo ---
 
-QString FWTMovieTrack::undoDictionaryString() const
-{
+QString FWTMovieTrack::undoDictionaryString() const {
     // Made once: every undo point holds the key, and a shared string costs it nothing.
     if (m_undoDictionaryString.isEmpty())
         m_undoDictionaryString = QString::asprintf("Track %p", static_cast<const void*>(this));
     return m_undoDictionaryString;
 }
 
-void FWTMovieTrack::addUndoDataToDictionary(QVariantMap& undoData)
-{
+void FWTMovieTrack::addUndoDataToDictionary(QVariantMap& undoData) {
     std::optional<moviekit::TrackEditState> state;
     if (m_theTrack)
         state = m_theTrack->newEditState();
@@ -709,8 +660,7 @@ void FWTMovieTrack::addUndoDataToDictionary(QVariantMap& undoData)
     addTrackUserDataToDictionary(userData, true);
     const auto sameState = [](const std::optional<moviekit::TrackEditState>& a,
                               const std::optional<moviekit::TrackEditState>& b) {
-        return a.has_value() == b.has_value()
-            && (!a || (a->trackID == b->trackID && a->edits.isSameListAs(b->edits)));
+        return a.has_value() == b.has_value() && (!a || (a->trackID == b->trackID && a->edits.isSameListAs(b->edits)));
     };
     if (m_lastUndoEntry.isEmpty() || !sameState(state, m_lastUndoEditState) || userData != m_lastUndoUserData) {
         QVariantMap entry = userData;
@@ -723,8 +673,7 @@ void FWTMovieTrack::addUndoDataToDictionary(QVariantMap& undoData)
     undoData.insert(undoDictionaryString(), m_lastUndoEntry);
 }
 
-void FWTMovieTrack::useUndoData(QVariantMap& undoData)
-{
+void FWTMovieTrack::useUndoData(QVariantMap& undoData) {
     FWTMovie* movie = m_stopMotionMovie;
     const bool wasInTrash = movie && movie->reactivateTrackObjectFromTrash(this);
     const QString key = undoDictionaryString();
@@ -762,12 +711,8 @@ void FWTMovieTrack::useUndoData(QVariantMap& undoData)
     undoData.remove(key);
 }
 
-void FWTMovieTrack::dismissUndoData(QVariantMap&)
-{
+void FWTMovieTrack::dismissUndoData(QVariantMap&) {
     // The stored edit state shares the edit list; dropping the dictionary frees it.
 }
 
-void FWTMovieTrack::youDontExistYet()
-{
-    removeTrackWithNewUndo(false, true);
-}
+void FWTMovieTrack::youDontExistYet() { removeTrackWithNewUndo(false, true); }

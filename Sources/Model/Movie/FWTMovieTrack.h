@@ -23,7 +23,7 @@
 namespace moviekit {
 class Movie;
 class Track;
-}
+} // namespace moviekit
 namespace platform {
 class AudioOutput;
 }

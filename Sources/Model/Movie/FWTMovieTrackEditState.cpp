@@ -1,21 +1,18 @@
 #include "FWTMovieTrackEditState.h"
 
-FWTMovieTrackEditState::~FWTMovieTrackEditState()
-{
+FWTMovieTrackEditState::~FWTMovieTrackEditState() {
     for (const Participant& p : m_objects)
         if (p.isAlive())
             p.object->dismissUndoData(m_undoData);
 }
 
-void FWTMovieTrackEditState::collectUndoState()
-{
+void FWTMovieTrackEditState::collectUndoState() {
     for (const Participant& p : m_objects)
         if (p.isAlive())
             p.object->addUndoDataToDictionary(m_undoData);
 }
 
-void FWTMovieTrackEditState::distributeUndoState()
-{
+void FWTMovieTrackEditState::distributeUndoState() {
     // A copy: participants may restore tracks that change the movie's arrays meanwhile.
     const std::vector<Participant> objects = m_objects;
     for (const Participant& p : objects)
@@ -23,8 +20,7 @@ void FWTMovieTrackEditState::distributeUndoState()
             p.object->useUndoData(m_undoData);
 }
 
-bool FWTMovieTrackEditState::contains(const FWTUndoParticipant* object) const
-{
+bool FWTMovieTrackEditState::contains(const FWTUndoParticipant* object) const {
     for (const Participant& p : m_objects)
         if (p.object == object)
             return true;

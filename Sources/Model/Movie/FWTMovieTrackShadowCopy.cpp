@@ -20,8 +20,7 @@
 namespace {
 
 // A duration or time of one time scale in another; exact when the scales agree.
-moviekit::TimeValue rescaled(moviekit::TimeValue value, moviekit::TimeScale from, moviekit::TimeScale to)
-{
+moviekit::TimeValue rescaled(moviekit::TimeValue value, moviekit::TimeScale from, moviekit::TimeScale to) {
     if (from == to || from <= 0)
         return value;
     return moviekit::TimeValue((__int128(value) * to) / from);
@@ -31,8 +30,7 @@ moviekit::TimeValue rescaled(moviekit::TimeValue value, moviekit::TimeScale from
 
 moviekit::Track* FWTMovieTrack::addTrackOfType(moviekit::FourCC mediaType, moviekit::Movie* movie,
                                                moviekit::TimeScale mediaTimeScale, QSizeF movieSize, int16_t layer,
-                                               int16_t graphicsMode)
-{
+                                               int16_t graphicsMode) {
     if (!movie)
         return nullptr;
     const bool sound = mediaType == moviekit::MediaType::Sound;
@@ -41,9 +39,9 @@ moviekit::Track* FWTMovieTrack::addTrackOfType(moviekit::FourCC mediaType, movie
         return nullptr;
     moviekit::Track* track = nullptr;
     moviekit::Media* media = nullptr;
-    const moviekit::ResultCode error = UQuickTimeMovie::CreateNewTrack(
-        movie, mediaType, sound ? 0 : long(movieSize.width()), sound ? 0 : long(movieSize.height()), layer,
-        mediaTimeScale, &track, &media);
+    const moviekit::ResultCode error =
+        UQuickTimeMovie::CreateNewTrack(movie, mediaType, sound ? 0 : long(movieSize.width()),
+                                        sound ? 0 : long(movieSize.height()), layer, mediaTimeScale, &track, &media);
     if (error != moviekit::Result::NoError || !track) {
         if (track)
             movie->disposeTrack(track);
@@ -57,8 +55,7 @@ moviekit::Track* FWTMovieTrack::addTrackOfType(moviekit::FourCC mediaType, movie
 
 moviekit::Track* FWTMovieTrack::addShadowTrackToMovie(moviekit::Movie* destination, bool cropToMovieDuration,
                                                       bool copyData, int16_t qtLayer, bool setGraphicsMode,
-                                                      bool addOffset)
-{
+                                                      bool addOffset) {
     moviekit::Track* source = m_theTrack;
     if (!destination || !source || !source->media() || !source->movie())
         return nullptr;
@@ -139,8 +136,7 @@ moviekit::Track* FWTMovieTrack::addShadowTrackToMovie(moviekit::Movie* destinati
     return copy;
 }
 
-FWTMovieTexture* FWTMovieTrack::shadowDXTexture()
-{
+FWTMovieTexture* FWTMovieTrack::shadowDXTexture() {
     if (!m_shadowDXTexture && (m_mediaType == moviekit::MediaType::Video || m_mediaType == FWTMediaType::Composition)) {
         m_shadowDXTexture = FWTMovieTexture::textureWithName(stringForRole(m_trackRole));
         shadowDXTextureCreated(*m_shadowDXTexture);
@@ -148,8 +144,7 @@ FWTMovieTexture* FWTMovieTrack::shadowDXTexture()
     return m_shadowDXTexture.get();
 }
 
-void FWTMovieTrack::shadowDXTextureDispose()
-{
+void FWTMovieTrack::shadowDXTextureDispose() {
     if (!m_shadowDXTexture)
         return;
     m_shadowDXTexture->releaseDXTexture();

@@ -33,16 +33,14 @@ int64_t nowNanoseconds() { return FWTShadowPlayback::timeSource()(); }
 
 // --- the shadow track ---
 
-void FWTMovieTrack::updateShadows()
-{
+void FWTMovieTrack::updateShadows() {
     if (!m_sending)
         return;
     updateShadowTrack();
     updateShadowMovie();
 }
 
-void FWTMovieTrack::updateShadowTrack()
-{
+void FWTMovieTrack::updateShadowTrack() {
     if (!m_sending)
         return;
     shadowTrackDispose();
@@ -53,14 +51,12 @@ void FWTMovieTrack::updateShadowTrack()
     sendTrackEditedNotification();
 }
 
-void FWTMovieTrack::createShadowTrack()
-{
-    setShadowTrack(addShadowTrackToMovie(theMovie(), true, false, qtLayerForTrackRole(m_trackRole, m_trackLayerType),
-                                         true, true));
+void FWTMovieTrack::createShadowTrack() {
+    setShadowTrack(
+        addShadowTrackToMovie(theMovie(), true, false, qtLayerForTrackRole(m_trackRole, m_trackLayerType), true, true));
 }
 
-void FWTMovieTrack::shadowTrackDispose()
-{
+void FWTMovieTrack::shadowTrackDispose() {
     moviekit::Track* shadow = m_shadowTrack;
     const uint32_t id = uint32_t(m_shadowTrackId);
     if (!shadow)
@@ -73,7 +69,8 @@ void FWTMovieTrack::shadowTrackDispose()
     if (!movie || id == 0 || movie->trackByID(id) != shadow)
         return;
     if (m_stopMotionMovie)
-        for (const FWTMovie::TrackArray* array : {&m_stopMotionMovie->trackArray(), &m_stopMotionMovie->trashTrackArray()})
+        for (const FWTMovie::TrackArray* array :
+             {&m_stopMotionMovie->trackArray(), &m_stopMotionMovie->trashTrackArray()})
             for (const FWTMovie::TrackPtr& track : *array)
                 if (track->theTrack() == shadow)
                     return;
@@ -82,8 +79,7 @@ void FWTMovieTrack::shadowTrackDispose()
 
 // --- the shadow movie ---
 
-void FWTMovieTrack::updateShadowMovie()
-{
+void FWTMovieTrack::updateShadowMovie() {
     if (!m_sending)
         return;
     shadowMovieDispose();
@@ -120,8 +116,7 @@ void FWTMovieTrack::updateShadowMovie()
     sendTrackShadowMovieChangedNotification();
 }
 
-void FWTMovieTrack::setShadowMovie(std::unique_ptr<moviekit::Movie> movie)
-{
+void FWTMovieTrack::setShadowMovie(std::unique_ptr<moviekit::Movie> movie) {
     if (movie && movie.get() == m_shadowMovie.get())
         return;
     if (!movie && !m_shadowMovie)
@@ -136,7 +131,8 @@ void FWTMovieTrack::setShadowMovie(std::unique_ptr<moviekit::Movie> movie)
             if (!texture->isTextureOk()) {
                 const double ratio = m_stopMotionMovie ? m_stopMotionMovie->moviePixelAspectRatio() : 1.0;
                 if (texture->createTextureWithSize(movie->box().size(), moviekit::fourCC("BGRA"),
-                                                   stringForRole(m_trackRole), ratio > 0 ? ratio : 1.0) != 0)
+                                                   stringForRole(m_trackRole), ratio > 0 ? ratio : 1.0)
+                    != 0)
                     DXLog(QStringLiteral("Creating new Movie Track OpenGL Texture failed."));
             }
             if (texture->isTextureOk())
@@ -149,22 +145,19 @@ void FWTMovieTrack::setShadowMovie(std::unique_ptr<moviekit::Movie> movie)
     m_shadowMovie = std::move(movie);
 }
 
-void FWTMovieTrack::shadowMovieDispose()
-{
+void FWTMovieTrack::shadowMovieDispose() {
     if (!m_shadowMovie)
         return;
     setShadowMovie(nullptr);
     sendTrackShadowMovieChangedNotification();
 }
 
-void FWTMovieTrack::disposeShadows()
-{
+void FWTMovieTrack::disposeShadows() {
     shadowTrackDispose();
     shadowMovieDispose();
 }
 
-void FWTMovieTrack::releaseShadowMovie()
-{
+void FWTMovieTrack::releaseShadowMovie() {
     // Teardown: nothing is told, but no timer, sound or texture is left pointing at the movie.
     m_shadowMovieTaskTimer.reset();
     m_shadowPlayback.reset();
@@ -175,31 +168,25 @@ void FWTMovieTrack::releaseShadowMovie()
 
 void FWTMovieTrack::willChangeQTMovie() { setShadowMovie(nullptr); }
 
-void FWTMovieTrack::updatePixelAspectRatio()
-{
+void FWTMovieTrack::updatePixelAspectRatio() {
     if (!hasShadowMovieForRole(m_trackRole) || !m_stopMotionMovie)
         return;
     if (FWTMovieTexture* texture = shadowDXTexture())
         texture->setTexturePixelAspectRatio(m_stopMotionMovie->moviePixelAspectRatio());
 }
 
-QSizeF FWTMovieTrack::shadowMovieSize() const
-{
-    return m_shadowMovie ? m_shadowMovie->box().size() : QSizeF(0, 0);
-}
+QSizeF FWTMovieTrack::shadowMovieSize() const { return m_shadowMovie ? m_shadowMovie->box().size() : QSizeF(0, 0); }
 
 // --- shadow playback ---
 
-void FWTMovieTrack::shadowMovieStartStop()
-{
+void FWTMovieTrack::shadowMovieStartStop() {
     if (shadowMovieIsRunning())
         shadowMovieStop();
     else
         shadowMovieStart();
 }
 
-void FWTMovieTrack::shadowMovieStart()
-{
+void FWTMovieTrack::shadowMovieStart() {
     if (!m_shadowMovie)
         return;
     shadowMovieStop();
@@ -221,8 +208,7 @@ void FWTMovieTrack::shadowMovieStart()
     didChange(QStringLiteral("shadowMovieIsRunning"));
 }
 
-void FWTMovieTrack::shadowMovieStop()
-{
+void FWTMovieTrack::shadowMovieStop() {
     if (m_shadowMovieTaskTimer) {
         if (m_shadowMovie)
             m_shadowMovie->setRate(0);
@@ -238,8 +224,7 @@ void FWTMovieTrack::shadowMovieStop()
     sendShadowMoviePlayheadPositionChangedNotification();
 }
 
-void FWTMovieTrack::shadowMovieTasking()
-{
+void FWTMovieTrack::shadowMovieTasking() {
     if (!m_shadowMovie) {
         shadowMovieStop();
         return;
@@ -257,8 +242,7 @@ void FWTMovieTrack::shadowMovieTasking()
     }
 }
 
-bool FWTMovieTrack::shadowMovieStopTasking() const
-{
+bool FWTMovieTrack::shadowMovieStopTasking() const {
     if (!m_shadowMovie)
         return false;
     return m_shadowMovie->currentTime() >= m_shadowMovie->duration() || m_shadowMovieShouldStop;
@@ -266,8 +250,7 @@ bool FWTMovieTrack::shadowMovieStopTasking() const
 
 double FWTMovieTrack::shadowMovieTime() const { return shadowMovieIsRunning() ? m_shadowMovieTime : 0.0; }
 
-void FWTMovieTrack::shadowMovieQTMoviesTask(moviekit::Movie* movie)
-{
+void FWTMovieTrack::shadowMovieQTMoviesTask(moviekit::Movie* movie) {
     if (!movie || movie != m_shadowMovie.get())
         return;
     if (m_shadowPlayback)
@@ -276,8 +259,7 @@ void FWTMovieTrack::shadowMovieQTMoviesTask(moviekit::Movie* movie)
         m_shadowDXTexture->moviesTask();
 }
 
-void FWTMovieTrack::shadowMovieGotoFrame(int frame)
-{
+void FWTMovieTrack::shadowMovieGotoFrame(int frame) {
     const unsigned rate = m_stopMotionMovie ? m_stopMotionMovie->movieFrameRate() : 0;
     if (rate == 0)
         return;
@@ -287,8 +269,7 @@ void FWTMovieTrack::shadowMovieGotoFrame(int frame)
 namespace {
 
 // Asks the main thread, without waiting, to let the movie draw its new time.
-void requestDrawing(FWTMovieTrack* track)
-{
+void requestDrawing(FWTMovieTrack* track) {
     if (!track->isVideoTrack())
         return;
     platform::dispatchMain(track, [track] { track->shadowMovieQTMoviesTask(track->shadowMovie()); });
@@ -296,8 +277,7 @@ void requestDrawing(FWTMovieTrack* track)
 
 } // namespace
 
-void FWTMovieTrack::shadowMovieGotoTime(double seconds)
-{
+void FWTMovieTrack::shadowMovieGotoTime(double seconds) {
     moviekit::Movie* movie = m_shadowMovie.get();
     if (!movie)
         return;
@@ -316,8 +296,7 @@ void FWTMovieTrack::shadowMovieGotoTime(double seconds)
     requestDrawing(this);
 }
 
-void FWTMovieTrack::shadowMovieGotoStart()
-{
+void FWTMovieTrack::shadowMovieGotoStart() {
     if (!m_shadowMovie)
         return;
     m_shadowMovie->setCurrentTime(0);
@@ -326,8 +305,7 @@ void FWTMovieTrack::shadowMovieGotoStart()
     requestDrawing(this);
 }
 
-void FWTMovieTrack::shadowMovieGotoEnd()
-{
+void FWTMovieTrack::shadowMovieGotoEnd() {
     if (!m_shadowMovie)
         return;
     m_shadowMovie->setCurrentTime(m_shadowMovie->duration());
@@ -336,8 +314,7 @@ void FWTMovieTrack::shadowMovieGotoEnd()
     requestDrawing(this);
 }
 
-void FWTMovieTrack::shadowMoviePreviousFrame()
-{
+void FWTMovieTrack::shadowMoviePreviousFrame() {
     if (!m_shadowMovie)
         return;
     DXUQuickTimeMovie::gotoPreviousFrame(m_shadowMovie.get());
@@ -346,8 +323,7 @@ void FWTMovieTrack::shadowMoviePreviousFrame()
     requestDrawing(this);
 }
 
-void FWTMovieTrack::shadowMovieNextFrame()
-{
+void FWTMovieTrack::shadowMovieNextFrame() {
     if (!m_shadowMovie)
         return;
     DXUQuickTimeMovie::gotoNextFrame(m_shadowMovie.get());
@@ -356,17 +332,14 @@ void FWTMovieTrack::shadowMovieNextFrame()
     requestDrawing(this);
 }
 
-void FWTMovieTrack::sendShadowMoviePlayheadPositionChangedNotification()
-{
+void FWTMovieTrack::sendShadowMoviePlayheadPositionChangedNotification() {
     postNotificationNamed(FWTShadowMoviePlayheadPositionChangedNotificationFormat.arg(stringForRole(m_trackRole)));
 }
 
-void FWTMovieTrack::setShadowPlaybackTimeSource(std::function<int64_t()> source)
-{
+void FWTMovieTrack::setShadowPlaybackTimeSource(std::function<int64_t()> source) {
     FWTShadowPlayback::setTimeSource(std::move(source));
 }
 
-void FWTMovieTrack::setShadowAudioOutputMaker(std::function<std::unique_ptr<platform::AudioOutput>()> maker)
-{
+void FWTMovieTrack::setShadowAudioOutputMaker(std::function<std::unique_ptr<platform::AudioOutput>()> maker) {
     FWTShadowPlayback::setOutputMaker(std::move(maker));
 }

@@ -6,8 +6,8 @@
 #include "FWTMovieConstants.h"
 #include "FWTMovieTexture.h"
 #include "FWTMovieTrack.h"
-#include "FWTSoundTrack.h"
 #include "FWTMovieWindowDelegate.h"
+#include "FWTSoundTrack.h"
 
 #include "DXLog.h"
 #include "DXUQuickTimeMovie.h"
@@ -24,15 +24,13 @@
 
 namespace {
 
-FWTMovie::TrackArray::iterator findTrack(FWTMovie::TrackArray& array, const FWTMovieTrack* track)
-{
+FWTMovie::TrackArray::iterator findTrack(FWTMovie::TrackArray& array, const FWTMovieTrack* track) {
     return std::find_if(array.begin(), array.end(), [track](const auto& t) { return t.get() == track; });
 }
 
 } // namespace
 
-FWTMovieTrack* FWTMovie::createTrackForRole(uint32_t role, moviekit::FourCC mediaType, bool isTrackActiv)
-{
+FWTMovieTrack* FWTMovie::createTrackForRole(uint32_t role, moviekit::FourCC mediaType, bool isTrackActiv) {
     TrackPtr track = FWTMovieTrack::movieTrackForRole(role, mediaType);
     if (!track)
         return nullptr;
@@ -59,15 +57,13 @@ FWTMovieTrack* FWTMovie::createTrackForRole(uint32_t role, moviekit::FourCC medi
     return track.get();
 }
 
-FWTCaptureTrack* FWTMovie::theCaptureTrack()
-{
+FWTCaptureTrack* FWTMovie::theCaptureTrack() {
     if (!m_captureTrack && m_theMovie)
         createTrackForRole(FWTMovieTrack::CaptureRole, moviekit::MediaType::Video, true);
     return m_captureTrack;
 }
 
-std::vector<FWTMovieTrack*> FWTMovie::tracksForRole(uint32_t role) const
-{
+std::vector<FWTMovieTrack*> FWTMovie::tracksForRole(uint32_t role) const {
     std::vector<FWTMovieTrack*> result;
     for (const TrackPtr& t : m_trackArray)
         if (t->trackRole() == role)
@@ -75,8 +71,7 @@ std::vector<FWTMovieTrack*> FWTMovie::tracksForRole(uint32_t role) const
     return result;
 }
 
-std::vector<FWTMovieTrack*> FWTMovie::tracksWithMediaType(moviekit::FourCC mediaType) const
-{
+std::vector<FWTMovieTrack*> FWTMovie::tracksWithMediaType(moviekit::FourCC mediaType) const {
     std::vector<FWTMovieTrack*> result;
     for (const TrackPtr& t : m_trackArray)
         if (t->theTrack() && t->mediaType() == mediaType)
@@ -84,24 +79,21 @@ std::vector<FWTMovieTrack*> FWTMovie::tracksWithMediaType(moviekit::FourCC media
     return result;
 }
 
-FWTMovieTrack* FWTMovie::firstTrackForRole(uint32_t role) const
-{
+FWTMovieTrack* FWTMovie::firstTrackForRole(uint32_t role) const {
     for (const TrackPtr& t : m_trackArray)
         if (t->trackRole() == role)
             return t.get();
     return nullptr;
 }
 
-FWTMovieTrack* FWTMovie::getTrackForQTTrackID(int trackId) const
-{
+FWTMovieTrack* FWTMovie::getTrackForQTTrackID(int trackId) const {
     for (const TrackPtr& t : m_trackArray)
         if (t->theTrack() && int(t->theTrack()->id()) == trackId)
             return t.get();
     return nullptr;
 }
 
-FWTMovie::TrackPtr FWTMovie::trackForIdentity(quintptr identity) const
-{
+FWTMovie::TrackPtr FWTMovie::trackForIdentity(quintptr identity) const {
     for (const TrackArray* array : {&m_trackArray, &m_trashTrackArray})
         for (const TrackPtr& t : *array)
             if (quintptr(t.get()) == identity)
@@ -109,8 +101,7 @@ FWTMovie::TrackPtr FWTMovie::trackForIdentity(quintptr identity) const
     return nullptr;
 }
 
-bool FWTMovie::moveTrackObjectToTrash(FWTMovieTrack* track)
-{
+bool FWTMovie::moveTrackObjectToTrash(FWTMovieTrack* track) {
     auto it = findTrack(m_trackArray, track);
     if (it == m_trackArray.end())
         return false;
@@ -123,8 +114,7 @@ bool FWTMovie::moveTrackObjectToTrash(FWTMovieTrack* track)
     return true;
 }
 
-bool FWTMovie::reactivateTrackObjectFromTrash(FWTMovieTrack* track)
-{
+bool FWTMovie::reactivateTrackObjectFromTrash(FWTMovieTrack* track) {
     auto it = findTrack(m_trashTrackArray, track);
     if (it == m_trashTrackArray.end())
         return false;
@@ -138,14 +128,12 @@ bool FWTMovie::reactivateTrackObjectFromTrash(FWTMovieTrack* track)
     return true;
 }
 
-bool FWTMovie::isTrackObjectInTrash(const FWTMovieTrack* track) const
-{
+bool FWTMovie::isTrackObjectInTrash(const FWTMovieTrack* track) const {
     return std::any_of(m_trashTrackArray.begin(), m_trashTrackArray.end(),
                        [track](const TrackPtr& t) { return t.get() == track; });
 }
 
-void FWTMovie::disposeTrack(FWTMovieTrack* track)
-{
+void FWTMovie::disposeTrack(FWTMovieTrack* track) {
     if (!track)
         return;
     TrackPtr keep = trackForIdentity(quintptr(track));
@@ -166,16 +154,14 @@ void FWTMovie::disposeTrack(FWTMovieTrack* track)
     }
 }
 
-void FWTMovie::updateTrackArray()
-{
+void FWTMovie::updateTrackArray() {
     for (const TrackPtr& t : m_trackArray) {
         t->setTheStopMotionMovie(this);
         t->setTheMovie(m_theMovie.get());
     }
 }
 
-void FWTMovie::releaseTrackArray()
-{
+void FWTMovie::releaseTrackArray() {
     if (m_captureTrack)
         platform::NotificationCenter::defaultCenter().removeObserver(this, {}, m_captureTrack);
     willChange(QStringLiteral("trackArray"));
@@ -192,27 +178,23 @@ void FWTMovie::releaseTrackArray()
 
 void FWTMovie::releaseTrashTrackArray() { m_trashTrackArray.clear(); }
 
-void FWTMovie::setHasSoundTrack(bool has)
-{
+void FWTMovie::setHasSoundTrack(bool has) {
     setKeyValue(QStringLiteral("hasSoundTrack"), m_hasSoundTrack, has);
     if (!has)
         setPlaybackPlaysSoundtrack(false);
 }
 
-void FWTMovie::updateHasSoundTrack()
-{
+void FWTMovie::updateHasSoundTrack() {
     const bool has = firstTrackForRole(FWTMovieTrack::SoundTrackRole) != nullptr;
     if (has != m_hasSoundTrack)
         setHasSoundTrack(has);
 }
 
-void FWTMovie::setHasCueVideoTrack(bool has)
-{
+void FWTMovie::setHasCueVideoTrack(bool has) {
     setKeyValue(QStringLiteral("hasCueVideoTrack"), m_hasCueVideoTrack, has);
 }
 
-void FWTMovie::updateHasCueVideoTrack()
-{
+void FWTMovie::updateHasCueVideoTrack() {
     FWTMovieTrack* rotoscope = trackForRoleCueVideoTrack();
     const bool has = rotoscope && rotoscope->theTrack();
     if (has != m_hasCueVideoTrack)
@@ -223,8 +205,7 @@ void FWTMovie::updateHasCueVideoTrack()
 
 // --- background and foreground ---
 
-FWTMovieTrack* FWTMovie::getFirstTrackInLayerOrder(int order) const
-{
+FWTMovieTrack* FWTMovie::getFirstTrackInLayerOrder(int order) const {
     const int c = m_captureTrack ? m_captureTrack->layer() : 0;
     FWTMovieTrack* answer = nullptr;
     for (const TrackPtr& t : m_trackArray) {
@@ -237,8 +218,7 @@ FWTMovieTrack* FWTMovie::getFirstTrackInLayerOrder(int order) const
     return answer;
 }
 
-void FWTMovie::updateBackgroundForegroundTracksMovies()
-{
+void FWTMovie::updateBackgroundForegroundTracksMovies() {
     struct Side {
         const char* key;
         TrackPtr* selected;
@@ -269,8 +249,7 @@ void FWTMovie::updateBackgroundForegroundTracksMovies()
     }
 }
 
-std::unique_ptr<moviekit::Movie> FWTMovie::createNewTracksMovie(int order)
-{
+std::unique_ptr<moviekit::Movie> FWTMovie::createNewTracksMovie(int order) {
     const int captureLayer = m_captureTrack ? m_captureTrack->layer() : 0;
     std::unique_ptr<moviekit::Movie> movie;
     moviekit::Track* placeholder = nullptr;
@@ -285,8 +264,8 @@ std::unique_ptr<moviekit::Movie> FWTMovie::createNewTracksMovie(int order)
             movie->setActive(true);
             // The first track's type, at the project's size, drawing pre-multiplied black.
             placeholder = FWTMovieTrack::addTrackOfType(t->mediaType(), movie.get(),
-                                                        moviekit::TimeScale(m_movieFrameRate * FWTFrameDuration), movieSize(), 0,
-                                                        moviekit::GraphicsMode::PremulBlackAlpha);
+                                                        moviekit::TimeScale(m_movieFrameRate * FWTFrameDuration),
+                                                        movieSize(), 0, moviekit::GraphicsMode::PremulBlackAlpha);
         }
         t->addShadowTrackToMovie(movie.get(), false, false, 0, false, true);
     }
@@ -306,8 +285,7 @@ void FWTMovie::setBackgroundTracksMovie(std::unique_ptr<moviekit::Movie> movie) 
 
 void FWTMovie::setForegroundTracksMovie(std::unique_ptr<moviekit::Movie> movie) { setTracksMovie(1, std::move(movie)); }
 
-void FWTMovie::setTracksMovie(int order, std::unique_ptr<moviekit::Movie> movie)
-{
+void FWTMovie::setTracksMovie(int order, std::unique_ptr<moviekit::Movie> movie) {
     std::unique_ptr<moviekit::Movie>& stored = order == 0 ? m_backgroundTracksMovie : m_foregroundTracksMovie;
     if (movie == stored)
         return;
@@ -322,8 +300,7 @@ void FWTMovie::setTracksMovie(int order, std::unique_ptr<moviekit::Movie> movie)
         texture->clearTexture();
 }
 
-void FWTMovie::addSoundTracksToMovie(moviekit::Movie* movie)
-{
+void FWTMovie::addSoundTracksToMovie(moviekit::Movie* movie) {
     Q_ASSERT_X(movie != nullptr, "Sources/FWTMovie", "movie != NULL");
     if (!movie)
         return;
@@ -332,15 +309,13 @@ void FWTMovie::addSoundTracksToMovie(moviekit::Movie* movie)
             t->addShadowTrackToMovie(movie, true, false, 0, false, true);
 }
 
-std::unique_ptr<moviekit::Movie> FWTMovie::createCloneMovie() const
-{
+std::unique_ptr<moviekit::Movie> FWTMovie::createCloneMovie() const {
     return DXUQuickTimeMovie::createCloneOfMovie(m_theMovie.get());
 }
 
 // --- notification handlers ---
 
-void FWTMovie::structuralTrackChange()
-{
+void FWTMovie::structuralTrackChange() {
     updateHasSoundTrack();
     updateHasCueVideoTrack();
     updateBackgroundForegroundTracksMovies();
@@ -351,8 +326,7 @@ void FWTMovie::structuralTrackChange()
 void FWTMovie::trackRemoved() { structuralTrackChange(); }
 void FWTMovie::trackImportedNotification() { structuralTrackChange(); }
 
-void FWTMovie::trackEditedNotifcation(QObject* sender)
-{
+void FWTMovie::trackEditedNotifcation(QObject* sender) {
     if (!m_theMovie || sender == static_cast<QObject*>(m_captureTrack))
         return;
     updateBackgroundForegroundTracksMovies();
@@ -362,8 +336,7 @@ void FWTMovie::trackEditedNotifcation(QObject* sender)
 // --- media import ---
 
 int16_t FWTMovie::importMediaFromFilePath(const QString& path, uint32_t role, int trackLayerType,
-                                          bool isOriginalDraxoMedia, bool withNewUndoPoint)
-{
+                                          bool isOriginalDraxoMedia, bool withNewUndoPoint) {
     if (path.isEmpty())
         return moviekit::Result::ParameterError;
     // Sound roles take the file's sound; every other role its picture.

@@ -4,15 +4,14 @@
 #include "FWTMovie.h"
 
 #include "FWTMovieConstants.h"
-#include "FWTMovieTrack.h"
 #include "FWTMoviePreset.h"
+#include "FWTMovieTrack.h"
 
 #include "Movie.h"
 
 #include <QDebug>
 
-void FWTMovie::createNewUndoPoint()
-{
+void FWTMovie::createNewUndoPoint() {
     if (!m_undoManager || !m_undoManager->isUndoRegistrationEnabled())
         return;
     auto state = std::make_shared<FWTMovieTrackEditState>();
@@ -21,8 +20,7 @@ void FWTMovie::createNewUndoPoint()
     m_undoManager->registerUndo(this, [this, state] { undoWithUndoState(state); });
 }
 
-std::vector<FWTMovieTrackEditState::Participant> FWTMovie::buildObjectsToUndoArray()
-{
+std::vector<FWTMovieTrackEditState::Participant> FWTMovie::buildObjectsToUndoArray() {
     std::vector<FWTMovieTrackEditState::Participant> objects;
     for (const TrackPtr& track : m_trackArray)
         objects.push_back({track.get(), track, {}, false});
@@ -33,8 +31,7 @@ std::vector<FWTMovieTrackEditState::Participant> FWTMovie::buildObjectsToUndoArr
     return objects;
 }
 
-void FWTMovie::undoWithUndoState(const std::shared_ptr<FWTMovieTrackEditState>& state)
-{
+void FWTMovie::undoWithUndoState(const std::shared_ptr<FWTMovieTrackEditState>& state) {
     const std::shared_ptr<FWTMovieTrackEditState> keep = state;
     createNewUndoPoint();
     keep->distributeUndoState();
@@ -43,8 +40,7 @@ void FWTMovie::undoWithUndoState(const std::shared_ptr<FWTMovieTrackEditState>& 
             participant.object->youDontExistYet();
 }
 
-void FWTMovie::addUndoDataToDictionary(QVariantMap& undoData)
-{
+void FWTMovie::addUndoDataToDictionary(QVariantMap& undoData) {
     undoData.insert(FWTUndoMovieCutPointKey, m_cutPoint);
     undoData.insert(FWTUndoMovieFrameViewKey, m_frameView);
     undoData.insert(FWTUndoMovieSelectionStartKey, m_selectionStart);
@@ -52,8 +48,7 @@ void FWTMovie::addUndoDataToDictionary(QVariantMap& undoData)
     undoData.insert(FWTUndoMovieUsedPresetKey, QVariant::fromValue(m_usedMoviePreset));
 }
 
-void FWTMovie::useUndoData(QVariantMap& undoData)
-{
+void FWTMovie::useUndoData(QVariantMap& undoData) {
     int cut = undoData.value(FWTUndoMovieCutPointKey).toInt();
     setKeyValue(QStringLiteral("cutPoint"), m_cutPoint, cut);
     setFrameView(undoData.value(FWTUndoMovieFrameViewKey).toInt());
@@ -64,8 +59,7 @@ void FWTMovie::useUndoData(QVariantMap& undoData)
     requestMovieDisplayUpdate(true, true, true);
 }
 
-void FWTMovie::youDontExistYet()
-{
+void FWTMovie::youDontExistYet() {
     qWarning("Something is wrong with the Undo/Redo stack: StopMotionMovie always exist but received the message "
              "youDontExistYet.");
 }

@@ -6,8 +6,7 @@ namespace {
 FWTPasteboard* sInstalled = nullptr;
 }
 
-FWTPasteboard& FWTPasteboard::generalPasteboard()
-{
+FWTPasteboard& FWTPasteboard::generalPasteboard() {
     static FWTSystemPasteboard system;
     return sInstalled ? *sInstalled : system;
 }

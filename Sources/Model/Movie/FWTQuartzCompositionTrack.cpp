@@ -2,7 +2,4 @@
 
 #include "FWTMovieConstants.h"
 
-FWTQuartzCompositionTrack::FWTQuartzCompositionTrack()
-    : FWTVideoTrack(FWTMediaType::Composition)
-{
-}
+FWTQuartzCompositionTrack::FWTQuartzCompositionTrack() : FWTVideoTrack(FWTMediaType::Composition) {}

@@ -19,8 +19,7 @@ struct Environment {
     FWTShadowPlayback::OutputMaker maker;
 };
 
-Environment& environment()
-{
+Environment& environment() {
     static Environment e;
     return e;
 }
@@ -28,8 +27,7 @@ Environment& environment()
 constexpr int kDefaultSoundRate = 44100;
 
 // The rate of the movie's first enabled sound track with media; 0 without sound.
-int soundRateOf(const moviekit::Movie& movie)
-{
+int soundRateOf(const moviekit::Movie& movie) {
     for (int i = 1; i <= movie.trackCount(); ++i) {
         const moviekit::Track* track = movie.track(i);
         if (track->isEnabled() && track->mediaType() == moviekit::MediaType::Sound && track->duration() > 0) {
@@ -42,30 +40,25 @@ int soundRateOf(const moviekit::Movie& movie)
 
 } // namespace
 
-void FWTShadowPlayback::setTimeSource(TimeSource source)
-{
+void FWTShadowPlayback::setTimeSource(TimeSource source) {
     QMutexLocker locker(&environment().lock);
     environment().source = std::move(source);
 }
 
-FWTShadowPlayback::TimeSource FWTShadowPlayback::timeSource()
-{
+FWTShadowPlayback::TimeSource FWTShadowPlayback::timeSource() {
     QMutexLocker locker(&environment().lock);
     if (environment().source)
         return environment().source;
     return &moviekit::PlaybackClock::monotonicNanoseconds;
 }
 
-void FWTShadowPlayback::setOutputMaker(OutputMaker maker)
-{
+void FWTShadowPlayback::setOutputMaker(OutputMaker maker) {
     QMutexLocker locker(&environment().lock);
     environment().maker = std::move(maker);
 }
 
 FWTShadowPlayback::FWTShadowPlayback(moviekit::Movie& movie)
-    : m_movie(movie)
-    , m_clock(movie.timeScale(), timeSource())
-{
+    : m_movie(movie), m_clock(movie.timeScale(), timeSource()) {
     m_clock.setDuration(movie.duration());
     m_clock.setTime(movie.currentTime());
     startSound();
@@ -75,14 +68,12 @@ FWTShadowPlayback::FWTShadowPlayback(moviekit::Movie& movie)
 
 FWTShadowPlayback::~FWTShadowPlayback() { endSound(); }
 
-int64_t FWTShadowPlayback::frameForTime(moviekit::TimeValue time) const
-{
+int64_t FWTShadowPlayback::frameForTime(moviekit::TimeValue time) const {
     const int64_t frame = int64_t(__int128(std::max<moviekit::TimeValue>(0, time)) * m_rate / m_movie.timeScale());
     return std::min<int64_t>(frame, int64_t(m_pcm.size()) / m_channels);
 }
 
-void FWTShadowPlayback::startSound()
-{
+void FWTShadowPlayback::startSound() {
     m_rate = soundRateOf(m_movie);
     if (m_rate == 0)
         return;
@@ -90,7 +81,8 @@ void FWTShadowPlayback::startSound()
     if (const moviekit::ResultCode error =
             moviekit::SoundMixer::mix(m_movie, 0, m_movie.duration(), m_rate, m_channels, &m_pcm);
         error != moviekit::Result::NoError) {
-        DXLog(QStringLiteral("%s - The sound of the shadow movie could not be mixed (Error %d)."), __func__, int(error));
+        DXLog(QStringLiteral("%s - The sound of the shadow movie could not be mixed (Error %d)."), __func__,
+              int(error));
         m_pcm.clear();
         return;
     }
@@ -116,8 +108,7 @@ void FWTShadowPlayback::startSound()
     m_clock.setTimeSource([output, rate] { return int64_t(__int128(output->framesPlayed()) * 1000000000 / rate); });
 }
 
-void FWTShadowPlayback::endSound()
-{
+void FWTShadowPlayback::endSound() {
     if (!m_output)
         return;
     // The clock leaves the output's pace while the output still answers.
@@ -130,8 +121,7 @@ void FWTShadowPlayback::endSound()
     m_pcm.clear();
 }
 
-void FWTShadowPlayback::feedSound()
-{
+void FWTShadowPlayback::feedSound() {
     if (!m_output)
         return;
     const int64_t total = int64_t(m_pcm.size()) / m_channels;
@@ -151,16 +141,14 @@ void FWTShadowPlayback::feedSound()
         endSound();
 }
 
-bool FWTShadowPlayback::task()
-{
+bool FWTShadowPlayback::task() {
     const bool running = m_clock.task();
     m_movie.setCurrentTime(m_clock.time());
     feedSound();
     return running;
 }
 
-void FWTShadowPlayback::jumpTo(moviekit::TimeValue time)
-{
+void FWTShadowPlayback::jumpTo(moviekit::TimeValue time) {
     m_clock.setTime(time);
     if (m_output)
         m_fedFrames = frameForTime(m_clock.time());

@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <atomic>
 
-FWTSharedIntList::FWTSharedIntList(int count, int value)
-{
-    insert(0, count, value);
-}
+FWTSharedIntList::FWTSharedIntList(int count, int value) { insert(0, count, value); }
 
-size_t FWTSharedIntList::Directory::chunkAt(int i) const
-{
+size_t FWTSharedIntList::Directory::chunkAt(int i) const {
     return size_t(std::upper_bound(ends.begin(), ends.end(), i) - ends.begin());
 }
 
-void FWTSharedIntList::Directory::recount(size_t from)
-{
+void FWTSharedIntList::Directory::recount(size_t from) {
     ends.resize(chunks.size());
     int total = from == 0 ? 0 : ends[from - 1];
     for (size_t k = from; k < chunks.size(); ++k) {
@@ -23,8 +18,7 @@ void FWTSharedIntList::Directory::recount(size_t from)
     }
 }
 
-FWTSharedIntList::Directory& FWTSharedIntList::ownDirectory()
-{
+FWTSharedIntList::Directory& FWTSharedIntList::ownDirectory() {
     if (!m_directory)
         m_directory = std::make_shared<Directory>();
     else if (m_directory.use_count() > 1)
@@ -34,8 +28,7 @@ FWTSharedIntList::Directory& FWTSharedIntList::ownDirectory()
     return *m_directory;
 }
 
-FWTSharedIntList::Chunk& FWTSharedIntList::ownChunk(Directory& directory, size_t k)
-{
+FWTSharedIntList::Chunk& FWTSharedIntList::ownChunk(Directory& directory, size_t k) {
     ChunkPtr& chunk = directory.chunks[k];
     if (chunk.use_count() > 1)
         chunk = std::make_shared<Chunk>(*chunk);
@@ -43,8 +36,7 @@ FWTSharedIntList::Chunk& FWTSharedIntList::ownChunk(Directory& directory, size_t
     return *chunk;
 }
 
-void FWTSharedIntList::rebalance(Directory& directory, size_t k)
-{
+void FWTSharedIntList::rebalance(Directory& directory, size_t k) {
     if (k >= directory.chunks.size())
         return;
     if (int(directory.chunks[k]->size()) > 2 * chunkSize) {
@@ -52,7 +44,8 @@ void FWTSharedIntList::rebalance(Directory& directory, size_t k)
         std::vector<ChunkPtr> pieces;
         for (size_t at = 0; at < whole.size(); at += chunkSize) {
             const size_t end = std::min(whole.size(), at + chunkSize);
-            pieces.push_back(std::make_shared<Chunk>(whole.begin() + std::ptrdiff_t(at), whole.begin() + std::ptrdiff_t(end)));
+            pieces.push_back(
+                std::make_shared<Chunk>(whole.begin() + std::ptrdiff_t(at), whole.begin() + std::ptrdiff_t(end)));
         }
         directory.chunks.erase(directory.chunks.begin() + std::ptrdiff_t(k));
         directory.chunks.insert(directory.chunks.begin() + std::ptrdiff_t(k), pieces.begin(), pieces.end());
@@ -61,7 +54,8 @@ void FWTSharedIntList::rebalance(Directory& directory, size_t k)
     } else if (int(directory.chunks[k]->size()) < chunkSize / 4) {
         // A small chunk joins a neighbour when the two fit in one.
         size_t into = k;
-        if (k + 1 < directory.chunks.size() && int(directory.chunks[k + 1]->size() + directory.chunks[k]->size()) <= chunkSize)
+        if (k + 1 < directory.chunks.size()
+            && int(directory.chunks[k + 1]->size() + directory.chunks[k]->size()) <= chunkSize)
             into = k + 1;
         else if (k > 0 && int(directory.chunks[k - 1]->size() + directory.chunks[k]->size()) <= chunkSize)
             into = k - 1;
@@ -76,14 +70,12 @@ void FWTSharedIntList::rebalance(Directory& directory, size_t k)
     directory.recount(0);
 }
 
-int FWTSharedIntList::at(int i) const
-{
+int FWTSharedIntList::at(int i) const {
     const size_t k = m_directory->chunkAt(i);
     return (*m_directory->chunks[k])[size_t(i - m_directory->start(k))];
 }
 
-void FWTSharedIntList::set(int i, int value)
-{
+void FWTSharedIntList::set(int i, int value) {
     if (at(i) == value)
         return;
     Directory& directory = ownDirectory();
@@ -91,15 +83,13 @@ void FWTSharedIntList::set(int i, int value)
     ownChunk(directory, k)[size_t(i - directory.start(k))] = value;
 }
 
-void FWTSharedIntList::insert(int at, int count, int value)
-{
+void FWTSharedIntList::insert(int at, int count, int value) {
     if (count <= 0)
         return;
     insert(at, std::vector<int>(size_t(count), value));
 }
 
-void FWTSharedIntList::insert(int at, const std::vector<int>& values)
-{
+void FWTSharedIntList::insert(int at, const std::vector<int>& values) {
     if (values.empty() || at < 0 || at > size())
         return;
     Directory& directory = ownDirectory();
@@ -114,8 +104,7 @@ void FWTSharedIntList::insert(int at, const std::vector<int>& values)
     rebalance(directory, k);
 }
 
-void FWTSharedIntList::erase(int at, int count)
-{
+void FWTSharedIntList::erase(int at, int count) {
     if (at < 0 || at >= size() || count <= 0)
         return;
     count = std::min(count, size() - at);
@@ -140,8 +129,7 @@ void FWTSharedIntList::erase(int at, int count)
         m_directory.reset();
 }
 
-int FWTSharedIntList::takeFirst()
-{
+int FWTSharedIntList::takeFirst() {
     if (isEmpty())
         return -1;
     const int first = at(0);
@@ -149,8 +137,7 @@ int FWTSharedIntList::takeFirst()
     return first;
 }
 
-int FWTSharedIntList::indexOf(int value) const
-{
+int FWTSharedIntList::indexOf(int value) const {
     if (!m_directory)
         return -1;
     for (size_t k = 0; k < m_directory->chunks.size(); ++k) {
@@ -162,16 +149,14 @@ int FWTSharedIntList::indexOf(int value) const
     return -1;
 }
 
-std::vector<int> FWTSharedIntList::toVector() const
-{
+std::vector<int> FWTSharedIntList::toVector() const {
     std::vector<int> values;
     values.reserve(size_t(size()));
     forEach([&](int v) { values.push_back(v); });
     return values;
 }
 
-std::vector<int> FWTSharedIntList::slice(int at, int count) const
-{
+std::vector<int> FWTSharedIntList::slice(int at, int count) const {
     std::vector<int> values;
     const int end = std::min(size(), at + std::max(0, count));
     for (int i = std::max(0, at); i < end;) {
@@ -185,7 +170,6 @@ std::vector<int> FWTSharedIntList::slice(int at, int count) const
     return values;
 }
 
-bool FWTSharedIntList::operator==(const FWTSharedIntList& other) const
-{
+bool FWTSharedIntList::operator==(const FWTSharedIntList& other) const {
     return sharesStorageWith(other) || (size() == other.size() && toVector() == other.toVector());
 }

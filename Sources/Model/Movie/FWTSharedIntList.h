@@ -82,8 +82,7 @@ private:
 Q_DECLARE_METATYPE(FWTSharedIntList)
 
 template <typename F>
-void FWTSharedIntList::forEach(F&& f) const
-{
+void FWTSharedIntList::forEach(F&& f) const {
     if (!m_directory)
         return;
     for (const ChunkPtr& chunk : m_directory->chunks)
@@ -92,8 +91,7 @@ void FWTSharedIntList::forEach(F&& f) const
 }
 
 template <typename F>
-bool FWTSharedIntList::transformValues(F&& change)
-{
+bool FWTSharedIntList::transformValues(F&& change) {
     if (!m_directory)
         return false;
     bool changed = false;
@@ -113,8 +111,7 @@ bool FWTSharedIntList::transformValues(F&& change)
 }
 
 template <typename F>
-int FWTSharedIntList::removeIf(F&& remove)
-{
+int FWTSharedIntList::removeIf(F&& remove) {
     if (!m_directory)
         return 0;
     int removed = 0;

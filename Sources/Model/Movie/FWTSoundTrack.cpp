@@ -23,15 +23,13 @@ constexpr double kShapeSpan = 34.0;
 constexpr double kQuarterTurn = 1.57079;
 
 // The sine applied six times: flattens the loud end so that quiet passages still show.
-double shapeCurve(double x)
-{
+double shapeCurve(double x) {
     for (int i = 0; i < 6; ++i)
         x = std::sin(x);
     return x;
 }
 
-uint8_t shapeByte(uint8_t b, int peak)
-{
+uint8_t shapeByte(uint8_t b, int peak) {
     const int d = int(b) - 128;
     if (peak <= 0 || d == 0)
         return 128;
@@ -41,13 +39,9 @@ uint8_t shapeByte(uint8_t b, int peak)
 
 } // namespace
 
-FWTSoundTrack::FWTSoundTrack()
-    : FWTMovieTrack(moviekit::MediaType::Sound)
-{
-}
+FWTSoundTrack::FWTSoundTrack() : FWTMovieTrack(moviekit::MediaType::Sound) {}
 
-void FWTSoundTrack::setIsExtractingSoundWave(bool extracting)
-{
+void FWTSoundTrack::setIsExtractingSoundWave(bool extracting) {
     if (extracting == m_isExtractingSoundWave)
         return;
     willChange(QStringLiteral("isExtractingSoundWave"));
@@ -55,15 +49,13 @@ void FWTSoundTrack::setIsExtractingSoundWave(bool extracting)
     didChange(QStringLiteral("isExtractingSoundWave"));
 }
 
-void FWTSoundTrack::reportError(long code, const char* text) const
-{
+void FWTSoundTrack::reportError(long code, const char* text) const {
     std::fprintf(stderr, "error: %ld", code);
     std::fprintf(stderr, " %s self=%#x\n", text, unsigned(quintptr(this)));
 }
 
 int16_t FWTSoundTrack::reduceWaveform(const QByteArray& samples, double pointsPerSample, QByteArray* min,
-                                      QByteArray* max)
-{
+                                      QByteArray* max) {
     min->clear();
     max->clear();
     const double wanted = std::floor(double(samples.size()) * pointsPerSample);
@@ -122,8 +114,7 @@ int16_t FWTSoundTrack::reduceWaveform(const QByteArray& samples, double pointsPe
     return 0;
 }
 
-int16_t FWTSoundTrack::extractSoundGraph()
-{
+int16_t FWTSoundTrack::extractSoundGraph() {
     moviekit::Track* track = theTrack();
     if (!track)
         return 0;
@@ -137,8 +128,7 @@ int16_t FWTSoundTrack::extractSoundGraph()
     // The sample rate of the first sound description, whatever its layout (versions 0 and 1
     // keep it as 16.16, version 2 as a double).
     moviekit::SampleDescription description;
-    const bool described =
-        track->media() && track->media()->description(1, &description) == moviekit::Result::NoError;
+    const bool described = track->media() && track->media()->description(1, &description) == moviekit::Result::NoError;
     const auto sound = described ? moviekit::SoundDescription::fromSampleDescription(description)
                                  : std::optional<moviekit::SoundDescription>();
     if (!sound) {
@@ -180,14 +170,12 @@ int16_t FWTSoundTrack::extractSoundGraph()
     return finish(0);
 }
 
-void FWTSoundTrack::setupWithUserDataDictionary(const QVariantMap& dictionary, moviekit::Movie* movie)
-{
+void FWTSoundTrack::setupWithUserDataDictionary(const QVariantMap& dictionary, moviekit::Movie* movie) {
     FWTMovieTrack::setupWithUserDataDictionary(dictionary, movie);
     extractSoundGraph();
 }
 
-void FWTSoundTrack::postTrackImport()
-{
+void FWTSoundTrack::postTrackImport() {
     extractSoundGraph();
     if (playbackEnabled())
         updateShadowTrack();

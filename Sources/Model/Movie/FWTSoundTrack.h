@@ -33,8 +33,7 @@ public:
     // so that the loudest point reaches 128 ± 19; minima end at or below 128, maxima at or
     // above and at least one above their minimum. Fills *min and *max with the point count of
     // samples × pointsPerSample; 0, or -108 when the arrays cannot be had (both left empty).
-    static int16_t reduceWaveform(const QByteArray& samples, double pointsPerSample, QByteArray* min,
-                                  QByteArray* max);
+    static int16_t reduceWaveform(const QByteArray& samples, double pointsPerSample, QByteArray* min, QByteArray* max);
 
     void setupWithUserDataDictionary(const QVariantMap& dictionary, moviekit::Movie* movie) override;
     void postTrackImport() override;

@@ -4,14 +4,12 @@
 #include <QGuiApplication>
 
 namespace {
-QClipboard* clipboard()
-{
+QClipboard* clipboard() {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
 }
 } // namespace
 
-bool FWTSystemPasteboard::setMimeData(std::unique_ptr<QMimeData> data)
-{
+bool FWTSystemPasteboard::setMimeData(std::unique_ptr<QMimeData> data) {
     QClipboard* board = clipboard();
     if (!board || !data)
         return false;
@@ -20,8 +18,7 @@ bool FWTSystemPasteboard::setMimeData(std::unique_ptr<QMimeData> data)
     return true;
 }
 
-const QMimeData* FWTSystemPasteboard::mimeData() const
-{
+const QMimeData* FWTSystemPasteboard::mimeData() const {
     QClipboard* board = clipboard();
     return board ? board->mimeData(QClipboard::Clipboard) : nullptr;
 }

@@ -15,8 +15,7 @@ namespace {
 
 QString sizeText(QSizeF size) { return QStringLiteral("{%1, %2}").arg(size.width()).arg(size.height()); }
 
-QString rectText(QRectF rect)
-{
+QString rectText(QRectF rect) {
     return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
@@ -26,16 +25,13 @@ constexpr int movieDomain = 7;
 } // namespace
 
 FWTThumbnailRenderThread::FWTThumbnailRenderThread(bool renderThumbnails, Host host)
-    : m_renderThumbnails(renderThumbnails)
-    , m_host(std::move(host))
-{
+    : m_renderThumbnails(renderThumbnails), m_host(std::move(host)) {
     m_thread = std::thread([this] { run(); });
 }
 
 FWTThumbnailRenderThread::~FWTThumbnailRenderThread() { stop(); }
 
-void FWTThumbnailRenderThread::stop()
-{
+void FWTThumbnailRenderThread::stop() {
     if (m_thread.joinable()) {
         {
             std::lock_guard lock(m_commandLock);
@@ -54,8 +50,7 @@ void FWTThumbnailRenderThread::stop()
 
 // --- waking ---
 
-void FWTThumbnailRenderThread::wake()
-{
+void FWTThumbnailRenderThread::wake() {
     {
         std::lock_guard lock(m_wakeLock);
         m_wakeRequested = true;
@@ -63,8 +58,7 @@ void FWTThumbnailRenderThread::wake()
     m_wakeSignal.notify_one();
 }
 
-void FWTThumbnailRenderThread::waitForWork(int stateBefore)
-{
+void FWTThumbnailRenderThread::waitForWork(int stateBefore) {
     std::unique_lock lock(m_wakeLock);
     const auto woken = [this] { return m_wakeRequested || !m_shouldRun; };
     // A step that moved the machine on is followed at once by the next one.
@@ -91,8 +85,7 @@ void FWTThumbnailRenderThread::waitForWork(int stateBefore)
     m_wakeRequested = false;
 }
 
-void FWTThumbnailRenderThread::setPreviewMovieRunning(bool running)
-{
+void FWTThumbnailRenderThread::setPreviewMovieRunning(bool running) {
     const bool wasRunning = m_previewMovieRunning.exchange(running);
     if (wasRunning && !running)
         wake();
@@ -100,8 +93,7 @@ void FWTThumbnailRenderThread::setPreviewMovieRunning(bool running)
 
 // --- commands and state ---
 
-void FWTThumbnailRenderThread::doThreadCommand(int command, bool wait, std::chrono::milliseconds timeout)
-{
+void FWTThumbnailRenderThread::doThreadCommand(int command, bool wait, std::chrono::milliseconds timeout) {
     {
         std::lock_guard lock(m_commandLock);
         m_command = command;
@@ -113,22 +105,19 @@ void FWTThumbnailRenderThread::doThreadCommand(int command, bool wait, std::chro
     m_commandTaken.wait_for(lock, timeout, [this] { return m_command == NoCommand || !m_running; });
 }
 
-void FWTThumbnailRenderThread::setState(int state)
-{
+void FWTThumbnailRenderThread::setState(int state) {
     std::lock_guard lock(m_stateLock);
     m_state = state;
 }
 
-void FWTThumbnailRenderThread::reset()
-{
+void FWTThumbnailRenderThread::reset() {
     m_thumbnailToCreate = -1;
     m_renderedThumbnail.reset();
     m_master = MovieCopy();
     m_masterTrack = nullptr;
 }
 
-void FWTThumbnailRenderThread::handleCommand()
-{
+void FWTThumbnailRenderThread::handleCommand() {
     const int command = m_command;
     switch (command) {
     case NoCommand:
@@ -169,8 +158,7 @@ void FWTThumbnailRenderThread::handleCommand()
     m_commandTaken.notify_all();
 }
 
-void FWTThumbnailRenderThread::run()
-{
+void FWTThumbnailRenderThread::run() {
     m_running = true;
     setState(CheckForRequests);
     while (m_shouldRun) {
@@ -212,8 +200,7 @@ void FWTThumbnailRenderThread::run()
 
 // --- the steps ---
 
-bool FWTThumbnailRenderThread::checkForThumbnailsToRender()
-{
+bool FWTThumbnailRenderThread::checkForThumbnailsToRender() {
     // Never waits for the table: the main thread may be busy with it.
     std::unique_lock lock(m_arrayLock, std::try_to_lock);
     if (!lock.owns_lock())
@@ -227,8 +214,7 @@ bool FWTThumbnailRenderThread::checkForThumbnailsToRender()
     return true;
 }
 
-void FWTThumbnailRenderThread::requestCloneMasterMovie()
-{
+void FWTThumbnailRenderThread::requestCloneMasterMovie() {
     {
         std::lock_guard lock(m_exchangeLock);
         m_exchange = MovieCopy();
@@ -248,8 +234,7 @@ void FWTThumbnailRenderThread::requestCloneMasterMovie()
         m_host.requestMovieCopy();
 }
 
-void FWTThumbnailRenderThread::handOverMovieCopy(MovieCopy copy)
-{
+void FWTThumbnailRenderThread::handOverMovieCopy(MovieCopy copy) {
     {
         std::lock_guard state(m_stateLock);
         if (m_state != WaitForCopy)
@@ -260,8 +245,7 @@ void FWTThumbnailRenderThread::handOverMovieCopy(MovieCopy copy)
     wake();
 }
 
-void FWTThumbnailRenderThread::waitForCloneMasterMovie()
-{
+void FWTThumbnailRenderThread::waitForCloneMasterMovie() {
     MovieCopy copy;
     {
         std::lock_guard lock(m_exchangeLock);
@@ -284,9 +268,7 @@ void FWTThumbnailRenderThread::waitForCloneMasterMovie()
 
 FWTThumbnailTable::Image FWTThumbnailRenderThread::renderThumbnail(const moviekit::Movie& movie,
                                                                    const moviekit::Track& track, int index,
-                                                                   int framerateFactor, QSizeF size,
-                                                                   QRectF movieRect)
-{
+                                                                   int framerateFactor, QSizeF size, QRectF movieRect) {
     if (size.width() > maximumThumbnailSide || size.height() > maximumThumbnailSide) {
         if (sDomainLevel[movieDomain] > 0)
             DXLog(QStringLiteral("Calculated to big thumbnail size: %@ (Movie: %@)"), sizeText(size),
@@ -295,8 +277,7 @@ FWTThumbnailTable::Image FWTThumbnailRenderThread::renderThumbnail(const movieki
     }
     if (size.width() < 1 || size.height() < 1 || movie.timeScale() <= 0 || framerateFactor < 1)
         return nullptr;
-    const double seconds =
-        double(FWTFrameTime(index) / framerateFactor) / double(movie.timeScale());
+    const double seconds = double(FWTFrameTime(index) / framerateFactor) / double(movie.timeScale());
     std::shared_ptr<DXImage> image = DXUQuickTimeMovie::frameImageAtTime(seconds, &track, &movie, true, size);
     if (!image)
         return nullptr;
@@ -313,8 +294,7 @@ FWTThumbnailTable::Image FWTThumbnailRenderThread::renderThumbnail(const movieki
     return image;
 }
 
-void FWTThumbnailRenderThread::runStepHook(int state)
-{
+void FWTThumbnailRenderThread::runStepHook(int state) {
     std::function<void(int, int)> hook;
     {
         std::lock_guard lock(m_stateLock);
@@ -324,8 +304,7 @@ void FWTThumbnailRenderThread::runStepHook(int state)
         hook(state, m_thumbnailToCreate);
 }
 
-void FWTThumbnailRenderThread::renderStep()
-{
+void FWTThumbnailRenderThread::renderStep() {
     runStepHook(Render);
     const int index = m_thumbnailToCreate;
     FWTThumbnailTable::Image image;
@@ -339,8 +318,7 @@ void FWTThumbnailRenderThread::renderStep()
     setState(Store);
 }
 
-void FWTThumbnailRenderThread::updateArray()
-{
+void FWTThumbnailRenderThread::updateArray() {
     runStepHook(Store);
     const int index = m_thumbnailToCreate;
     if (m_renderedThumbnail && index >= 0) {
@@ -354,8 +332,8 @@ void FWTThumbnailRenderThread::updateArray()
             }
             // A restart pending or any edit of the table since the request was taken means the
             // index may name another frame now: the image is kept but not entered.
-            const bool tableMoved = command == RestartKeepingRequest || command == RestartDroppingRequest ||
-                                    m_table.generation() != m_takenGeneration;
+            const bool tableMoved = command == RestartKeepingRequest || command == RestartDroppingRequest
+                                    || m_table.generation() != m_takenGeneration;
             if (!tableMoved)
                 m_table.setEntry(index, position);
         }
@@ -369,20 +347,17 @@ void FWTThumbnailRenderThread::updateArray()
 
 // --- tests and diagnostics ---
 
-bool FWTThumbnailRenderThread::hasMovieCopyWaiting()
-{
+bool FWTThumbnailRenderThread::hasMovieCopyWaiting() {
     std::lock_guard lock(m_exchangeLock);
     return m_exchange.movie != nullptr;
 }
 
-void FWTThumbnailRenderThread::setCopyDeadline(std::chrono::milliseconds deadline)
-{
+void FWTThumbnailRenderThread::setCopyDeadline(std::chrono::milliseconds deadline) {
     std::lock_guard lock(m_stateLock);
     m_copyDeadline = deadline;
 }
 
-void FWTThumbnailRenderThread::setStepHook(std::function<void(int, int)> hook)
-{
+void FWTThumbnailRenderThread::setStepHook(std::function<void(int, int)> hook) {
     std::lock_guard lock(m_stateLock);
     m_stepHook = std::move(hook);
 }

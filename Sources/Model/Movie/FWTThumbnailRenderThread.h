@@ -35,7 +35,7 @@
 namespace moviekit {
 class Movie;
 class Track;
-}
+} // namespace moviekit
 
 class FWTThumbnailRenderThread {
 public:
@@ -87,15 +87,13 @@ public:
     // Runs f on the table under the array lock (main thread), and wakes the thread when f
     // added requests.
     template <typename F>
-    decltype(auto) withTable(F&& f)
-    {
+    decltype(auto) withTable(F&& f) {
         std::unique_lock lock(m_arrayLock);
         struct WakeAfter {
             FWTThumbnailRenderThread& thread;
             std::unique_lock<std::mutex>& lock;
             const uint64_t before;
-            ~WakeAfter()
-            {
+            ~WakeAfter() {
                 const bool added = thread.m_table.requestsAdded() != before;
                 lock.unlock();
                 if (added && thread.m_renderThumbnails)
@@ -183,9 +181,9 @@ private:
     std::atomic<int> m_thumbnailToCreate{-1};
     std::atomic<uint64_t> m_passes{0};
 
-    MovieCopy m_exchange; // guarded by m_exchangeLock
+    MovieCopy m_exchange;                           // guarded by m_exchangeLock
     std::chrono::milliseconds m_copyDeadline{2000}; // guarded by m_stateLock
-    std::function<void(int, int)> m_stepHook;        // guarded by m_stateLock
+    std::function<void(int, int)> m_stepHook;       // guarded by m_stateLock
 
     // The render thread's own.
     MovieCopy m_master;

@@ -16,8 +16,7 @@
 
 #include <cmath>
 
-FWTThumbnailRenderThread::Host FWTVideoTrack::hostFor(FWTVideoTrack* track)
-{
+FWTThumbnailRenderThread::Host FWTVideoTrack::hostFor(FWTVideoTrack* track) {
     // The render thread holds only this guard of the track. What it queues runs on the main
     // thread, where the track is destroyed, so a request or an announcement that arrives after
     // the track has gone finds the guard empty and does nothing.
@@ -32,28 +31,24 @@ FWTThumbnailRenderThread::Host FWTVideoTrack::hostFor(FWTVideoTrack* track)
     host.thumbnailRendered = [guard](int frameIndex) {
         platform::dispatchMain([guard, frameIndex] {
             if (FWTVideoTrack* t = guard.data())
-                platform::NotificationCenter::defaultCenter().postNotificationName(
-                    FWTThumbnailRenderedNotification, t, {{FWTThumbnailIndex, frameIndex}});
+                platform::NotificationCenter::defaultCenter().postNotificationName(FWTThumbnailRenderedNotification, t,
+                                                                                   {{FWTThumbnailIndex, frameIndex}});
         });
     };
     return host;
 }
 
-FWTVideoTrack::FWTVideoTrack(moviekit::FourCC mediaType)
-    : FWTMovieTrack(mediaType)
-{
+FWTVideoTrack::FWTVideoTrack(moviekit::FourCC mediaType) : FWTMovieTrack(mediaType) {
     const bool render = platform::UserDefaults::standardUserDefaults().boolForKey(FWTDisplayThumbnailsDefaultKey);
     m_renderThread = std::make_unique<FWTThumbnailRenderThread>(render, hostFor(this));
 }
 
-FWTVideoTrack::~FWTVideoTrack()
-{
+FWTVideoTrack::~FWTVideoTrack() {
     // Joined before anything of the track goes.
     m_renderThread->stop();
 }
 
-QSizeF FWTVideoTrack::thumbnailPixelSize() const
-{
+QSizeF FWTVideoTrack::thumbnailPixelSize() const {
     const FWTMovie* movie = theStopMotionMovie();
     if (!movie)
         return {};
@@ -61,8 +56,7 @@ QSizeF FWTVideoTrack::thumbnailPixelSize() const
     return DXNSRectByRectFittingNonIntegralInRect(movie->getMovieNSRect(), QRectF(0, 0, side, side), false).size();
 }
 
-int FWTVideoTrack::thumbnailCount() const
-{
+int FWTVideoTrack::thumbnailCount() const {
     const moviekit::Track* track = theTrack();
     if (!track)
         return 0;
@@ -71,13 +65,11 @@ int FWTVideoTrack::thumbnailCount() const
 
 // --- thumbnails for the timeline ---
 
-std::shared_ptr<DXImage> FWTVideoTrack::thumbnailAtFrame(int frame, bool renderIfMissing)
-{
+std::shared_ptr<DXImage> FWTVideoTrack::thumbnailAtFrame(int frame, bool renderIfMissing) {
     return _thumbnailAtFrame(frame - 1, renderIfMissing);
 }
 
-std::shared_ptr<DXImage> FWTVideoTrack::thumbnailAtTime(double seconds, bool renderIfMissing)
-{
+std::shared_ptr<DXImage> FWTVideoTrack::thumbnailAtTime(double seconds, bool renderIfMissing) {
     const FWTMovie* movie = theStopMotionMovie();
     const double rate = movie ? double(movie->movieFrameRate()) : 0.0;
     const double index = std::trunc(double(thumbnailsFramerateFactor()) * rate * seconds);
@@ -86,8 +78,7 @@ std::shared_ptr<DXImage> FWTVideoTrack::thumbnailAtTime(double seconds, bool ren
     return _thumbnailAtFrame(int(index), renderIfMissing);
 }
 
-std::shared_ptr<DXImage> FWTVideoTrack::_thumbnailAtFrame(int index, bool scheduleWhenMissing)
-{
+std::shared_ptr<DXImage> FWTVideoTrack::_thumbnailAtFrame(int index, bool scheduleWhenMissing) {
     if (index < 0)
         return nullptr;
     const int limit = thumbnailCount();
@@ -108,59 +99,50 @@ std::shared_ptr<DXImage> FWTVideoTrack::_thumbnailAtFrame(int index, bool schedu
     });
 }
 
-void FWTVideoTrack::beginGrouping()
-{
+void FWTVideoTrack::beginGrouping() {
     m_renderThread->withTable([](FWTThumbnailTable& table) { table.beginGrouping(); });
 }
 
-void FWTVideoTrack::endGrouping()
-{
+void FWTVideoTrack::endGrouping() {
     m_renderThread->withTable([](FWTThumbnailTable& table) { table.endGrouping(); });
 }
 
 // --- keeping the table in step ---
 
-void FWTVideoTrack::initThumbnails()
-{
+void FWTVideoTrack::initThumbnails() {
     doThreadCommand(FWTThumbnailRenderThread::RestartDroppingRequest, false, 0);
     const int count = thumbnailCount();
     m_renderThread->withTable([count](FWTThumbnailTable& table) { table.resetEntries(count); });
 }
 
-void FWTVideoTrack::createThumbnailsStarting(int start, int duration)
-{
+void FWTVideoTrack::createThumbnailsStarting(int start, int duration) {
     doThreadCommand(FWTThumbnailRenderThread::RestartKeepingRequest, false, 0);
     m_renderThread->withTable([=](FWTThumbnailTable& table) { table.scheduleRange(start, duration); });
 }
 
-void FWTVideoTrack::insertThumbnailsStarting(int start, int duration)
-{
+void FWTVideoTrack::insertThumbnailsStarting(int start, int duration) {
     doThreadCommand(FWTThumbnailRenderThread::RestartKeepingRequest, false, 0);
     m_renderThread->withTable([=](FWTThumbnailTable& table) { table.insertEntries(start, duration); });
 }
 
-void FWTVideoTrack::removeThumbnailsStarting(int start, int duration)
-{
+void FWTVideoTrack::removeThumbnailsStarting(int start, int duration) {
     doThreadCommand(FWTThumbnailRenderThread::RestartDroppingRequest, false, 0);
     m_renderThread->withTable([=](FWTThumbnailTable& table) { table.removeEntries(start, duration); });
 }
 
-void FWTVideoTrack::moveThumbnailsStarting(int first, int last, int point, bool duplicating)
-{
+void FWTVideoTrack::moveThumbnailsStarting(int first, int last, int point, bool duplicating) {
     doThreadCommand(FWTThumbnailRenderThread::RestartKeepingRequest, false, 0);
     m_renderThread->withTable([=](FWTThumbnailTable& table) { table.moveEntries(first, last, point, duplicating); });
 }
 
 // --- thread control ---
 
-void FWTVideoTrack::doThreadCommand(int command, bool wait, float timeoutSeconds)
-{
+void FWTVideoTrack::doThreadCommand(int command, bool wait, float timeoutSeconds) {
     m_renderThread->doThreadCommand(command, wait,
                                     std::chrono::milliseconds(std::lround(double(timeoutSeconds) * 1000.0)));
 }
 
-void FWTVideoTrack::createCloneMasterMovie()
-{
+void FWTVideoTrack::createCloneMasterMovie() {
     FWTMovie* movie = theStopMotionMovie();
     moviekit::Track* track = theTrack();
     if (!movie || !movie->theMovie() || !track)
@@ -182,8 +164,7 @@ void FWTVideoTrack::createCloneMasterMovie()
 
 // --- overrides ---
 
-void FWTVideoTrack::setTheStopMotionMovie(FWTMovie* movie)
-{
+void FWTVideoTrack::setTheStopMotionMovie(FWTMovie* movie) {
     FWTMovieTrack::setTheStopMotionMovie(movie);
     // The render thread must not reach into the preview movie: its playing state is mirrored
     // here, on the main thread, as the preview movie announces it.
@@ -193,37 +174,33 @@ void FWTVideoTrack::setTheStopMotionMovie(FWTMovie* movie)
         return;
     FWTThumbnailRenderThread* thread = m_renderThread.get();
     m_previewMovieRunning = platform::observe(
-        movie, QStringLiteral("theDXPreviewMovie.isPreviewMovieRunning"), platform::ObservingOption::Initial | platform::ObservingOption::New,
+        movie, QStringLiteral("theDXPreviewMovie.isPreviewMovieRunning"),
+        platform::ObservingOption::Initial | platform::ObservingOption::New,
         [thread](const QVariant&, const QVariant& running) { thread->setPreviewMovieRunning(running.toBool()); });
 }
 
-void FWTVideoTrack::removeTrackContent()
-{
+void FWTVideoTrack::removeTrackContent() {
     doThreadCommand(FWTThumbnailRenderThread::RestartKeepingRequest, false, 0);
     m_renderThread->withTable([](FWTThumbnailTable& table) { table.clear(); });
     FWTMovieTrack::removeTrackContent();
 }
 
-void FWTVideoTrack::willChangeQTMovie()
-{
+void FWTVideoTrack::willChangeQTMovie() {
     FWTMovieTrack::willChangeQTMovie();
     doThreadCommand(FWTThumbnailRenderThread::Pause, true, 2.0f);
 }
 
-void FWTVideoTrack::didChangeQTMovie()
-{
+void FWTVideoTrack::didChangeQTMovie() {
     FWTMovieTrack::didChangeQTMovie();
     doThreadCommand(FWTThumbnailRenderThread::Resume, false, 0);
 }
 
-void FWTVideoTrack::cleanup()
-{
+void FWTVideoTrack::cleanup() {
     m_renderThread->stop();
     FWTMovieTrack::cleanup();
 }
 
-void FWTVideoTrack::updateUndoKeys() const
-{
+void FWTVideoTrack::updateUndoKeys() const {
     const long id = long(trackId());
     if (id == m_undoKeysTrackId)
         return;
@@ -232,20 +209,17 @@ void FWTVideoTrack::updateUndoKeys() const
     m_thumbnailsToCreateUndoKey = QString::asprintf("Thumbnail To Create Undo Data for Track ID %ld", id);
 }
 
-QString FWTVideoTrack::thumbnailIndexTableUndoKey() const
-{
+QString FWTVideoTrack::thumbnailIndexTableUndoKey() const {
     updateUndoKeys();
     return m_thumbnailIndexTableUndoKey;
 }
 
-QString FWTVideoTrack::thumbnailsToCreateUndoKey() const
-{
+QString FWTVideoTrack::thumbnailsToCreateUndoKey() const {
     updateUndoKeys();
     return m_thumbnailsToCreateUndoKey;
 }
 
-void FWTVideoTrack::addUndoDataToDictionary(QVariantMap& undoData)
-{
+void FWTVideoTrack::addUndoDataToDictionary(QVariantMap& undoData) {
     // The table and the requests are shared with the live ones until the next edit: an undo
     // point costs the same however many frames the track has.
     const QString tableKey = thumbnailIndexTableUndoKey();
@@ -257,8 +231,7 @@ void FWTVideoTrack::addUndoDataToDictionary(QVariantMap& undoData)
     FWTMovieTrack::addUndoDataToDictionary(undoData);
 }
 
-void FWTVideoTrack::useUndoData(QVariantMap& undoData)
-{
+void FWTVideoTrack::useUndoData(QVariantMap& undoData) {
     FWTMovieTrack::useUndoData(undoData);
     doThreadCommand(FWTThumbnailRenderThread::RestartDroppingRequest, false, 0);
     const QString tableKey = thumbnailIndexTableUndoKey();

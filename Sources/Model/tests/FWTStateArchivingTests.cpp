@@ -83,7 +83,8 @@ TEST(FWTStateArchiving, PartialOrMissingEntriesLeaveTheOtherPropertiesAlone) {
     c.restoreFromDict(QVariantMap{});
     EXPECT_EQ(c.blinkingValue, 3);
 
-    c.restoreFromDict(QVariantMap{{"Controller Status FWTBlinkingController", QVariantMap{{"Blinking Enabled", true}}}});
+    c.restoreFromDict(
+        QVariantMap{{"Controller Status FWTBlinkingController", QVariantMap{{"Blinking Enabled", true}}}});
     EXPECT_TRUE(c.isBlinking);
     EXPECT_EQ(c.blinkingValue, 3);
     EXPECT_EQ(c.containerViewExpanded, "kept");

@@ -37,7 +37,7 @@ const ParseCase kCases[] = {
     {"00:0a", false, "Character not allowed (a)"},
     {"1.2", false, "Character not allowed (.)"},
     {" 1", false, "Character not allowed ( )"},
-    {"\xd9\xa3", false, "Character not allowed (\xd9\xa3)"},  // an Arabic-Indic digit
+    {"\xd9\xa3", false, "Character not allowed (\xd9\xa3)"}, // an Arabic-Indic digit
     {"1\xf0\x9f\x8e\xac", false, "Character not allowed (\xf0\x9f\x8e\xac)"},
 };
 

@@ -21,16 +21,13 @@ namespace {
 const QString kStartString = QStringLiteral("MarkerFrameStartString");
 const QString kEndString = QStringLiteral("MarkerFrameEndString");
 
-QString text(const char* key)
-{
+QString text(const char* key) {
     const QString k = QString::fromUtf8(key);
     return platform::localizedString(QStringLiteral("FWTDocument"), k, k);
 }
 } // namespace
 
-FWTMarkerPanel::FWTMarkerPanel(QWidget* parent)
-    : QDialog(parent)
-{
+FWTMarkerPanel::FWTMarkerPanel(QWidget* parent) : QDialog(parent) {
     setWindowModality(Qt::WindowModal);
     setObjectName(QStringLiteral("FWTMarkerPanel"));
     m_heading = new QLabel(this);
@@ -87,8 +84,7 @@ FWTMarkerPanel::FWTMarkerPanel(QWidget* parent)
         connect(field, &QLineEdit::textEdited, field, [field] { field->setStyleSheet(QString()); });
 }
 
-void FWTMarkerPanel::openSheet(FWTMarkerController* controller, const QVariantMap& content, const Texts& texts)
-{
+void FWTMarkerPanel::openSheet(FWTMarkerController* controller, const QVariantMap& content, const Texts& texts) {
     m_controller = controller;
     m_content = content;
     m_heading->setText(texts.title);
@@ -107,21 +103,18 @@ void FWTMarkerPanel::openSheet(FWTMarkerController* controller, const QVariantMa
     open();
 }
 
-void FWTMarkerPanel::closeSheet()
-{
+void FWTMarkerPanel::closeSheet() {
     hide();
     setResult(QDialog::Accepted);
 }
 
-void FWTMarkerPanel::setRangeFieldsRefused(bool refused)
-{
+void FWTMarkerPanel::setRangeFieldsRefused(bool refused) {
     const QString style = refused ? QStringLiteral("color: red;") : QString();
     m_start->setStyleSheet(style);
     m_end->setStyleSheet(style);
 }
 
-QVariantMap FWTMarkerPanel::content() const
-{
+QVariantMap FWTMarkerPanel::content() const {
     QVariantMap c = m_content;
     c.insert(kStartString, m_start->text());
     c.insert(kEndString, m_end->text());
@@ -131,14 +124,12 @@ QVariantMap FWTMarkerPanel::content() const
     return c;
 }
 
-void FWTMarkerPanel::confirm()
-{
+void FWTMarkerPanel::confirm() {
     if (m_controller)
         m_controller->closeEditMarkerSheet(content());
 }
 
-void FWTMarkerPanel::cancel()
-{
+void FWTMarkerPanel::cancel() {
     if (m_controller)
         m_controller->cancelEditMarkerSheet();
     else

@@ -36,10 +36,12 @@ protected:
 };
 
 TEST_F(FWTPreferencesTest, PaneOrderFollowsEditionAndAltKey) {
-    const QStringList fixed{FWTPreferences::GeneralPaneID, FWTPreferences::PresetsPaneID, FWTPreferences::ShortcutsPaneID,
-                            FWTPreferences::HelpersPaneID};
-    EXPECT_EQ(FWTPreferences::paneOrder(Edition::Download, false), fixed + QStringList(FWTPreferences::SoftwareUpdatePaneID));
-    const QStringList withDebug = fixed + QStringList{FWTPreferences::SoftwareUpdatePaneID, FWTPreferences::UserDebugPaneID};
+    const QStringList fixed{FWTPreferences::GeneralPaneID, FWTPreferences::PresetsPaneID,
+                            FWTPreferences::ShortcutsPaneID, FWTPreferences::HelpersPaneID};
+    EXPECT_EQ(FWTPreferences::paneOrder(Edition::Download, false),
+              fixed + QStringList(FWTPreferences::SoftwareUpdatePaneID));
+    const QStringList withDebug =
+        fixed + QStringList{FWTPreferences::SoftwareUpdatePaneID, FWTPreferences::UserDebugPaneID};
     EXPECT_EQ(FWTPreferences::paneOrder(Edition::Download, true), withDebug);
     EXPECT_EQ(FWTPreferences::paneOrder(Edition::Store, false), fixed);
     EXPECT_EQ(FWTPreferences::paneOrder(Edition::Store, true), fixed + QStringList(FWTPreferences::UserDebugPaneID));
@@ -69,10 +71,14 @@ TEST_F(FWTPreferencesTest, TheDelegateCommandsOpenTheWindowAndTheHelpersPane) {
     services.openPreferencePane(QVariant(), QStringLiteral("Helpers"));
     EXPECT_EQ(FWTPreferences::windowController().selectedPane()->paneID(), FWTPreferences::HelpersPaneID);
     // The application classes the panes ask for by name are there.
-    EXPECT_TRUE(DXPreferencesHost::respondsTo(QStringLiteral("ShortcutPresets"), QStringLiteral("installMenuKeyEquivalents")));
-    EXPECT_TRUE(DXPreferencesHost::respondsTo(QStringLiteral("FWTSpeechRecognition"), QStringLiteral("setupSpeechRecognition")));
-    EXPECT_TRUE(DXPreferencesHost::respondsTo(QStringLiteral("FWTAppDelegate"), QStringLiteral("hasQuartzExtremeSupport")));
-    EXPECT_TRUE(DXPreferencesHost::respondsTo(QStringLiteral("FWTMoviePresetsViews"), QStringLiteral("helpButtonPushed")));
+    EXPECT_TRUE(
+        DXPreferencesHost::respondsTo(QStringLiteral("ShortcutPresets"), QStringLiteral("installMenuKeyEquivalents")));
+    EXPECT_TRUE(DXPreferencesHost::respondsTo(QStringLiteral("FWTSpeechRecognition"),
+                                              QStringLiteral("setupSpeechRecognition")));
+    EXPECT_TRUE(
+        DXPreferencesHost::respondsTo(QStringLiteral("FWTAppDelegate"), QStringLiteral("hasQuartzExtremeSupport")));
+    EXPECT_TRUE(
+        DXPreferencesHost::respondsTo(QStringLiteral("FWTMoviePresetsViews"), QStringLiteral("helpButtonPushed")));
     EXPECT_TRUE(services.loadSoftwareUpdater(nullptr));
     QObject owner;
     EXPECT_NE(DXPreferencesHost::makeObject(QStringLiteral("DXHotkeyCell"), &owner), nullptr);

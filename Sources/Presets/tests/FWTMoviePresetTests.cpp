@@ -27,7 +27,7 @@ struct ValidationCase {
     Validator validator;
     QVariant value; // invalid = nil
     bool editMode;
-    qint64 code;     // 0 = no error
+    qint64 code; // 0 = no error
     const char* text;
     const char* errorKey;
 };
@@ -35,34 +35,91 @@ struct ValidationCase {
 const auto validateRatio = qOverload<QVariant*, Error*>(&FWTMoviePreset::validatePixelAspectRatio);
 
 const ValidationCase kValidationCases[] = {
-    {"height zero", &FWTMoviePreset::validateHeight, 0, false, 1000000, "Height cannot be negative or zero.", "HeightError"},
-    {"height negative", &FWTMoviePreset::validateHeight, -3, false, 1000000, "Height cannot be negative or zero.", "HeightError"},
-    {"height maximum", &FWTMoviePreset::validateHeight, 8193, false, 1000001, "Height cannot be greater than 8192.", "HeightError"},
+    {"height zero", &FWTMoviePreset::validateHeight, 0, false, 1000000, "Height cannot be negative or zero.",
+     "HeightError"},
+    {"height negative", &FWTMoviePreset::validateHeight, -3, false, 1000000, "Height cannot be negative or zero.",
+     "HeightError"},
+    {"height maximum", &FWTMoviePreset::validateHeight, 8193, false, 1000001, "Height cannot be greater than 8192.",
+     "HeightError"},
     {"height missing", &FWTMoviePreset::validateHeight, {}, false, 1000002, "Please provide a height.", "HeightError"},
     {"height missing in edit mode", &FWTMoviePreset::validateHeight, {}, true, 0, "", "HeightError"},
     {"height fine", &FWTMoviePreset::validateHeight, 8192, false, 0, "", "HeightError"},
-    {"width zero", &FWTMoviePreset::validateWidth, 0, false, 1000003, "Width cannot be negative or zero.", "WidthError"},
-    {"width minus five", &FWTMoviePreset::validateWidth, -5, false, 1000003, "Width cannot be negative or zero.", "WidthError"},
-    {"width text", &FWTMoviePreset::validateWidth, "abc", false, 1000003, "Width cannot be negative or zero.", "WidthError"},
-    {"width maximum", &FWTMoviePreset::validateWidth, 10000, false, 1000004, "Width cannot be greater than 8192.", "WidthError"},
+    {"width zero", &FWTMoviePreset::validateWidth, 0, false, 1000003, "Width cannot be negative or zero.",
+     "WidthError"},
+    {"width minus five", &FWTMoviePreset::validateWidth, -5, false, 1000003, "Width cannot be negative or zero.",
+     "WidthError"},
+    {"width text", &FWTMoviePreset::validateWidth, "abc", false, 1000003, "Width cannot be negative or zero.",
+     "WidthError"},
+    {"width maximum", &FWTMoviePreset::validateWidth, 10000, false, 1000004, "Width cannot be greater than 8192.",
+     "WidthError"},
     {"width missing", &FWTMoviePreset::validateWidth, {}, false, 1000005, "Please provide a width.", "WidthError"},
     {"width missing in edit mode", &FWTMoviePreset::validateWidth, {}, true, 0, "", "WidthError"},
-    {"frame rate zero", &FWTMoviePreset::validateFrameRate, 0, false, 1000009, "Frame rate cannot be negative or zero.", "FrameRateError"},
-    {"frame rate maximum", &FWTMoviePreset::validateFrameRate, 121, false, 1000010, "Frame rate cannot be greater than 120.", "FrameRateError"},
-    {"frame rate missing", &FWTMoviePreset::validateFrameRate, {}, false, 1000011, "Please provide a frame rate.", "FrameRateError"},
-    {"setting missing", &FWTMoviePreset::validatePixelAspectRatioSettingID, {}, false, 1000008, "Please choose a pixel aspect ratio setting.", "PixelAspectRatioError"},
-    {"setting named", &FWTMoviePreset::validatePixelAspectRatioSettingID, "com.draxo.Framewright.PASP.PAL4x3", false, 0, "", "PixelAspectRatioError"},
-    {"export missing", &FWTMoviePreset::validateExportSettingID, {}, false, 1000012, "Please select an export setting.", "ExportSettingIDError"},
-    {"export unknown id", &FWTMoviePreset::validateExportSettingID, "no.such.setting", false, 0, "", "ExportSettingIDError"},
-    {"preview missing", &FWTMoviePreset::validatePreviewSettingID, {}, false, 1000013, "Please select a preview setting.", "PreviewSettingIDError"},
-    {"preview missing in edit mode", &FWTMoviePreset::validatePreviewSettingID, {}, true, 0, "", "PreviewSettingIDError"},
-    {"time code unparsable", &FWTMoviePreset::validateStartTimeCode, "00:0a", false, 1000014, "Character not allowed (a)", "StartOffsetError"},
-    {"time code out of range", &FWTMoviePreset::validateStartTimeCode, "00:60:00:00", false, 1000014, "Not the right format HH:MM:SS:FF", "StartOffsetError"},
-    {"time code missing", &FWTMoviePreset::validateStartTimeCode, {}, false, 1000015, "Please provide a start time code.", "StartOffsetError"},
+    {"frame rate zero", &FWTMoviePreset::validateFrameRate, 0, false, 1000009, "Frame rate cannot be negative or zero.",
+     "FrameRateError"},
+    {"frame rate maximum", &FWTMoviePreset::validateFrameRate, 121, false, 1000010,
+     "Frame rate cannot be greater than 120.", "FrameRateError"},
+    {"frame rate missing",
+     &FWTMoviePreset::validateFrameRate,
+     {},
+     false,
+     1000011,
+     "Please provide a frame rate.",
+     "FrameRateError"},
+    {"setting missing",
+     &FWTMoviePreset::validatePixelAspectRatioSettingID,
+     {},
+     false,
+     1000008,
+     "Please choose a pixel aspect ratio setting.",
+     "PixelAspectRatioError"},
+    {"setting named", &FWTMoviePreset::validatePixelAspectRatioSettingID, "com.draxo.Framewright.PASP.PAL4x3", false, 0,
+     "", "PixelAspectRatioError"},
+    {"export missing",
+     &FWTMoviePreset::validateExportSettingID,
+     {},
+     false,
+     1000012,
+     "Please select an export setting.",
+     "ExportSettingIDError"},
+    {"export unknown id", &FWTMoviePreset::validateExportSettingID, "no.such.setting", false, 0, "",
+     "ExportSettingIDError"},
+    {"preview missing",
+     &FWTMoviePreset::validatePreviewSettingID,
+     {},
+     false,
+     1000013,
+     "Please select a preview setting.",
+     "PreviewSettingIDError"},
+    {"preview missing in edit mode",
+     &FWTMoviePreset::validatePreviewSettingID,
+     {},
+     true,
+     0,
+     "",
+     "PreviewSettingIDError"},
+    {"time code unparsable", &FWTMoviePreset::validateStartTimeCode, "00:0a", false, 1000014,
+     "Character not allowed (a)", "StartOffsetError"},
+    {"time code out of range", &FWTMoviePreset::validateStartTimeCode, "00:60:00:00", false, 1000014,
+     "Not the right format HH:MM:SS:FF", "StartOffsetError"},
+    {"time code missing",
+     &FWTMoviePreset::validateStartTimeCode,
+     {},
+     false,
+     1000015,
+     "Please provide a start time code.",
+     "StartOffsetError"},
     {"time code fine", &FWTMoviePreset::validateStartTimeCode, "01:00:00:00", false, 0, "", "StartOffsetError"},
-    {"frame offset unparsable", &FWTMoviePreset::validateStartFrameOffset, "12.5x", false, 1000014, "Please enter a whole number of 0 or more.", "StartOffsetError"},
-    {"frame offset negative", &FWTMoviePreset::validateStartFrameOffset, "-1", false, 1000014, "Please enter a whole number of 0 or more.", "StartOffsetError"},
-    {"frame offset missing", &FWTMoviePreset::validateStartFrameOffset, {}, false, 1000016, "Please provide a start frame offset.", "StartOffsetError"},
+    {"frame offset unparsable", &FWTMoviePreset::validateStartFrameOffset, "12.5x", false, 1000014,
+     "Please enter a whole number of 0 or more.", "StartOffsetError"},
+    {"frame offset negative", &FWTMoviePreset::validateStartFrameOffset, "-1", false, 1000014,
+     "Please enter a whole number of 0 or more.", "StartOffsetError"},
+    {"frame offset missing",
+     &FWTMoviePreset::validateStartFrameOffset,
+     {},
+     false,
+     1000016,
+     "Please provide a start frame offset.",
+     "StartOffsetError"},
     {"frame offset fine", &FWTMoviePreset::validateStartFrameOffset, "250", false, 0, "", "StartOffsetError"},
 };
 
@@ -183,10 +240,9 @@ TEST(FWTMoviePreset, StartOffsetAndTimeCodeStayInStep) {
         const char* timeCode;
     };
     const Case cases[] = {
-        {12, 0, "00:00:00:00"},   {12, 11, "00:00:00:11"},   {12, 12, "00:00:01:00"},
-        {12, 43201, "01:00:00:01"}, {25, 50, "00:00:02:00"},   {25, 1530, "00:01:01:05"},
-        {25, 90000, "01:00:00:00"}, {30, 29, "00:00:00:29"},   {30, 1830, "00:01:01:00"},
-        {30, 108031, "01:00:01:01"},
+        {12, 0, "00:00:00:00"},    {12, 11, "00:00:00:11"},     {12, 12, "00:00:01:00"},    {12, 43201, "01:00:00:01"},
+        {25, 50, "00:00:02:00"},   {25, 1530, "00:01:01:05"},   {25, 90000, "01:00:00:00"}, {30, 29, "00:00:00:29"},
+        {30, 1830, "00:01:01:00"}, {30, 108031, "01:00:01:01"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " fps, frame " << c.frame);
@@ -211,7 +267,7 @@ TEST(FWTMoviePreset, StartOffsetEdges) {
     FWTMoviePreset timeCodes({{"FrameRate", 25}});
     timeCodes.setStartOffset("00:0a");
     EXPECT_EQ(timeCodes.objectForKey("StartFrameOffset").toLongLong(), 0);
-    timeCodes.setStartOffset("99:99:99:99");  // clamped field by field
+    timeCodes.setStartOffset("99:99:99:99"); // clamped field by field
     EXPECT_EQ(timeCodes.objectForKey("StartFrameOffset").toLongLong(), 25 * (99 * 3600 + 59 * 60 + 59) + 24);
 
     // A new frame rate carries the start along: the frame number follows the time code.
@@ -239,7 +295,8 @@ TEST(FWTMoviePreset, PixelAspectRatioFollowsTheSetting) {
     FWTMoviePreset preset;
     EXPECT_FALSE(preset.objectForKey("PixelAspectRatio").isValid());
     int ratioChanges = 0;
-    auto handle = platform::observe(&preset, "PixelAspectRatio", platform::ObservingOption::New, platform::ChangeCallback([&](const platform::Change&) { ++ratioChanges; }));
+    auto handle = platform::observe(&preset, "PixelAspectRatio", platform::ObservingOption::New,
+                                    platform::ChangeCallback([&](const platform::Change&) { ++ratioChanges; }));
     preset.setValue("PixelAspectRatioSettingID", "com.draxo.Framewright.PASP.NTSC4x3");
     EXPECT_NEAR(preset.dictonaryRepresentation().value("PixelAspectRatio").toDouble(), 10.0 / 11.0, 1e-12);
     EXPECT_NEAR(preset.objectForKey("PixelAspectRatio").toDouble(), 10.0 / 11.0, 1e-12);
@@ -267,9 +324,9 @@ TEST(FWTMoviePreset, DictionaryBehaviour) {
     EXPECT_FALSE(preset->objectForKey("Width").isValid());
 
     QStringList seen;
-    auto handle = platform::observe(preset.get(), "Comment", platform::ObservingOption::New, platform::ChangeCallback([&](const platform::Change& c) {
-        seen << c.newValue.toString();
-    }));
+    auto handle =
+        platform::observe(preset.get(), "Comment", platform::ObservingOption::New,
+                          platform::ChangeCallback([&](const platform::Change& c) { seen << c.newValue.toString(); }));
     preset->setValue("Comment", "hello");
     EXPECT_EQ(seen, QStringList{"hello"});
 

@@ -60,8 +60,9 @@ TEST_F(FWTMoviePresetsTest, AnIndependentReaderAgreesWithTheFactoryList) {
     const QString python = platform::testing::findTool("python3");
     ASSERT_FALSE(python.isEmpty());
     QProcess p;
-    p.start(python, {"-c", "import plistlib,sys; l=plistlib.load(open(sys.argv[1],'rb')); "
-                           "print(len(l)); print(sorted(set(k for d in l for k in d)))",
+    p.start(python, {"-c",
+                     "import plistlib,sys; l=plistlib.load(open(sys.argv[1],'rb')); "
+                     "print(len(l)); print(sorted(set(k for d in l for k in d)))",
                      platform::testing::resourcesDir() + "/MoviePresets.plist"});
     ASSERT_TRUE(p.waitForFinished(30000));
     const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n');
@@ -80,9 +81,14 @@ TEST_F(FWTMoviePresetsTest, UserPresetsAndEnabledFlagsPersist) {
         const auto first = presets.factoryPresets().first();
         switchedOff = first->objectForKey("Name").toString();
         first->setValue("Enabled", false);
-        auto mine = std::make_shared<FWTMoviePreset>(QVariantMap{
-            {"ID", "5C1E3A10-0000-4000-8000-000000000001"}, {"Name", "My preset"}, {"Enabled", true},
-            {"Editable", true}, {"Width", 1024}, {"Height", 576}, {"FrameRate", 12}, {"WidthError", "kept"}});
+        auto mine = std::make_shared<FWTMoviePreset>(QVariantMap{{"ID", "5C1E3A10-0000-4000-8000-000000000001"},
+                                                                 {"Name", "My preset"},
+                                                                 {"Enabled", true},
+                                                                 {"Editable", true},
+                                                                 {"Width", 1024},
+                                                                 {"Height", 576},
+                                                                 {"FrameRate", 12},
+                                                                 {"WidthError", "kept"}});
         presets.insertObjectInMoviePresetsAtIndex(mine, presets.countOfMoviePresets());
         presets.saveMoviePresets(&presets);
     }
@@ -113,7 +119,7 @@ TEST_F(FWTMoviePresetsTest, RemovingSavesAtOnceInsertingDoesNot) {
     presets.saveMoviePresets();
     EXPECT_EQ(platform::UserDefaults::standardUserDefaults().arrayForKey(FWTUserMoviePresetsKey).size(), 1);
 
-    presets.removeObjectFromMoviePresetsAtIndex(presets.countOfMoviePresets());  // outside: nothing
+    presets.removeObjectFromMoviePresetsAtIndex(presets.countOfMoviePresets()); // outside: nothing
     presets.removeObjectFromMoviePresetsAtIndex(presets.countOfMoviePresets() - 1);
     restart();
     EXPECT_TRUE(platform::UserDefaults::standardUserDefaults().arrayForKey(FWTUserMoviePresetsKey).isEmpty());

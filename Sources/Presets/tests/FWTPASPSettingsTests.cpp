@@ -24,7 +24,8 @@ TEST(FWTPASPSettings, RatiosOfSettings) {
         double ratio;
     };
     auto shape = [](qint64 w, qint64 h) {
-        return QVariantMap{{"PixelAspectRatio", QVariantMap{{"PixelAspectRatioWidth", w}, {"PixelAspectRatioHeight", h}}}};
+        return QVariantMap{
+            {"PixelAspectRatio", QVariantMap{{"PixelAspectRatioWidth", w}, {"PixelAspectRatioHeight", h}}}};
     };
     const Case cases[] = {
         {shape(10, 11), 10, 11, 10.0 / 11.0},
@@ -58,7 +59,8 @@ TEST(FWTPASPSettings, LookupsByIDAndName) {
     ntsc->value("Colour", &known);
     EXPECT_FALSE(known);
     EXPECT_FALSE(FWTPASPSetting::PASPSettingWithPASPDict(QVariant()));
-    EXPECT_EQ(FWTPASPSettings::convertToPASPSettingsArray({QVariantMap{{"ID", "a"}}, 5, QVariantMap{{"ID", "b"}}}).size(), 2);
+    EXPECT_EQ(
+        FWTPASPSettings::convertToPASPSettingsArray({QVariantMap{{"ID", "a"}}, 5, QVariantMap{{"ID", "b"}}}).size(), 2);
 }
 
 TEST(FWTPASPSettings, WithoutTheResourceListsAndNamesAreEmpty) {

@@ -62,8 +62,7 @@ constexpr const char* kFieldViewProperty = "fwtFieldView";
 // a sheet may delete its summary view while the views object lives on.
 class FieldContainer : public QWidget {
 public:
-    explicit FieldContainer(QWidget* pool)
-        : m_pool(pool) {}
+    explicit FieldContainer(QWidget* pool) : m_pool(pool) {}
     ~FieldContainer() override {
         if (!m_pool) {
             return;
@@ -93,8 +92,7 @@ void addSettings(QComboBox* popUp, const std::optional<moviekit::ExportSettingsF
 
 } // namespace
 
-FWTMoviePresetsViews::FWTMoviePresetsViews(FWTMoviePresets* model, QObject* parent)
-    : QObject(parent) {
+FWTMoviePresetsViews::FWTMoviePresetsViews(FWTMoviePresets* model, QObject* parent) : QObject(parent) {
     if (!model) {
         m_ownModel = std::make_unique<FWTMoviePresets>();
         model = m_ownModel.get();
@@ -123,9 +121,7 @@ FWTMoviePresetsViews::~FWTMoviePresetsViews() {
     m_pool.reset();
 }
 
-QWidget* FWTMoviePresetsViews::newContainer() {
-    return new FieldContainer(m_pool.get());
-}
+QWidget* FWTMoviePresetsViews::newContainer() { return new FieldContainer(m_pool.get()); }
 
 void FWTMoviePresetsViews::setDelegate(FWTMoviePresetsViewsDelegate* delegate) {
     if (delegate == m_delegate) {
@@ -141,9 +137,10 @@ void FWTMoviePresetsViews::setDelegate(FWTMoviePresetsViewsDelegate* delegate) {
     m_delegateSelectionObservation = center.addObserverForName(
         FWTMoviePresetsViewSelectionDidChange, this,
         [delegate](const platform::Notification& n) { delegate->moviePresetsViewSelectionDidChange(n); });
-    m_delegateSizeObservation = center.addObserverForName(
-        FWTMoviePresetsViewSizeDidChange, this,
-        [delegate](const platform::Notification& n) { delegate->moviePresetsViewSizeDidChange(n); });
+    m_delegateSizeObservation =
+        center.addObserverForName(FWTMoviePresetsViewSizeDidChange, this, [delegate](const platform::Notification& n) {
+            delegate->moviePresetsViewSizeDidChange(n);
+        });
 }
 
 QUrl FWTMoviePresetsViews::helpAnchorURL() {
@@ -157,9 +154,7 @@ QUrl FWTMoviePresetsViews::helpAnchorURL() {
     return url;
 }
 
-void FWTMoviePresetsViews::helpButtonPushed() {
-    platform::Workspace::openUrl(helpAnchorURL());
-}
+void FWTMoviePresetsViews::helpButtonPushed() { platform::Workspace::openUrl(helpAnchorURL()); }
 
 QWidget* FWTMoviePresetsViews::makeField(const QString& title, QWidget* editor) {
     auto* field = new QWidget(m_pool.get());
@@ -264,16 +259,14 @@ void FWTMoviePresetsViews::buildViews() {
     auto* exportPopUp = new QComboBox;
     exportPopUp->setObjectName(QStringLiteral("ExportSettingID"));
     addSettings(exportPopUp, m_model->exportSettings());
-    connect(exportPopUp, &QComboBox::currentIndexChanged, this, [=](int index) {
-        setKey(FWTDocumentSettingExportSettingID, exportPopUp->itemData(index));
-    });
+    connect(exportPopUp, &QComboBox::currentIndexChanged, this,
+            [=](int index) { setKey(FWTDocumentSettingExportSettingID, exportPopUp->itemData(index)); });
     m_exportSetting = makeField(tr("Export Setting:"), exportPopUp);
     auto* previewPopUp = new QComboBox;
     previewPopUp->setObjectName(QStringLiteral("PreviewSettingID"));
     addSettings(previewPopUp, m_model->previewSettings());
-    connect(previewPopUp, &QComboBox::currentIndexChanged, this, [=](int index) {
-        setKey(FWTDocumentSettingPreviewSettingID, previewPopUp->itemData(index));
-    });
+    connect(previewPopUp, &QComboBox::currentIndexChanged, this,
+            [=](int index) { setKey(FWTDocumentSettingPreviewSettingID, previewPopUp->itemData(index)); });
     m_previewSetting = makeField(tr("Preview Setting:"), previewPopUp);
 
     m_commentLabel = new QLabel;
@@ -341,13 +334,12 @@ void FWTMoviePresetsViews::setSelectedDocumentSetting(const FWTMoviePreset* pres
     m_settingConnections.clear();
     m_selectedDocumentSetting = preset ? preset->copy() : nullptr;
     if (m_selectedDocumentSetting) {
-        m_settingConnections << connect(m_selectedDocumentSetting.get(), &platform::Object::keyChanged, this,
-                                        [this](const QString& key) {
-                                            if (key == FWTDocumentSettingError && m_errorLabel) {
-                                                m_errorLabel->setText(
-                                                    m_selectedDocumentSetting->objectForKey(key).toString());
-                                            }
-                                        });
+        m_settingConnections << connect(
+            m_selectedDocumentSetting.get(), &platform::Object::keyChanged, this, [this](const QString& key) {
+                if (key == FWTDocumentSettingError && m_errorLabel) {
+                    m_errorLabel->setText(m_selectedDocumentSetting->objectForKey(key).toString());
+                }
+            });
     }
 }
 
@@ -355,8 +347,7 @@ QWidget* FWTMoviePresetsViews::savePanelAccessoryView() {
     if (m_selectedDocumentPreset) {
         return m_saveDialogView;
     }
-    const QString chosen =
-        platform::UserDefaults::standardUserDefaults().stringForKey(FWTChosenMoviePresetIDKey);
+    const QString chosen = platform::UserDefaults::standardUserDefaults().stringForKey(FWTChosenMoviePresetIDKey);
     if (!chosen.isEmpty()) {
         const auto known = m_model->moviePresetForID(chosen);
         if (known && m_arranged.contains(known)) {
@@ -370,10 +361,14 @@ QWidget* FWTMoviePresetsViews::savePanelAccessoryView() {
 }
 
 void FWTMoviePresetsViews::rebuildSavePanelAccessoryView() {
-    static const QStringList keys{QStringLiteral("Description"),       QStringLiteral("Width"),
-                                  QStringLiteral("PixelAspectRatioSettingID"), QStringLiteral("FrameRate"),
-                                  QStringLiteral("StartTimeCode"),     QStringLiteral("ExportSettingID"),
-                                  QStringLiteral("PreviewSettingID"),  QStringLiteral("Error")};
+    static const QStringList keys{QStringLiteral("Description"),
+                                  QStringLiteral("Width"),
+                                  QStringLiteral("PixelAspectRatioSettingID"),
+                                  QStringLiteral("FrameRate"),
+                                  QStringLiteral("StartTimeCode"),
+                                  QStringLiteral("ExportSettingID"),
+                                  QStringLiteral("PreviewSettingID"),
+                                  QStringLiteral("Error")};
     addMoviePresetViewsToView(m_saveDialogView, true, &keys);
     platform::NotificationCenter::defaultCenter().postNotificationName(FWTMoviePresetsViewSelectionDidChange, this);
 }
@@ -407,10 +402,10 @@ void FWTMoviePresetsViews::addMoviePresetViewsToView(QWidget* container, bool on
                           QStringLiteral("00:00:00:00"), {});
     point = addPresetView(m_commentEditable, preset, QStringLiteral("Comment"), e, onlyKeys, point, container, {},
                           QStringLiteral("%@"));
-    point = addPresetView(m_exportSetting, preset, FWTDocumentSettingExportSettingID, e, onlyKeys, point, container,
+    point = addPresetView(m_exportSetting, preset, FWTDocumentSettingExportSettingID, e, onlyKeys, point, container, {},
+                          {});
+    point = addPresetView(m_previewSetting, preset, FWTDocumentSettingPreviewSettingID, e, onlyKeys, point, container,
                           {}, {});
-    point = addPresetView(m_previewSetting, preset, FWTDocumentSettingPreviewSettingID, e, onlyKeys, point,
-                          container, {}, {});
     point = addPresetView(m_error, preset, FWTDocumentSettingError, false, onlyKeys, point, container, {}, {});
     point = addPresetView(m_help, preset, FWTDocumentSettingError, false, onlyKeys, point, container, {}, {});
     if (container == m_saveDialogView) {
@@ -465,7 +460,8 @@ QPoint FWTMoviePresetsViews::addPresetView(QWidget* view, FWTMoviePreset* preset
             arguments << preset->objectForKey(FWTDocumentSettingWidth).toString()
                       << preset->objectForKey(FWTDocumentSettingHeight).toString();
         } else if (key == FWTDocumentSettingPixelAspectRatioSettingID) {
-            const auto names = platform::ValueTransformer::valueTransformer(QStringLiteral("FWTPASPSettingIDToNameTransformer"));
+            const auto names =
+                platform::ValueTransformer::valueTransformer(QStringLiteral("FWTPASPSettingIDToNameTransformer"));
             arguments << (names ? names->transformedValue(preset->objectForKey(key)).toString() : QString());
         } else {
             arguments << preset->objectForKey(key).toString();
@@ -477,8 +473,7 @@ QPoint FWTMoviePresetsViews::addPresetView(QWidget* view, FWTMoviePreset* preset
     return point;
 }
 
-void FWTMoviePresetsViews::checkDefaultValue(const QVariant& defaultValue, const QString& key,
-                                             FWTMoviePreset* preset) {
+void FWTMoviePresetsViews::checkDefaultValue(const QVariant& defaultValue, const QString& key, FWTMoviePreset* preset) {
     if (key.isEmpty() || !platform::isNil(preset->objectForKey(key))) {
         return;
     }
@@ -519,7 +514,8 @@ void FWTMoviePresetsViews::fillEditors() {
             } else if (auto* real = qobject_cast<QDoubleSpinBox*>(child)) {
                 // Without a setting the ratio is not derived; show the one the preset keeps.
                 real->setValue(platform::isNil(v) ? p->dictonaryRepresentation().value(key).toDouble() : v.toDouble());
-                real->setEnabled(p->objectForKey(FWTDocumentSettingPixelAspectRatioSettingID).toString() == FWTPASPCustomID);
+                real->setEnabled(p->objectForKey(FWTDocumentSettingPixelAspectRatioSettingID).toString()
+                                 == FWTPASPCustomID);
             } else if (auto* line = qobject_cast<QLineEdit*>(child)) {
                 line->setText(v.toString());
             } else if (auto* combo = qobject_cast<QComboBox*>(child)) {
@@ -552,7 +548,8 @@ QWidget* FWTMoviePresetsViews::documentSettingsView() {
                                   QStringLiteral("ExportSettingID"), QStringLiteral("PreviewSettingID"),
                                   QStringLiteral("Error")};
     QPoint point(0, 0);
-    point = addPresetView(m_aspectRatio, p, FWTDocumentSettingPixelAspectRatioSettingID, false, &keys, point, view, {}, {});
+    point =
+        addPresetView(m_aspectRatio, p, FWTDocumentSettingPixelAspectRatioSettingID, false, &keys, point, view, {}, {});
     point = addPresetView(m_timecode, p, FWTDocumentSettingStartTimeCode, false, &keys, point, view, {}, {});
     point = addPresetView(m_exportSetting, p, FWTDocumentSettingExportSettingID, false, &keys, point, view, {}, {});
     point = addPresetView(m_previewSetting, p, FWTDocumentSettingPreviewSettingID, false, &keys, point, view, {}, {});

@@ -28,7 +28,5 @@ public:
     virtual void moviePresetsViewSelectionDidChange(const platform::Notification& notification) {
         Q_UNUSED(notification);
     }
-    virtual void moviePresetsViewSizeDidChange(const platform::Notification& notification) {
-        Q_UNUSED(notification);
-    }
+    virtual void moviePresetsViewSizeDidChange(const platform::Notification& notification) { Q_UNUSED(notification); }
 };

@@ -5,6 +5,7 @@
 
 #include "FWTOCPCaptureSource.h"
 
+#include "FWTSourceRegistration.h"
 #include "FakeCamera.h"
 #include "FakePictures.h"
 #include "NotificationCenter.h"
@@ -12,7 +13,6 @@
 #include "OCPDeviceManager.h"
 #include "OCPTestSupport.h"
 #include "Reachability.h"
-#include "FWTSourceRegistration.h"
 
 #include <QSysInfo>
 
@@ -22,8 +22,7 @@ namespace ocpsourcetest {
 
 using ocptest::waitUntil;
 
-inline FakeCameraOptions streaming()
-{
+inline FakeCameraOptions streaming() {
     FakeCameraOptions o;
     o.previewType = OCPImageDataTypeJPEG;
     o.previewSize = QSize(64, 48);
@@ -33,24 +32,21 @@ inline FakeCameraOptions streaming()
 
 // A fake camera listening on loopback and its announced service.
 struct RemoteCamera {
-    explicit RemoteCamera(const FakeCameraOptions& o) : fake(o), options(o)
-    {
+    explicit RemoteCamera(const FakeCameraOptions& o) : fake(o), options(o) {
         EXPECT_TRUE(fake.listen());
         service = platform::NetService::create(o.name, "_dxcam._tcp.", "local.", 1);
-        service->setResolved("localhost.", fake.port(), {QHostAddress(QHostAddress::LocalHost)},
-                             platform::TxtRecord::dataFromDictionary(
-                                 FakeCamera::txtRecord(o, QDateTime::currentDateTimeUtc())));
+        service->setResolved(
+            "localhost.", fake.port(), {QHostAddress(QHostAddress::LocalHost)},
+            platform::TxtRecord::dataFromDictionary(FakeCamera::txtRecord(o, QDateTime::currentDateTimeUtc())));
     }
     // Found and resolved by the manager.
     void announce(OCPDeviceManager& manager) { manager.netServiceDidResolveAddress(service); }
     // Its service goes from the network.
     void vanish(OCPDeviceManager& manager) { manager.netServiceBrowserDidRemoveService(service); }
     // Its TXT record says another computer uses it.
-    void markUsedBy(OCPDeviceManager& manager, const QString& user)
-    {
-        manager.netServiceDidUpdateTXTRecordData(
-            service, platform::TxtRecord::dataFromDictionary(
-                         FakeCamera::txtRecord(options, QDateTime::currentDateTimeUtc(), true, user)));
+    void markUsedBy(OCPDeviceManager& manager, const QString& user) {
+        manager.netServiceDidUpdateTXTRecordData(service, platform::TxtRecord::dataFromDictionary(FakeCamera::txtRecord(
+                                                              options, QDateTime::currentDateTimeUtc(), true, user)));
     }
     QString menuName() const { return options.name + QStringLiteral(" (127.0.0.1)"); }
 
@@ -62,8 +58,7 @@ struct RemoteCamera {
 // A project movie, a fake window and its controller over the placeholder and remote-camera
 // sources, with a manual clock and recorded sounds and errors.
 struct RemoteWindow {
-    explicit RemoteWindow(unsigned width = 64, unsigned height = 48)
-    {
+    explicit RemoteWindow(unsigned width = 64, unsigned height = 48) {
         manager = std::make_unique<OCPDeviceManager>(std::make_unique<platform::Reachability>(true));
         FWTRegisterBuiltinCaptureSources(registry);
         FWTRegisterSingleSource<FWTOCPCaptureSource>(registry, QStringLiteral("FWTOCPCaptureSource"), manager.get());
@@ -76,8 +71,7 @@ struct RemoteWindow {
         host.folder = capturetest::artifacts();
         controller = std::make_unique<FWTCaptureSourceController>(&host, &registry, clock);
     }
-    ~RemoteWindow()
-    {
+    ~RemoteWindow() {
         controller->cleanup();
         controller.reset();
         movie.closeDocument();
@@ -85,8 +79,7 @@ struct RemoteWindow {
         // Devices let go of their queues on the main thread.
         waitUntil([] { return false; }, 50);
     }
-    FWTOCPCaptureSource* source() const
-    {
+    FWTOCPCaptureSource* source() const {
         return qobject_cast<FWTOCPCaptureSource*>(controller->sourceForName(QStringLiteral("FWTOCPCaptureSource")));
     }
     static void settle() { capturetest::Window::settle(); }

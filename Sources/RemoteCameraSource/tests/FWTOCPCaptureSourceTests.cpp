@@ -7,8 +7,7 @@
 
 using namespace ocpsourcetest;
 
-TEST(FWTOCPCaptureSource, SelectWaitAuthoriseCaptureAndInsert)
-{
+TEST(FWTOCPCaptureSource, SelectWaitAuthoriseCaptureAndInsert) {
     RemoteWindow window;
     ASSERT_TRUE(window.created);
     RemoteCamera camera(streaming());
@@ -39,8 +38,7 @@ TEST(FWTOCPCaptureSource, SelectWaitAuthoriseCaptureAndInsert)
     EXPECT_EQ(source->capturedFrame().extent().height(), 64);
 }
 
-TEST(FWTOCPCaptureSource, AnIncompatibleCameraShowsItsCardAndIsNeverConnected)
-{
+TEST(FWTOCPCaptureSource, AnIncompatibleCameraShowsItsCardAndIsNeverConnected) {
     RemoteWindow window;
     FakeCameraOptions options = streaming();
     options.bundleShortVersion = QStringLiteral("1.4");
@@ -53,7 +51,8 @@ TEST(FWTOCPCaptureSource, AnIncompatibleCameraShowsItsCardAndIsNeverConnected)
     EXPECT_EQ(source->shownCard().title, QStringLiteral("Incompatible Framewright Remote Camera Version"));
     // The app's version first, then the camera's name.
     const QString message = source->shownCard().message;
-    EXPECT_LT(message.indexOf(QStringLiteral("1.4")), message.indexOf(QStringLiteral("Fake camera"))) << qPrintable(message);
+    EXPECT_LT(message.indexOf(QStringLiteral("1.4")), message.indexOf(QStringLiteral("Fake camera")))
+        << qPrintable(message);
     waitUntil([] { return false; }, 300);
     EXPECT_EQ(camera.fake.statistics().connections, 0);
     EXPECT_FALSE(source->canCapture());
@@ -62,8 +61,7 @@ TEST(FWTOCPCaptureSource, AnIncompatibleCameraShowsItsCardAndIsNeverConnected)
     EXPECT_EQ(window.movie.frameCount(), 0u);
 }
 
-TEST(FWTOCPCaptureSource, ACameraInUseElsewhereCannotBeSelected)
-{
+TEST(FWTOCPCaptureSource, ACameraInUseElsewhereCannotBeSelected) {
     RemoteWindow window;
     RemoteCamera camera(streaming());
     camera.announce(*window.manager);
@@ -87,8 +85,7 @@ TEST(FWTOCPCaptureSource, ACameraInUseElsewhereCannotBeSelected)
     EXPECT_EQ(window.manager->knownDevices().value(0)->localUser(), nullptr) << "nothing is left claimed";
 }
 
-TEST(FWTOCPCaptureSource, ACameraThatVanishesMidCaptureEndsItAndIsTakenBackWhenItReturns)
-{
+TEST(FWTOCPCaptureSource, ACameraThatVanishesMidCaptureEndsItAndIsTakenBackWhenItReturns) {
     RemoteWindow window;
     FakeCameraOptions silent = streaming();
     silent.answerCaptures = false;
@@ -127,8 +124,7 @@ TEST(FWTOCPCaptureSource, ACameraThatVanishesMidCaptureEndsItAndIsTakenBackWhenI
     EXPECT_EQ(window.services.errors.size(), 1u);
 }
 
-TEST(FWTOCPCaptureSource, ACaptureTheCameraNeverAnswersEndsAfterTheLinkTimeOut)
-{
+TEST(FWTOCPCaptureSource, ACaptureTheCameraNeverAnswersEndsAfterTheLinkTimeOut) {
     RemoteWindow window;
     FakeCameraOptions silent = streaming();
     silent.answerCaptures = false;
@@ -150,8 +146,7 @@ TEST(FWTOCPCaptureSource, ACaptureTheCameraNeverAnswersEndsAfterTheLinkTimeOut)
     EXPECT_EQ(window.services.errors[0].code(), 1008);
 }
 
-TEST(FWTOCPCaptureSource, APictureTakenOnTheCameraIsInsertedOnlyOnceTheCameraAuthorised)
-{
+TEST(FWTOCPCaptureSource, APictureTakenOnTheCameraIsInsertedOnlyOnceTheCameraAuthorised) {
     RemoteWindow window;
     RemoteCamera camera(streaming());
     camera.announce(*window.manager);
@@ -165,7 +160,8 @@ TEST(FWTOCPCaptureSource, APictureTakenOnTheCameraIsInsertedOnlyOnceTheCameraAut
     const OCPImage pushed = std::make_shared<const imaging::Bitmap>(FakePictures::frame(5, QSize(32, 24)));
     platform::NotificationCenter::defaultCenter().postNotificationName(
         OCPDeviceReceivedRemotelyCapturedImageNotification, device.get(),
-        {{kOCPDeviceNotificationImageKey, QVariant::fromValue(pushed)}, {kOCPDeviceNotificationDescriptionKey, QVariantMap()}});
+        {{kOCPDeviceNotificationImageKey, QVariant::fromValue(pushed)},
+         {kOCPDeviceNotificationDescriptionKey, QVariantMap()}});
     window.settle();
     EXPECT_EQ(window.movie.frameCount(), 0u);
     EXPECT_FALSE(window.controller->isCaptureSessionRunning());
@@ -177,16 +173,15 @@ TEST(FWTOCPCaptureSource, APictureTakenOnTheCameraIsInsertedOnlyOnceTheCameraAut
     EXPECT_TRUE(window.services.errors.empty());
 }
 
-TEST(FWTOCPCaptureSource, TheCameraSettingsModeOpensAndClosesTheOverlay)
-{
+TEST(FWTOCPCaptureSource, TheCameraSettingsModeOpensAndClosesTheOverlay) {
     RemoteWindow window;
     RemoteCamera camera(streaming());
     camera.announce(*window.manager);
     FWTOCPCaptureSource* source = window.source();
     window.controller->selectDeviceWithName(camera.menuName(), source);
     ASSERT_TRUE(waitUntil([&] { return source->canCapture(); }));
-    ocptest::NotificationRecorder notes({FWTOCPCaptureSourceShouldShowSettingsOverlay,
-                                         FWTOCPCaptureSourceShouldHideSettingsOverlay});
+    ocptest::NotificationRecorder notes(
+        {FWTOCPCaptureSourceShouldShowSettingsOverlay, FWTOCPCaptureSourceShouldHideSettingsOverlay});
 
     camera.fake.sendInterfaceStatus({{kOCPInterfaceStatusSettingsModeEnabled, true}});
     ASSERT_TRUE(waitUntil([&] { return source->isSettingsPanelVisible(); }));
@@ -198,13 +193,12 @@ TEST(FWTOCPCaptureSource, TheCameraSettingsModeOpensAndClosesTheOverlay)
     ASSERT_TRUE(waitUntil([&] { return window.movie.frameCount() == 1u; }));
     ASSERT_TRUE(waitUntil([&] {
         const QVariantMap status = camera.fake.statistics().lastInterfaceStatus;
-        return status.contains(kOCPInterfaceStatusSettingsModeEnabled) &&
-               !status.value(kOCPInterfaceStatusSettingsModeEnabled).toBool();
+        return status.contains(kOCPInterfaceStatusSettingsModeEnabled)
+               && !status.value(kOCPInterfaceStatusSettingsModeEnabled).toBool();
     }));
 }
 
-TEST(FWTOCPCaptureSource, QuarterTurnsFollowTheCameraOrientation)
-{
+TEST(FWTOCPCaptureSource, QuarterTurnsFollowTheCameraOrientation) {
     const imaging::Image picture = imaging::Image::fromBitmap(FakePictures::frame(1, QSize(40, 30)));
     struct Case {
         int orientation;
@@ -221,8 +215,7 @@ TEST(FWTOCPCaptureSource, QuarterTurnsFollowTheCameraOrientation)
     EXPECT_TRUE(FWTOCPCaptureSource::updateRotationOfImage({}, 1).isNull());
 }
 
-TEST(FWTOCPCaptureSource, ACameraThatRefusesThisComputerGivesTheWindowBackItsFormerSource)
-{
+TEST(FWTOCPCaptureSource, ACameraThatRefusesThisComputerGivesTheWindowBackItsFormerSource) {
     RemoteWindow window;
     FakeCameraOptions refusing = streaming();
     refusing.authorization = 1;
@@ -239,16 +232,15 @@ TEST(FWTOCPCaptureSource, ACameraThatRefusesThisComputerGivesTheWindowBackItsFor
     EXPECT_FALSE(window.source()->selectedDevice()) << "the camera is let go";
 }
 
-TEST(FWTOCPCaptureSource, TheCameraPointsAndSettingsReachTheWindowOnTheMainThreadAndBack)
-{
+TEST(FWTOCPCaptureSource, TheCameraPointsAndSettingsReachTheWindowOnTheMainThreadAndBack) {
     RemoteWindow window;
     RemoteCamera camera(streaming());
     camera.announce(*window.manager);
     FWTOCPCaptureSource* source = window.source();
     window.controller->selectDeviceWithName(camera.menuName(), source);
     ASSERT_TRUE(waitUntil([&] {
-        return source->canCapture() && source->selectedDevice()->hasReceivedInterfaceStatus() &&
-               source->selectedDevice()->hasSentInterfaceStatus();
+        return source->canCapture() && source->selectedDevice()->hasReceivedInterfaceStatus()
+               && source->selectedDevice()->hasSentInterfaceStatus();
     }));
     QList<platform::Notification> seen;
     bool offMainThread = false;
@@ -269,8 +261,8 @@ TEST(FWTOCPCaptureSource, TheCameraPointsAndSettingsReachTheWindowOnTheMainThrea
     camera.fake.sendInterfaceStatus({{kOCPInterfaceStatusFocusPIODictionary, QVariantMap{{"X", 0.25}, {"Y", 0.75}}},
                                      {kOCPInterfaceStatusExposureMode, 0}});
     ASSERT_TRUE(waitUntil([&] {
-        return count(FWTOCPCaptureSourcePointsOfInterestDidUpdateRemotelyNotification) >= 1 &&
-               count(FWTOCPCaptureSourceExposureSettingDidChangeNotification) >= 1;
+        return count(FWTOCPCaptureSourcePointsOfInterestDidUpdateRemotelyNotification) >= 1
+               && count(FWTOCPCaptureSourceExposureSettingDidChangeNotification) >= 1;
     }));
     EXPECT_FALSE(offMainThread);
     for (const platform::Notification& n : seen) {

@@ -96,7 +96,9 @@ FWTAppDelegateServices recordingServices(Recorder& r, FakeLaunchCounter& counter
     s.cleanupExchangeFolder = step("cleanupExchangeFolder");
     s.setupSpeechRecognition = step("setupSpeechRecognition");
     s.toggleTrackingForUserDefaults = step("toggleTracking");
-    s.trackEvent = [&r](const QString& category, const QString& label) { r.steps << category + QLatin1Char(' ') + label; };
+    s.trackEvent = [&r](const QString& category, const QString& label) {
+        r.steps << category + QLatin1Char(' ') + label;
+    };
     s.trackPageview = [&r](const QString& page) { r.steps << QStringLiteral("page ") + page; };
     s.installMenuKeyEquivalents = step("installMenuKeyEquivalents");
     s.validateQuickTimeComponents = [&r](const FWTAppDelegateServices::ComponentReport& report) {
@@ -164,7 +166,8 @@ FWTAppDelegateServices recordingServices(Recorder& r, FakeLaunchCounter& counter
         return QUrl();
     };
     s.onlineValue = [](const QString& key) {
-        return key == QStringLiteral("VersionHistoryURL") ? QVariant(QStringLiteral("file:///etc/passwd?v=")) : QVariant();
+        return key == QStringLiteral("VersionHistoryURL") ? QVariant(QStringLiteral("file:///etc/passwd?v="))
+                                                          : QVariant();
     };
     s.onlineLocale = [] { return QStringLiteral("en_US"); };
     return s;
@@ -201,21 +204,27 @@ protected:
 
     static QVariantMap mainMenuDescription() {
         auto item = [](const char* title, const char* action, const char* identifier = nullptr) {
-            QVariantMap m{{QStringLiteral("Title"), QString::fromUtf8(title)}, {QStringLiteral("Action"), QString::fromLatin1(action)}};
+            QVariantMap m{{QStringLiteral("Title"), QString::fromUtf8(title)},
+                          {QStringLiteral("Action"), QString::fromLatin1(action)}};
             if (identifier) {
                 m.insert(QStringLiteral("Identifier"), QString::fromLatin1(identifier));
             }
             return m;
         };
-        QVariantMap separator{{QStringLiteral("Separator"), true}, {QStringLiteral("Identifier"), QStringLiteral("AppMenuFirstSeparator")}};
+        QVariantMap separator{{QStringLiteral("Separator"), true},
+                              {QStringLiteral("Identifier"), QStringLiteral("AppMenuFirstSeparator")}};
         QVariantMap app{{QStringLiteral("Title"), QStringLiteral("Framewright")},
-                        {QStringLiteral("Items"), QVariantList{item("About", "showAboutBox:"), separator,
-                                                               item("Check for Updates…", "checkForSoftwareUpdate:", "SoftwareUpdateItem")}}};
-        QVariantMap debug{{QStringLiteral("Title"), QStringLiteral("Debug")}, {QStringLiteral("Identifier"), QStringLiteral("DebugMenu")},
+                        {QStringLiteral("Items"),
+                         QVariantList{item("About", "showAboutBox:"), separator,
+                                      item("Check for Updates…", "checkForSoftwareUpdate:", "SoftwareUpdateItem")}}};
+        QVariantMap debug{{QStringLiteral("Title"), QStringLiteral("Debug")},
+                          {QStringLiteral("Identifier"), QStringLiteral("DebugMenu")},
                           {QStringLiteral("Items"), QVariantList{item("Open Log", "openApplicationLog:")}}};
         QVariantMap help{{QStringLiteral("Title"), QStringLiteral("Help")},
-                         {QStringLiteral("Items"), QVariantList{item("Get in Touch…", "showAppStoreGetInTouchAssitant:", "GetInTouchItem")}}};
-        return {{QStringLiteral("Title"), QStringLiteral("Main Menu")}, {QStringLiteral("Items"), QVariantList{app, debug, help}}};
+                         {QStringLiteral("Items"),
+                          QVariantList{item("Get in Touch…", "showAppStoreGetInTouchAssitant:", "GetInTouchItem")}}};
+        return {{QStringLiteral("Title"), QStringLiteral("Main Menu")},
+                {QStringLiteral("Items"), QVariantList{app, debug, help}}};
     }
 
     std::unique_ptr<FWTAppDelegate> launch(FWTAppDelegate::Edition edition) {
@@ -251,10 +260,11 @@ protected:
 // a later step may rely on (held requests released last, the assistant before the crash
 // reporter and camera discovery).
 TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrder) {
-    const QStringList common{
-        "suspendAppleEvents", "registerPreferenceDefaults", "registerDefaultShortcuts", "registerValueTransformers",
-        "isQuartzExtremeSupported", "configureCrashReporter", "lastSessionCrashed", "cleanupExchangeFolder",
-        "setupSpeechRecognition", "toggleTracking"};
+    const QStringList common{"suspendAppleEvents",       "registerPreferenceDefaults",
+                             "registerDefaultShortcuts", "registerValueTransformers",
+                             "isQuartzExtremeSupported", "configureCrashReporter",
+                             "lastSessionCrashed",       "cleanupExchangeFolder",
+                             "setupSpeechRecognition",   "toggleTracking"};
     struct Case {
         FWTAppDelegate::Edition edition;
         QStringList rest;
@@ -277,7 +287,8 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrder) {
         UserDefaults::standardUserDefaults().setBool(true, FWTAppDelegate::ShouldOpenUntitledFileKey);
         FWTAppDelegate::resetClassForTesting();
         auto delegate = launch(c.edition);
-        EXPECT_EQ(recorder.steps.join(QStringLiteral(", ")).toStdString(), (common + c.rest).join(QStringLiteral(", ")).toStdString());
+        EXPECT_EQ(recorder.steps.join(QStringLiteral(", ")).toStdString(),
+                  (common + c.rest).join(QStringLiteral(", ")).toStdString());
         EXPECT_FALSE(delegate->isStarting());
     }
     // The welcome assistant shows once: the second store launch goes straight on.
@@ -419,8 +430,8 @@ TEST_F(AppDelegateTest, ReviewPromptFeedbackButtonsOpenTheFeedbackAssistant) {
     }
     recorder.steps.clear();
     delegate.showIssueReportAssistant(QVariant());
-    EXPECT_EQ(recorder.steps, (QStringList{"loadAssistant com.draxo.fwtFeedbackAssistant", "feedSession com.draxo.Feedback.IssueReport",
-                                           "showAssistant crash=0"}));
+    EXPECT_EQ(recorder.steps, (QStringList{"loadAssistant com.draxo.fwtFeedbackAssistant",
+                                           "feedSession com.draxo.Feedback.IssueReport", "showAssistant crash=0"}));
 }
 
 // Addresses from the online defaults (fetched over plain http) open only when they are web
@@ -430,9 +441,9 @@ TEST_F(AppDelegateTest, OnlyWebAddressesOpenFromTheOnlineDefaults) {
         const char* url;
         bool opens;
     } cases[] = {
-        {"https://www.draxo.com/faq/", true},  {"http://www.draxo.com/", true},   {"HTTPS://www.draxo.com/", true},
-        {"file:///etc/passwd", false},          {"mailto:feedback@draxo.com", false}, {"javascript:alert(1)", false},
-        {"smb://host/share", false},            {"https:///nohost", false},       {"", false},
+        {"https://www.draxo.com/faq/", true}, {"http://www.draxo.com/", true},      {"HTTPS://www.draxo.com/", true},
+        {"file:///etc/passwd", false},        {"mailto:feedback@draxo.com", false}, {"javascript:alert(1)", false},
+        {"smb://host/share", false},          {"https:///nohost", false},           {"", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FWTAppDelegate::isOpenableOnlineAddress(QUrl(QString::fromLatin1(c.url))), c.opens) << c.url;
@@ -505,7 +516,8 @@ TEST_F(AppDelegateTest, ComponentWarning) {
     FWTAppDelegate delegate(FWTAppDelegate::Edition::Download, services);
     delegate.enterQuickTime();
     EXPECT_TRUE(UserDefaults::standardUserDefaults().boolForKey(FWTAppDelegate::ShowQuickTimeWarningKey));
-    EXPECT_TRUE(informative.endsWith(QStringLiteral("properly.\n\nBad.component\nWorse.component\n"))) << informative.toStdString();
+    EXPECT_TRUE(informative.endsWith(QStringLiteral("properly.\n\nBad.component\nWorse.component\n")))
+        << informative.toStdString();
 
     informative.clear();
     delegate.supressQuickTimeComponentWarningAtStartup();

@@ -25,11 +25,11 @@ TEST(DXHotkey, DictionaryForm) {
         quint32 flags;
     } rows[] = {
         {{{"KeyCode", 0}, {"ModifierFlags", qint64(Cmd)}}, true, 0, Cmd},
-        {{{"KeyCode", 0}, {"ModifierCode", qint64(Cmd | Shift)}}, true, 0, Cmd | Shift},     // the old spelling
+        {{{"KeyCode", 0}, {"ModifierCode", qint64(Cmd | Shift)}}, true, 0, Cmd | Shift}, // the old spelling
         {{{"KeyCode", 0}, {"ModifierFlags", qint64(Cmd)}, {"ModifierCode", qint64(Shift)}}, true, 0, Cmd},
-        {{{"KeyCode", 5}}, false, 0, 0},                                                     // no flags
-        {{{"ModifierFlags", qint64(Cmd)}}, false, 0, 0},                                     // no key code
-        {{{"KeyCode", 122}, {"ModifierFlags", qint64(Fn | 0x108)}}, true, 122, Fn},          // low bits masked
+        {{{"KeyCode", 5}}, false, 0, 0},                                            // no flags
+        {{{"ModifierFlags", qint64(Cmd)}}, false, 0, 0},                            // no key code
+        {{{"KeyCode", 122}, {"ModifierFlags", qint64(Fn | 0x108)}}, true, 122, Fn}, // low bits masked
         {{{"KeyCode", -1}, {"ModifierFlags", 0}}, true, -1, 0},
     };
     for (const auto& row : rows) {
@@ -56,11 +56,12 @@ TEST(DXHotkey, TextsAndKeyBindingCharacters) {
     EXPECT_FALSE(DXHotkey::keyBindingCharacterStringForKeyCode(-1).isNull());
 
     EXPECT_EQ(DXHotkey(0, Cmd | Shift).stringValue(), QStringLiteral("Ctrl+Shift+A"));
-    EXPECT_EQ(DXHotkey(0, Cmd | Shift).debugDescription(), QStringLiteral("Ctrl+Shift+A - ModifierFlags:1179648 KeyCode:0"));
+    EXPECT_EQ(DXHotkey(0, Cmd | Shift).debugDescription(),
+              QStringLiteral("Ctrl+Shift+A - ModifierFlags:1179648 KeyCode:0"));
 
     const std::pair<int, char16_t> bindings[] = {
-        {96, 0xF708},  {117, 0x007F}, {51, 0x0008}, {36, 0x000D}, {48, 0x0009}, {53, 0x001B}, {76, 0x0003},
-        {122, 0xF704}, {111, 0xF70F}, {105, 0xF710}, {80, 0xF716}, {114, 0xF746}, {115, 0xF729}, {119, 0xF72B},
+        {96, 0xF708},  {117, 0x007F}, {51, 0x0008},  {36, 0x000D},  {48, 0x0009},  {53, 0x001B},  {76, 0x0003},
+        {122, 0xF704}, {111, 0xF70F}, {105, 0xF710}, {80, 0xF716},  {114, 0xF746}, {115, 0xF729}, {119, 0xF72B},
         {116, 0xF72C}, {121, 0xF72D}, {123, 0xF702}, {124, 0xF703}, {125, 0xF701}, {126, 0xF700},
     };
     for (const auto& [code, character] : bindings) {
@@ -68,7 +69,8 @@ TEST(DXHotkey, TextsAndKeyBindingCharacters) {
     }
     EXPECT_EQ(DXHotkey::keyBindingCharacterStringForKeyCode(0), QStringLiteral("a"));
     EXPECT_EQ(DXHotkey::keyBindingCharacterStringForKeyCode(KeyCodes::KeyShift), QStringLiteral(""));
-    EXPECT_EQ(DXHotkey::keyBindingStringForKeyCode(0, Cmd | Opt | Shift | KeyCodes::ControlKeyMask), QStringLiteral("@^~$a"));
+    EXPECT_EQ(DXHotkey::keyBindingStringForKeyCode(0, Cmd | Opt | Shift | KeyCodes::ControlKeyMask),
+              QStringLiteral("@^~$a"));
     EXPECT_EQ(DXHotkey::modifierStringForModifierFlags(Shift | Cmd), QStringLiteral("@$"));
 
     // A non-ASCII layout still gives letters for key equivalents.
@@ -88,13 +90,14 @@ TEST(DXHotkey, EqualityUsesMaskedFlags) {
 // Sorting must be well defined: hot keys without text are equal to each other and last, so
 // the order is a strict weak order that std::sort may rely on.
 TEST(DXHotkey, ComparisonIsAStrictWeakOrder) {
-    std::vector<DXHotkey> keys = {DXHotkey(), DXHotkey(0, Cmd), DXHotkey(18, Cmd), DXHotkey(-1, Cmd),
-                                  DXHotkey(19, 0),  DXHotkey(122, 0), DXHotkey(111, 0), DXHotkey(0, 0),
-                                  DXHotkey(200, 0), DXHotkey(11, Shift), DXHotkey(), DXHotkey(45, Cmd)};
+    std::vector<DXHotkey> keys = {DXHotkey(),       DXHotkey(0, Cmd),    DXHotkey(18, Cmd), DXHotkey(-1, Cmd),
+                                  DXHotkey(19, 0),  DXHotkey(122, 0),    DXHotkey(111, 0),  DXHotkey(0, 0),
+                                  DXHotkey(200, 0), DXHotkey(11, Shift), DXHotkey(),        DXHotkey(45, Cmd)};
     for (const DXHotkey& a : keys) {
         EXPECT_EQ(a.compare(a), 0);
         for (const DXHotkey& b : keys) {
-            EXPECT_EQ(a.compare(b), -b.compare(a)) << a.stringValue().toStdString() << " / " << b.stringValue().toStdString();
+            EXPECT_EQ(a.compare(b), -b.compare(a))
+                << a.stringValue().toStdString() << " / " << b.stringValue().toStdString();
             for (const DXHotkey& c : keys) {
                 if (a.compare(b) < 0 && b.compare(c) < 0) {
                     EXPECT_LT(a.compare(c), 0);
@@ -145,19 +148,19 @@ TEST_F(HotkeyCapture, KeysEndOrContinueEditing) {
         int qtKey;
         Qt::KeyboardModifiers modifiers;
         bool taken;
-        int keyCode;   // the represented hot key afterwards
+        int keyCode; // the represented hot key afterwards
         quint32 flags;
     } rows[] = {
-        {Qt::Key_Return, Qt::NoModifier, false, 0, Cmd},           // ends editing as usual
-        {Qt::Key_Escape, Qt::NoModifier, true, 0, Cmd},            // ends without change
-        {Qt::Key_Tab, Qt::NoModifier, false, 0, Cmd},              // moves on
-        {Qt::Key_Backtab, Qt::ShiftModifier, false, 0, Cmd},       // moves back
-        {Qt::Key_A, Qt::ControlModifier, true, 0, Cmd},            // the same combination
-        {Qt::Key_K, Qt::ControlModifier, true, 0, Cmd},            // taken by an enabled record: refused
-        {Qt::Key_L, Qt::ControlModifier, true, 37, Cmd},           // only a disabled record has it: accepted
-        {Qt::Key_F5, Qt::NoModifier, true, 96, Fn},                // keeps the function bit
-        {Qt::Key_Tab, Qt::ControlModifier, true, 48, Cmd},         // Tab with a modifier is captured
-        {Qt::Key_Shift, Qt::ShiftModifier, false, 48, Cmd},        // a modifier alone is not a key
+        {Qt::Key_Return, Qt::NoModifier, false, 0, Cmd},     // ends editing as usual
+        {Qt::Key_Escape, Qt::NoModifier, true, 0, Cmd},      // ends without change
+        {Qt::Key_Tab, Qt::NoModifier, false, 0, Cmd},        // moves on
+        {Qt::Key_Backtab, Qt::ShiftModifier, false, 0, Cmd}, // moves back
+        {Qt::Key_A, Qt::ControlModifier, true, 0, Cmd},      // the same combination
+        {Qt::Key_K, Qt::ControlModifier, true, 0, Cmd},      // taken by an enabled record: refused
+        {Qt::Key_L, Qt::ControlModifier, true, 37, Cmd},     // only a disabled record has it: accepted
+        {Qt::Key_F5, Qt::NoModifier, true, 96, Fn},          // keeps the function bit
+        {Qt::Key_Tab, Qt::ControlModifier, true, 48, Cmd},   // Tab with a modifier is captured
+        {Qt::Key_Shift, Qt::ShiftModifier, false, 48, Cmd},  // a modifier alone is not a key
     };
     for (const auto& row : rows) {
         EXPECT_EQ(press(row.qtKey, row.modifiers), row.taken) << "Qt key 0x" << std::hex << row.qtKey;
@@ -213,9 +216,8 @@ TEST_F(HotkeyCapture, CellEditsATableColumn) {
     ASSERT_TRUE(view);
     cell.setEditorData(view, model.index(0, 0));
     EXPECT_EQ(view->editedCell(), &cell);
-    QObject::connect(&cell, &QAbstractItemDelegate::commitData, [&](QWidget* editor) {
-        cell.setModelData(editor, &model, model.index(0, 0));
-    });
+    QObject::connect(&cell, &QAbstractItemDelegate::commitData,
+                     [&](QWidget* editor) { cell.setModelData(editor, &model, model.index(0, 0)); });
     QKeyEvent key(QEvent::KeyPress, Qt::Key_F7, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &key);
     EXPECT_EQ(DXHotkey::hotkeyWithDictionary(model.index(0, 0).data().toMap())->keyCode(), 98);

@@ -36,8 +36,8 @@ protected:
         Application::setDelegate(&responder);
         UserDefaults::standardUserDefaults().setObject(
             table({{
-                itemRecord(QStringLiteral("Capture Frame"), QStringLiteral("captureButtonPressed:"), true, hotkey(49, 0),
-                           QStringLiteral("capture"), QStringLiteral("capture frame")),
+                itemRecord(QStringLiteral("Capture Frame"), QStringLiteral("captureButtonPressed:"), true,
+                           hotkey(49, 0), QStringLiteral("capture"), QStringLiteral("capture frame")),
                 itemRecord(QStringLiteral("Loop"), QStringLiteral("playBackLoopModeChanged:"), false, {}, {},
                            QStringLiteral("loop")),
                 itemRecord(QStringLiteral("Time Display"), QStringLiteral("toggleTimeHUD:"), true, {}, {},
@@ -67,8 +67,9 @@ protected:
         QProcess gdbus;
         gdbus.start(findTool(QStringLiteral("gdbus")),
                     QStringList{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
-                                ScriptingService::ServiceName, QStringLiteral("--object-path"), ScriptingService::ObjectPath,
-                                QStringLiteral("--method"), ScriptingService::InterfaceName + QStringLiteral(".PerformAction")}
+                                ScriptingService::ServiceName, QStringLiteral("--object-path"),
+                                ScriptingService::ObjectPath, QStringLiteral("--method"),
+                                ScriptingService::InterfaceName + QStringLiteral(".PerformAction")}
                         + arguments);
         EXPECT_TRUE(spinUntil([&] { return gdbus.state() == QProcess::NotRunning; }, std::chrono::seconds(10)));
         return {gdbus.exitCode(), QString::fromUtf8(gdbus.readAllStandardOutput()).trimmed(),
@@ -82,8 +83,8 @@ TEST_F(PerformActionOnPrivateBus, NamedActionsArePerformed) {
         const char* action;
     } rows[] = {
         {"capture frame", "captureButtonPressed"},
-        {"CAPTURE FRAME", "captureButtonPressed"},   // scripts may write names in capitals
-        {"loop", "playBackLoopModeChanged"},         // a disabled record is still performed
+        {"CAPTURE FRAME", "captureButtonPressed"}, // scripts may write names in capitals
+        {"loop", "playBackLoopModeChanged"},       // a disabled record is still performed
         {"time display", "toggleTimeHUD"},
     };
     for (const auto& row : rows) {
@@ -98,7 +99,8 @@ TEST_F(PerformActionOnPrivateBus, NamedActionsArePerformed) {
 TEST_F(PerformActionOnPrivateBus, UnknownOrMissingNamesFailWithErrorSix) {
     const Result unknown = call({QStringLiteral("fly away")});
     EXPECT_NE(unknown.exitCode, 0);
-    EXPECT_TRUE(unknown.err.contains(QStringLiteral("com.draxo.Framewright.ScriptError.Number6"))) << unknown.err.toStdString();
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("com.draxo.Framewright.ScriptError.Number6")))
+        << unknown.err.toStdString();
     // Every action name of the table, disabled records too, in table order.
     EXPECT_TRUE(unknown.err.contains(QStringLiteral(
         "Cannot handle the action name 'fly away'. Valid action names are: (capture frame, loop, time display)")))
@@ -107,7 +109,8 @@ TEST_F(PerformActionOnPrivateBus, UnknownOrMissingNamesFailWithErrorSix) {
 
     const Result missing = call({});
     EXPECT_NE(missing.exitCode, 0);
-    EXPECT_TRUE(missing.err.contains(QStringLiteral("Cannot handle the action name '(null)'"))) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("Cannot handle the action name '(null)'")))
+        << missing.err.toStdString();
 }
 
 TEST(PerformActionCommand, InProcessAnswers) {

@@ -56,14 +56,14 @@ constexpr quint32 Caps = platform::KeyCodes::AlphaShiftKeyMask;
 constexpr quint32 Pad = platform::KeyCodes::NumericPadKeyMask;
 constexpr quint32 Fn = platform::KeyCodes::FunctionKeyMask;
 
-inline QVariantMap hotkey(int keyCode, quint32 flags) {
-    return DXHotkey(keyCode, flags).dictionaryRepresentation();
-}
+inline QVariantMap hotkey(int keyCode, quint32 flags) { return DXHotkey(keyCode, flags).dictionaryRepresentation(); }
 
 inline QVariantMap menuRecord(const QString& name, int tag, bool enabled, const QVariant& hotkeyValue = {},
                               const QString& speech = {}, const QString& script = {}) {
-    QVariantMap record{{QStringLiteral("Type"), QStringLiteral("MenuItem")}, {QStringLiteral("Name"), name},
-                       {QStringLiteral("MenuItemTag"), tag}, {QStringLiteral("Enabled"), enabled}};
+    QVariantMap record{{QStringLiteral("Type"), QStringLiteral("MenuItem")},
+                       {QStringLiteral("Name"), name},
+                       {QStringLiteral("MenuItemTag"), tag},
+                       {QStringLiteral("Enabled"), enabled}};
     if (hotkeyValue.isValid()) {
         record.insert(QStringLiteral("Hotkey"), hotkeyValue);
     }
@@ -76,8 +76,9 @@ inline QVariantMap menuRecord(const QString& name, int tag, bool enabled, const 
     return record;
 }
 
-inline QVariantMap itemRecord(const QString& name, const QString& selector, bool enabled, const QVariant& hotkeyValue = {},
-                              const QString& speech = {}, const QString& script = {}, const QVariant& param = {}) {
+inline QVariantMap itemRecord(const QString& name, const QString& selector, bool enabled,
+                              const QVariant& hotkeyValue = {}, const QString& speech = {}, const QString& script = {},
+                              const QVariant& param = {}) {
     QVariantMap record = menuRecord(name, 0, enabled, hotkeyValue, speech, script);
     record.insert(QStringLiteral("Type"), QStringLiteral("Item"));
     record.remove(QStringLiteral("MenuItemTag"));

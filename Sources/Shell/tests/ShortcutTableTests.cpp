@@ -27,7 +27,8 @@ QVariantList dispatchTable() {
             menuRecord(QStringLiteral("Disabled Capture"), 4001, false, hotkey(40, Cmd)),
             menuRecord(QStringLiteral("Capture Frame"), 4001, true, hotkey(40, Cmd), QStringLiteral("capture"),
                        QStringLiteral("capture frame")),
-            menuRecord(QStringLiteral("Loop"), 4008, true, hotkey(37, Cmd | Shift), QStringLiteral("loop"), QStringLiteral("loop")),
+            menuRecord(QStringLiteral("Loop"), 4008, true, hotkey(37, Cmd | Shift), QStringLiteral("loop"),
+                       QStringLiteral("loop")),
             menuRecord(QStringLiteral("Loop again"), 4008, true, hotkey(37, Cmd | Shift)), // never reached: first wins
             menuRecord(QStringLiteral("Undo"), 0, true, hotkey(6, Cmd), QStringLiteral("undo"), QStringLiteral("undo")),
         },
@@ -38,14 +39,18 @@ QVariantList dispatchTable() {
             itemRecord(QStringLiteral("Nobody Answers"), QStringLiteral("noSuchAction:"), true, hotkey(15, Cmd)),
             menuRecord(QStringLiteral("Hidden Command"), 4008, false, hotkey(14, Cmd), QStringLiteral("hidden"),
                        QStringLiteral("hidden command")),
-            menuRecord(QStringLiteral("Actual Size"), 9999, true, hotkey(25, Cmd)),      // unknown tag: by title
+            menuRecord(QStringLiteral("Actual Size"), 9999, true, hotkey(25, Cmd)), // unknown tag: by title
             menuRecord(QStringLiteral("Not In Any Menu"), 0, true, hotkey(24, Cmd)),
             menuRecord(QStringLiteral("No Key"), 0, true, hotkey(-1, 0)),
             menuRecord(QStringLiteral("Old Spelling"), 4008, true,
                        QVariantMap{{"KeyCode", 11}, {"ModifierCode", qint64(Cmd | 0x100)}}),
-            QVariantMap{{"Type", "Other"}, {"Name", "Strange"}, {"Enabled", true}, {"Hotkey", hotkey(13, Cmd)},
+            QVariantMap{{"Type", "Other"},
+                        {"Name", "Strange"},
+                        {"Enabled", true},
+                        {"Hotkey", hotkey(13, Cmd)},
                         {"AppleScript Action", "strange"}},
-            menuRecord(QStringLiteral("Capitalised"), 4001, true, {}, QStringLiteral("Capital"), QStringLiteral("Capital")),
+            menuRecord(QStringLiteral("Capitalised"), 4001, true, {}, QStringLiteral("Capital"),
+                       QStringLiteral("Capital")),
         },
     });
 }
@@ -64,15 +69,15 @@ TEST_F(ShortcutTable, LookupByKeyAndFlags) {
         quint32 flags;
         const char* expected; // record name, or "" for none
     } rows[] = {
-        {40, Cmd, "Capture Frame"},                 // the disabled record before it is skipped
-        {40, Cmd | Shift, ""},                      // Shift makes another combination
-        {40, Cmd | Caps, ""},                       // so does Caps Lock
-        {40, Cmd | 0x108, "Capture Frame"},         // device-dependent low bits do not count
-        {37, Cmd | Shift, "Loop"},                  // two records, the first in table order wins
-        {17, Cmd | Opt, "Time Display"},            // the record's type plays no part
-        {14, Cmd, ""},                              // disabled
-        {11, Cmd, "Old Spelling"},                  // "ModifierCode" read, masked
-        {-1, 0, ""},                                // a negative key code is no combination
+        {40, Cmd, "Capture Frame"},         // the disabled record before it is skipped
+        {40, Cmd | Shift, ""},              // Shift makes another combination
+        {40, Cmd | Caps, ""},               // so does Caps Lock
+        {40, Cmd | 0x108, "Capture Frame"}, // device-dependent low bits do not count
+        {37, Cmd | Shift, "Loop"},          // two records, the first in table order wins
+        {17, Cmd | Opt, "Time Display"},    // the record's type plays no part
+        {14, Cmd, ""},                      // disabled
+        {11, Cmd, "Old Spelling"},          // "ModifierCode" read, masked
+        {-1, 0, ""},                        // a negative key code is no combination
         {6, 0, ""},
     };
     for (const auto& row : rows) {
@@ -91,18 +96,19 @@ TEST_F(ShortcutTable, PerformByKey) {
     } rows[] = {
         {40, Cmd, true, "captureButtonPressed"},
         {37, Cmd | Shift, true, "playBackLoopModeChanged"},
-        {6, Cmd, true, "undo"},                              // menu record found by title (tag 0)
-        {25, Cmd, true, "zoomByMenuTag"},                    // unknown tag, found by title in a submenu
-        {17, Cmd | Opt, true, "toggleTimeHUD"},              // an action record
-        {16, Cmd, false, ""},                                // no selector
-        {15, Cmd, false, ""},                                // nobody implements the selector
-        {24, Cmd, false, ""},                                // no menu item has it
-        {13, Cmd, false, ""},                                // a type the table does not know
+        {6, Cmd, true, "undo"},                 // menu record found by title (tag 0)
+        {25, Cmd, true, "zoomByMenuTag"},       // unknown tag, found by title in a submenu
+        {17, Cmd | Opt, true, "toggleTimeHUD"}, // an action record
+        {16, Cmd, false, ""},                   // no selector
+        {15, Cmd, false, ""},                   // nobody implements the selector
+        {24, Cmd, false, ""},                   // no menu item has it
+        {13, Cmd, false, ""},                   // a type the table does not know
         {40, Cmd | Shift, false, ""},
     };
     for (const auto& row : rows) {
         responder.received.clear();
-        EXPECT_EQ(ShortcutPresets::performActionForKeyCode(row.keyCode, row.flags), row.performed) << "key " << row.keyCode;
+        EXPECT_EQ(ShortcutPresets::performActionForKeyCode(row.keyCode, row.flags), row.performed)
+            << "key " << row.keyCode;
         EXPECT_EQ(responder.received.value(0), QString::fromLatin1(row.action)) << "key " << row.keyCode;
     }
     // The menu item is the sender of a menu record; the record's parameter that of an item.
@@ -128,21 +134,17 @@ TEST_F(ShortcutTable, DisabledMenuItemIsNotPerformedByKeyButBySpeechAndScript) {
 TEST_F(ShortcutTable, PerformByPhraseAndScriptName) {
     const struct {
         const char* text;
-        bool speech;     // true: spoken; false: scripted
+        bool speech; // true: spoken; false: scripted
         bool performed;
     } rows[] = {
-        {"capture", true, true},
-        {"CAPTURE", true, true},                  // lower-cased before comparing
-        {"\"Capture\"", true, true},              // double quotes removed
-        {"capture frame", false, true},
-        {"Capture Frame", false, true},
-        {"hidden", true, false},                  // speech only reaches enabled records
-        {"hidden command", false, true},          // scripts reach disabled records too
-        {"Capital", true, false},                 // a stored capital never matches
-        {"capital", true, false},
-        {"", true, false},
-        {"\"\"", false, false},
-        {"strange", false, false},                // a type the table does not know
+        {"capture", true, true},         {"CAPTURE", true, true}, // lower-cased before comparing
+        {"\"Capture\"", true, true},                              // double quotes removed
+        {"capture frame", false, true},  {"Capture Frame", false, true},
+        {"hidden", true, false},         // speech only reaches enabled records
+        {"hidden command", false, true}, // scripts reach disabled records too
+        {"Capital", true, false},        // a stored capital never matches
+        {"capital", true, false},        {"", true, false},
+        {"\"\"", false, false},          {"strange", false, false}, // a type the table does not know
         {"time display", true, true},
     };
     for (const auto& row : rows) {
@@ -155,8 +157,7 @@ TEST_F(ShortcutTable, PerformByPhraseAndScriptName) {
 }
 
 TEST_F(ShortcutTable, NameListsInTableOrder) {
-    EXPECT_EQ(ShortcutPresets::allSpeechPhrases(),
-              (QStringList{"capture", "loop", "undo", "time display", "Capital"}));
+    EXPECT_EQ(ShortcutPresets::allSpeechPhrases(), (QStringList{"capture", "loop", "undo", "time display", "Capital"}));
     EXPECT_EQ(ShortcutPresets::allAppleScriptActionNames(),
               (QStringList{"capture frame", "loop", "undo", "time display", "hidden command", "strange", "Capital"}));
     setTable({});
@@ -299,7 +300,8 @@ TEST_F(FactoryTable, EveryMenuRecordNamesAnItemOfTheMainMenuAndKeysAreUnique) {
             } else {
                 EXPECT_TRUE(record.value("MethodSelector").toString().endsWith(':')) << name.toStdString();
             }
-            if (const auto key = DXHotkey::hotkeyWithDictionary(record.value("Hotkey").toMap()); key && key->keyCode() >= 0) {
+            if (const auto key = DXHotkey::hotkeyWithDictionary(record.value("Hotkey").toMap());
+                key && key->keyCode() >= 0) {
                 EXPECT_FALSE(combinations.contains({key->keyCode(), key->modifierFlags()})) << name.toStdString();
                 combinations.insert({key->keyCode(), key->modifierFlags()});
             }
@@ -321,7 +323,8 @@ TEST_F(FactoryTable, EveryMenuRecordNamesAnItemOfTheMainMenuAndKeysAreUnique) {
 TEST_F(FactoryTable, ResourceReadsWithAnIndependentReader) {
     const QString python = platform::testing::findTool(QStringLiteral("python3"));
     ASSERT_FALSE(python.isEmpty());
-    const QString path = Bundle::mainBundle()->pathForResource(QStringLiteral("ShortcutPresets"), QStringLiteral("plist"));
+    const QString path =
+        Bundle::mainBundle()->pathForResource(QStringLiteral("ShortcutPresets"), QStringLiteral("plist"));
     QProcess process;
     process.start(python, {QStringLiteral("-c"),
                            QStringLiteral("import plistlib,sys; t=plistlib.load(open(sys.argv[1],'rb')); "

@@ -42,8 +42,8 @@ TEST(Transformers, PathToIconBothWays) {
     QFile(file).open(QIODevice::WriteOnly);
     const std::pair<QVariant, bool> rows[] = {
         {file, true},
-        {QStringLiteral("~"), true},                       // "~" counts as absolute
-        {QStringLiteral("clip.mov"), false},               // relative
+        {QStringLiteral("~"), true},         // "~" counts as absolute
+        {QStringLiteral("clip.mov"), false}, // relative
         {dir.filePath(QStringLiteral("missing")), false},
         {QVariant(), false},
     };
@@ -91,7 +91,8 @@ TEST_F(Registry, TwentyNamesFromTheirClasses) {
     for (const auto& entry : FWTValueTransformerRegestry::entries()) {
         if (entry.parameters.isEmpty()) {
             const QString className = entry.className;
-            ValueTransformer::registerTransformerClass(className, [className] { return std::make_shared<Constant>(className); });
+            ValueTransformer::registerTransformerClass(className,
+                                                       [className] { return std::make_shared<Constant>(className); });
         }
     }
     FWTValueTransformerRegestry::registerConfigurableTransformerClass(
@@ -119,10 +120,8 @@ TEST_F(Registry, TwentyNamesFromTheirClasses) {
         const char* name;
         float minimum, maximum, defaultValue;
     } centred[] = {
-        {"FWTTiltShiftSaturationValueTransformer", 0, 2, 1},
-        {"FWTTiltShiftBrightnessValueTransformer", -1, 1, 0},
-        {"FWTTiltShiftContrastValueTransformer", 0.1f, 3, 1},
-        {"FWTTiltShiftIntensityValueTransformer", 0, 1, 0.5f},
+        {"FWTTiltShiftSaturationValueTransformer", 0, 2, 1},  {"FWTTiltShiftBrightnessValueTransformer", -1, 1, 0},
+        {"FWTTiltShiftContrastValueTransformer", 0.1f, 3, 1}, {"FWTTiltShiftIntensityValueTransformer", 0, 1, 0.5f},
         {"FWTTiltShiftRadiusValueTransformer", 0, 60, 30},
     };
     QList<ValueTransformer*> instances;
@@ -140,9 +139,9 @@ TEST_F(Registry, TwentyNamesFromTheirClasses) {
 
 TEST_F(Registry, UnknownClassesLeaveTheirNamesUnregistered) {
     const QStringList registered = FWTValueTransformerRegestry::FWTRegsiterValueTransformer();
-    EXPECT_EQ(registered, (QStringList{QStringLiteral("DXKeyCodeTransformer"),
-                                       QStringLiteral("DXLastComponentStringTransformer"),
-                                       QStringLiteral("DXStringPathToIconTransformer")}));
+    EXPECT_EQ(registered,
+              (QStringList{QStringLiteral("DXKeyCodeTransformer"), QStringLiteral("DXLastComponentStringTransformer"),
+                           QStringLiteral("DXStringPathToIconTransformer")}));
     EXPECT_FALSE(ValueTransformer::valueTransformer(QStringLiteral("FWTInvertAlphaTransformer")));
     EXPECT_FALSE(ValueTransformer::valueTransformer(QStringLiteral("FWTTiltShiftRadiusValueTransformer")));
 }

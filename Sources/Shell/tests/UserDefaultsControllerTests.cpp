@@ -81,12 +81,12 @@ TEST_F(ExchangeFolder, CleanUpRemovesPreviewAndRenderMoviesOnly) {
     } rows[] = {
         {".fwtPreview_1.mov", true},
         {".fwtPreview", true},
-        {".fwtPrevRender_3.mov.noindex", true},   // what the renderer writes
-        {".fwtPrefRender_3.mov", false},          // nothing writes this name
+        {".fwtPrevRender_3.mov.noindex", true}, // what the renderer writes
+        {".fwtPrefRender_3.mov", false},        // nothing writes this name
         {"frame.tiff", false},
-        {"my.fwtPreview.mov", false},             // the words later in the name do not count
+        {"my.fwtPreview.mov", false}, // the words later in the name do not count
         {"fwtPreview.mov", false},
-        {".fwtPreview_2000000000_1000001.mov.noindex", true},     // its process is gone
+        {".fwtPreview_2000000000_1000001.mov.noindex", true}, // its process is gone
         {".fwtPrevRender_2000000000_1000002.mov.noindex", true},
     };
     // Another running instance's files stay (this test's own process stands in for it).

@@ -70,7 +70,8 @@ TEST(SandboxLinks, LinkCases) {
     EXPECT_FALSE(FWTSandboxLinks::createSymlink(QStringLiteral("Missing"), QString(), real, container));
     EXPECT_FALSE(QFileInfo::exists(container + QStringLiteral("/Missing")));
     // A link is made into the container.
-    EXPECT_TRUE(FWTSandboxLinks::createSymlink(QStringLiteral("com.example.plist"), QStringLiteral("Preferences"), real, container));
+    EXPECT_TRUE(FWTSandboxLinks::createSymlink(QStringLiteral("com.example.plist"), QStringLiteral("Preferences"), real,
+                                               container));
     const QFileInfo link(container + QStringLiteral("/Preferences/com.example.plist"));
     EXPECT_TRUE(link.isSymLink());
     EXPECT_EQ(link.symLinkTarget(), real + QStringLiteral("/Preferences/com.example.plist"));
@@ -100,7 +101,8 @@ protected:
         const QString path = dir.filePath(QStringLiteral("journal"));
         QFile script(path);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho \"$@\" > \"" + dir.filePath(QStringLiteral("args")).toLocal8Bit() + "\"\n" + body);
+        script.write("#!/bin/sh\necho \"$@\" > \"" + dir.filePath(QStringLiteral("args")).toLocal8Bit() + "\"\n"
+                     + body);
         script.close();
         script.setPermissions(script.permissions() | QFile::ExeOwner);
         DXConsole::setJournalProgram(path);
@@ -125,9 +127,10 @@ TEST_F(Console, TailReadsOnlyTheApplicationsOwnEntries) {
 
 TEST_F(Console, SandboxedLogKeepsTheLast101Lines) {
     qputenv("APP_SANDBOX_CONTAINER_ID", "com.draxo.Framewright");
-    QByteArray body = "i=1\nwhile [ $i -le 250 ]; do\n"
-                      "  echo \"{\\\"__REALTIME_TIMESTAMP\\\":\\\"1700000000000000\\\",\\\"SYSLOG_FACILITY\\\":\\\"1\\\","
-                      "\\\"MESSAGE\\\":\\\"line $i\\\"}\"\n  i=$((i+1))\ndone\n";
+    QByteArray body =
+        "i=1\nwhile [ $i -le 250 ]; do\n"
+        "  echo \"{\\\"__REALTIME_TIMESTAMP\\\":\\\"1700000000000000\\\",\\\"SYSLOG_FACILITY\\\":\\\"1\\\","
+        "\\\"MESSAGE\\\":\\\"line $i\\\"}\"\n  i=$((i+1))\ndone\n";
     fakeJournal(body);
     const QString log = DXConsole::consoleLog();
     const QStringList lines = log.split('\n', Qt::SkipEmptyParts);

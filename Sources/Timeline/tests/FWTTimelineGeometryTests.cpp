@@ -15,8 +15,7 @@ namespace band = FWTTimelineTrackBandLayout;
 
 namespace {
 
-FWTTimelineSlots row(int count, int origin = 0)
-{
+FWTTimelineSlots row(int count, int origin = 0) {
     FWTTimelineSlots layout;
     layout.setCount(count);
     layout.setOriginIndex(origin);
@@ -33,8 +32,7 @@ struct BandCase {
 
 } // namespace
 
-TEST(TimelineBands, RectanglesStackFromTheMarkerBandUp)
-{
+TEST(TimelineBands, RectanglesStackFromTheMarkerBandUp) {
     const BandCase cases[] = {
         {"bare movie, magnification off",
          {800, false, false, 1.0, false, false, false, false, false},
@@ -74,8 +72,7 @@ TEST(TimelineBands, RectanglesStackFromTheMarkerBandUp)
     }
 }
 
-TEST(TimelineSlots, UnmagnifiedSlotsSitAtFortyPlusEightPerSlot)
-{
+TEST(TimelineSlots, UnmagnifiedSlotsSitAtFortyPlusEightPerSlot) {
     FWTTimelineSlots layout = row(300, 18);
     for (double pointer : {-100.0, 0.0, 48.0, 500.0, 5000.0}) {
         layout.relayout(pointer, 0);
@@ -86,8 +83,7 @@ TEST(TimelineSlots, UnmagnifiedSlotsSitAtFortyPlusEightPerSlot)
     }
 }
 
-TEST(TimelineSlots, MagnificationGrowsSixSlotsOnASineAndShiftsTheRest)
-{
+TEST(TimelineSlots, MagnificationGrowsSixSlotsOnASineAndShiftsTheRest) {
     FWTTimelineSlots layout = row(100);
     // Pointer on a grid line: r = 0.
     layout.relayout(48 + 8 * 20, 1.0);
@@ -114,8 +110,7 @@ TEST(TimelineSlots, MagnificationGrowsSixSlotsOnASineAndShiftsTheRest)
     EXPECT_DOUBLE_EQ(layout.lastMagnifiedOffset(), 48 + 160 + 84);
 }
 
-TEST(TimelineSlots, GrowthsAlwaysAddUpToTheWindow)
-{
+TEST(TimelineSlots, GrowthsAlwaysAddUpToTheWindow) {
     FWTTimelineSlots layout = row(50);
     for (double factor : {0.25, 0.5, 1.0, 2.0}) {
         for (int into = 0; into < 8; ++into) {
@@ -127,8 +122,7 @@ TEST(TimelineSlots, GrowthsAlwaysAddUpToTheWindow)
     }
 }
 
-TEST(TimelineSlots, ThePointerIsClampedToTheRow)
-{
+TEST(TimelineSlots, ThePointerIsClampedToTheRow) {
     FWTTimelineSlots layout = row(10);
     layout.relayout(-500, 1.0);
     EXPECT_EQ(layout.firstMagnifiedIndex(), 0);
@@ -142,8 +136,7 @@ TEST(TimelineSlots, ThePointerIsClampedToTheRow)
     EXPECT_GT(layout.rect(9).width(), layout.rect(8).width());
 }
 
-TEST(TimelineSlots, AFrameDragOpensAGapAtTheCutSlot)
-{
+TEST(TimelineSlots, AFrameDragOpensAGapAtTheCutSlot) {
     FWTTimelineSlots layout = row(40, 2);
     layout.relayout(600, 1.0, true, 2 + 10);
     FWTTimelineSlots still = row(40, 2);
@@ -152,8 +145,7 @@ TEST(TimelineSlots, AFrameDragOpensAGapAtTheCutSlot)
         EXPECT_DOUBLE_EQ(layout.rect(i).x(), still.rect(i).x() + (i < 12 ? -16 : 16)) << i;
 }
 
-TEST(TimelineSlots, IndexesBetweenMatchAScanOfEverySlot)
-{
+TEST(TimelineSlots, IndexesBetweenMatchAScanOfEverySlot) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> pointer(-50, 1200), factor(0, 2), edge(-100, 1300), width(0, 400);
     for (int round = 0; round < 200; ++round) {
@@ -181,8 +173,7 @@ TEST(TimelineSlots, IndexesBetweenMatchAScanOfEverySlot)
     }
 }
 
-TEST(TimelineWidth, ContentWidthOriginAndSlotCount)
-{
+TEST(TimelineWidth, ContentWidthOriginAndSlotCount) {
     // An empty movie: one second of room after the margin.
     WidthInputs empty;
     empty.frameRate = 25;
@@ -215,8 +206,7 @@ TEST(TimelineWidth, ContentWidthOriginAndSlotCount)
     EXPECT_EQ(slotCountForWidth(1000, 0), 125);
 }
 
-TEST(TimelineTracks, ExtentOffsetsAndPlayhead)
-{
+TEST(TimelineTracks, ExtentOffsetsAndPlayhead) {
     // A sound track at −2 s and 25 fps: 50 slots before frame 1, 400 points to its left.
     FWTTimelineSlots layout = row(400, originIndexFor(-2, 25, 0));
     ASSERT_EQ(layout.originIndex(), 50);
@@ -224,7 +214,7 @@ TEST(TimelineTracks, ExtentOffsetsAndPlayhead)
     EXPECT_DOUBLE_EQ(layout.rect(50).x() - track.x(), 400);
     EXPECT_DOUBLE_EQ(track.width(), 800);
     // A fractional start lies inside its slot.
-    const QRectF late = rectForTrack(layout, 0.02, 1, 25);  // half a frame in
+    const QRectF late = rectForTrack(layout, 0.02, 1, 25); // half a frame in
     EXPECT_DOUBLE_EQ(late.x(), layout.rect(50).x() + 4);
     // A start outside the row gives nothing.
     EXPECT_EQ(rectForTrack(layout, -3, 1, 25), QRectF());
@@ -242,8 +232,7 @@ TEST(TimelineTracks, ExtentOffsetsAndPlayhead)
     EXPECT_EQ(rectForPlayhead(FWTTimelineSlots(), 0, capture), QRectF());
 }
 
-TEST(TimelineBandLayout, WaveformBarsFollowTheSlotWidths)
-{
+TEST(TimelineBandLayout, WaveformBarsFollowTheSlotWidths) {
     band::WaveformInputs in;
     in.frameRate = 25;
     // Ten frames of data, each point's extremes telling its index.
@@ -261,7 +250,7 @@ TEST(TimelineBandLayout, WaveformBarsFollowTheSlotWidths)
     EXPECT_EQ(wave.bars.front(), QRectF(40, 128 - 0 + 121.5 - 128, 1, 1));
 
     // A magnified slot 48 points wide shows 48 bars for its frame's 50 points.
-    layout.relayout(48 + 8 * 4, 1.0);  // window slots 2..7, slot 4 grows by 40
+    layout.relayout(48 + 8 * 4, 1.0); // window slots 2..7, slot 4 grows by 40
     ASSERT_DOUBLE_EQ(layout.rect(4).width(), 48);
     const QRectF s4 = layout.rect(4);
     wave = band::waveform(layout, in, rect, QRectF(s4.x(), 0, s4.width() - 1, 500), 800);
@@ -276,18 +265,17 @@ TEST(TimelineBandLayout, WaveformBarsFollowTheSlotWidths)
     wave = band::waveform(early, in, rect, everything, 800);
     ASSERT_FALSE(wave.bars.empty());
     EXPECT_DOUBLE_EQ(wave.bars.front().x(), early.rect(0).x());
-    EXPECT_DOUBLE_EQ(wave.bars.front().height(), 1);  // index 0: min 128, max 129
+    EXPECT_DOUBLE_EQ(wave.bars.front().height(), 1); // index 0: min 128, max 129
     EXPECT_EQ(wave.bars.size(), 80u);
 }
 
-TEST(TimelineBandLayout, TheAudioPlayheadMarksThePlayedPoint)
-{
+TEST(TimelineBandLayout, TheAudioPlayheadMarksThePlayedPoint) {
     band::WaveformInputs in;
     in.frameRate = 10;
     in.minima = QByteArray(1000, char(120));
     in.maxima = QByteArray(1000, char(136));
     in.shadowRunning = true;
-    in.shadowTime = 0.35;  // frame 3 and a half: data index 175
+    in.shadowTime = 0.35; // frame 3 and a half: data index 175
     FWTTimelineSlots layout = row(40);
     const auto wave = band::waveform(layout, in, QRectF(48, 100, 800, 43), QRectF(0, 0, 800, 300), 800);
     ASSERT_TRUE(wave.playhead.has_value());
@@ -297,8 +285,7 @@ TEST(TimelineBandLayout, TheAudioPlayheadMarksThePlayedPoint)
     EXPECT_FALSE(band::waveform(layout, in, QRectF(48, 100, 800, 43), QRectF(0, 0, 800, 300), 800).playhead);
 }
 
-TEST(TimelineBandLayout, MediaPiecesTileFromTheStartAndRestartAtEverySecond)
-{
+TEST(TimelineBandLayout, MediaPiecesTileFromTheStartAndRestartAtEverySecond) {
     band::PieceInputs in;
     in.thumbnailWidth = 96;
     in.thumbnailHeight = 72;
@@ -321,8 +308,7 @@ TEST(TimelineBandLayout, MediaPiecesTileFromTheStartAndRestartAtEverySecond)
     EXPECT_LE(pieces.back().rect.right(), 40 + 240 - 4 + 1e-9);
 }
 
-TEST(TimelineBandLayout, AZeroThumbnailSizeDrawsNoPiecesAndEnds)
-{
+TEST(TimelineBandLayout, AZeroThumbnailSizeDrawsNoPiecesAndEnds) {
     band::PieceInputs in;
     in.frameRate = 25;
     in.duration = 10;

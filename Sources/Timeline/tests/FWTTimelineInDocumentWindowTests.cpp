@@ -23,8 +23,7 @@
 
 namespace {
 
-bool runFfmpeg(const QStringList& arguments)
-{
+bool runFfmpeg(const QStringList& arguments) {
     const QString ffmpeg = platform::testing::findTool(QStringLiteral("ffmpeg"));
     EXPECT_FALSE(ffmpeg.isEmpty()) << "ffmpeg is needed (scripts/install-deps installs it)";
     if (ffmpeg.isEmpty())
@@ -38,13 +37,11 @@ bool runFfmpeg(const QStringList& arguments)
 
 class TimelineInWindow : public fwdoc::DocumentTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         fwdoc::DocumentTest::SetUp();
-        platform::UserDefaults::standardUserDefaults().registerDefaults(
-            {{FWTDisplayThumbnailsDefaultKey, true},
-             {FWTTimelineMagnificationDefaultsKey, true},
-             {FWTTimelineZoomFactorDefaultsKey, 1.0}});
+        platform::UserDefaults::standardUserDefaults().registerDefaults({{FWTDisplayThumbnailsDefaultKey, true},
+                                                                         {FWTTimelineMagnificationDefaultsKey, true},
+                                                                         {FWTTimelineZoomFactorDefaultsKey, 1.0}});
         FWTTimelineParts::installIntoDocumentWindow();
         FWTExchangeInstaller::install();
     }
@@ -52,8 +49,7 @@ protected:
 
 } // namespace
 
-TEST_F(TimelineInWindow, TheWindowShowsTheTimelineAndItsLabelsForTheDocumentsMovie)
-{
+TEST_F(TimelineInWindow, TheWindowShowsTheTimelineAndItsLabelsForTheDocumentsMovie) {
     FWTMovieDocument* document = newProject(folder + "/Window.mov", 160, 120);
     ASSERT_NE(document, nullptr);
     FWTMovieDocumentWindowController* wc = document->windowController();
@@ -87,8 +83,7 @@ TEST_F(TimelineInWindow, TheWindowShowsTheTimelineAndItsLabelsForTheDocumentsMov
     EXPECT_FALSE(timeline->processKeyDownEvent(&letter));
 }
 
-TEST_F(TimelineInWindow, APictureFileDroppedOnTheTimelineBecomesOneFrameAtTheCutPoint)
-{
+TEST_F(TimelineInWindow, APictureFileDroppedOnTheTimelineBecomesOneFrameAtTheCutPoint) {
     FWTMovieDocument* document = newProject(folder + "/Drop.mov", 64, 48);
     ASSERT_NE(document, nullptr);
     FWTMovie* movie = document->theStopMotionMovie();
@@ -113,8 +108,7 @@ TEST_F(TimelineInWindow, APictureFileDroppedOnTheTimelineBecomesOneFrameAtTheCut
     EXPECT_EQ(movie->selectionEnd(), 4);
 }
 
-TEST_F(TimelineInWindow, FramesDraggedFromAnotherDocumentAreCopiedAfterTheCutPoint)
-{
+TEST_F(TimelineInWindow, FramesDraggedFromAnotherDocumentAreCopiedAfterTheCutPoint) {
     FWTMovieDocument* target = newProject(folder + "/Target.mov", 64, 48);
     FWTMovieDocument* source = newProject(folder + "/Source.mov", 64, 48);
     ASSERT_TRUE(target && source);
@@ -142,8 +136,7 @@ TEST_F(TimelineInWindow, FramesDraggedFromAnotherDocumentAreCopiedAfterTheCutPoi
     EXPECT_FALSE(source->theStopMotionMovie()->hasSelection());
 }
 
-TEST_F(TimelineInWindow, PhotographOfATwoHundredFrameProject)
-{
+TEST_F(TimelineInWindow, PhotographOfATwoHundredFrameProject) {
     FWTMovieDocument* document = newProject(folder + "/Photograph.mov", 160, 120);
     ASSERT_NE(document, nullptr);
     FWTMovie* movie = document->theStopMotionMovie();
@@ -158,19 +151,21 @@ TEST_F(TimelineInWindow, PhotographOfATwoHundredFrameProject)
                            "volume='0.2+0.8*abs(sin(t*1.7))':eval=frame", "-ar", "22050", "-ac", "1", sound}));
     ASSERT_EQ(movie->importMediaFromFilePath(sound, FWTMovieTrack::SoundTrackRole, 0, false, false), 0);
     const QString cue = folder + "/cue.mov";
-    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=12:duration=10", "-c:v", "mjpeg", "-q:v",
-                           "5", cue}));
+    ASSERT_TRUE(runFfmpeg(
+        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=12:duration=10", "-c:v", "mjpeg", "-q:v", "5", cue}));
     ASSERT_EQ(movie->importMediaFromFilePath(cue, FWTMovieTrack::CueVideoSyncRole, 0, false, false), 0);
     QVariantList markers;
     const auto marker = [](int start, int end, const char* text, int colour) {
-        return QVariantMap{{FWTMarkerFrameStartKey, start},           {FWTMarkerFrameEndKey, end},
-                           {FWTMarkerTextKey, QString::fromUtf8(text)}, {FWTMarkerColorKey, colour},
+        return QVariantMap{{FWTMarkerFrameStartKey, start},
+                           {FWTMarkerFrameEndKey, end},
+                           {FWTMarkerTextKey, QString::fromUtf8(text)},
+                           {FWTMarkerColorKey, colour},
                            {FWTMarkerVisibleInTimelineKey, true}};
     };
     markers << marker(0, 36, "Opening", 1) << marker(70, 110, "Jump", 3) << marker(150, 190, "Landing", 5);
     movie->setMarkersArray(markers);
-    platform::NotificationCenter::defaultCenter().postNotificationName(FWTMarkersDidChangeNotification,
-                                                                       document->windowController()->markerController());
+    platform::NotificationCenter::defaultCenter().postNotificationName(
+        FWTMarkersDidChangeNotification, document->windowController()->markerController());
     movie->deselect();
     movie->setSelectionStart(40);
     movie->setSelectionEnd(48);

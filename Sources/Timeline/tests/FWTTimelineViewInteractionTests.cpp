@@ -21,8 +21,7 @@ using namespace fwtimelinetest;
 namespace {
 
 // A mono 16-bit WAV of `seconds` of a tone.
-QByteArray toneWav(double seconds)
-{
+QByteArray toneWav(double seconds) {
     const int rate = 8000;
     QByteArray pcm;
     for (int i = 0; i < int(seconds * rate); ++i) {
@@ -56,8 +55,7 @@ QByteArray toneWav(double seconds)
 
 class TimelineInteraction : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         view.resize(1000, 160);
         view.setKeyWindowOverride(true);
         view.setAttribute(Qt::WA_DontShowOnScreen);
@@ -75,26 +73,25 @@ protected:
         };
     }
     // The middle of a frame's cell, of a slot in the ruler and in the marker strip.
-    QPointF frameCell(int frame) const
-    {
-        return view.frameSlots().rect(view.originIndex() + frame - 1).translated(0, view.rectForCaptureTrack().y() + 2).center();
+    QPointF frameCell(int frame) const {
+        return view.frameSlots()
+            .rect(view.originIndex() + frame - 1)
+            .translated(0, view.rectForCaptureTrack().y() + 2)
+            .center();
     }
     QPointF inRuler(int slot) const { return {view.frameSlots().rect(slot).center().x(), view.rectForRuler().y() + 6}; }
     QPointF inMarkers(double x) const { return {x, view.rectForMarkers().y() + 6}; }
     // One gesture, one undo group (the program groups by event).
     template <typename F>
-    void gesture(F&& f)
-    {
+    void gesture(F&& f) {
         doc.undo.beginUndoGrouping();
         f();
         doc.undo.endUndoGrouping();
     }
-    int marker(int index, const QString& key) const
-    {
+    int marker(int index, const QString& key) const {
         return doc.movie.markersArray().at(index).toMap().value(key).toInt();
     }
-    FWTSoundTrack* importSound(double seconds)
-    {
+    FWTSoundTrack* importSound(double seconds) {
         const QString path = artifacts() + "/tone.wav";
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -114,8 +111,7 @@ protected:
 
 } // namespace
 
-TEST_F(TimelineInteraction, HitTestingFindsSlotsBoundariesAndTheCapturedFallBacks)
-{
+TEST_F(TimelineInteraction, HitTestingFindsSlotsBoundariesAndTheCapturedFallBacks) {
     struct Case {
         double x;
         bool dragging;
@@ -124,10 +120,10 @@ TEST_F(TimelineInteraction, HitTestingFindsSlotsBoundariesAndTheCapturedFallBack
     };
     // 20 frames, no origin: slot i spans 40 + 8i … 48 + 8i; frame 20 ends at 200.
     const Case cases[] = {
-        {44, false, false, 1},    {48, false, false, 1},  {52, false, false, 2},   {10, false, false, -1},
-        {43, true, false, 0},     {44, true, false, 1},   {47, true, false, 1},    {52, true, false, 2},
-        {10, false, true, 0},     {10, true, true, 0},    {300, false, true, 20},  {300, true, true, 20},
-        {204, false, true, -1},   {196, false, true, 20}, {199, true, true, 20},
+        {44, false, false, 1},  {48, false, false, 1},  {52, false, false, 2},  {10, false, false, -1},
+        {43, true, false, 0},   {44, true, false, 1},   {47, true, false, 1},   {52, true, false, 2},
+        {10, false, true, 0},   {10, true, true, 0},    {300, false, true, 20}, {300, true, true, 20},
+        {204, false, true, -1}, {196, false, true, 20}, {199, true, true, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << " dragging " << c.dragging << " captured " << c.captured);
@@ -140,8 +136,7 @@ TEST_F(TimelineInteraction, HitTestingFindsSlotsBoundariesAndTheCapturedFallBack
     EXPECT_DOUBLE_EQ(view.movieTimeAtMouseLocation(QPointF(60, 20)), 2.5 / 25);
 }
 
-TEST_F(TimelineInteraction, ClicksShowAndSelectFramesAndTheRulerMovesTheCutPoint)
-{
+TEST_F(TimelineInteraction, ClicksShowAndSelectFramesAndTheRulerMovesTheCutPoint) {
     // Through real mouse events on the viewport.
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.viewportPoint(frameCell(5)).toPoint());
     EXPECT_EQ(doc.movie.frameView(), 5);
@@ -156,13 +151,12 @@ TEST_F(TimelineInteraction, ClicksShowAndSelectFramesAndTheRulerMovesTheCutPoint
     EXPECT_EQ(doc.movie.selectionStart(), 5);
     EXPECT_EQ(doc.movie.selectionEnd(), 9);
     // The ruler moves the cut point.
-    view.mouseDownAt(inRuler(11), Qt::NoModifier, 1);  // slot 11 is frame 12
+    view.mouseDownAt(inRuler(11), Qt::NoModifier, 1); // slot 11 is frame 12
     view.mouseUpAt(inRuler(11));
     EXPECT_EQ(doc.movie.frameView(), 12);
 }
 
-TEST_F(TimelineInteraction, ThePlayheadDraggedBeforeTheFirstAndPastTheLastFrame)
-{
+TEST_F(TimelineInteraction, ThePlayheadDraggedBeforeTheFirstAndPastTheLastFrame) {
     doc.movie.setFrameView(10);
     const QPointF handle = view.rectForPlayhead().center();
     view.mouseDownAt(handle, Qt::NoModifier, 1);
@@ -177,8 +171,7 @@ TEST_F(TimelineInteraction, ThePlayheadDraggedBeforeTheFirstAndPastTheLastFrame)
     EXPECT_FALSE(view.isMouseDownInPlayhead());
 }
 
-TEST_F(TimelineInteraction, ContextMenusEnableTheMarkerItemsByWhatIsUnderThePointer)
-{
+TEST_F(TimelineInteraction, ContextMenusEnableTheMarkerItemsByWhatIsUnderThePointer) {
     doc.addMarker(4, 8, QStringLiteral("Walk"), 2);
     // On the marker in the ruler (frame 6).
     view.rightMouseDownAt(inRuler(5), Qt::NoModifier);
@@ -198,8 +191,7 @@ TEST_F(TimelineInteraction, ContextMenusEnableTheMarkerItemsByWhatIsUnderThePoin
     EXPECT_EQ(doc.movie.frameView(), 3);
 }
 
-TEST_F(TimelineInteraction, DoubleClicksOnTheMarkerStripAddOrEditMarkers)
-{
+TEST_F(TimelineInteraction, DoubleClicksOnTheMarkerStripAddOrEditMarkers) {
     doc.movie.setIsTimeUnitFrames(true);
     doc.addMarker(4, 8, QStringLiteral("Walk"), 2);
     view.mouseDownAt(inMarkers(view.frameSlots().rect(11).center().x()), Qt::NoModifier, 2);
@@ -216,8 +208,7 @@ TEST_F(TimelineInteraction, DoubleClicksOnTheMarkerStripAddOrEditMarkers)
     EXPECT_EQ(view.indexOfSelectedMarker(), -1);
 }
 
-TEST_F(TimelineInteraction, MarkerHandlesStopAtTheirLimitsWithOneUndoPoint)
-{
+TEST_F(TimelineInteraction, MarkerHandlesStopAtTheirLimitsWithOneUndoPoint) {
     doc.addMarker(4, 8, QStringLiteral("A"), 1);
     doc.addMarker(12, 15, QStringLiteral("B"), 3);
     const double y = view.rectForMarkers().y() + 6;
@@ -268,8 +259,7 @@ TEST_F(TimelineInteraction, MarkerHandlesStopAtTheirLimitsWithOneUndoPoint)
     EXPECT_EQ(marker(0, FWTMarkerFrameEndKey), 12);
 }
 
-TEST_F(TimelineInteraction, APressWithoutMovementChangesNothingAndMakesNoUndoPoint)
-{
+TEST_F(TimelineInteraction, APressWithoutMovementChangesNothingAndMakesNoUndoPoint) {
     doc.addMarker(4, 8, QStringLiteral("A"), 1);
     doc.movie.setFrameView(15);
     const int undoBefore = doc.undo.undoCount();
@@ -284,8 +274,7 @@ TEST_F(TimelineInteraction, APressWithoutMovementChangesNothingAndMakesNoUndoPoi
     EXPECT_EQ(doc.movie.movieFrame(), 15);
 }
 
-TEST_F(TimelineInteraction, TheFirstMarkerReachesTheMovieStartWhenATrackStartsEarlier)
-{
+TEST_F(TimelineInteraction, TheFirstMarkerReachesTheMovieStartWhenATrackStartsEarlier) {
     FWTSoundTrack* sound = importSound(4);
     ASSERT_NE(sound, nullptr);
     sound->setTrackOffset(-1, true);
@@ -302,8 +291,7 @@ TEST_F(TimelineInteraction, TheFirstMarkerReachesTheMovieStartWhenATrackStartsEa
     EXPECT_EQ(marker(0, FWTMarkerFrameStartKey), 0);
 }
 
-TEST_F(TimelineInteraction, OptionDraggingTheSoundtrackSlidesItWithOneUndoPoint)
-{
+TEST_F(TimelineInteraction, OptionDraggingTheSoundtrackSlidesItWithOneUndoPoint) {
     FWTSoundTrack* sound = importSound(2);
     ASSERT_NE(sound, nullptr);
     const QRectF row = view.rectForSoundTrack();
@@ -334,8 +322,7 @@ TEST_F(TimelineInteraction, OptionDraggingTheSoundtrackSlidesItWithOneUndoPoint)
     EXPECT_NEAR(doc.movie.firstTrackForRole(FWTMovieTrack::SoundTrackRole)->offset(), 0, 1e-9);
 }
 
-TEST_F(TimelineInteraction, FrameSelectionsDropWithinTheDocumentAndFromAnother)
-{
+TEST_F(TimelineInteraction, FrameSelectionsDropWithinTheDocumentAndFromAnother) {
     const QUrl url = QUrl::fromLocalFile(artifacts() + "/timeline.mov");
     Document other(25);
     other.capture(5, 10, 200, 10);
@@ -383,10 +370,11 @@ TEST_F(TimelineInteraction, FrameSelectionsDropWithinTheDocumentAndFromAnother)
     EXPECT_EQ(other.movie.frameCount(), 5u);
 }
 
-TEST_F(TimelineInteraction, ForeignAndForgedSelectionsAreRefused)
-{
+TEST_F(TimelineInteraction, ForeignAndForgedSelectionsAreRefused) {
     const QUrl url = QUrl::fromLocalFile(artifacts() + "/timeline.mov");
-    view.windowHooks().movieForDocumentUrl = [&](const QUrl& u) -> FWTMovie* { return u == url ? &doc.movie : nullptr; };
+    view.windowHooks().movieForDocumentUrl = [&](const QUrl& u) -> FWTMovie* {
+        return u == url ? &doc.movie : nullptr;
+    };
     const auto selection = [&](QVariantMap plist) {
         auto* data = new QMimeData;
         data->setData(FWTFrameSelectionMimeType, FWTTimelineView::encodeFrameSelection(plist));
@@ -418,8 +406,7 @@ TEST_F(TimelineInteraction, ForeignAndForgedSelectionsAreRefused)
     EXPECT_FALSE(view.performDrop(&junk, both, true));
 }
 
-TEST_F(TimelineInteraction, DroppedPicturesAndFilesGoToTheImporter)
-{
+TEST_F(TimelineInteraction, DroppedPicturesAndFilesGoToTheImporter) {
     QStringList imported;
     std::vector<QSize> sizes;
     view.windowHooks().importFiles = [&](const QStringList& paths, std::function<void()> done) {
@@ -456,8 +443,7 @@ TEST_F(TimelineInteraction, DroppedPicturesAndFilesGoToTheImporter)
     EXPECT_FALSE(view.performDrop(&empty, Qt::CopyAction, false));
 }
 
-TEST_F(TimelineInteraction, AFramePressStartsADragOnlyBeyondSixPoints)
-{
+TEST_F(TimelineInteraction, AFramePressStartsADragOnlyBeyondSixPoints) {
     int drags = 0;
     QVariantMap carried;
     view.windowHooks().documentUrl = [] { return QUrl::fromLocalFile("/projects/walk.mov"); };
@@ -465,7 +451,7 @@ TEST_F(TimelineInteraction, AFramePressStartsADragOnlyBeyondSixPoints)
         ++drags;
         carried = FWTTimelineView::decodeFrameSelection(data->data(FWTFrameSelectionMimeType));
         EXPECT_TRUE(view.isDraggingFrames());
-        EXPECT_EQ(image.size(), QSize(36 + 10, 48 + 10));  // the 40 × 40 badge adds a quarter
+        EXPECT_EQ(image.size(), QSize(36 + 10, 48 + 10)); // the 40 × 40 badge adds a quarter
         return Qt::IgnoreAction;
     };
     doc.movie.setSelectionStart(4);
@@ -483,8 +469,7 @@ TEST_F(TimelineInteraction, AFramePressStartsADragOnlyBeyondSixPoints)
     view.mouseUpAt(p + QPointF(7, 0));
 }
 
-TEST_F(TimelineInteraction, PointerTrackingMagnifiesAndTheWatchdogEndsIt)
-{
+TEST_F(TimelineInteraction, PointerTrackingMagnifiesAndTheWatchdogEndsIt) {
     MagnificationDefaults on(true, 1.0);
     QPointF pointer(300, 40);
     view.setPointerLocationSource([&] { return pointer; });
@@ -506,8 +491,7 @@ TEST_F(TimelineInteraction, PointerTrackingMagnifiesAndTheWatchdogEndsIt)
     EXPECT_FALSE(view.isMagnifying());
 }
 
-TEST_F(TimelineInteraction, HoveringNearTheRightEdgeScrollsWithARampingSpeed)
-{
+TEST_F(TimelineInteraction, HoveringNearTheRightEdgeScrollsWithARampingSpeed) {
     doc.capture(400);
     view.scrollToX(0);
     const QRectF visible = view.visibleRect();

@@ -12,19 +12,16 @@ namespace {
 
 class TimelineKeys : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         doc.capture(60);
         doc.movie.deselect();
         view.setStopMotionMovie(&doc.movie);
     }
-    bool press(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text = {})
-    {
+    bool press(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
         QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
         return view.processKeyDownEvent(&event);
     }
-    bool enabled(int tag)
-    {
+    bool enabled(int tag) {
         platform::MenuItem item(QStringLiteral("item"));
         item.setTag(tag);
         return view.validateMenuItem(&item);
@@ -37,8 +34,7 @@ protected:
 
 } // namespace
 
-TEST_F(TimelineKeys, TheArrowsStepFramesSecondsAndTheSelection)
-{
+TEST_F(TimelineKeys, TheArrowsStepFramesSecondsAndTheSelection) {
     struct Case {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
@@ -86,8 +82,7 @@ TEST_F(TimelineKeys, TheArrowsStepFramesSecondsAndTheSelection)
     EXPECT_EQ(doc.movie.frameView(), 30);
 }
 
-TEST_F(TimelineKeys, MarkerItemsFollowTheMarkerBeforeTheCutPoint)
-{
+TEST_F(TimelineKeys, MarkerItemsFollowTheMarkerBeforeTheCutPoint) {
     doc.addMarker(10, 20, QStringLiteral("Walk"), 2);
     struct Case {
         int cutPoint;

@@ -12,8 +12,7 @@ namespace {
 
 class TimelinePainting : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         view.resize(900, 140);
         view.setKeyWindowOverride(true);
         // Laid out at its size without appearing on any screen.
@@ -22,19 +21,16 @@ protected:
     }
     void connect() { view.setStopMotionMovie(&doc.movie); }
     // The middle of a frame cell's inner area, and a point above the frame band in its column.
-    QPointF cellMiddle(int position) const
-    {
+    QPointF cellMiddle(int position) const {
         const QRectF s = view.frameSlots().rect(view.originIndex() + position);
         return {s.x() + s.width() / 2, view.rectForCaptureTrack().y() + 2 + s.height() / 2};
     }
-    QPointF aboveFrames(int position) const
-    {
+    QPointF aboveFrames(int position) const {
         const QRectF s = view.frameSlots().rect(view.originIndex() + position);
         return {s.x() + s.width() / 2, FWTTimelineGeometry::topOf(view.rectForCaptureTrack()) + 10};
     }
     static QColor imageMiddle(const QImage& image) { return image.pixelColor(1, image.height() / 2); }
-    static void expectNear(const QColor& got, const QColor& want, int tolerance, const char* what)
-    {
+    static void expectNear(const QColor& got, const QColor& want, int tolerance, const char* what) {
         EXPECT_NEAR(got.red(), want.red(), tolerance) << what;
         EXPECT_NEAR(got.green(), want.green(), tolerance) << what;
         EXPECT_NEAR(got.blue(), want.blue(), tolerance) << what;
@@ -47,8 +43,7 @@ protected:
 
 } // namespace
 
-TEST_F(TimelinePainting, SelectedAndDirtyCellsShowTheirGradients)
-{
+TEST_F(TimelinePainting, SelectedAndDirtyCellsShowTheirGradients) {
     doc.capture(12);
     DirtyRange preview;
     doc.movie.setTheDXPreviewMovie(&preview);
@@ -65,8 +60,8 @@ TEST_F(TimelinePainting, SelectedAndDirtyCellsShowTheirGradients)
     ASSERT_NE(selected, normal);
     ASSERT_GT(dirty.red(), dirty.blue());
     // Frames 3 … 5 are positions 2 … 4; positions 7 and 8 are dirty.
-    const std::pair<int, QColor> cells[] = {{0, normal},   {1, normal}, {2, selected}, {3, selected}, {4, selected},
-                                            {5, normal},   {6, normal}, {7, dirty},    {8, dirty},    {9, normal}};
+    const std::pair<int, QColor> cells[] = {{0, normal}, {1, normal}, {2, selected}, {3, selected}, {4, selected},
+                                            {5, normal}, {6, normal}, {7, dirty},    {8, dirty},    {9, normal}};
     for (const auto& [position, colour] : cells) {
         SCOPED_TRACE(position);
         expectNear(picture.at(cellMiddle(position).x(), cellMiddle(position).y()), colour, 6, "cell");
@@ -74,8 +69,7 @@ TEST_F(TimelinePainting, SelectedAndDirtyCellsShowTheirGradients)
     doc.movie.setTheDXPreviewMovie(nullptr);
 }
 
-TEST_F(TimelinePainting, CurrentFrameAndOnionSkinColumnsFadeByFivePercent)
-{
+TEST_F(TimelinePainting, CurrentFrameAndOnionSkinColumnsFadeByFivePercent) {
     doc.capture(10);
     connect();
     doc.movie.deselect();
@@ -105,8 +99,7 @@ TEST_F(TimelinePainting, CurrentFrameAndOnionSkinColumnsFadeByFivePercent)
     EXPECT_NEAR(alphaAt(5), 0.0, 0.005);
 }
 
-TEST_F(TimelinePainting, RulerLinesAtEverySecondWithTimesOrFrameNumbers)
-{
+TEST_F(TimelinePainting, RulerLinesAtEverySecondWithTimesOrFrameNumbers) {
     doc.capture(120);
     connect();
     const QRectF ruler = view.rectForRuler();
@@ -153,8 +146,7 @@ TEST_F(TimelinePainting, RulerLinesAtEverySecondWithTimesOrFrameNumbers)
     EXPECT_NE(frames.image, times.image);
 }
 
-TEST_F(TimelinePainting, MarkersSpanTheirFramesWithToolTips)
-{
+TEST_F(TimelinePainting, MarkersSpanTheirFramesWithToolTips) {
     doc.capture(60);
     connect();
     doc.addMarker(10, 20, QStringLiteral("Walk"), 3, QStringLiteral("The walk cycle"));
@@ -168,7 +160,7 @@ TEST_F(TimelinePainting, MarkersSpanTheirFramesWithToolTips)
     const QColor inside = picture.at((xs + xe) / 2, k.y() + 2);
     const QColor outside = picture.at(xe + 40, k.y() + 2);
     EXPECT_NE(inside, outside);
-    EXPECT_GT(inside.green(), outside.green());  // colour 3 is green
+    EXPECT_GT(inside.green(), outside.green()); // colour 3 is green
     // Start and end lines run through the frame band.
     const double frameY = view.rectForCaptureTrack().y() + 12;
     EXPECT_NE(picture.at(xs + 0.5, frameY), picture.at(xs + 0.5 - 8, frameY + 0));
@@ -178,8 +170,7 @@ TEST_F(TimelinePainting, MarkersSpanTheirFramesWithToolTips)
     EXPECT_NEAR(view.markerToolTips().front().first.width(), xe - xs, 1e-9);
 }
 
-TEST_F(TimelinePainting, CutPointLineAndPlayhead)
-{
+TEST_F(TimelinePainting, CutPointLineAndPlayhead) {
     doc.capture(30);
     connect();
     doc.movie.setCutPoint(10);
@@ -194,8 +185,7 @@ TEST_F(TimelinePainting, CutPointLineAndPlayhead)
     EXPECT_GT(handle.value(), picture.at(x + 30, view.rectForCaptureTrack().y() - 7).value());
 }
 
-TEST_F(TimelinePainting, MagnifiedCellsShowNumbersScaledToTheirWidth)
-{
+TEST_F(TimelinePainting, MagnifiedCellsShowNumbersScaledToTheirWidth) {
     MagnificationDefaults on(true, 1.0);
     doc.capture(150);
     connect();
@@ -225,7 +215,7 @@ TEST_F(TimelinePainting, MagnifiedCellsShowNumbersScaledToTheirWidth)
                 }
         return right - left + 1;
     };
-    const int five = inkWidth(4);    // "5" at size 21
+    const int five = inkWidth(4);     // "5" at size 21
     const int hundred = inkWidth(99); // "100" at size 14
     EXPECT_GT(five, 8);
     // Three digits at two thirds of the size: wider than one digit, narrower than three of them.
@@ -233,8 +223,7 @@ TEST_F(TimelinePainting, MagnifiedCellsShowNumbersScaledToTheirWidth)
     EXPECT_LT(hundred, 3 * five);
 }
 
-TEST_F(TimelinePainting, AViewWithoutAMovieShowsBackgroundAndAnEmptyRuler)
-{
+TEST_F(TimelinePainting, AViewWithoutAMovieShowsBackgroundAndAnEmptyRuler) {
     view.setStopMotionMovie(nullptr);
     EXPECT_EQ(view.rectForPlayhead(), QRectF());
     EXPECT_EQ(view.rectForMarkers().height(), 0);
@@ -242,8 +231,7 @@ TEST_F(TimelinePainting, AViewWithoutAMovieShowsBackgroundAndAnEmptyRuler)
     EXPECT_NE(picture.at(100, 5), QColor(Qt::black));
 }
 
-TEST_F(TimelinePainting, MediaPicturesFadeTowardsTheMagnifiedZoneFromBothSides)
-{
+TEST_F(TimelinePainting, MediaPicturesFadeTowardsTheMagnifiedZoneFromBothSides) {
     // Left of the zone the mask is opaque at its left edge, right of it at its right edge,
     // so the pictures on both sides fade out as they near the zone.
     const QImage& left = view.palette().fadeOutGradientImage;
@@ -256,8 +244,7 @@ TEST_F(TimelinePainting, MediaPicturesFadeTowardsTheMagnifiedZoneFromBothSides)
     EXPECT_GT(right.pixelColor(29, 15).alpha(), 240);
 }
 
-TEST_F(TimelinePainting, TheStripFollowsTheViewportWhenTheWindowGivesItsHeight)
-{
+TEST_F(TimelinePainting, TheStripFollowsTheViewportWhenTheWindowGivesItsHeight) {
     // The window gives the timeline the height it asks for (its bands plus the scroll bar
     // once the movie is wider than the view); the viewport shrinks after the content was
     // laid out at the old height, and the strip must move down with it.
@@ -280,8 +267,7 @@ TEST_F(TimelinePainting, TheStripFollowsTheViewportWhenTheWindowGivesItsHeight)
     expectNear(picture.at(cell.x(), cell.y()), normal, 6, "cell");
 }
 
-TEST_F(TimelinePainting, InAResizingContainerTheStripTakesExactlyTheHeightGiven)
-{
+TEST_F(TimelinePainting, InAResizingContainerTheStripTakesExactlyTheHeightGiven) {
     // As the document window holds it: in a scroll area that sizes its widget, at the height
     // the timeline asked for. The strip must not be taller than the area (its bottom rows,
     // where the frames are, would then lie below what shows).

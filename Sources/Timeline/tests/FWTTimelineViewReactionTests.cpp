@@ -16,8 +16,7 @@ namespace {
 
 class TimelineReactions : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         view.resize(1200, 140);
         view.setKeyWindowOverride(true);
         // Laid out at its size without appearing on any screen.
@@ -27,8 +26,7 @@ protected:
         view.setStopMotionMovie(&doc.movie);
         QObject::connect(&view, &FWTTimelineView::displayRequested, [this](const QRectF& r) { requests.push_back(r); });
     }
-    bool wholeViewRequested() const
-    {
+    bool wholeViewRequested() const {
         for (const QRectF& r : requests)
             if (r.width() >= view.contentSize().width())
                 return true;
@@ -43,8 +41,7 @@ protected:
 
 } // namespace
 
-TEST_F(TimelineReactions, ASelectionChangeRepaintsOnlyBandsAroundTheSelection)
-{
+TEST_F(TimelineReactions, ASelectionChangeRepaintsOnlyBandsAroundTheSelection) {
     doc.movie.setSelectionStart(3);
     doc.movie.setSelectionEnd(10);
     requests.clear();
@@ -58,11 +55,11 @@ TEST_F(TimelineReactions, ASelectionChangeRepaintsOnlyBandsAroundTheSelection)
         EXPECT_LT(r.width(), view.contentSize().width() / 2);
     }
     const std::set<double> rights{requests[0].right(), requests[1].right()};
-    EXPECT_EQ(rights, (std::set<double>{view.frameSlots().rect(10).x() + w / 2, view.frameSlots().rect(12).x() + w / 2}));
+    EXPECT_EQ(rights,
+              (std::set<double>{view.frameSlots().rect(10).x() + w / 2, view.frameSlots().rect(12).x() + w / 2}));
 }
 
-TEST_F(TimelineReactions, CutPointAndFrameViewRepaintBandsAroundTheOldAndNewSlots)
-{
+TEST_F(TimelineReactions, CutPointAndFrameViewRepaintBandsAroundTheOldAndNewSlots) {
     requests.clear();
     doc.movie.setCutPoint(20);
     ASSERT_FALSE(requests.empty());
@@ -74,11 +71,9 @@ TEST_F(TimelineReactions, CutPointAndFrameViewRepaintBandsAroundTheOldAndNewSlot
     requests.clear();
     doc.movie.setFrameView(5);
     EXPECT_FALSE(wholeViewRequested());
-
 }
 
-TEST_F(TimelineReactions, ThumbnailsRepaintOnlyWhenTheirCellIsMagnified)
-{
+TEST_F(TimelineReactions, ThumbnailsRepaintOnlyWhenTheirCellIsMagnified) {
     view.setMagnifying(true);
     view.magnificationAnimation()->setCurrentTime(500);
     view.magnificationAnimation()->stop();
@@ -94,17 +89,16 @@ TEST_F(TimelineReactions, ThumbnailsRepaintOnlyWhenTheirCellIsMagnified)
         centre.postNotificationName(FWTThumbnailRenderedNotification, track, {{FWTThumbnailIndex, index}});
         return requests.size();
     };
-    EXPECT_EQ(rendered(capture, 30), 0u);  // off screen of the magnified cells
+    EXPECT_EQ(rendered(capture, 30), 0u); // off screen of the magnified cells
     EXPECT_EQ(rendered(capture, 7), 0u);
-    EXPECT_EQ(rendered(capture, 5000), 0u);  // beyond the row
+    EXPECT_EQ(rendered(capture, 5000), 0u); // beyond the row
     EXPECT_EQ(rendered(capture, 10), 1u);
     EXPECT_TRUE(wholeViewRequested());
     QObject stranger;
     EXPECT_EQ(rendered(&stranger, 10), 0u);
 }
 
-TEST_F(TimelineReactions, StructuralChangesLayTheViewOut)
-{
+TEST_F(TimelineReactions, StructuralChangesLayTheViewOut) {
     const double width = view.contentSize().width();
     requests.clear();
     doc.capture(300);
@@ -133,8 +127,7 @@ TEST_F(TimelineReactions, StructuralChangesLayTheViewOut)
     EXPECT_TRUE(wholeViewRequested());
 }
 
-TEST_F(TimelineReactions, TheDirtyRangeRepaintsFromTheRenderThread)
-{
+TEST_F(TimelineReactions, TheDirtyRangeRepaintsFromTheRenderThread) {
     DirtyRange preview;
     doc.movie.setTheDXPreviewMovie(&preview);
     requests.clear();
@@ -147,8 +140,7 @@ TEST_F(TimelineReactions, TheDirtyRangeRepaintsFromTheRenderThread)
     doc.movie.setTheDXPreviewMovie(nullptr);
 }
 
-TEST_F(TimelineReactions, DisconnectingStopsEveryObservation)
-{
+TEST_F(TimelineReactions, DisconnectingStopsEveryObservation) {
     view.setStopMotionMovie(nullptr);
     requests.clear();
     doc.movie.setCutPoint(3);

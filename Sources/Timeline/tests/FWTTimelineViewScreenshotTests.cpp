@@ -16,8 +16,7 @@ using namespace fwtimelinetest;
 
 namespace {
 
-bool runFfmpeg(const QStringList& arguments)
-{
+bool runFfmpeg(const QStringList& arguments) {
     const QString ffmpeg = platform::testing::findTool(QStringLiteral("ffmpeg"));
     EXPECT_FALSE(ffmpeg.isEmpty()) << "ffmpeg is needed (scripts/install-deps installs it)";
     if (ffmpeg.isEmpty())
@@ -30,20 +29,13 @@ bool runFfmpeg(const QStringList& arguments)
 }
 
 // The hue family of a colour, for telling bands apart.
-bool greenish(const QColor& c)
-{
-    return c.green() > c.red() + 15 && c.green() > c.blue();
-}
+bool greenish(const QColor& c) { return c.green() > c.red() + 15 && c.green() > c.blue(); }
 
-bool bluish(const QColor& c)
-{
-    return c.blue() > c.red() + 15;
-}
+bool bluish(const QColor& c) { return c.blue() > c.red() + 15; }
 
 } // namespace
 
-TEST(TimelineScreenshot, ATwoHundredFrameProjectWithMarkersSoundAndCueVideo)
-{
+TEST(TimelineScreenshot, ATwoHundredFrameProjectWithMarkersSoundAndCueVideo) {
     MagnificationDefaults defaults(true, 1.0);
     // Tracks render thumbnails when this default is on as they are made (as the program's
     // factory defaults have it).

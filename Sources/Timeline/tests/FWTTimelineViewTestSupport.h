@@ -52,8 +52,7 @@ public:
     bool previewIsDirty() const { return m_end > m_start; }
     int previewDirtyStart() const { return m_start; }
     int previewDirtyEnd() const { return m_end; }
-    void setRange(int start, int end)
-    {
+    void setRange(int start, int end) {
         willChange(QStringLiteral("previewDirtyStart"));
         willChange(QStringLiteral("previewDirtyEnd"));
         m_start = start;
@@ -67,23 +66,20 @@ private:
     int m_end = 0;
 };
 
-inline imaging::Image solid(int width, int height, uint8_t r, uint8_t g, uint8_t b)
-{
+inline imaging::Image solid(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
     imaging::Bitmap bitmap(width, height, imaging::PixelLayout::ARGB);
     bitmap.fill({r, g, b, 255});
     return imaging::Image::fromBitmap(std::move(bitmap));
 }
 
-inline QString artifacts()
-{
+inline QString artifacts() {
     const QString dir = platform::testing::artifactsDir(QStringLiteral("timeline"));
     QDir().mkpath(dir);
     return dir;
 }
 
 struct Document {
-    explicit Document(unsigned frameRate = 25, unsigned width = 64, unsigned height = 48)
-    {
+    explicit Document(unsigned frameRate = 25, unsigned width = 64, unsigned height = 48) {
         undo.setGroupsByEvent(false);
         movie.setUndoManager(&undo);
         movie.setWindowController(&window);
@@ -99,17 +95,14 @@ struct Document {
     ~Document() { movie.closeDocument(); }
 
     // `count` frames of one colour at the cut point.
-    void capture(unsigned count, uint8_t r = 120, uint8_t g = 140, uint8_t b = 160)
-    {
+    void capture(unsigned count, uint8_t r = 120, uint8_t g = 140, uint8_t b = 160) {
         undo.beginUndoGrouping();
-        EXPECT_EQ(movie.insertFrame(solid(int(movie.movieWidth()), int(movie.movieHeight()), r, g, b), 1.0, count,
-                                    false),
-                  0);
+        EXPECT_EQ(
+            movie.insertFrame(solid(int(movie.movieWidth()), int(movie.movieHeight()), r, g, b), 1.0, count, false), 0);
         undo.endUndoGrouping();
     }
 
-    void addMarker(int start, int end, const QString& text, int colour, const QString& description = {})
-    {
+    void addMarker(int start, int end, const QString& text, int colour, const QString& description = {}) {
         QVariantList markers = movie.markersArray();
         QVariantMap m{{FWTMarkerFrameStartKey, start},
                       {FWTMarkerFrameEndKey, end},
@@ -130,14 +123,12 @@ struct Document {
 
 // The user defaults the bands depend on, set for one test and put back after it.
 struct MagnificationDefaults {
-    MagnificationDefaults(bool on, double zoom)
-    {
+    MagnificationDefaults(bool on, double zoom) {
         auto& d = platform::UserDefaults::standardUserDefaults();
         d.setBool(on, FWTTimelineMagnificationDefaultsKey);
         d.setDouble(zoom, FWTTimelineZoomFactorDefaultsKey);
     }
-    ~MagnificationDefaults()
-    {
+    ~MagnificationDefaults() {
         auto& d = platform::UserDefaults::standardUserDefaults();
         d.removeObjectForKey(FWTTimelineMagnificationDefaultsKey);
         d.removeObjectForKey(FWTTimelineZoomFactorDefaultsKey);
@@ -147,16 +138,14 @@ struct MagnificationDefaults {
 // The timeline painted into an image of its viewport; pixels addressed in content points
 // with y upwards.
 struct Picture {
-    Picture(FWTTimelineView& view) : view(view), image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied)
-    {
+    Picture(FWTTimelineView& view) : view(view), image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied) {
         image.fill(Qt::black);
         QPainter p(&image);
         view.drawRect(p, view.visibleRect());
     }
     // Kept under build/test-artifacts/timeline/<test>/ for a look.
     void save(const QString& name) const { image.save(artifacts() + "/" + name + ".png"); }
-    QColor at(double x, double y) const
-    {
+    QColor at(double x, double y) const {
         const int column = int(std::floor(x - view.scrollX()));
         const int row = int(std::floor(view.contentSize().height() - y - 1e-9));
         return image.pixelColor(column, row);

@@ -19,8 +19,7 @@ namespace {
 
 class TrackLabels : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         auto* layout = new QHBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -38,13 +37,11 @@ protected:
         labels->setStopMotionMovie(&doc.movie);
     }
     // A button's place in the column's unflipped points.
-    QRectF placed(const QWidget* button) const
-    {
+    QRectF placed(const QWidget* button) const {
         const QRect g = button->geometry();
         return QRectF(g.x(), labels->height() - g.y() - g.height(), g.width(), g.height());
     }
-    FWTSoundTrack* addSoundTrack()
-    {
+    FWTSoundTrack* addSoundTrack() {
         auto* track = dynamic_cast<FWTSoundTrack*>(
             doc.movie.createTrackForRole(FWTMovieTrack::SoundTrackRole, moviekit::MediaType::Sound, true));
         doc.movie.updateHasSoundTrack();
@@ -59,15 +56,13 @@ protected:
 };
 
 // The whole-point rectangle around (x, y, w, h), as the column places its buttons.
-QRectF integral(double x, double y, double w, double h)
-{
+QRectF integral(double x, double y, double w, double h) {
     return QRectF(std::floor(x), std::floor(y), std::ceil(x + w) - std::floor(x), std::ceil(y + h) - std::floor(y));
 }
 
 } // namespace
 
-TEST_F(TrackLabels, OnlyTheClockShowsForAMovieWithJustItsFrames)
-{
+TEST_F(TrackLabels, OnlyTheClockShowsForAMovieWithJustItsFrames) {
     EXPECT_TRUE(labels->clockButton()->isVisible());
     EXPECT_FALSE(labels->soundButton()->isVisible());
     EXPECT_FALSE(labels->rotoscopeButton()->isVisible());
@@ -79,15 +74,13 @@ TEST_F(TrackLabels, OnlyTheClockShowsForAMovieWithJustItsFrames)
     EXPECT_EQ(placed(labels->clockButton()).height(), 15);
 }
 
-TEST_F(TrackLabels, TheFirstMarkerMovesEveryButtonUpByThirteen)
-{
+TEST_F(TrackLabels, TheFirstMarkerMovesEveryButtonUpByThirteen) {
     const QRectF before = placed(labels->clockButton());
     doc.addMarker(3, 6, QStringLiteral("Here"), 2);
     EXPECT_EQ(placed(labels->clockButton()).y(), before.y() + 13);
 }
 
-TEST_F(TrackLabels, ASoundTrackBringsItsMuteButtonAndTheMinimiseButton)
-{
+TEST_F(TrackLabels, ASoundTrackBringsItsMuteButtonAndTheMinimiseButton) {
     FWTSoundTrack* sound = addSoundTrack();
     ASSERT_NE(sound, nullptr);
     ASSERT_TRUE(doc.movie.hasSoundTrack());
@@ -125,8 +118,7 @@ TEST_F(TrackLabels, ASoundTrackBringsItsMuteButtonAndTheMinimiseButton)
     EXPECT_EQ(timeline->rectForSoundTrack().height(), 19);
 }
 
-TEST_F(TrackLabels, TheClockSwitchesTheMovieAndTheTimelineToFrameNumbers)
-{
+TEST_F(TrackLabels, TheClockSwitchesTheMovieAndTheTimelineToFrameNumbers) {
     labels->clockButton()->click();
     EXPECT_TRUE(doc.movie.isTimeUnitFrames());
     EXPECT_TRUE(timeline->isTimeUnitFrames());
@@ -135,8 +127,7 @@ TEST_F(TrackLabels, TheClockSwitchesTheMovieAndTheTimelineToFrameNumbers)
     EXPECT_FALSE(timeline->isTimeUnitFrames());
 }
 
-TEST_F(TrackLabels, DisconnectingLeavesOnlyTheClock)
-{
+TEST_F(TrackLabels, DisconnectingLeavesOnlyTheClock) {
     addSoundTrack();
     labels->setStopMotionMovie(nullptr);
     EXPECT_FALSE(labels->soundButton()->isVisible());

@@ -79,9 +79,18 @@ TEST(DXKeyTexts, KeyNamesAndModifierTexts) {
     qputenv("XKB_DEFAULT_LAYOUT", "us");
     KeyboardLayout::reload();
     const std::pair<int, const char*> keys[] = {
-        {KeyCodes::KeyA, "A"}, {18, "1"}, {44, "/"}, {KeyCodes::KeyF1, "F1"}, {KeyCodes::KeyF5, "F5"},
-        {KeyCodes::KeyLeftArrow, "Left"}, {KeyCodes::KeySpace, "Space"}, {KeyCodes::KeyReturn, "Return"},
-        {KeyCodes::Keypad1, "Num+1"}, {KeyCodes::KeyEscape, "Esc"}, {-1, ""}, {200, ""},
+        {KeyCodes::KeyA, "A"},
+        {18, "1"},
+        {44, "/"},
+        {KeyCodes::KeyF1, "F1"},
+        {KeyCodes::KeyF5, "F5"},
+        {KeyCodes::KeyLeftArrow, "Left"},
+        {KeyCodes::KeySpace, "Space"},
+        {KeyCodes::KeyReturn, "Return"},
+        {KeyCodes::Keypad1, "Num+1"},
+        {KeyCodes::KeyEscape, "Esc"},
+        {-1, ""},
+        {200, ""},
     };
     for (const auto& [code, name] : keys) {
         EXPECT_EQ(DXKeyCodeString(code), QString::fromUtf8(name)) << "key " << code;

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -17,14 +17,13 @@ using namespace assistanttest;
 
 namespace {
 
-QStringList calls(DXAssistantPane* pane) {
-    return pane ? pane->property("calls").toStringList() : QStringList();
-}
+QStringList calls(DXAssistantPane* pane) { return pane ? pane->property("calls").toStringList() : QStringList(); }
 
 // Runs `steps` one after the other on later turns of the event loop while the modal
 // assistant runs; each step may check and click.
 void script(QList<std::function<void()>> steps) {
-    if (steps.isEmpty()) return;
+    if (steps.isEmpty())
+        return;
     QTimer::singleShot(0, [steps]() mutable {
         auto step = steps.takeFirst();
         step();
@@ -38,28 +37,37 @@ TEST(AssistantPlugins, LoadInOrderAndBrokenOnesAreSkippedWithALogLine) {
     AssistantResources resources;
     DXAssistantController controller(resources.bundle);
     QStringList ids;
-    for (DXAssistantPane* pane : controller.loadedPanes()) ids << pane->paneID();
-    EXPECT_EQ(ids, (QStringList{QStringLiteral("alpha.one"), QStringLiteral("alpha.two"), QStringLiteral("com.draxo.test.Beta"),
-                                QStringLiteral("com.draxo.test.Gamma"), QStringLiteral("com.draxo.test.Delta"),
-                                QStringLiteral("com.draxo.test.Epsilon")}));
+    for (DXAssistantPane* pane : controller.loadedPanes())
+        ids << pane->paneID();
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("alpha.one"), QStringLiteral("alpha.two"),
+                                QStringLiteral("com.draxo.test.Beta"), QStringLiteral("com.draxo.test.Gamma"),
+                                QStringLiteral("com.draxo.test.Delta"), QStringLiteral("com.draxo.test.Epsilon")}));
     const QStringList failures = controller.loadFailures();
     ASSERT_EQ(failures.size(), 4) << failures.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Could not initialize bundle: ")) && failures[0].contains(QStringLiteral("2b-Broken")));
-    EXPECT_TRUE(failures[1].startsWith(QStringLiteral("Could not initialize bundle: ")) && failures[1].contains(QStringLiteral("3b-Empty")));
-    EXPECT_TRUE(failures[2].contains(QStringLiteral("because its Principal Class was already used in another Assistant pane.")));
+    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Could not initialize bundle: "))
+                && failures[0].contains(QStringLiteral("2b-Broken")));
+    EXPECT_TRUE(failures[1].startsWith(QStringLiteral("Could not initialize bundle: "))
+                && failures[1].contains(QStringLiteral("3b-Empty")));
+    EXPECT_TRUE(failures[2].contains(
+        QStringLiteral("because its Principal Class was already used in another Assistant pane.")));
     EXPECT_TRUE(failures[3].contains(QStringLiteral("does not conform to the AssistantPane Protocol.")));
 
     // Each pane woke once, and reads its own plug-in's strings.
-    for (DXAssistantPane* pane : controller.loadedPanes()) EXPECT_EQ(calls(pane), QStringList{QStringLiteral("awake")});
+    for (DXAssistantPane* pane : controller.loadedPanes())
+        EXPECT_EQ(calls(pane), QStringList{QStringLiteral("awake")});
     EXPECT_EQ(controller.paneWithID(QStringLiteral("alpha.two"))->paneTitle(), QStringLiteral("Alpha step, continued"));
     EXPECT_EQ(controller.paneWithID(QStringLiteral("com.draxo.test.Beta"))->paneName(), QStringLiteral("Question"));
-    EXPECT_EQ(controller.allAssistantIDs(), (QStringList{QStringLiteral("com.draxo.test.Welcome"), QStringLiteral("com.draxo.test.Feedback")}));
+    EXPECT_EQ(controller.allAssistantIDs(),
+              (QStringList{QStringLiteral("com.draxo.test.Welcome"), QStringLiteral("com.draxo.test.Feedback")}));
 }
 
 TEST(AssistantWindow, StepsThroughAnAssistantAndFinishes) {
     AssistantResources resources;
     DXAssistantController controller(resources.bundle);
-    controller.setBackgroundGradient({{0.0, Qt::white}, {0.15, Qt::white}, {0.65, QColor(254, 160, 0)}, {0.98, QColor(233, 80, 0)},
+    controller.setBackgroundGradient({{0.0, Qt::white},
+                                      {0.15, Qt::white},
+                                      {0.65, QColor(254, 160, 0)},
+                                      {0.98, QColor(233, 80, 0)},
                                       {1.0, QColor(241, 150, 6)}});
     ASSERT_TRUE(controller.loadAssistantWithID(QStringLiteral("com.draxo.test.Welcome")));
     EXPECT_FALSE(controller.loadAssistantWithID(QStringLiteral("com.draxo.test.Unknown")));
@@ -78,8 +86,9 @@ TEST(AssistantWindow, StepsThroughAnAssistantAndFinishes) {
             [&] {
                 seen << controller.assistantTitle()->text();
                 controller.assistantWindow()->grab().save(screenshotPath(QStringLiteral("assistant-window.png")));
-                EXPECT_EQ(controller.stepTitles(), (QStringList{QStringLiteral("Welcome"), QStringLiteral("Question"),
-                                                                QStringLiteral("Details (later)"), QStringLiteral("Finish (later)")}));
+                EXPECT_EQ(controller.stepTitles(),
+                          (QStringList{QStringLiteral("Welcome"), QStringLiteral("Question"),
+                                       QStringLiteral("Details (later)"), QStringLiteral("Finish (later)")}));
                 EXPECT_TRUE(controller.goBackButton()->isEnabled());
                 controller.continueButton()->click();
             },
@@ -91,8 +100,9 @@ TEST(AssistantWindow, StepsThroughAnAssistantAndFinishes) {
     controller.showAssistant();
     EXPECT_FALSE(controller.isActive());
     EXPECT_EQ(seen, QStringList{QStringLiteral("Beta step")});
-    EXPECT_EQ(calls(first), (QStringList{QStringLiteral("awake"), QStringLiteral("willShow"), QStringLiteral("didShow"),
-                                         QStringLiteral("willNext"), QStringLiteral("willHide"), QStringLiteral("didHide")}));
+    EXPECT_EQ(calls(first),
+              (QStringList{QStringLiteral("awake"), QStringLiteral("willShow"), QStringLiteral("didShow"),
+                           QStringLiteral("willNext"), QStringLiteral("willHide"), QStringLiteral("didHide")}));
     // The last pane: will-perform but no did-perform, then it was hidden by the close.
     const QStringList lastCalls = calls(last);
     EXPECT_TRUE(lastCalls.contains(QStringLiteral("willNext")));
@@ -118,9 +128,13 @@ TEST(AssistantWindow, ClosingIsRefusedWhileALaterPaneForbidsIt) {
                 ASSERT_TRUE(controller.cantCloseSheet());
                 EXPECT_TRUE(controller.cantCloseSheet()->isVisible());
                 controller.cantCloseSheet()->adjustSize();
-                controller.assistantWindow()->grab().save(screenshotPath(QStringLiteral("assistant-refuses-closing-window.png")));
-                controller.cantCloseSheet()->grab().save(screenshotPath(QStringLiteral("assistant-refuses-closing-sheet.png")));
-                EXPECT_NE(controller.cantCloseSheet()->findChild<QLabel*>()->text().indexOf(QStringLiteral("contact data")), -1);
+                controller.assistantWindow()->grab().save(
+                    screenshotPath(QStringLiteral("assistant-refuses-closing-window.png")));
+                controller.cantCloseSheet()->grab().save(
+                    screenshotPath(QStringLiteral("assistant-refuses-closing-sheet.png")));
+                EXPECT_NE(
+                    controller.cantCloseSheet()->findChild<QLabel*>()->text().indexOf(QStringLiteral("contact data")),
+                    -1);
                 controller.continueAssistantAndCloseSheet();
             },
             [&] {
@@ -152,15 +166,20 @@ namespace {
 class ChooserDelegate : public DXAssistantChooserDelegate {
 public:
     std::optional<bool> shouldShowFeedbackAssistant(DXAssistantChooserController*, QString* identifier) override {
-        if (identifier) *identifier = QStringLiteral("com.draxo.test.Feedback");
+        if (identifier)
+            *identifier = QStringLiteral("com.draxo.test.Feedback");
         return true;
     }
     std::optional<QString> updatedAssistantIDForAssistantPane(DXAssistantController*, const QString& paneID) override {
         asked << paneID;
         return std::nullopt;
     }
-    void willShowAssistantController(DXAssistantChooserController*, DXAssistantController*) override { events << QStringLiteral("will"); }
-    void didShowAssistantController(DXAssistantChooserController*, DXAssistantController*) override { events << QStringLiteral("did"); }
+    void willShowAssistantController(DXAssistantChooserController*, DXAssistantController*) override {
+        events << QStringLiteral("will");
+    }
+    void didShowAssistantController(DXAssistantChooserController*, DXAssistantController*) override {
+        events << QStringLiteral("did");
+    }
     QStringList events;
     QStringList asked;
 };
@@ -183,13 +202,13 @@ TEST(AssistantChooser, ShowsWhatItsDelegateChoosesAndRunsTheCompletionOnce) {
     EXPECT_EQ(chooser.sessionInitData().size(), 1); // kept for the next call
     int completions = 0;
     script({[&] {
-                DXAssistantController* controller = chooser.assistantController();
-                controller->assistantWindow()->grab().save(screenshotPath(QStringLiteral("assistant-chooser.png")));
-                EXPECT_EQ(controller->assistantWindow()->windowTitle(), QStringLiteral("Feedback"));
-                EXPECT_EQ(controller->sessionInitData().size(), 1);
-                // The delegate has no opinion: the chooser answers nil, which ends the assistant.
-                EXPECT_TRUE(controller->updateAssistant());
-            }});
+        DXAssistantController* controller = chooser.assistantController();
+        controller->assistantWindow()->grab().save(screenshotPath(QStringLiteral("assistant-chooser.png")));
+        EXPECT_EQ(controller->assistantWindow()->windowTitle(), QStringLiteral("Feedback"));
+        EXPECT_EQ(controller->sessionInitData().size(), 1);
+        // The delegate has no opinion: the chooser answers nil, which ends the assistant.
+        EXPECT_TRUE(controller->updateAssistant());
+    }});
     chooser.setCompletionBlock([&] { ++completions; });
     chooser.showFeedbackAssistant(); // clears the block first, as every show action does
     EXPECT_EQ(completions, 0);
@@ -230,8 +249,9 @@ TEST(AssistantPaneErrors, TheNoteGoesWhenTheFieldIsEditedOrTheWindowMoves) {
     QWidget* view = pane.paneView();
     ASSERT_TRUE(view);
     view->show();
-    platform::Error error(DXFeedbackFormBadDataErrorDomain, 1001,
-                          {{platform::LocalizedFailureReasonErrorKey, QStringLiteral("You need to enter your first name.")}});
+    platform::Error error(
+        DXFeedbackFormBadDataErrorDomain, 1001,
+        {{platform::LocalizedFailureReasonErrorKey, QStringLiteral("You need to enter your first name.")}});
     pane.displayError(error, pane.field);
     ASSERT_TRUE(pane.errorPopover());
     EXPECT_TRUE(pane.errorPopover()->isVisible());
@@ -265,12 +285,16 @@ TEST(AssistantPaneErrors, TheNoteGoesWhenTheFieldIsEditedOrTheWindowMoves) {
 
 TEST(AssistantList, HoldsTheAssistantsTheApplicationAsksFor) {
     DXAssistantController controller; // the application's own resources
-    EXPECT_EQ(controller.paneFolders(), (QStringList{platform::Bundle::mainBundle()->resourcePath(),
-                                                     QCoreApplication::applicationDirPath() + QStringLiteral("/AssistantPanes")}));
-    EXPECT_EQ(controller.allAssistantIDs(),
-              (QStringList{QStringLiteral("com.draxo.FWTAppStoreWelcomeAssistant"), QStringLiteral("com.draxo.FWTAppStoreGetInTouchAssistant"),
-                           QStringLiteral("com.draxo.FWTGettingStartedMovieAssistant"), QStringLiteral("com.draxo.fwtFeedbackAssistant")}));
+    EXPECT_EQ(controller.paneFolders(),
+              (QStringList{platform::Bundle::mainBundle()->resourcePath(),
+                           QCoreApplication::applicationDirPath() + QStringLiteral("/AssistantPanes")}));
+    EXPECT_EQ(controller.allAssistantIDs(), (QStringList{QStringLiteral("com.draxo.FWTAppStoreWelcomeAssistant"),
+                                                         QStringLiteral("com.draxo.FWTAppStoreGetInTouchAssistant"),
+                                                         QStringLiteral("com.draxo.FWTGettingStartedMovieAssistant"),
+                                                         QStringLiteral("com.draxo.fwtFeedbackAssistant")}));
     ASSERT_TRUE(controller.loadAssistantWithID(QStringLiteral("com.draxo.fwtFeedbackAssistant")));
-    EXPECT_EQ(controller.assistantPaneIDForAssistantPaneAtIndex(0), QStringLiteral("com.draxo.DXFeedbackAssistant.question"));
-    EXPECT_EQ(controller.assistantPaneIDForAssistantPaneAtIndex(1), QStringLiteral("com.draxo.DXFeedbackAssistant.contact"));
+    EXPECT_EQ(controller.assistantPaneIDForAssistantPaneAtIndex(0),
+              QStringLiteral("com.draxo.DXFeedbackAssistant.question"));
+    EXPECT_EQ(controller.assistantPaneIDForAssistantPaneAtIndex(1),
+              QStringLiteral("com.draxo.DXFeedbackAssistant.contact"));
 }

@@ -22,7 +22,8 @@ QJsonObject readWithVobject(const QByteArray& card) {
     const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
                                ? QStringLiteral("/usr/bin/python3")
                                : platform::testing::findTool(QStringLiteral("python3"));
-    if (python.isEmpty()) return {};
+    if (python.isEmpty())
+        return {};
     QProcess process;
     process.start(python, {QStringLiteral("-c"),
                            QStringLiteral("import sys, json, vobject\n"
@@ -101,7 +102,8 @@ TEST_F(ContactCardTest, ExistingCompanyWithOtherAddressesGetsTheFileInAPrivateFo
               QFileDevice::Permissions());
     EXPECT_EQ(store.people().size(), 1);
 
-    DXVCard noAddresses(DXContact{QStringLiteral("A"), QStringLiteral("B"), {}, QStringLiteral("Draxo Software"), {}, {}, {}, true});
+    DXVCard noAddresses(
+        DXContact{QStringLiteral("A"), QStringLiteral("B"), {}, QStringLiteral("Draxo Software"), {}, {}, {}, true});
     noAddresses.setSearchPrefix(QStringLiteral("Draxo Software"));
     EXPECT_EQ(noAddresses.addToAddressBook(store), DXVCard::Outcome::NoAddresses);
 }
@@ -109,7 +111,8 @@ TEST_F(ContactCardTest, ExistingCompanyWithOtherAddressesGetsTheFileInAPrivateFo
 TEST(ContactCardReading, BrokenCardsAreRefused) {
     EXPECT_FALSE(DXContact::fromVCard("BEGIN:VCARD\r\nFN:Half"));
     EXPECT_FALSE(DXContact::fromVCard("no card at all"));
-    const auto folded = DXContact::fromVCard("BEGIN:VCARD\nVERSION:3.0\nFN:Long\n  Name\nitem1.EMAIL;type=INTERNET:a@b.c\nEND:VCARD\n");
+    const auto folded =
+        DXContact::fromVCard("BEGIN:VCARD\nVERSION:3.0\nFN:Long\n  Name\nitem1.EMAIL;type=INTERNET:a@b.c\nEND:VCARD\n");
     ASSERT_TRUE(folded);
     EXPECT_EQ(folded->formattedName, QStringLiteral("Long Name"));
     EXPECT_EQ(folded->emails, QStringList{QStringLiteral("a@b.c")});
@@ -119,7 +122,8 @@ TEST(AssistantURLOpener, OnlyHttpsMailAndLocalFiles) {
     EXPECT_TRUE(DXAssistantURLOpener::isOpenable(QUrl(QStringLiteral("https://www.draxo.com/forum"))));
     EXPECT_TRUE(DXAssistantURLOpener::isOpenable(QUrl(QStringLiteral("mailto:a@b.c"))));
     EXPECT_TRUE(DXAssistantURLOpener::isOpenable(QUrl::fromLocalFile(QStringLiteral("/tmp/x.vcf"))));
-    for (const char* refused : {"http://www.draxo.com/forum", "macappstore://x/y", "javascript:alert(1)", "ftp://x/y", "https:///nohost", ""}) {
+    for (const char* refused : {"http://www.draxo.com/forum", "macappstore://x/y", "javascript:alert(1)", "ftp://x/y",
+                                "https:///nohost", ""}) {
         EXPECT_FALSE(DXAssistantURLOpener::isOpenable(QUrl(QLatin1String(refused)))) << refused;
         EXPECT_FALSE(DXAssistantURLOpener::open(QUrl(QLatin1String(refused)))) << refused;
     }

@@ -58,7 +58,8 @@ TEST(FeedbackSessionCollecting, FlagsDecideWhatIsCollectedAndShownItemsAreSent) 
     DXFeedbackSession quiet;
     quiet.collectSystemInformation();
     QStringList labels;
-    for (const auto& item : quiet.collectedItems()) labels << item.first;
+    for (const auto& item : quiet.collectedItems())
+        labels << item.first;
     EXPECT_EQ(labels.size(), 2) << labels.join(QLatin1Char('|')).toStdString(); // application and system version only
     quiet.prepareData();
     for (const char* key : {"systemProfiler", "quickTimeVersion", "dxLog", "consoleLog", "crashLog"}) {
@@ -73,7 +74,8 @@ TEST(FeedbackSessionCollecting, FlagsDecideWhatIsCollectedAndShownItemsAreSent) 
     EXPECT_EQ(shown.value(QStringLiteral("crashLog")), QStringLiteral("Crashed Thread: 0"));
     EXPECT_FALSE(shown.value(QStringLiteral("systemProfiler")).toString().isEmpty());
     full.prepareData();
-    for (auto it = shown.constBegin(); it != shown.constEnd(); ++it) EXPECT_EQ(full.objectForKey(it.key()), it.value());
+    for (auto it = shown.constBegin(); it != shown.constEnd(); ++it)
+        EXPECT_EQ(full.objectForKey(it.key()), it.value());
     DXFeedbackSession::setCrashReportTextProvider({});
 }
 
@@ -81,16 +83,22 @@ TEST(FeedbackSessionPrivacy, ProfileLeavesOutWhatIdentifiesTheMachineOrUser) {
     const QVariantList reports{QVariantMap{
         {QStringLiteral("_dataType"), QStringLiteral("SPHardwareDataType")},
         {QStringLiteral("_items"),
-         QVariantList{QVariantMap{{QStringLiteral("serial_number"), QStringLiteral("PF2ABC12")},
-                                  {QStringLiteral("platform_UUID"), QStringLiteral("4C4C4544-0042")},
-                                  {QStringLiteral("local_host_name"), QStringLiteral("annas-laptop")},
-                                  {QStringLiteral("user_name"), QStringLiteral("Anna (anna)")},
-                                  {QStringLiteral("mac_address"), QStringLiteral("00:11:22:33:44:55")},
-                                  {QStringLiteral("disks"), QVariantList{QVariantMap{{QStringLiteral("serial_num"), QStringLiteral("S3Z")},
-                                                                                     {QStringLiteral("size"), QStringLiteral("512 GB")}}}},
-                                  {QStringLiteral("number_processors"), 8}}}}}};
+         QVariantList{QVariantMap{
+             {QStringLiteral("serial_number"), QStringLiteral("PF2ABC12")},
+             {QStringLiteral("platform_UUID"), QStringLiteral("4C4C4544-0042")},
+             {QStringLiteral("local_host_name"), QStringLiteral("annas-laptop")},
+             {QStringLiteral("user_name"), QStringLiteral("Anna (anna)")},
+             {QStringLiteral("mac_address"), QStringLiteral("00:11:22:33:44:55")},
+             {QStringLiteral("disks"), QVariantList{QVariantMap{{QStringLiteral("serial_num"), QStringLiteral("S3Z")},
+                                                                {QStringLiteral("size"), QStringLiteral("512 GB")}}}},
+             {QStringLiteral("number_processors"), 8}}}}}};
     const QVariantMap item = DXPrivateSystemProfile::withoutPrivateData(reports)
-                                 .first().toMap().value(QStringLiteral("_items")).toList().first().toMap();
+                                 .first()
+                                 .toMap()
+                                 .value(QStringLiteral("_items"))
+                                 .toList()
+                                 .first()
+                                 .toMap();
     EXPECT_EQ(item.keys(), (QStringList{QStringLiteral("disks"), QStringLiteral("number_processors")}));
     EXPECT_EQ(item.value(QStringLiteral("disks")).toList().first().toMap().keys(), QStringList{QStringLiteral("size")});
 
@@ -116,7 +124,8 @@ TEST(FeedbackSessionJournal, ReadsOnlyThisProcessesLines) {
     DXFeedbackJournal::setJournalProgram(fake);
     const QString lines = DXFeedbackJournal::ownLines(100);
     DXFeedbackJournal::setJournalProgram({});
-    EXPECT_TRUE(lines.contains(QStringLiteral("_PID=%1").arg(QCoreApplication::applicationPid()))) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("_PID=%1").arg(QCoreApplication::applicationPid())))
+        << lines.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("--lines=100")));
     EXPECT_TRUE(lines.contains(QStringLiteral("caf?? line"))); // ASCII only
 

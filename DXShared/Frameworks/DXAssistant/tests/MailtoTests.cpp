@@ -17,14 +17,16 @@ namespace {
 // every header with its decoded values.
 QJsonObject parseWithPython(const QUrl& url) {
     const QString python = platform::testing::findTool(QStringLiteral("python3"));
-    if (python.isEmpty()) return {};
+    if (python.isEmpty())
+        return {};
     QProcess process;
-    process.start(python, {QStringLiteral("-c"),
-                           QStringLiteral("import sys, json, urllib.parse as u\n"
-                                          "p = u.urlsplit(sys.argv[1])\n"
-                                          "print(json.dumps({'scheme': p.scheme, 'to': u.unquote(p.path), 'fragment': p.fragment,"
-                                          " 'headers': u.parse_qs(p.query, keep_blank_values=True, strict_parsing=True)}))\n"),
-                           QString::fromLatin1(url.toEncoded())});
+    process.start(
+        python, {QStringLiteral("-c"),
+                 QStringLiteral("import sys, json, urllib.parse as u\n"
+                                "p = u.urlsplit(sys.argv[1])\n"
+                                "print(json.dumps({'scheme': p.scheme, 'to': u.unquote(p.path), 'fragment': p.fragment,"
+                                " 'headers': u.parse_qs(p.query, keep_blank_values=True, strict_parsing=True)}))\n"),
+                 QString::fromLatin1(url.toEncoded())});
     if (!process.waitForFinished(20000) || process.exitCode() != 0) {
         ADD_FAILURE() << process.readAllStandardError().toStdString();
         return {};
@@ -55,13 +57,15 @@ TEST(Mailto, LongBodiesAreCutWithAMark) {
     const QUrl url = DXMailtoURL::make(QStringLiteral("support@draxo.com"), QStringLiteral("S"), body, 4000);
     EXPECT_LE(url.toEncoded().size(), 4000);
     const QJsonObject parsed = parseWithPython(url);
-    const QString decoded = parsed.value(QStringLiteral("headers")).toObject().value(QStringLiteral("body")).toArray().first().toString();
+    const QString decoded =
+        parsed.value(QStringLiteral("headers")).toObject().value(QStringLiteral("body")).toArray().first().toString();
     EXPECT_TRUE(decoded.endsWith(QStringLiteral("[…]")));
     EXPECT_GT(decoded.count(QLatin1Char('&')), 1000);
 }
 
 TEST(Mailto, FeedbackMailCarriesTheRecordWithoutBreakingIt) {
-    DXAssistantSession::setOnlineValueProvider([](const QString&) { return QVariant(QStringLiteral("help@draxo.com")); });
+    DXAssistantSession::setOnlineValueProvider(
+        [](const QString&) { return QVariant(QStringLiteral("help@draxo.com")); });
     DXFeedbackSession session;
     session.setString(QStringLiteral("firstName"), QStringLiteral("Anna&Bo"));
     session.setString(QStringLiteral("answer2"), QStringLiteral("crash #3 &cc=x@y"));

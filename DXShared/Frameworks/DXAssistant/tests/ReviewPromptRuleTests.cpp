@@ -15,7 +15,8 @@ const QDateTime kNow = QDateTime(QDate(2026, 12, 17), QTime(12, 0), Qt::UTC);
 
 QList<QDateTime> launchesSecondsAgo(std::initializer_list<qint64> ages) {
     QList<QDateTime> dates;
-    for (qint64 age : ages) dates << kNow.addSecs(-age);
+    for (qint64 age : ages)
+        dates << kNow.addSecs(-age);
     return dates;
 }
 
@@ -35,7 +36,9 @@ TEST(ReviewPromptRules, Table) {
         {"three launches", {false, launchesSecondsAgo({100, 200, 300}), {}, 5, 0, kNow}, false},
         {"third-newest 432000 s back", {false, launchesSecondsAgo({1, 2, 432000, 500000}), {}, 5, 0, kNow}, true},
         {"third-newest 432001 s back", {false, launchesSecondsAgo({1, 2, 432001, 500000}), {}, 5, 0, kNow}, false},
-        {"third-newest six days back", {false, launchesSecondsAgo({1, 2, 6 * 86400, 7 * 86400}), {}, 5, 0, kNow}, false},
+        {"third-newest six days back",
+         {false, launchesSecondsAgo({1, 2, 6 * 86400, 7 * 86400}), {}, 5, 0, kNow},
+         false},
         {"closed 23 h ago", {false, recent, kNow.addSecs(-23 * 3600), 5, 0, kNow}, false},
         {"closed exactly 86400 s ago", {false, recent, kNow.addSecs(-86400), 5, 0, kNow}, false},
         {"closed 25 h ago", {false, recent, kNow.addSecs(-25 * 3600), 5, 0, kNow}, true},
@@ -74,8 +77,8 @@ TEST_F(LaunchCounterTest, RecordsRunsOfFiveMinutesNewestFirstAndKeepsTen) {
 }
 
 TEST(ReviewPromptStoreLink, QueryIsEncodedAndOnlyHttpsLinksAreTaken) {
-    const QUrl url = DXAppStoreFeedbackController::appStoreRequestURL(QUrl(QStringLiteral("https://version.draxo.com/mas.php")),
-                                                                      QStringLiteral("Frame wright & Co"), QString(), 3);
+    const QUrl url = DXAppStoreFeedbackController::appStoreRequestURL(
+        QUrl(QStringLiteral("https://version.draxo.com/mas.php")), QStringLiteral("Frame wright & Co"), QString(), 3);
     const QUrlQuery query(url);
     EXPECT_EQ(query.queryItems(QUrl::FullyDecoded).size(), 3);
     EXPECT_EQ(query.queryItemValue(QStringLiteral("appName"), QUrl::FullyDecoded), QStringLiteral("Frame wright & Co"));
@@ -87,16 +90,20 @@ TEST(ReviewPromptStoreLink, QueryIsEncodedAndOnlyHttpsLinksAreTaken) {
     };
     QString failure;
     EXPECT_EQ(DXAppStoreFeedbackController::appStoreURLFromReply(
-                  reply({{QStringLiteral("MASLink"), QStringLiteral("https://store.example/app/1")}}, platform::PropertyList::Format::Binary),
+                  reply({{QStringLiteral("MASLink"), QStringLiteral("https://store.example/app/1")}},
+                        platform::PropertyList::Format::Binary),
                   &failure),
               QUrl(QStringLiteral("https://store.example/app/1")));
     EXPECT_TRUE(DXAppStoreFeedbackController::appStoreURLFromReply(
-                    reply({{QStringLiteral("MASLink"), QStringLiteral("http://store.example/app/1")}}, platform::PropertyList::Format::Xml),
+                    reply({{QStringLiteral("MASLink"), QStringLiteral("http://store.example/app/1")}},
+                          platform::PropertyList::Format::Xml),
                     &failure)
                     .isEmpty());
-    EXPECT_TRUE(DXAppStoreFeedbackController::appStoreURLFromReply(
-                    reply({{QStringLiteral("Error"), QStringLiteral("unknown app")}}, platform::PropertyList::Format::Xml), &failure)
-                    .isEmpty());
+    EXPECT_TRUE(
+        DXAppStoreFeedbackController::appStoreURLFromReply(
+            reply({{QStringLiteral("Error"), QStringLiteral("unknown app")}}, platform::PropertyList::Format::Xml),
+            &failure)
+            .isEmpty());
     EXPECT_EQ(failure, QStringLiteral("unknown app"));
     EXPECT_TRUE(DXAppStoreFeedbackController::appStoreURLFromReply("<html>", &failure).isEmpty());
 }

@@ -26,7 +26,8 @@ protected:
         env.clock = [this] { return now; };
         env.bundleVersion = [] { return 5.0; };
         env.loadAppStoreURL = false;
-        for (int i = 0; i < 4; ++i) dates << now.addDays(-i);
+        for (int i = 0; i < 4; ++i)
+            dates << now.addDays(-i);
         defaults.setObject(dates, DXLaunchDatesKey);
     }
     void TearDown() override { DXAssistantURLOpener::setHandlerForTesting({}); }
@@ -66,7 +67,8 @@ TEST_F(ReviewPromptTest, ForcedVariantsAndTheirButtons) {
     DXAppStoreFeedbackController prompt(env);
     int shows = 0;
     auto observation = platform::NotificationCenter::defaultCenter().addObserverForName(
-        DXAppStoreFeedbackShowFeedbackAssistantCrashReportNotification, &prompt, [&](const platform::Notification&) { ++shows; });
+        DXAppStoreFeedbackShowFeedbackAssistantCrashReportNotification, &prompt,
+        [&](const platform::Notification&) { ++shows; });
     defaults.setBool(true, DXAppStoreFeedbackSuppressAssistantKey);
     prompt.setEnforceCrashReport(true);
     EXPECT_FALSE(prompt.triggerFeedback());

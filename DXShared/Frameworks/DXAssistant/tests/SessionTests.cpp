@@ -59,7 +59,8 @@ TEST(AssistantSessionChecks, NamesAndAddresses) {
     EXPECT_TRUE(session.validateFirstName(QStringLiteral("Anna"), true, &error));
     EXPECT_FALSE(session.validateFirstName(QStringLiteral(" \t "), true, &error));
     EXPECT_EQ(error.code(), 1001);
-    EXPECT_EQ(error.localizedFailureReason(), QStringLiteral("You need to enter your first name before you can continue."));
+    EXPECT_EQ(error.localizedFailureReason(),
+              QStringLiteral("You need to enter your first name before you can continue."));
     session.setPersonalAlerts(false);
     EXPECT_FALSE(session.validateFirstName(QString(), true, &error));
     EXPECT_EQ(error.localizedFailureReason(), QStringLiteral("Please provide a first name."));
@@ -90,7 +91,8 @@ TEST(AssistantSessionStages, ErrorsChooseTheirButtonsAndNameTheirSession) {
     other.notifyVisualUpdateWithKey(DXSessionVisualUpdateSendingKey); // not ours: not seen
     session.checkNetworkConnection();
     session.notifyVisualUpdateWithKey(DXSessionVisualUpdateErrorKey, offline);
-    session.notifyVisualUpdateWithKey(DXSessionVisualUpdateErrorKey, session.errorForFeedbackFormResult(QStringLiteral("x")));
+    session.notifyVisualUpdateWithKey(DXSessionVisualUpdateErrorKey,
+                                      session.errorForFeedbackFormResult(QStringLiteral("x")));
     session.notifyVisualUpdateWithKey(QStringLiteral("unknown stage"));
     session.notifyVisualUpdateWithKey(DXSessionVisualUpdateSuccessKey);
     ASSERT_EQ(seen.size(), 4);

@@ -54,7 +54,9 @@ protected:
 } // namespace
 
 TEST_F(SubmissionTest, PostedFieldsDecodeToWhatWasEntered) {
-    server->setHandler([](const nettest::Request&) { return nettest::Reply{200, "text/html; charset=utf-8", "<p>FEEDBACK_SUCCESSFUL</p>"}; });
+    server->setHandler([](const nettest::Request&) {
+        return nettest::Reply{200, "text/html; charset=utf-8", "<p>FEEDBACK_SUCCESSFUL</p>"};
+    });
     LoopbackFeedbackSession session(server->url(QStringLiteral("/feedback_assistent.lasso")));
     fill(session);
     platform::Error error;
@@ -66,7 +68,8 @@ TEST_F(SubmissionTest, PostedFieldsDecodeToWhatWasEntered) {
     const auto fields = nettest::decodeFormWithPython(request.body, &reason);
     ASSERT_TRUE(fields) << reason.toStdString();
     QMap<QString, QString> decoded;
-    for (const auto& [name, value] : *fields) decoded.insert(name, value);
+    for (const auto& [name, value] : *fields)
+        decoded.insert(name, value);
     EXPECT_EQ(decoded.value(QStringLiteral("firstname")), QStringLiteral("Zoë"));
     EXPECT_EQ(decoded.value(QStringLiteral("lastname")), QStringLiteral("O'Neil & Søn"));
     EXPECT_EQ(decoded.value(QStringLiteral("email")), QStringLiteral("zoe+frames@example.com"));
@@ -85,7 +88,12 @@ TEST_F(SubmissionTest, FailingStatusesAndUndecodableRepliesAreFailures) {
     const QList<Case> cases{
         {"500 with the token", {500, "text/plain", "FEEDBACK_SUCCESSFUL"}, DXFeedbackFormBadResponseErrorDomain, 2000},
         {"404", {404, "text/plain", "not found"}, DXFeedbackFormBadResponseErrorDomain, 2000},
-        {"Latin-1 page", {200, "text/html", QByteArray("Gr\xfc\xdf" "e FEEDBACK_SUCCESSFUL")}, DXFeedbackFormBadResponseErrorDomain, 2000},
+        {"Latin-1 page",
+         {200, "text/html",
+          QByteArray("Gr\xfc\xdf"
+                     "e FEEDBACK_SUCCESSFUL")},
+         DXFeedbackFormBadResponseErrorDomain,
+         2000},
         {"empty reply", {200, "text/plain", ""}, DXFeedbackFormBadResponseErrorDomain, 9998},
         {"database error", {200, "text/plain", "DATABASE_ERROR"}, DXFeedbackFormServerErrorErrorDomain, 2001},
         {"connection dropped", {200, "text/plain", "", false, true}, DXFeedbackFormNoConnectionErrorDomain, 3000},
@@ -101,7 +109,9 @@ TEST_F(SubmissionTest, FailingStatusesAndUndecodableRepliesAreFailures) {
         EXPECT_EQ(error.code(), c.code);
     }
     // The base session reads replies the same way.
-    server->setHandler([](const nettest::Request&) { return nettest::Reply{503, "text/plain", "FEEDBACK_SUCCESSFUL"}; });
+    server->setHandler([](const nettest::Request&) {
+        return nettest::Reply{503, "text/plain", "FEEDBACK_SUCCESSFUL"};
+    });
     class Base : public DXAssistantSession {
     public:
         QUrl url;
@@ -118,7 +128,8 @@ TEST_F(SubmissionTest, FailingStatusesAndUndecodableRepliesAreFailures) {
 TEST_F(SubmissionTest, RetrySendsTheSameSessionAgain) {
     int calls = 0;
     server->setHandler([&](const nettest::Request&) {
-        return ++calls == 1 ? nettest::Reply{500, "text/plain", "busy"} : nettest::Reply{200, "text/plain", "FEEDBACK_SUCCESSFUL"};
+        return ++calls == 1 ? nettest::Reply{500, "text/plain", "busy"}
+                            : nettest::Reply{200, "text/plain", "FEEDBACK_SUCCESSFUL"};
     });
     LoopbackFeedbackSession session(server->url(QStringLiteral("/form")));
     fill(session);
@@ -130,7 +141,9 @@ TEST_F(SubmissionTest, RetrySendsTheSameSessionAgain) {
 }
 
 TEST_F(SubmissionTest, NeverPostsInClearTextNorToAnUntrustedServer) {
-    server->setHandler([](const nettest::Request&) { return nettest::Reply{200, "text/plain", "FEEDBACK_SUCCESSFUL"}; });
+    server->setHandler([](const nettest::Request&) {
+        return nettest::Reply{200, "text/plain", "FEEDBACK_SUCCESSFUL"};
+    });
     nettest::LocalHttpServer plain;
     plain.setHandler([](const nettest::Request&) { return nettest::Reply{200, "text/plain", "FEEDBACK_SUCCESSFUL"}; });
     LoopbackFeedbackSession clear(plain.url(QStringLiteral("/form")));
@@ -152,7 +165,8 @@ TEST_F(SubmissionTest, AsynchronousSendLeavesTheMainThreadFree) {
     // The server answers only once the main thread has shown it is free.
     std::atomic<bool> mainThreadRan{false};
     server->setHandler([&](const nettest::Request&) {
-        for (int i = 0; i < 500 && !mainThreadRan; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 500 && !mainThreadRan; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return nettest::Reply{200, "text/plain", "FEEDBACK_SUCCESSFUL"};
     });
     auto session = std::make_shared<LoopbackFeedbackSession>(server->url(QStringLiteral("/newsletter")));
@@ -168,7 +182,8 @@ TEST_F(SubmissionTest, AsynchronousSendLeavesTheMainThreadFree) {
     QTimer::singleShot(0, [&] { mainThreadRan = true; });
     QElapsedTimer timer;
     timer.start();
-    while (!outcome && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!outcome && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(outcome.has_value());
     EXPECT_TRUE(*outcome);
     EXPECT_TRUE(mainThreadRan);

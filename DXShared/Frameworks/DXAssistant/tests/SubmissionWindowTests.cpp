@@ -33,7 +33,8 @@ bool spinUntil(const std::function<bool()>& done, int limitMs = 10000) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > limitMs) return false;
+        if (timer.elapsed() > limitMs)
+            return false;
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
@@ -62,8 +63,10 @@ protected:
         return s;
     }
 
-    DXSubmissionController* start(DXAssistantController& assistant, std::shared_ptr<DXAssistantSession> s, bool snapshot = false) {
-        DXSubmissionController* submission = DXSubmissionController::submissionControllerForController(&assistant, std::move(s));
+    DXSubmissionController* start(DXAssistantController& assistant, std::shared_ptr<DXAssistantSession> s,
+                                  bool snapshot = false) {
+        DXSubmissionController* submission =
+            DXSubmissionController::submissionControllerForController(&assistant, std::move(s));
         submission->setTimings(0, 60000, 0);
         if (snapshot) {
             assistant.assistantWindow()->show();
@@ -83,13 +86,16 @@ protected:
 } // namespace
 
 TEST_F(SubmissionWindowTest, SuccessIsShownAndTheWindowEndsAtTheTopLeft) {
-    server->setHandler([](const nettest::Request&) { return nettest::Reply{200, "text/plain", "FEEDBACK_SUCCESSFUL"}; });
+    server->setHandler([](const nettest::Request&) {
+        return nettest::Reply{200, "text/plain", "FEEDBACK_SUCCESSFUL"};
+    });
     AssistantResources resources;
     DXAssistantController assistant(resources.bundle);
     DXSubmissionController* submission = start(assistant, session(), true);
     DXSubmissionWindowController* window = submission->windowController();
     ASSERT_TRUE(spinUntil([&] {
-        return window->currentUserInfo().value(DXSubmissionWindowTitleKey) == QStringLiteral("Thank You for Your Feedback.");
+        return window->currentUserInfo().value(DXSubmissionWindowTitleKey)
+               == QStringLiteral("Thank You for Your Feedback.");
     }));
     EXPECT_EQ(server->requestCount(), 1);
     EXPECT_EQ(assistant.submissionControllerCount(), 1); // kept alive while it shows success
@@ -104,7 +110,8 @@ TEST_F(SubmissionWindowTest, SuccessIsShownAndTheWindowEndsAtTheTopLeft) {
 TEST_F(SubmissionWindowTest, ErrorsOfferTheirButtonsAndRetrySendsTheSameData) {
     int calls = 0;
     server->setHandler([&](const nettest::Request&) {
-        return ++calls == 1 ? nettest::Reply{500, "text/plain", "FEEDBACK_SUCCESSFUL"} : nettest::Reply{200, "text/plain", "FEEDBACK_SUCCESSFUL"};
+        return ++calls == 1 ? nettest::Reply{500, "text/plain", "FEEDBACK_SUCCESSFUL"}
+                            : nettest::Reply{200, "text/plain", "FEEDBACK_SUCCESSFUL"};
     });
     AssistantResources resources;
     DXAssistantController assistant(resources.bundle);
@@ -119,9 +126,11 @@ TEST_F(SubmissionWindowTest, ErrorsOfferTheirButtonsAndRetrySendsTheSameData) {
     QApplication::processEvents();
 
     submission->sendSessionAgain();
-    ASSERT_TRUE(spinUntil([&] { return window->currentUserInfo().value(DXSubmissionWindowTypeKey) == DXSubmissionWindowViewTypeProgressKey &&
-                                       !window->alternateButton()->isVisible() && server->requestCount() == 2 &&
-                                       window->defaultButton()->isVisible(); }));
+    ASSERT_TRUE(spinUntil([&] {
+        return window->currentUserInfo().value(DXSubmissionWindowTypeKey) == DXSubmissionWindowViewTypeProgressKey
+               && !window->alternateButton()->isVisible() && server->requestCount() == 2
+               && window->defaultButton()->isVisible();
+    }));
     EXPECT_EQ(server->requests()[0].body, server->requests()[1].body);
     QApplication::processEvents();
     const QPoint moved = window->window()->pos(); // where the user's window ended up
@@ -143,10 +152,14 @@ TEST_F(SubmissionWindowTest, EachWindowFollowsOnlyItsOwnSession) {
     ASSERT_TRUE(spinUntil([&] { return first->windowController()->alternateButton()->isVisible(); }));
     const QVariantMap firstStage = first->windowController()->currentUserInfo();
 
-    server->setHandler([](const nettest::Request&) { return nettest::Reply{200, "text/plain", "FEEDBACK_SUCCESSFUL"}; });
+    server->setHandler([](const nettest::Request&) {
+        return nettest::Reply{200, "text/plain", "FEEDBACK_SUCCESSFUL"};
+    });
     DXSubmissionController* second = start(assistant, session());
-    ASSERT_TRUE(spinUntil([&] { return second->windowController()->currentUserInfo().value(DXSubmissionWindowTitleKey) ==
-                                       QStringLiteral("Thank You for Your Feedback."); }));
+    ASSERT_TRUE(spinUntil([&] {
+        return second->windowController()->currentUserInfo().value(DXSubmissionWindowTitleKey)
+               == QStringLiteral("Thank You for Your Feedback.");
+    }));
     EXPECT_EQ(first->windowController()->currentUserInfo(), firstStage);
 
     // Send E-mail… on the first opens a mail with the first session's data and ends it.

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     platform::Error error;
     const bool valid = Email::isValidEmailAddressWithError(text, &error);
-    if (!valid && error.code() < 1000) __builtin_trap();
+    if (!valid && error.code() < 1000)
+        __builtin_trap();
     (void)DXStringWithFormatChecked(text, 42, QStringLiteral("object"), 3.5, "c-string", QChar(0x00F6));
     return 0;
 }

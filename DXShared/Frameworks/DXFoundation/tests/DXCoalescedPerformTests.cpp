@@ -33,7 +33,8 @@ void runEventLoopFor(int milliseconds) {
 
 TEST(DXCoalescedPerformTest, BurstsRunOnceAndCancelsStick) {
     Receiver receiver;
-    for (int i = 0; i < 5; ++i) DXCoalescedPerform::performCoalescedSelector(&receiver, "announce", QString("hidden"), 0.01);
+    for (int i = 0; i < 5; ++i)
+        DXCoalescedPerform::performCoalescedSelector(&receiver, "announce", QString("hidden"), 0.01);
     DXCoalescedPerform::performCoalescedSelector(&receiver, "announce", QString("shown"), 0.01);
     DXCoalescedPerform::performCoalescedSelector(&receiver, "tick");
     EXPECT_TRUE(receiver.calls.isEmpty()) << "nothing runs inside the caller";
@@ -73,9 +74,10 @@ TEST(DXLogConsoleTest, DestinationTwoMirrorsLinesWithTimeAndProcess) {
     close(saved);
     capture.seek(0);
     const QString text = QString::fromUtf8(capture.readAll());
-    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\S+\\[\\d+\\] console line\\n$")
-                    .match(text)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\S+\\[\\d+\\] console line\\n$")
+            .match(text)
+            .hasMatch())
         << text.toStdString();
 }
 

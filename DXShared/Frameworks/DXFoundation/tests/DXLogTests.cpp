@@ -61,8 +61,10 @@ TEST_F(DXLogTest, RotationKeepsTheLastMebibyteAndLeavesNoSideFile) {
         SCOPED_TRACE(c.size);
         const QString log = path(QString("rotate-%1.log").arg(c.size));
         QByteArray original(c.size, 'x');
-        for (qint64 i = 0; i < c.size; ++i) original[i] = char('a' + i % 26);
-        if (c.size > 0) writeFile(log, original);
+        for (qint64 i = 0; i < c.size; ++i)
+            original[i] = char('a' + i % 26);
+        if (c.size > 0)
+            writeFile(log, original);
         ASSERT_TRUE(DXLogOpen(log));
         DXLogClose();
         const QByteArray kept = bytesBeforeHeader(readAll(log));
@@ -97,9 +99,9 @@ TEST_F(DXLogTest, SecondOpenIsRefusedWithALineInTheOpenLog) {
     EXPECT_EQ(DXLogPath(), first);
     EXPECT_FALSE(QFileInfo::exists(second));
     const QByteArray text = readAll(first);
-    EXPECT_TRUE(text.endsWith("Tried to open a DXLogFile, but it was already open. Path tried to open: " +
-                              QFile::encodeName(second) + ". Log file which is open: " + QFile::encodeName(first) +
-                              "\n"))
+    EXPECT_TRUE(text.endsWith("Tried to open a DXLogFile, but it was already open. Path tried to open: "
+                              + QFile::encodeName(second) + ". Log file which is open: " + QFile::encodeName(first)
+                              + "\n"))
         << text.toStdString();
 }
 
@@ -118,12 +120,13 @@ TEST_F(DXLogTest, FailedOpenIsReportedButKeepsThePath) {
     EXPECT_FALSE(DXLogOpen(log)) << "a log that cannot be opened is not reported as open";
     EXPECT_EQ(DXLogPath(), log) << "callers still show where the log would be";
     EXPECT_TRUE(DXLogContent().isNull());
-    DXLog("nowhere to go");  // must not crash without a stream
+    DXLog("nowhere to go"); // must not crash without a stream
 }
 
 TEST_F(DXLogTest, TildePathsLandInTheApplicationSupportFolder) {
     ASSERT_TRUE(DXLogOpen("~/Library/Application Support/Draxo/FramewrightTests/Logs/Tilde.log"));
-    const QString expected = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/Draxo/FramewrightTests/Logs/Tilde.log";
+    const QString expected =
+        QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/Draxo/FramewrightTests/Logs/Tilde.log";
     EXPECT_EQ(DXLogPath(), expected);
     EXPECT_TRUE(QFileInfo::exists(expected));
 }
@@ -133,7 +136,8 @@ TEST_F(DXLogTest, DomainLevels) {
     EXPECT_EQ(DXLogDomainLevel(7), 2);
     EXPECT_EQ(sDomainLevel[7].load(), 2);
     DXLogSetDomainLevel(128, 3);
-    for (unsigned d = 0; d < 128; ++d) EXPECT_NE(sDomainLevel[d].load(), 3) << d;
+    for (unsigned d = 0; d < 128; ++d)
+        EXPECT_NE(sDomainLevel[d].load(), 3) << d;
     EXPECT_EQ(DXLogDomainLevel(200), 0);
     EXPECT_EQ(DXLogDomainLevel(128), 0);
     DXLogSetDomainLevel(7, 0);
@@ -148,7 +152,7 @@ TEST_F(DXLogTest, ErrorLinesAndConversionFailure) {
     DXLogError(-2048, "NewMovieTrack", "/src/Sources/Model/FWTMovie.cpp", 368);
     DXLogError(-43, nullptr, "/src/Sources/Model/FWTMovie.cpp", 7);
     DXLog("%@", QString(QChar(0xD800)));
-    DXLog("%@ and %@", QString("only one"));  // a format that fails writes nothing
+    DXLog("%@ and %@", QString("only one")); // a format that fails writes nothing
     DXLogClose();
     const QByteArray tail = readAll(log).mid(before);
     EXPECT_EQ(tail, "NewMovieTrack: Error -2048 in file FWTMovie.cpp, line 368\n"
@@ -164,7 +168,8 @@ TEST_F(DXLogTest, ContentIsTheTailFromTheFirstFullLine) {
 
     // 20,000 bytes: the text after the first line feed of the last 10,240 bytes.
     QByteArray lines;
-    for (int i = 0; lines.size() < 20000; ++i) lines += "line " + QByteArray::number(i) + " of the content test\n";
+    for (int i = 0; lines.size() < 20000; ++i)
+        lines += "line " + QByteArray::number(i) + " of the content test\n";
     appendFile(log, lines);
     const QByteArray file = readAll(log);
     const QByteArray tail = file.right(DXLogContentSize);
@@ -172,7 +177,8 @@ TEST_F(DXLogTest, ContentIsTheTailFromTheFirstFullLine) {
 
     // A tail that begins inside a two-byte character still reads.
     QByteArray umlauts;
-    for (int i = 0; i < 6000; ++i) umlauts += "\xc3\xbc";
+    for (int i = 0; i < 6000; ++i)
+        umlauts += "\xc3\xbc";
     appendFile(log, umlauts + "\ntail line\n");
     const qint64 size = QFileInfo(log).size();
     const QByteArray cut = readAll(log).mid(size - DXLogContentSize, 1);
@@ -193,10 +199,12 @@ TEST_F(DXLogTest, EightThreadsNeverMixWithinALine) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t, &padding] {
-            for (int i = 0; i < kLines; ++i) DXLog("thread %d line %d %@ end", t, i, padding);
+            for (int i = 0; i < kLines; ++i)
+                DXLog("thread %d line %d %@ end", t, i, padding);
         });
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     DXLogClose();
     const QList<QByteArray> written = readAll(log).mid(start).split('\n');
     ASSERT_EQ(written.size(), kThreads * kLines + 1);

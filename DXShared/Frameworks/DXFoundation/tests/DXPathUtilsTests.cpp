@@ -5,8 +5,8 @@
 #include "InterAppCommunication.h"
 #include "MD5Extensions.h"
 #include "Ptr.h"
-#include "QueryComponents.h"
 #include "QtPrinters.h"
+#include "QueryComponents.h"
 #include "ResourceValue.h"
 #include "UUID.h"
 
@@ -44,9 +44,9 @@ TEST(DXPathUtilsTest, RelativeAndAbsolutePaths) {
         const char* absolute;
         const char* expected; // nullptr: nil
     } cases[] = {
-        {"/a/b", "/a/b/c/d", "c/d"},  {"/a/b", "/x/y", nullptr},   {"/a/b", "/a/bc/d", nullptr},
-        {"/a/b", "/a/bc", nullptr},   {"/a/b", "/a/b", ""},        {"/a/b/", "/a/b/c", "c"},
-        {"/", "/a/b", "a/b"},         {"/a/b", "/a", nullptr},
+        {"/a/b", "/a/b/c/d", "c/d"}, {"/a/b", "/x/y", nullptr}, {"/a/b", "/a/bc/d", nullptr},
+        {"/a/b", "/a/bc", nullptr},  {"/a/b", "/a/b", ""},      {"/a/b/", "/a/b/c", "c"},
+        {"/", "/a/b", "a/b"},        {"/a/b", "/a", nullptr},
     };
     for (const Case& c : cases) {
         const QString result = DXPathUtils::relativePathWithBasePath(c.base, c.absolute);
@@ -110,7 +110,8 @@ TEST_F(PathFixture, TemporaryFolderIsOnTheSameVolume) {
     ASSERT_TRUE(fresh.open(QIODevice::WriteOnly));
     fresh.write("new");
     fresh.close();
-    EXPECT_EQ(::rename(QFile::encodeName(fresh.fileName()).constData(), QFile::encodeName(path("movie.mov")).constData()), 0);
+    EXPECT_EQ(
+        ::rename(QFile::encodeName(fresh.fileName()).constData(), QFile::encodeName(path("movie.mov")).constData()), 0);
     EXPECT_EQ(DXPathUtils::URLToTempFolderOnSameVolume(QUrl::fromLocalFile(path("movie.mov"))).toLocalFile(), temp);
 }
 
@@ -134,7 +135,9 @@ TEST_F(PathFixture, LinkResolutionIsBounded) {
     EXPECT_TRUE(DXPathUtils::pathByResolvingSymlinksAndAliases(path("dangling")).isNull());
     EXPECT_TRUE(DXPathUtils::pathByResolvingSymlinksAndAliases("relative/path").isNull());
     EXPECT_TRUE(DXPathUtils::pathByConditionallyResolvingAlias(path("real/file.txt")).isNull());
-    EXPECT_EQ(DXPathUtils::URLByResolvingSymlinksAndAliases(QUrl::fromLocalFile(path("dirlink/file.txt"))).toLocalFile(), real);
+    EXPECT_EQ(
+        DXPathUtils::URLByResolvingSymlinksAndAliases(QUrl::fromLocalFile(path("dirlink/file.txt"))).toLocalFile(),
+        real);
 
     // A chain just within the limit resolves; one link more does not.
     QString previous = path("real/file.txt");
@@ -143,9 +146,12 @@ TEST_F(PathFixture, LinkResolutionIsBounded) {
         ASSERT_TRUE(QFile::link(previous, link));
         previous = link;
     }
-    EXPECT_EQ(DXPathUtils::pathByIterativelyResolvingSymlinkOrAlias(path(QString("chain%1").arg(DXPathUtils::MaximumLinkResolutions - 1))),
+    EXPECT_EQ(DXPathUtils::pathByIterativelyResolvingSymlinkOrAlias(
+                  path(QString("chain%1").arg(DXPathUtils::MaximumLinkResolutions - 1))),
               path("real/file.txt"));
-    EXPECT_TRUE(DXPathUtils::pathByIterativelyResolvingSymlinkOrAlias(path(QString("chain%1").arg(DXPathUtils::MaximumLinkResolutions))).isNull());
+    EXPECT_TRUE(DXPathUtils::pathByIterativelyResolvingSymlinkOrAlias(
+                    path(QString("chain%1").arg(DXPathUtils::MaximumLinkResolutions)))
+                    .isNull());
 }
 
 TEST_F(PathFixture, TypeIdentifiers) {
@@ -177,7 +183,8 @@ TEST(DXStringCategoriesTest, DigestsIdentifiersAndPointers) {
     EXPECT_EQ(MD5Extensions::md5("abc"), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_EQ(MD5Extensions::stringWithMD5OfData(QByteArray("abc")), "900150983cd24fb0d6963f7d28e17f72");
     const QString uuid = UUID::UUIDString();
-    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$").match(uuid).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$").match(uuid).hasMatch())
         << uuid.toStdString();
     EXPECT_NE(uuid, UUID::UUIDString());
 

@@ -19,7 +19,8 @@ const platform::Bundle* fixtureBundle() {
         QDir().mkpath(dir.path() + "/English.lproj");
         QFile table(dir.path() + "/English.lproj/Presets.strings");
         table.open(QIODevice::WriteOnly);
-        table.write("/* test table */\n\"Small\" = \"Klein\";\n\"Large\" = \"Gro\\U00DF\";\n\"Name\" = \"should not touch keys\";\n");
+        table.write("/* test table */\n\"Small\" = \"Klein\";\n\"Large\" = \"Gro\\U00DF\";\n\"Name\" = \"should not "
+                    "touch keys\";\n");
         table.close();
         return platform::Bundle::registerBundle("com.draxo.tests.localizer", dir.path());
     }();

@@ -29,7 +29,8 @@ protected:
         const QString r = root.path();
         writeFile(r + "/etc/os-release", "PRETTY_NAME=\"Test <Linux> & Friends 1\"\n");
         writeFile(r + "/proc/sys/kernel/osrelease", "6.1.0-test\n");
-        writeFile(r + "/proc/cpuinfo", "processor\t: 0\nmodel name\t: CPU \"Quoted\" \xc3\xbc\ncore id\t: 0\nphysical id\t: 0\n");
+        writeFile(r + "/proc/cpuinfo",
+                  "processor\t: 0\nmodel name\t: CPU \"Quoted\" \xc3\xbc\ncore id\t: 0\nphysical id\t: 0\n");
         writeFile(r + "/proc/meminfo", "MemTotal: 2097152 kB\n");
         writeFile(r + "/sys/class/dmi/id/product_name", "Workbench <5> & Co\n");
         writeFile(r + "/sys/class/dmi/id/product_serial", "SERIAL-123\n");
@@ -68,9 +69,10 @@ TEST_F(ProfilerFixture, XmlParsesWithPlistutilAndPythonPlistlib) {
         "print(hw['machine_name']); print(hw['cpu_type']); print(hw['number_processors']); print(hw['serial_number'])\n"
         "print(reports[1]['_items'][0]['os_version'])\n";
     const QString out = run(python, {"-c", script, file});
-    EXPECT_EQ(out, QString::fromUtf8("7\nSPHardwareDataType 1\nSPSoftwareDataType 1\nSPDisplaysDataType 0\n"
-                                     "SPSerialATADataType 0\nSPPCIDataType 0\nSPFireWireDataType 0\nSPUSBDataType 0\n"
-                                     "Workbench <5> & Co\nCPU \"Quoted\" ü\n1\nSERIAL-123\nTest <Linux> & Friends 1\n"));
+    EXPECT_EQ(out,
+              QString::fromUtf8("7\nSPHardwareDataType 1\nSPSoftwareDataType 1\nSPDisplaysDataType 0\n"
+                                "SPSerialATADataType 0\nSPPCIDataType 0\nSPFireWireDataType 0\nSPUSBDataType 0\n"
+                                "Workbench <5> & Co\nCPU \"Quoted\" ü\n1\nSERIAL-123\nTest <Linux> & Friends 1\n"));
 
     const QString plistutil = platform::testing::findTool("plistutil");
     ASSERT_FALSE(plistutil.isEmpty());

@@ -39,8 +39,11 @@ const Case kCases[] = {
     {"someone@example.c m", 1310, "Top level domain name contains whitespace.", "like \"space\""},
     {"someone@example.c_m", 1311, "Top level domain name contains unallowed character.", "character \"_\""},
     {"someone@example.çm", 1311, "Top level domain name contains unallowed character.", "character \"ç\""},
-    {"someone@example.c\xe2\x82\xacm", 1312, "Top level domain name contains unallowed character.", "an unallowed character."},
-    {"someone@ex\xe2\x82\xac" "ample.com", 1212, "Domain name contains unallowed character.", "an unallowed character."},
+    {"someone@example.c\xe2\x82\xacm", 1312, "Top level domain name contains unallowed character.",
+     "an unallowed character."},
+    {"someone@ex\xe2\x82\xac"
+     "ample.com",
+     1212, "Domain name contains unallowed character.", "an unallowed character."},
 };
 
 } // namespace
@@ -81,11 +84,11 @@ TEST(EmailTest, WholeAddressPatternAgreesWithGrep) {
     // The same POSIX pattern run by grep -E in the C locale must agree with our matcher.
     const QString grep = platform::testing::findTool("grep");
     ASSERT_FALSE(grep.isEmpty());
-    const char* pattern =
-        "^\\({1}[A-Za-z0-9.!#$%&'*+-/=?^_`{|}~]{1,}@[A-Za-z0-9.-]{1,}\\.{1}[A-Za-z]{2,6}\\){1}$";
+    const char* pattern = "^\\({1}[A-Za-z0-9.!#$%&'*+-/=?^_`{|}~]{1,}@[A-Za-z0-9.-]{1,}\\.{1}[A-Za-z]{2,6}\\){1}$";
     for (const Case& c : kCases) {
         const QString trimmed = QString::fromUtf8(c.address).trimmed();
-        if (trimmed.contains('\n')) continue;
+        if (trimmed.contains('\n'))
+            continue;
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("LC_ALL", "C");

@@ -10,7 +10,8 @@ TEST(DXAudioVolumeTweenTrack, RefusesWithAnErrorAndLeavesTheMovieAsItWas) {
     std::unique_ptr<moviekit::Movie> movie = moviekit::Movie::newMovie();
     moviekit::Track* sound = movie->newTrack(QSizeF(), 1.0);
     sound->newMedia(moviekit::MediaType::Sound, 44100);
-    const QVariantList envelope{QVariantMap{{"time", 0.0}, {"volume", 1.0}}, QVariantMap{{"time", 1.0}, {"volume", 0.0}}};
+    const QVariantList envelope{QVariantMap{{"time", 0.0}, {"volume", 1.0}},
+                                QVariantMap{{"time", 1.0}, {"volume", 0.0}}};
 
     platform::Error error;
     EXPECT_FALSE(DXAudioVolumeTweenTrack::addTweenForAudioTrack(movie.get(), sound, envelope, &error));

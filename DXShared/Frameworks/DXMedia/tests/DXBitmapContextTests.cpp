@@ -15,21 +15,18 @@ namespace {
 
 using Pixel = std::array<std::uint8_t, 4>; // A, R, G, B
 
-Pixel pixelAt(const DXBitmapContext& c, unsigned x, unsigned y)
-{
+Pixel pixelAt(const DXBitmapContext& c, unsigned x, unsigned y) {
     const std::uint8_t* p = c.buffer() + std::size_t(y) * c.rowBytes() + 4 * x;
     return {p[0], p[1], p[2], p[3]};
 }
 
-void setPixel(DXBitmapContext& c, unsigned x, unsigned y, Pixel v)
-{
+void setPixel(DXBitmapContext& c, unsigned x, unsigned y, Pixel v) {
     std::copy(v.begin(), v.end(), c.buffer() + std::size_t(y) * c.rowBytes() + 4 * x);
 }
 
 } // namespace
 
-TEST(DXBitmapContextTest, CreationRules)
-{
+TEST(DXBitmapContextTest, CreationRules) {
     EXPECT_EQ(DXBitmapContext::bitmapContextWithBuffer(nullptr, 0, 4, 0), nullptr);
     EXPECT_EQ(DXBitmapContext::bitmapContextWithBuffer(nullptr, 4, 0, 0), nullptr);
 
@@ -56,8 +53,7 @@ TEST(DXBitmapContextTest, CreationRules)
     EXPECT_EQ(grey->alphaInfo(), DXBitmapContext::AlphaInfo::NoneSkipFirst);
 }
 
-TEST(DXBitmapContextTest, ColorCorrection)
-{
+TEST(DXBitmapContextTest, ColorCorrection) {
     auto c = DXBitmapContext::bitmapContextWithBuffer(nullptr, 2, 1, 8);
     ASSERT_NE(c, nullptr);
     const Pixel a{200, 200, 100, 50}, b{255, 10, 240, 128};
@@ -88,8 +84,7 @@ TEST(DXBitmapContextTest, ColorCorrection)
     EXPECT_EQ(pixelAt(*c, 0, 0), (Pixel{200, 157, 39, 10}));
 }
 
-TEST(DXBitmapContextTest, SubSampleAlphaFillAndFlips)
-{
+TEST(DXBitmapContextTest, SubSampleAlphaFillAndFlips) {
     auto c = DXBitmapContext::bitmapContextWithBuffer(nullptr, 5, 5, 0);
     ASSERT_NE(c, nullptr);
     for (unsigned y = 0; y < 5; ++y)
@@ -122,15 +117,14 @@ TEST(DXBitmapContextTest, SubSampleAlphaFillAndFlips)
 }
 
 // The PNG is read back by ffmpeg, an independent decoder: straight R,G,B,A per pixel.
-TEST(DXBitmapContextTest, SavedPNGReadsBackWithTheRightPixels)
-{
+TEST(DXBitmapContextTest, SavedPNGReadsBackWithTheRightPixels) {
     auto c = DXBitmapContext::bitmapContextWithBuffer(nullptr, 3, 2, 0);
     ASSERT_NE(c, nullptr);
     c->eraseToColor(QColor(255, 0, 0));
     EXPECT_EQ(pixelAt(*c, 2, 1), (Pixel{255, 255, 0, 0}));
-    setPixel(*c, 1, 0, {255, 0, 255, 0});     // opaque green
-    setPixel(*c, 2, 0, {128, 0, 0, 128});     // half-transparent blue, premultiplied
-    setPixel(*c, 0, 1, {0, 0, 0, 0});         // transparent
+    setPixel(*c, 1, 0, {255, 0, 255, 0}); // opaque green
+    setPixel(*c, 2, 0, {128, 0, 0, 128}); // half-transparent blue, premultiplied
+    setPixel(*c, 0, 1, {0, 0, 0, 0});     // transparent
 
     const QString path = platform::testing::artifactsDir("DXMedia") + "/bitmap-context.png";
     QFile::remove(path);

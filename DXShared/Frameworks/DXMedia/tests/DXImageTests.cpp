@@ -9,8 +9,7 @@ namespace {
 
 using Bytes = std::array<std::uint8_t, 4>;
 
-std::shared_ptr<DXBitmapImageRep> repOf(int w, int h, const std::vector<Bytes>& pixels, bool premultiplied = true)
-{
+std::shared_ptr<DXBitmapImageRep> repOf(int w, int h, const std::vector<Bytes>& pixels, bool premultiplied = true) {
     DXBitmapImageRep::Format f;
     f.pixelsWide = w;
     f.pixelsHigh = h;
@@ -22,8 +21,7 @@ std::shared_ptr<DXBitmapImageRep> repOf(int w, int h, const std::vector<Bytes>& 
     return rep;
 }
 
-Bytes at(const std::uint8_t* data, int rowBytes, int x, int y)
-{
+Bytes at(const std::uint8_t* data, int rowBytes, int x, int y) {
     const std::uint8_t* p = data + y * rowBytes + x * 4;
     return {p[0], p[1], p[2], p[3]};
 }
@@ -31,8 +29,7 @@ Bytes at(const std::uint8_t* data, int rowBytes, int x, int y)
 } // namespace
 
 // Un-premultiplying rounds to nearest and clamps; transparent pixels become all zero.
-TEST(DXBitmapImageRepTest, Create32BitDataUnpremultipliesAndReorders)
-{
+TEST(DXBitmapImageRepTest, Create32BitDataUnpremultipliesAndReorders) {
     auto rep = repOf(4, 1, {{100, 50, 0, 128}, {200, 10, 255, 100}, {9, 9, 9, 0}, {64, 128, 255, 255}});
     const auto argb = rep->create32BitDataAndPermuteRGBAtoARGB(true);
     ASSERT_NE(argb, nullptr);
@@ -72,8 +69,7 @@ TEST(DXBitmapImageRepTest, Create32BitDataUnpremultipliesAndReorders)
     EXPECT_EQ(DXBitmapImageRep::withFormat(wide)->create32BitDataAndPermuteRGBAtoARGB(true), nullptr);
 }
 
-TEST(DXBitmapImageRepTest, PermuteRoundTripsAndVectorBuffer)
-{
+TEST(DXBitmapImageRepTest, PermuteRoundTripsAndVectorBuffer) {
     auto rep = repOf(2, 1, {{1, 2, 3, 4}, {5, 6, 7, 8}});
     rep->permuteInPlaceRGBAtoARGB(true);
     EXPECT_EQ(at(rep->bitmapData(), rep->bytesPerRow(), 0, 0), (Bytes{4, 1, 2, 3}));
@@ -93,8 +89,7 @@ TEST(DXBitmapImageRepTest, PermuteRoundTripsAndVectorBuffer)
 }
 
 // Scaling R,G,B,A pixels works on a copy: the caller's representation keeps its bytes.
-TEST(DXBitmapImageRepTest, ScalingLeavesTheSourceUntouched)
-{
+TEST(DXBitmapImageRepTest, ScalingLeavesTheSourceUntouched) {
     std::vector<Bytes> pixels(16, Bytes{200, 100, 50, 255});
     auto rep = repOf(4, 4, pixels, false);
     std::vector<std::uint8_t> before(rep->bitmapData(), rep->bitmapData() + rep->bytesPerRow() * 4);
@@ -114,8 +109,7 @@ TEST(DXBitmapImageRepTest, ScalingLeavesTheSourceUntouched)
         }
 }
 
-TEST(DXImageTest, BiggestRepresentationAndPixelShape)
-{
+TEST(DXImageTest, BiggestRepresentationAndPixelShape) {
     DXImage image(QSizeF(10, 10));
     EXPECT_EQ(image.biggestBitmapImageRep(), nullptr);
     EXPECT_EQ(image.pixelSize(), QSize(0, 0));
@@ -134,8 +128,7 @@ TEST(DXImageTest, BiggestRepresentationAndPixelShape)
 }
 
 // Aspect fill: 400 × 300 to 200 × 200 centred is the 266 × 200 scaling cropped at x 33.
-TEST(DXImageTest, ScaledAndCroppedTakesTheCentre)
-{
+TEST(DXImageTest, ScaledAndCroppedTakesTheCentre) {
     QImage picture(400, 300, QImage::Format_RGBA8888);
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 400; ++x)

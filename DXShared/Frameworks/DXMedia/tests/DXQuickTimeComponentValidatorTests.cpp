@@ -29,7 +29,8 @@ protected:
     DXQuickTimeComponentValidator validatorFor(const QStringList& folders) {
         DXQuickTimeComponentValidator v;
         QStringList paths;
-        for (const QString& f : folders) paths << dir.path() + "/" + f;
+        for (const QString& f : folders)
+            paths << dir.path() + "/" + f;
         v.setSearchFolders(paths);
         return v;
     }
@@ -74,8 +75,8 @@ TEST(DXQuickTimeComponentTest, KnownComponentTable) {
         }
     }
     EXPECT_EQ(DXQuickTimeComponentValidator::knownComponents().size(), 12);
-    const DXQuickTimeComponent echo = DXQuickTimeComponentValidator::componentFor(
-        QUrl(), "n", "com.echofx.igrabber.component.digitizer", "1.0");
+    const DXQuickTimeComponent echo =
+        DXQuickTimeComponentValidator::componentFor(QUrl(), "n", "com.echofx.igrabber.component.digitizer", "1.0");
     EXPECT_FALSE(echo.vendorContactURL().isEmpty()) << "the contact address is there for that row";
 }
 
@@ -97,7 +98,8 @@ TEST_F(ComponentFolders, TraversalListsEveryItemOfEveryFolderInOrder) {
         [&](const QUrl& url, const QString& name, const QString& identifier, const QString& version) {
             seen << QFileInfo(url.toLocalFile()).fileName() + "|" + name + "|" + identifier + "|" + version;
         });
-    EXPECT_EQ(names, (QStringList{"Perian.component", "Plain.component", "Apple.component", "NoName.component", "Bad.component"}));
+    EXPECT_EQ(names, (QStringList{"Perian.component", "Plain.component", "Apple.component", "NoName.component",
+                                  "Bad.component"}));
     EXPECT_EQ(seen, (QStringList{"Perian.component|Perian|org.perian.Perian|1.2.2", "Plain.component|||",
                                  "Apple.component|Component|com.apple.codec|7.0",
                                  "NoName.component|NoNameExec|com.example.x|1", "Bad.component|||"}));

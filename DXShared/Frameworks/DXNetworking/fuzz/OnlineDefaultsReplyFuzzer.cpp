@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const QVariantMap accepted = DXOnlineDefaults::acceptedEntries(value->toMap());
     // Filtering is idempotent: what passed once passes again unchanged.
-    if (DXOnlineDefaults::acceptedEntries(accepted) != accepted) __builtin_trap();
+    if (DXOnlineDefaults::acceptedEntries(accepted) != accepted)
+        __builtin_trap();
     return 0;
 }

@@ -24,9 +24,12 @@ QVariantList fixtureProfile() {
                               {QStringLiteral("spdisplays_resolution"), QStringLiteral("1920 x 1200")}};
     const QVariantMap card1{{QStringLiteral("sppci_model"), QStringLiteral("Radeon RX 580")},
                             {QStringLiteral("spdisplays_ndrvs"), QVariantList{display}}};
-    return {QVariantMap{{QStringLiteral("_dataType"), QStringLiteral("SPSoftwareDataType")}, {QStringLiteral("_items"), QVariantList{}}},
-            QVariantMap{{QStringLiteral("_dataType"), QStringLiteral("SPHardwareDataType")}, {QStringLiteral("_items"), QVariantList{hardware}}},
-            QVariantMap{{QStringLiteral("_dataType"), QStringLiteral("SPDisplaysDataType")}, {QStringLiteral("_items"), QVariantList{card0, card1}}}};
+    return {QVariantMap{{QStringLiteral("_dataType"), QStringLiteral("SPSoftwareDataType")},
+                        {QStringLiteral("_items"), QVariantList{}}},
+            QVariantMap{{QStringLiteral("_dataType"), QStringLiteral("SPHardwareDataType")},
+                        {QStringLiteral("_items"), QVariantList{hardware}}},
+            QVariantMap{{QStringLiteral("_dataType"), QStringLiteral("SPDisplaysDataType")},
+                        {QStringLiteral("_items"), QVariantList{card0, card1}}}};
 }
 
 QStringList keysOf(const QVariantList& parameters) {
@@ -69,8 +72,8 @@ protected:
 TEST_F(FeedParameterTest, WithTheSystemProfileTheTableDescribesTheComputerInOrder) {
     const QVariantList parameters = controller.feedParametersForUpdater(nullptr, true);
     EXPECT_EQ(keysOf(parameters),
-              (QStringList{"versionString", "locale", "feedtype", "qtVersion", "ID", "totalCores", "busSpeed", "gpu0Model",
-                           "gpu0VRAM", "gpu1Model", "gpu1Display0", "gpu1Display0Res"}));
+              (QStringList{"versionString", "locale", "feedtype", "qtVersion", "ID", "totalCores", "busSpeed",
+                           "gpu0Model", "gpu0VRAM", "gpu1Model", "gpu1Display0", "gpu1Display0Res"}));
 
     struct Expected {
         const char* key;
@@ -87,7 +90,8 @@ TEST_F(FeedParameterTest, WithTheSystemProfileTheTableDescribesTheComputerInOrde
         {"gpu1Display0Res", "Resolution", QStringLiteral("1920 x 1200")},
     };
     for (const Expected& e : expected) {
-        const QVariantMap p = DXFeedParameterController::dictFromArray(parameters, QStringLiteral("key"), QString::fromLatin1(e.key));
+        const QVariantMap p =
+            DXFeedParameterController::dictFromArray(parameters, QStringLiteral("key"), QString::fromLatin1(e.key));
         EXPECT_EQ(p.value(QStringLiteral("displayKey")).toString(), QString::fromLatin1(e.displayKey)) << e.key;
         EXPECT_EQ(p.value(QStringLiteral("value")), e.value) << e.key;
         EXPECT_EQ(p.value(QStringLiteral("displayValue")), e.value) << e.key;
@@ -119,7 +123,8 @@ TEST_F(FeedParameterTest, TheIdIsAKeyedHashOfTheMachineIdNotTheSerialNumber) {
 TEST_F(FeedParameterTest, WithoutTheProfileOnlyTheApplicationIsDescribed) {
     defaults().setObject(QStringList{QStringLiteral("de"), QStringLiteral("en")}, QStringLiteral("AppleLanguages"));
     const QVariantList parameters = controller.feedParametersForUpdater(nullptr, false);
-    EXPECT_EQ(keysOf(parameters), (QStringList{"appName", "appVersion", "lang", "versionString", "locale", "feedtype"}));
+    EXPECT_EQ(keysOf(parameters),
+              (QStringList{"appName", "appVersion", "lang", "versionString", "locale", "feedtype"}));
     EXPECT_EQ(DXFeedParameterController::dictFromArray(parameters, QStringLiteral("key"), QStringLiteral("lang"))
                   .value(QStringLiteral("value")),
               QVariant(QStringLiteral("de")));
@@ -152,9 +157,11 @@ TEST_F(FeedParameterTest, FeedTypeFollowsTheBetaDefault) {
 }
 
 TEST(FeedParameterHelpers, DictFromArrayFindsTheFirstMatch) {
-    const QVariantList array{QVariantMap{{"k", 1}, {"n", "a"}}, QVariantMap{{"k", 2}, {"n", "b"}}, QVariantMap{{"k", 2}, {"n", "c"}}};
+    const QVariantList array{QVariantMap{{"k", 1}, {"n", "a"}}, QVariantMap{{"k", 2}, {"n", "b"}},
+                             QVariantMap{{"k", 2}, {"n", "c"}}};
     EXPECT_EQ(DXFeedParameterController::dictFromArray(array, "k", 2).value("n").toString(), QStringLiteral("b"));
     EXPECT_TRUE(DXFeedParameterController::dictFromArray(array, "k", 3).isEmpty());
     EXPECT_TRUE(DXFeedParameterController::dictFromArray(array, "missing", QVariant()).isEmpty());
-    EXPECT_EQ(DXFeedParameterController().profileDictKeys(), (QStringList{"key", "displayKey", "value", "displayValue"}));
+    EXPECT_EQ(DXFeedParameterController().profileDictKeys(),
+              (QStringList{"key", "displayKey", "value", "displayValue"}));
 }

@@ -64,7 +64,8 @@ TEST_P(FormPostTest, PostsTheFieldsAndHandsBackTheShortReply) {
     if (const auto decoded = nettest::decodeFormWithPython(request.body, &reason)) {
         ASSERT_EQ(decoded->size(), 3);
         EXPECT_EQ(decoded->at(0), qMakePair(QStringLiteral("email"), QStringLiteral("anna+films@example.com")));
-        EXPECT_EQ(decoded->at(1), qMakePair(QStringLiteral("message"), QStringLiteral("Frames & sound = \"great\" #1, Grüße")));
+        EXPECT_EQ(decoded->at(1),
+                  qMakePair(QStringLiteral("message"), QStringLiteral("Frames & sound = \"great\" #1, Grüße")));
         EXPECT_EQ(decoded->at(2), qMakePair(QStringLiteral("version"), QStringLiteral("1024")));
     } else {
         ADD_FAILURE() << "python3 should decode the body: " << reason.toStdString();

@@ -88,7 +88,9 @@ protected:
         return defaults;
     }
     void serve(const QByteArray& body, int status = 200) {
-        server->setHandler([body, status](const nettest::Request&) { return nettest::Reply{status, "text/xml", body}; });
+        server->setHandler([body, status](const nettest::Request&) {
+            return nettest::Reply{status, "text/xml", body};
+        });
     }
     QString log() const { return DXLogContent(); }
     QString cachePath() const { return configuration().cacheFolder + QStringLiteral("/Framewright.xml"); }
@@ -129,11 +131,13 @@ TEST_F(OnlineDefaultsTest, ADictionaryIsUsedAndCachedOnceAndNotRewrittenWhenEqua
     const QString python = platform::testing::findTool(QStringLiteral("python3"));
     if (!python.isEmpty()) {
         QProcess plistlib;
-        plistlib.start(python, {QStringLiteral("-c"),
-                                QStringLiteral("import plistlib, sys; print(plistlib.load(open(sys.argv[1], 'rb'))['FaqURL'])"),
-                                cachePath()});
+        plistlib.start(python,
+                       {QStringLiteral("-c"),
+                        QStringLiteral("import plistlib, sys; print(plistlib.load(open(sys.argv[1], 'rb'))['FaqURL'])"),
+                        cachePath()});
         ASSERT_TRUE(plistlib.waitForFinished(20000));
-        EXPECT_EQ(plistlib.readAllStandardOutput().trimmed(), fallback.value(QStringLiteral("FaqURL")).toString().toUtf8());
+        EXPECT_EQ(plistlib.readAllStandardOutput().trimmed(),
+                  fallback.value(QStringLiteral("FaqURL")).toString().toUtf8());
     }
 
     // Next start: the table comes from the cache, and the same reply leaves the file alone.
@@ -336,7 +340,8 @@ TEST_F(OnlineDefaultsTest, StartTableComesFromTheCacheElseTheResourcesElseNothin
 }
 
 TEST(OnlineDefaultsResources, TheFallbackTableHoldsOnlyAcceptedEntries) {
-    const auto table = platform::PropertyList::fromFile(platform::testing::resourcesDir() + QStringLiteral("/Framewright.xml"));
+    const auto table =
+        platform::PropertyList::fromFile(platform::testing::resourcesDir() + QStringLiteral("/Framewright.xml"));
     ASSERT_TRUE(table && table->typeId() == QMetaType::QVariantMap);
     const QVariantMap map = table->toMap();
     EXPECT_EQ(DXOnlineDefaults::acceptedEntries(map), map);

@@ -26,10 +26,12 @@ public:
 
 class Collector : public DXPTPCanonEventHandlerDelegate {
 public:
-    void eventHandlerPropertyDidUpdate(DXPTPCanonEventHandler*, const std::shared_ptr<DXPTPCanonProperty>& property) override {
+    void eventHandlerPropertyDidUpdate(DXPTPCanonEventHandler*,
+                                       const std::shared_ptr<DXPTPCanonProperty>& property) override {
         (void)property->summaryString();
     }
-    void eventHandlerDidOutputEventWithCode(DXPTPCanonEventHandler*, uint16_t, const DXPTPCanonEventObjectDict& dict) override {
+    void eventHandlerDidOutputEventWithCode(DXPTPCanonEventHandler*, uint16_t,
+                                            const DXPTPCanonEventObjectDict& dict) override {
         events += int(dict.size());
     }
     void eventHandlerDidNotProcessEventWithData(DXPTPCanonEventHandler*, const QByteArray&) override {}

@@ -55,9 +55,9 @@ TEST(DXICCameraItem, BuildsATreeFromTheFirstRootEntry) {
 TEST(DXICCameraItem, DuplicateAndCircularHandlesEndTheRecursion) {
     ConsoleCapture console;
     // Handle 1 appears twice: as the root and as a folder inside its own child.
-    auto root = DXICCameraItem::compositeFromObjectInfos(
-        {info(1, 0, 0x3001, "DCIM"), info(2, 1, 0x3001, "A"), info(1, 2, 0x3001, "DCIM again"), info(3, 2, 0x3801, "f"),
-         info(3, 2, 0x3801, "f twice")});
+    auto root = DXICCameraItem::compositeFromObjectInfos({info(1, 0, 0x3001, "DCIM"), info(2, 1, 0x3001, "A"),
+                                                          info(1, 2, 0x3001, "DCIM again"), info(3, 2, 0x3801, "f"),
+                                                          info(3, 2, 0x3801, "f twice")});
     ASSERT_TRUE(root);
     EXPECT_EQ(countItems(*root), 2); // A and f
     EXPECT_EQ(console.count("is listed more than once"), 2);
@@ -79,7 +79,7 @@ TEST(DXICCameraItem, AnswersTheItemInterface) {
         platform::CameraItem::Kind kind;
     };
     using K = platform::CameraItem::Kind;
-    const Case kinds[] = {{0x3000, K::Folder}, {0x3001, K::Data}, {0x3008, K::Audio}, {0x3009, K::Audio},
+    const Case kinds[] = {{0x3000, K::Folder}, {0x3001, K::Data},  {0x3008, K::Audio}, {0x3009, K::Audio},
                           {0x300A, K::Movie},  {0x300D, K::Movie}, {0x3800, K::Image}, {0x3806, K::Data},
                           {0x3807, K::Image},  {0x380C, K::Data},  {0x3810, K::Image}, {0x3811, K::Data}};
     for (const Case& c : kinds) {

@@ -25,9 +25,7 @@ QByteArray record(uint32_t type, uint32_t argument, const QByteArray& payload) {
 
 const QByteArray kTerminator = words({8, 0});
 
-QVariant number(uint32_t v) {
-    return QVariant::fromValue(uint(v));
-}
+QVariant number(uint32_t v) { return QVariant::fromValue(uint(v)); }
 
 QVariant parseOne(uint32_t type, uint32_t argument, const QByteArray& payload) {
     auto list = DXPTPCanonEventData::eventListWithData(record(type, argument, payload) + kTerminator);
@@ -39,10 +37,12 @@ QVariant parseOne(uint32_t type, uint32_t argument, const QByteArray& payload) {
 
 // Records what the handler reports, in order.
 struct Recorder : DXPTPCanonEventHandlerDelegate {
-    void eventHandlerPropertyDidUpdate(DXPTPCanonEventHandler*, const std::shared_ptr<DXPTPCanonProperty>& property) override {
+    void eventHandlerPropertyDidUpdate(DXPTPCanonEventHandler*,
+                                       const std::shared_ptr<DXPTPCanonProperty>& property) override {
         calls.append(QStringLiteral("property %1").arg(property->propertyCode(), 0, 16));
     }
-    void eventHandlerDidOutputEventWithCode(DXPTPCanonEventHandler*, uint16_t code, const DXPTPCanonEventObjectDict& dict) override {
+    void eventHandlerDidOutputEventWithCode(DXPTPCanonEventHandler*, uint16_t code,
+                                            const DXPTPCanonEventObjectDict& dict) override {
         calls.append(QStringLiteral("event %1 (%2)").arg(code, 0, 16).arg(dict.size()));
         last = dict;
     }
@@ -222,7 +222,8 @@ TEST(DXPTPCanonEventHandler, ReportsChangedPropertiesThenEachEventType) {
 
     // Two announcements in one list: one call with both handles.
     recorder.calls.clear();
-    handler.processEventWithData(record(0xC186, 1, QByteArray(36, 'a')) + record(0xC186, 2, QByteArray(36, 'b')) + kTerminator);
+    handler.processEventWithData(record(0xC186, 1, QByteArray(36, 'a')) + record(0xC186, 2, QByteArray(36, 'b'))
+                                 + kTerminator);
     EXPECT_EQ(recorder.calls, (QStringList{"event c186 (2)"}));
 
     // An unreadable list produces no call at all.

@@ -1,3 +1,4 @@
+#include "DXGeneralMotionJPEGFrame.h"
 #include "DXLog.h"
 #include "DXPTPCanonEventHandler.h"
 #include "DXPTPLiveViewFrameGrabber.h"
@@ -11,7 +12,6 @@
 #include "DXPTPSequenceCanonEnableLiveView.h"
 #include "DXPTPSequenceCanonGetEvent.h"
 #include "DXPTPSequenceCanonGetLiveImage.h"
-#include "DXGeneralMotionJPEGFrame.h"
 #include "PtpDataWriter.h"
 #include "SequenceTestSupport.h"
 #include "TestEnvironment.h"
@@ -63,7 +63,8 @@ struct EventPump : DXPTPCanonEventHandlerDelegate {
         handler.setDelegate(this);
     }
     void eventHandlerPropertyDidUpdate(DXPTPCanonEventHandler*, const std::shared_ptr<DXPTPCanonProperty>&) override {}
-    void eventHandlerDidOutputEventWithCode(DXPTPCanonEventHandler*, uint16_t code, const DXPTPCanonEventObjectDict& dict) override {
+    void eventHandlerDidOutputEventWithCode(DXPTPCanonEventHandler*, uint16_t code,
+                                            const DXPTPCanonEventObjectDict& dict) override {
         consumed += sequence.handleEventWithCode(code, dict) ? 1 : 0;
     }
     void eventHandlerDidNotProcessEventWithData(DXPTPCanonEventHandler*, const QByteArray&) override {}
@@ -138,7 +139,8 @@ TEST(DXPTPSequenceCanonCapture, DownloadsTheAnnouncedPicture) {
     EXPECT_EQ(outcome.object->info()->filename(), "IMG_81.JPG");
     EXPECT_TRUE(capture->eventContext().contains(0x51));
     const QList<uint16_t> codes = fx.camera.receivedOperationCodes();
-    EXPECT_EQ(codes.mid(codes.indexOf(0x9154)), (QList<uint16_t>{0x9154, kRelease, 0x9116, 0x9103, 0x9104, kTransferComplete}));
+    EXPECT_EQ(codes.mid(codes.indexOf(0x9154)),
+              (QList<uint16_t>{0x9154, kRelease, 0x9116, 0x9103, 0x9104, kTransferComplete}));
 }
 
 TEST(DXPTPSequenceCanonCapture, RawAndJpegAnnouncedInOneListAreBothHandled) {
@@ -150,7 +152,8 @@ TEST(DXPTPSequenceCanonCapture, RawAndJpegAnnouncedInOneListAreBothHandled) {
     CaptureOutcome outcome = runCapture(fx, *capture, true);
     ASSERT_TRUE(outcome.object) << outcome.error.localizedDescription().toStdString();
     EXPECT_EQ(outcome.object->data(), "jpeg bytes");
-    EXPECT_EQ(parametersOf(fx, kTransferComplete, 0), (QList<uint32_t>{0x61, 0x62})) << "RAW acknowledged, JPEG completed";
+    EXPECT_EQ(parametersOf(fx, kTransferComplete, 0), (QList<uint32_t>{0x61, 0x62}))
+        << "RAW acknowledged, JPEG completed";
     EXPECT_EQ(parametersOf(fx, 0x9104, 0), (QList<uint32_t>{0x62})) << "only the JPEG is downloaded";
     EXPECT_TRUE(parametersOf(fx, kCancelTransfer, 0).isEmpty());
 }
@@ -191,7 +194,8 @@ TEST(DXPTPSequenceCanonCapture, NoAnnouncementTimesOutAndCancelsTheTransfer) {
     EXPECT_FALSE(outcome.object);
     EXPECT_EQ(outcome.error.code(), DXPTPSequenceErrorTimeout);
     EXPECT_GE(fx.clock->now() - start, platform::cameraSeconds(10));
-    EXPECT_EQ(parametersOf(fx, kCancelTransfer, 0), (QList<uint32_t>{0xEEEEEEEE})) << "cancel transfer without parameter";
+    EXPECT_EQ(parametersOf(fx, kCancelTransfer, 0), (QList<uint32_t>{0xEEEEEEEE}))
+        << "cancel transfer without parameter";
 }
 
 TEST(DXPTPSequenceCanonCapture, CancellingTheWaitTellsTheCamera) {
@@ -346,7 +350,8 @@ TEST(DXPTPSequenceCanonSmall, EventKeepAliveFocusAndLiveViewSwitch) {
     SimulatedCameraFixture fx(1193);
     Error error;
     fx.camera.queueCanonEventRecord(SimulatedPtpCamera::canonEventRecord(0xC189, 0xD103, QByteArray("\x48\0\0\0", 4)));
-    const QByteArray list = std::any_cast<QByteArray>(canon<DXPTPSequenceCanonGetEvent>(fx)->executeWithDevice(&fx.camera, &error));
+    const QByteArray list =
+        std::any_cast<QByteArray>(canon<DXPTPSequenceCanonGetEvent>(fx)->executeWithDevice(&fx.camera, &error));
     auto parsed = DXPTPCanonEventData::eventListWithData(list);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->eventDict().value(0xC189).value(0xD103), QVariant::fromValue(uint(0x48)));

@@ -13,7 +13,8 @@ DXPTPCodeConverter sample() {
     });
 }
 
-std::shared_ptr<DXPTPDeviceInfo> device(const QString& manufacturer, const QString& model, const QString& extension = {}) {
+std::shared_ptr<DXPTPDeviceInfo> device(const QString& manufacturer, const QString& model,
+                                        const QString& extension = {}) {
     auto info = std::make_shared<DXPTPDeviceInfo>();
     info->setManufacturer(manufacturer);
     info->setModel(model);
@@ -47,12 +48,18 @@ TEST(DXPTPCodeConverter, UnknownCodesAreNamedByTheirTopBits) {
         uint16_t code;
         const char* text;
     } cases[] = {
-        {0x1FFF, "[code=0x1FFF] UNKNOWN PTP OperationCode"}, {0x2FFF, "[code=0x2FFF] UNKNOWN PTP ResponseCode"},
-        {0x3FFF, "[code=0x3FFF] UNKNOWN PTP ObjectFormat"},  {0x4FFF, "[code=0x4FFF] UNKNOWN PTP EventCode"},
-        {0x5FFF, "[code=0x5FFF] UNKNOWN PTP PropertyCode"},  {0x9FFF, "[code=0x9FFF] UNKNOWN Vendor OperationCode"},
-        {0xAFFF, "[code=0xAFFF] UNKNOWN Vendor ResponseCode"}, {0xBFFF, "[code=0xBFFF] UNKNOWN Vendor ObjectFormat"},
-        {0xCFFF, "[code=0xCFFF] UNKNOWN Vendor EventCode"},  {0xDFFF, "[code=0xDFFF] UNKNOWN Vendor PropertyCode"},
-        {0x0000, "[code=0x0000] UNKNOWN"},                   {0x7001, "[code=0x7001] UNKNOWN"},
+        {0x1FFF, "[code=0x1FFF] UNKNOWN PTP OperationCode"},
+        {0x2FFF, "[code=0x2FFF] UNKNOWN PTP ResponseCode"},
+        {0x3FFF, "[code=0x3FFF] UNKNOWN PTP ObjectFormat"},
+        {0x4FFF, "[code=0x4FFF] UNKNOWN PTP EventCode"},
+        {0x5FFF, "[code=0x5FFF] UNKNOWN PTP PropertyCode"},
+        {0x9FFF, "[code=0x9FFF] UNKNOWN Vendor OperationCode"},
+        {0xAFFF, "[code=0xAFFF] UNKNOWN Vendor ResponseCode"},
+        {0xBFFF, "[code=0xBFFF] UNKNOWN Vendor ObjectFormat"},
+        {0xCFFF, "[code=0xCFFF] UNKNOWN Vendor EventCode"},
+        {0xDFFF, "[code=0xDFFF] UNKNOWN Vendor PropertyCode"},
+        {0x0000, "[code=0x0000] UNKNOWN"},
+        {0x7001, "[code=0x7001] UNKNOWN"},
     };
     const DXPTPCodeConverter empty = DXPTPCodeConverter::withCodes({});
     for (const auto& c : cases) {

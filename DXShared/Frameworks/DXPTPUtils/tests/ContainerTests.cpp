@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray hex(const char* text) {
-    return Hex::dataWithHexString(QString::fromLatin1(text).remove(' '));
-}
+QByteArray hex(const char* text) { return Hex::dataWithHexString(QString::fromLatin1(text).remove(' ')); }
 } // namespace
 
 TEST(DXPTPCommandContainer, EncodesHeaderAndParameters) {
@@ -49,7 +47,8 @@ TEST(DXPTPResponseContainer, RejectsOrDegradesMalformedBlocks) {
         const char* line;
     };
     const Case cases[] = {
-        {"length says 16, 20 arrived", "10000000 0300 0120 00000000 01000000 02000000", false, "values do not match container data"},
+        {"length says 16, 20 arrived", "10000000 0300 0120 00000000 01000000 02000000", false,
+         "values do not match container data"},
         {"a command block", "0C000000 0100 0120 00000000", false, "values do not match container data"},
         {"three bytes", "030000", false, "values do not match container data"},
         {"nothing", "", false, "values do not match container data"},

@@ -30,7 +30,8 @@ QString ptp(const QString& text) {
     }
     QString out = QStringLiteral("%1").arg(text.size() + 1, 2, 16, QChar('0'));
     for (QChar c : text) {
-        out += QStringLiteral("%1%2").arg(c.unicode() & 0xFF, 2, 16, QChar('0')).arg(c.unicode() >> 8, 2, 16, QChar('0'));
+        out +=
+            QStringLiteral("%1%2").arg(c.unicode() & 0xFF, 2, 16, QChar('0')).arg(c.unicode() >> 8, 2, 16, QChar('0'));
     }
     return out + QStringLiteral("0000");
 }
@@ -74,7 +75,8 @@ TEST(DXPTPDeviceInfo, ParsesFixture) {
     EXPECT_EQ(info->deviceVersion(), "1");
     EXPECT_EQ(info->serialNumber(), "-");
     EXPECT_EQ(info->wrapperData(), deviceInfoFixture());
-    EXPECT_TRUE(info->summaryString().startsWith("Manufacturer: Canon\nModel: EOS\nDevice version: 1\nSerial number: -\n\n"));
+    EXPECT_TRUE(
+        info->summaryString().startsWith("Manufacturer: Canon\nModel: EOS\nDevice version: 1\nSerial number: -\n\n"));
 }
 
 TEST(DXPTPDeviceInfo, EmptyCodeListsStillReadTheTexts) {

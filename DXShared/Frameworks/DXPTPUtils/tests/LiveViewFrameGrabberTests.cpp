@@ -31,8 +31,8 @@ QByteArray jpegPicture(QColor colour) {
 }
 
 struct FrameCounter : DXPTPLiveViewFrameGrabberDelegate {
-    void frameGrabberDidOutputJPEGData(DXPTPLiveViewFrameGrabber* grabber, const QByteArray& jpegData, const QImage& image,
-                                       const Error& error) override {
+    void frameGrabberDidOutputJPEGData(DXPTPLiveViewFrameGrabber* grabber, const QByteArray& jpegData,
+                                       const QImage& image, const Error& error) override {
         EXPECT_TRUE(QThread::currentThread() == QCoreApplication::instance()->thread());
         EXPECT_TRUE(error.isNull());
         lastGrabber = grabber;

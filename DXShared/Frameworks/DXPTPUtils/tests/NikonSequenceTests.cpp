@@ -41,9 +41,7 @@ std::unique_ptr<T> nikon(SimulatedCameraFixture& fx) {
     return sequence;
 }
 
-int countOf(const QList<uint16_t>& codes, uint16_t code) {
-    return int(codes.count(code));
-}
+int countOf(const QList<uint16_t>& codes, uint16_t code) { return int(codes.count(code)); }
 
 // The commands after the device-info read the fixture makes.
 QList<SimulatedPtpCamera::Command> commandsOf(const SimulatedCameraFixture& fx, uint16_t code) {
@@ -282,9 +280,11 @@ TEST(DXPTPSequenceNikonAFDrive, QueryAndSetting) {
     SimulatedCameraFixture fx(1200);
     fx.camera.setProperty(0xD161, QByteArray(1, char(1)));
     Error error;
-    EXPECT_TRUE(std::any_cast<bool>(nikon<DXPTPSequenceNikonIsAFDriveEnabled>(fx)->executeWithDevice(&fx.camera, &error)));
+    EXPECT_TRUE(
+        std::any_cast<bool>(nikon<DXPTPSequenceNikonIsAFDriveEnabled>(fx)->executeWithDevice(&fx.camera, &error)));
     fx.camera.setProperty(0xD161, QByteArray(1, char(4)));
-    EXPECT_FALSE(std::any_cast<bool>(nikon<DXPTPSequenceNikonIsAFDriveEnabled>(fx)->executeWithDevice(&fx.camera, &error)));
+    EXPECT_FALSE(
+        std::any_cast<bool>(nikon<DXPTPSequenceNikonIsAFDriveEnabled>(fx)->executeWithDevice(&fx.camera, &error)));
 
     auto set = nikon<DXPTPSequenceNikonSetPropAFDrive>(fx);
     set->setPropertyBoolValue(true);
@@ -310,7 +310,8 @@ TEST(DXPTPSequenceNikonLiveView, OnImageAndOff) {
     enable->setIsAFDriveOn(true);
     ConsoleCapture console;
     Error error;
-    auto grabber = std::any_cast<std::shared_ptr<DXPTPLiveViewFrameGrabber>>(enable->executeWithDevice(&fx.camera, &error));
+    auto grabber =
+        std::any_cast<std::shared_ptr<DXPTPLiveViewFrameGrabber>>(enable->executeWithDevice(&fx.camera, &error));
     ASSERT_TRUE(grabber);
     EXPECT_TRUE(dynamic_cast<DXPTPNikonLiveViewFrameGrabber*>(grabber.get()));
     EXPECT_FALSE(grabber->isRunning());
@@ -321,7 +322,8 @@ TEST(DXPTPSequenceNikonLiveView, OnImageAndOff) {
     ASSERT_TRUE(reenable);
     EXPECT_FALSE(reenable->isAFDriveOn());
 
-    auto frame = std::any_cast<std::shared_ptr<DXGeneralMotionJPEGFrame>>(grabber->sequenceGetImage()->executeWithDevice(&fx.camera, &error));
+    auto frame = std::any_cast<std::shared_ptr<DXGeneralMotionJPEGFrame>>(
+        grabber->sequenceGetImage()->executeWithDevice(&fx.camera, &error));
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->frameJPEGData(), jpeg);
     EXPECT_EQ(frame->motionJPEGHeaderRange().length, SimulatedPtpCamera::kNikonLiveViewHeader);
@@ -359,12 +361,16 @@ TEST(DXPTPSequenceFactory, HandsOutTheVendorSequences) {
     };
     EXPECT_TRUE(is(factory.cleanupSequenceForDevice(&canonFx.camera, canonInfo), typeid(DXPTPSequenceCanonCleanup)));
     EXPECT_TRUE(is(factory.cleanupSequenceForDevice(&nikonFx.camera, nikonInfo), typeid(DXPTPSequenceNikonCleanup)));
-    EXPECT_TRUE(is(factory.isAFDriveEnabledSequenceForDevice(&nikonFx.camera, nikonInfo), typeid(DXPTPSequenceNikonIsAFDriveEnabled)));
-    EXPECT_TRUE(is(factory.liveViewDisableSequenceForDevice(&canonFx.camera, canonInfo), typeid(DXPTPSequenceCanonDisableLiveView)));
-    EXPECT_TRUE(is(factory.liveViewDisableSequenceForDevice(&nikonFx.camera, nikonInfo), typeid(DXPTPSequenceNikonLiveViewDisable)));
+    EXPECT_TRUE(is(factory.isAFDriveEnabledSequenceForDevice(&nikonFx.camera, nikonInfo),
+                   typeid(DXPTPSequenceNikonIsAFDriveEnabled)));
+    EXPECT_TRUE(is(factory.liveViewDisableSequenceForDevice(&canonFx.camera, canonInfo),
+                   typeid(DXPTPSequenceCanonDisableLiveView)));
+    EXPECT_TRUE(is(factory.liveViewDisableSequenceForDevice(&nikonFx.camera, nikonInfo),
+                   typeid(DXPTPSequenceNikonLiveViewDisable)));
     EXPECT_TRUE(is(factory.getEventSequenceForDevice(&canonFx.camera, canonInfo), typeid(DXPTPSequenceCanonGetEvent)));
     EXPECT_TRUE(is(factory.getEventSequenceForDevice(&nikonFx.camera, nikonInfo), typeid(DXPTPNilSequence)));
-    EXPECT_TRUE(is(factory.avoidShutdownSequenceForDevice(&canonFx.camera, canonInfo), typeid(DXPTPSequenceCanonAvoidShutdown)));
+    EXPECT_TRUE(is(factory.avoidShutdownSequenceForDevice(&canonFx.camera, canonInfo),
+                   typeid(DXPTPSequenceCanonAvoidShutdown)));
 
     auto canonCapture = factory.captureSequenceForDevice(&canonFx.camera, true, true, canonInfo);
     auto* canonProtocol = dynamic_cast<DXPTPSequenceCaptureProtocol*>(canonCapture.get());
@@ -380,7 +386,8 @@ TEST(DXPTPSequenceFactory, HandsOutTheVendorSequences) {
     auto liveView = factory.liveViewEnableSequenceForDevice(&nikonFx.camera, true, nikonInfo);
     ASSERT_TRUE(is(liveView, typeid(DXPTPSequenceNikonLiveViewEnable)));
     EXPECT_TRUE(dynamic_cast<DXPTPSequenceCaptureProtocol*>(liveView.get())->isAFDriveOn());
-    EXPECT_TRUE(is(factory.liveViewEnableSequenceForDevice(&canonFx.camera, false, canonInfo), typeid(DXPTPSequenceCanonEnableLiveView)));
+    EXPECT_TRUE(is(factory.liveViewEnableSequenceForDevice(&canonFx.camera, false, canonInfo),
+                   typeid(DXPTPSequenceCanonEnableLiveView)));
 
     auto af = factory.setAFDriveEnabled(false, &nikonFx.camera, nikonInfo);
     ASSERT_TRUE(is(af, typeid(DXPTPSequenceNikonSetPropAFDrive)));

@@ -25,16 +25,28 @@ TEST(DXPTPRequest, BuildersMakeTheirCommands) {
         {"object", DXPTPStandardRequest::requestGetObjectForHandle(9), 0x1009, {9}, {}},
         {"property", DXPTPStandardRequest::requestGetDeviceProperty(0x5007), 0x1015, {0x5007}, {}},
         {"battery", DXPTPStandardRequest::requestGetDeviceBatteryLevel(), 0x1015, {0x5001}, {}},
-        {"set property", DXPTPStandardRequest::requestSetDeviceProperty(0x5007, 0x0118), 0x1016, {0x5007}, QByteArray::fromHex("1801")},
+        {"set property",
+         DXPTPStandardRequest::requestSetDeviceProperty(0x5007, 0x0118),
+         0x1016,
+         {0x5007},
+         QByteArray::fromHex("1801")},
         {"remote mode", DXPTPCanonRequest::requestCanonGetRemoteMode(), 0x9113, {}, {}},
         {"set remote mode", DXPTPCanonRequest::requestCanonSetRemoteMode(1), 0x9114, {1}, {}},
         {"set event mode", DXPTPCanonRequest::requestCanonSetEventMode(2), 0x9115, {2}, {}},
-        {"property ex", DXPTPCanonRequest::requestCanonSetDevicePropertyExWithData(DXPTPCanonRequest::devicePropertyExDataWithValue(4, 0xD11C)),
-         0x9110, {}, QByteArray::fromHex("0c0000001cd1000004000000")},
+        {"property ex",
+         DXPTPCanonRequest::requestCanonSetDevicePropertyExWithData(
+             DXPTPCanonRequest::devicePropertyExDataWithValue(4, 0xD11C)),
+         0x9110,
+         {},
+         QByteArray::fromHex("0c0000001cd1000004000000")},
         {"live view", DXPTPCanonRequest::requestCanonGetLiveViewData(), 0x9153, {0x100000}, {}},
         {"canon object info", DXPTPCanonRequest::requestCanonGetObjectInfoForHandle(3), 0x9103, {3}, {}},
         {"canon object", DXPTPCanonRequest::requestCanonGetObjectForHandle(3), 0x9104, {3}, {}},
-        {"partial", DXPTPCanonRequest::requestCanonGetPartitialObjectForHandle(3, 408000, 408000), 0x9107, {3, 408000, 408000}, {}},
+        {"partial",
+         DXPTPCanonRequest::requestCanonGetPartitialObjectForHandle(3, 408000, 408000),
+         0x9107,
+         {3, 408000, 408000},
+         {}},
         {"delete", DXPTPCanonRequest::requestCanonDeleteObjectForHandle(3), 0x9105, {3}, {}},
         {"capacity", DXPTPCanonRequest::requestCanonSetPCHDDCapacity(), 0x911A, {5000000, 4096, 1}, {}},
         {"request value", DXPTPCanonRequest::requestCanonRequestDevicePropertyValue(0xD1B0), 0x9127, {0xD1B0}, {}},
@@ -103,9 +115,11 @@ TEST(DXPTPDeviceValidator, ChecksTheCommonAndTheMakersOperations) {
         EXPECT_TRUE(console.lines().isEmpty());
     }
     int count = -1;
-    EXPECT_EQ(DXPTPDeviceValidator::opcodeSetForDevice(&nikonBody, nullptr, &count), DXPTPDeviceValidator::kNikonOpcodes);
+    EXPECT_EQ(DXPTPDeviceValidator::opcodeSetForDevice(&nikonBody, nullptr, &count),
+              DXPTPDeviceValidator::kNikonOpcodes);
     EXPECT_EQ(count, 7);
     EXPECT_EQ(DXPTPDeviceValidator::opcodeSetForDevice(&otherBody, nullptr, &count), nullptr);
     EXPECT_EQ(count, 0);
-    EXPECT_FALSE(DXPTPDeviceValidator::doesDeviceInfo(infoWith(common).get(), DXPTPDeviceValidator::kRequiredOpcodes, 0));
+    EXPECT_FALSE(
+        DXPTPDeviceValidator::doesDeviceInfo(infoWith(common).get(), DXPTPDeviceValidator::kRequiredOpcodes, 0));
 }

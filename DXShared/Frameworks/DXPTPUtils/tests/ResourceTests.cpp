@@ -44,18 +44,19 @@ print('ok')
 }
 
 TEST(DXPTPResources, ErrorTextsComeFromTheStringsTable) {
-    const char* keys[] = {"DXPTPSequenceErrorTimeout",        "DXPTPSequenceErrorCameraNotReady",
-                          "DXPTPSequenceErrorBatteryEmpty",   "DXPTPSequenceErrorStoreNotAvailable",
-                          "DXPTPSequenceErrorCancelled",      "DXPTPSequenceErrorParameterMissing",
-                          "DXPTPSequenceErrorAutoFocus",      "DXPTPSequenceErrorHardware",
-                          "DXPTPSequenceErrorChangeMode",     "DXPTPSequenceErrorInvalidStatus"};
+    const char* keys[] = {"DXPTPSequenceErrorTimeout",      "DXPTPSequenceErrorCameraNotReady",
+                          "DXPTPSequenceErrorBatteryEmpty", "DXPTPSequenceErrorStoreNotAvailable",
+                          "DXPTPSequenceErrorCancelled",    "DXPTPSequenceErrorParameterMissing",
+                          "DXPTPSequenceErrorAutoFocus",    "DXPTPSequenceErrorHardware",
+                          "DXPTPSequenceErrorChangeMode",   "DXPTPSequenceErrorInvalidStatus"};
     for (const char* key : keys) {
         const QString text = DXPTPResources::localizedString(QLatin1String(key));
         EXPECT_NE(text, QLatin1String(key));
         EXPECT_FALSE(text.isEmpty());
     }
     EXPECT_EQ(DXPTPResources::localizedString("NoSuchKey"), "NoSuchKey");
-    EXPECT_EQ(DXPTPSequenceErrors::errorFromSequenceTimeout().localizedDescription(), "The camera did not answer in time.");
+    EXPECT_EQ(DXPTPSequenceErrors::errorFromSequenceTimeout().localizedDescription(),
+              "The camera did not answer in time.");
     EXPECT_EQ(DXPTPSequenceErrors::errorWithResponseCode(0x2013).localizedDescription(),
               "The camera's memory card is not available.");
 }

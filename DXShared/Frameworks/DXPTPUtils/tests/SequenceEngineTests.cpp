@@ -1,12 +1,12 @@
 #include "ConsoleCapture.h"
 #include "DXLog.h"
-#include "TestEnvironment.h"
 #include "DXPTPResources.h"
 #include "DXPTPResponse.h"
 #include "DXPTPSequence.h"
 #include "DXPTPSequenceGetObjectData.h"
 #include "PtpDataWriter.h"
 #include "SequenceTestSupport.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -57,9 +57,8 @@ TEST(DXPTPSequenceEngine, TenSecondsWithoutAnAnswerTimeOutAndTheLateAnswerIsDrop
     DXLogSetDestination(1);
     ASSERT_TRUE(DXLogOpen(platform::testing::temporaryHome() + "/ptp-timeout.log"));
     Error error;
-    auto first = SimulatedCameraFixture::onWorker([&] {
-        return sequence.executeRequest(DXPTPRequest::requestWithOperationCode(0x1001), &fx.camera, &error);
-    });
+    auto first = SimulatedCameraFixture::onWorker(
+        [&] { return sequence.executeRequest(DXPTPRequest::requestWithOperationCode(0x1001), &fx.camera, &error); });
     ASSERT_TRUE(fx.clock->waitForWaiters(2)); // the sequence and the camera's delayed answer
     fx.clock->advanceSeconds(9.9);
     EXPECT_TRUE(stillRunning(first));
@@ -74,9 +73,8 @@ TEST(DXPTPSequenceEngine, TenSecondsWithoutAnAnswerTimeOutAndTheLateAnswerIsDrop
 
     // The next request queues behind the late one; when the late answer comes at 11 s it
     // must not complete the new request.
-    auto second = SimulatedCameraFixture::onWorker([&] {
-        return sequence.executeRequest(DXPTPRequest::requestWithOperationCode(0x1002, 1), &fx.camera, &error);
-    });
+    auto second = SimulatedCameraFixture::onWorker(
+        [&] { return sequence.executeRequest(DXPTPRequest::requestWithOperationCode(0x1002, 1), &fx.camera, &error); });
     ASSERT_TRUE(fx.camera.waitForCommands(2));
     ASSERT_TRUE(fx.clock->waitForWaiters(2));
     fx.clock->advanceSeconds(1);
@@ -98,9 +96,8 @@ TEST(DXPTPSequenceEngine, CancelEndsTheWaitAndEveryLaterRequest) {
     fx.camera.script(0x1001, silent);
 
     Error error;
-    auto running = SimulatedCameraFixture::onWorker([&] {
-        return sequence.executeRequest(DXPTPRequest::requestWithOperationCode(0x1001), &fx.camera, &error);
-    });
+    auto running = SimulatedCameraFixture::onWorker(
+        [&] { return sequence.executeRequest(DXPTPRequest::requestWithOperationCode(0x1001), &fx.camera, &error); });
     ASSERT_TRUE(fx.camera.waitForCommands(1));
     ASSERT_TRUE(fx.clock->waitForWaiters(1));
     sequence.cancel();
@@ -148,7 +145,8 @@ TEST(DXPTPSequenceEngine, ResponseCodesBecomeErrors) {
         if (c.key) {
             EXPECT_EQ(error.localizedDescription(), DXPTPResources::localizedString(QLatin1String(c.key)));
         } else {
-            EXPECT_TRUE(error.localizedDescription().startsWith("PTP_OC: ")) << error.localizedDescription().toStdString();
+            EXPECT_TRUE(error.localizedDescription().startsWith("PTP_OC: "))
+                << error.localizedDescription().toStdString();
             EXPECT_TRUE(error.localizedDescription().contains(" -> PTP_RC_OK != "));
         }
     }
@@ -211,7 +209,8 @@ TEST(DXPTPSequenceEngine, WaitingForEventsUsesTheSameCondition) {
     DXPTPNilSequence sequence;
     sequence.setClock(fx.clock);
     bool eventSeen = false;
-    auto waiting = SimulatedCameraFixture::onWorker([&] { return sequence.waitForTimeIntervall(10, [&] { return eventSeen; }); });
+    auto waiting =
+        SimulatedCameraFixture::onWorker([&] { return sequence.waitForTimeIntervall(10, [&] { return eventSeen; }); });
     ASSERT_TRUE(fx.clock->waitForWaiters(1));
     {
         std::lock_guard guard(sequence.lockCondition().mutex);

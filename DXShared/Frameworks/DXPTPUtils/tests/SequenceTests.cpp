@@ -142,7 +142,8 @@ TEST(DXPTPObjectSequences, ADownloadThatNeverAnswersReportsTheTimeOut) {
     fx.camera.scriptDelay(0x1009, platform::cameraSeconds(60));
     auto download = make<DXPTPSequenceGetObjectData>(fx);
     Error error;
-    auto running = SimulatedCameraFixture::onWorker([&] { return download->executeWithDevice(&fx.camera, 3u, &error); });
+    auto running =
+        SimulatedCameraFixture::onWorker([&] { return download->executeWithDevice(&fx.camera, 3u, &error); });
     ASSERT_TRUE(fx.clock->waitForWaiters(2));
     fx.clock->advanceSeconds(10);
     ASSERT_TRUE(finishesSoon(running));
@@ -159,10 +160,12 @@ TEST(DXPTPPropertySequences, ReadAndWriteProperties) {
     ASSERT_TRUE(battery.has_value());
     EXPECT_EQ(std::any_cast<int>(battery), 90);
 
-    const QByteArray aperture = make<DXPTPSequenceGetPropData>(fx)->executeWithDevice(&fx.camera, uint16_t(0x5007), &error);
+    const QByteArray aperture =
+        make<DXPTPSequenceGetPropData>(fx)->executeWithDevice(&fx.camera, uint16_t(0x5007), &error);
     EXPECT_EQ(DXPTPSequenceGetPropData::stringFromUint16PropData(aperture), "400");
 
-    const QByteArray written = make<DXPTPSequenceSetPropData>(fx)->executeWithDevice(&fx.camera, 0x5007, 0x0118, &error);
+    const QByteArray written =
+        make<DXPTPSequenceSetPropData>(fx)->executeWithDevice(&fx.camera, 0x5007, 0x0118, &error);
     EXPECT_FALSE(written.isNull());
     EXPECT_EQ(fx.camera.property(0x5007), QByteArray::fromHex("1801"));
     EXPECT_TRUE(make<DXPTPSequenceSetPropData>(fx)->executeWithDevice(&fx.camera, 0xD999, 1, &error).isNull());
@@ -203,7 +206,8 @@ TEST(DXPTPCanonTethering, EnableAndDisableSwitchTheCameraInOrder) {
     EXPECT_EQ(fx.camera.receivedOperationCodes().mid(5), (QList<uint16_t>{0x9110, 0x9115, 0x9114}));
     EXPECT_EQ(fx.camera.canonRemoteMode(), 0u);
     EXPECT_EQ(fx.camera.property(0xD11C), platform::PtpDataWriter().u32(2).data());
-    EXPECT_FALSE(std::any_cast<bool>(make<DXPTPSequenceCanonIsTetheringEnabled>(fx)->executeWithDevice(&fx.camera, &error)));
+    EXPECT_FALSE(
+        std::any_cast<bool>(make<DXPTPSequenceCanonIsTetheringEnabled>(fx)->executeWithDevice(&fx.camera, &error)));
 }
 
 TEST(DXPTPCanonTethering, StopsAtTheFirstRefusal) {
@@ -229,7 +233,8 @@ TEST(DXPTPCanonTethering, RemoteModeAndExtendedInfo) {
         return a;
     });
     Error error;
-    EXPECT_FALSE(std::any_cast<bool>(make<DXPTPSequenceCanonIsTetheringEnabled>(fx)->executeWithDevice(&fx.camera, &error)));
+    EXPECT_FALSE(
+        std::any_cast<bool>(make<DXPTPSequenceCanonIsTetheringEnabled>(fx)->executeWithDevice(&fx.camera, &error)));
 
     fx.camera.setCanonDeviceInfoEx({0xC186, 0xC101}, {0xD11C}, {1});
     auto ex = make<DXPTPSequenceCanonGetDeviceInfoEx>(fx)->executeWithDevice(&fx.camera, &error);
@@ -265,7 +270,9 @@ TEST(DXPTPSequenceFactory, HandsOutSequencesByMakerAndPurpose) {
     ConsoleCapture console;
     auto af = factory.setAFDriveEnabled(true, &canon.camera, canonInfo);
     EXPECT_TRUE(dynamic_cast<DXPTPNilSequence*>(af.get()));
-    EXPECT_EQ(console.count("!!! WARNING !!! DXPTPNilSequence does not implement protocoll DXPTPSequenceSetPropDataProtocol"), 1);
+    EXPECT_EQ(
+        console.count("!!! WARNING !!! DXPTPNilSequence does not implement protocoll DXPTPSequenceSetPropDataProtocol"),
+        1);
 
     // Another maker, or a camera missing a required operation, gets nothing.
     EXPECT_FALSE(factory.enableTetheringSequenceForDevice(&other.camera, other.deviceInfo()));

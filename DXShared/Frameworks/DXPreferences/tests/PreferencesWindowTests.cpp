@@ -29,16 +29,15 @@ QIcon filledIcon(QColor color) {
     return QIcon(pixmap);
 }
 
-QColor iconColor(const QIcon& icon) {
-    return icon.pixmap(16, 16).toImage().pixelColor(8, 8);
-}
+QColor iconColor(const QIcon& icon) { return icon.pixmap(16, 16).toImage().pixelColor(8, 8); }
 
 class PreferencesWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(panes.isValid() && resources().isValid());
         for (const char* name : {"libTestPaneAlpha.so", "libTestPaneBeta.so"}) {
-            ASSERT_TRUE(QFile::copy(QStringLiteral(FW_TEST_PANES_DIR "/") + name, panes.filePath(QString::fromLatin1(name))));
+            ASSERT_TRUE(
+                QFile::copy(QStringLiteral(FW_TEST_PANES_DIR "/") + name, panes.filePath(QString::fromLatin1(name))));
         }
         // A file that only looks like a plug-in.
         QFile junk(panes.filePath(QStringLiteral("libJunk.so")));
@@ -89,8 +88,8 @@ TEST_F(PreferencesWindowTest, ShowsThePanesInTheGivenOrderAndSkipsMissingOnes) {
     };
     const Case cases[] = {
         {{Beta, QStringLiteral("com.example.Missing"), Alpha}, {Beta, Alpha}},
-        {{Alpha}, {Alpha}},                    // a pane found but not named is not shown
-        {{}, {Alpha, Beta}},                   // no order: every pane, by identifier
+        {{Alpha}, {Alpha}},  // a pane found but not named is not shown
+        {{}, {Alpha, Beta}}, // no order: every pane, by identifier
         {{QStringLiteral("com.example.Missing")}, {}},
     };
     for (const Case& c : cases) {
@@ -132,7 +131,8 @@ TEST_F(PreferencesWindowTest, SwitchesPagesByToolbarAndByNameAndRebuildsAfterDes
     controller.showWindow();
     EXPECT_EQ(toolbarIdentifiers(controller), QStringList{Beta});
 
-    const QString shot = platform::testing::artifactsDir(QStringLiteral("DXPreferences")) + QStringLiteral("/test-panes.png");
+    const QString shot =
+        platform::testing::artifactsDir(QStringLiteral("DXPreferences")) + QStringLiteral("/test-panes.png");
     controller.setPanesOrder({Alpha, Beta});
     controller.destroyWindow();
     controller.showWindow();
@@ -174,7 +174,8 @@ TEST_F(PreferencesWindowTest, APageIsMadeOnceWithItsGradientAndAMissingPageLeave
     QWidget* page = alpha->paneView();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(alpha->paneView(), page);
-    auto* gradient = qobject_cast<DXGradientView*>(page->children().isEmpty() ? nullptr : page->findChild<DXGradientView*>());
+    auto* gradient =
+        qobject_cast<DXGradientView*>(page->children().isEmpty() ? nullptr : page->findChild<DXGradientView*>());
     ASSERT_NE(gradient, nullptr);
     EXPECT_EQ(page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).first(), gradient); // behind the rest
     EXPECT_EQ(gradient->geometry(), page->rect());
@@ -195,12 +196,14 @@ TEST_F(PreferencesWindowTest, APageIsMadeOnceWithItsGradientAndAMissingPageLeave
 TEST(PreferencesHostTest, AnswersRegisteredNamesOnlyAndNothingForTheRest) {
     DXPreferencesHost::resetForTesting();
     int calls = 0;
-    DXPreferencesHost::registerClassMethod(QStringLiteral("Speech"), QStringLiteral("setup"), [&](const QVariantList& args) {
-        ++calls;
-        return QVariant(args.size());
-    });
+    DXPreferencesHost::registerClassMethod(QStringLiteral("Speech"), QStringLiteral("setup"),
+                                           [&](const QVariantList& args) {
+                                               ++calls;
+                                               return QVariant(args.size());
+                                           });
     bool found = false;
-    EXPECT_EQ(DXPreferencesHost::perform(QStringLiteral("Speech"), QStringLiteral("setup"), {1, 2}, &found), QVariant(2));
+    EXPECT_EQ(DXPreferencesHost::perform(QStringLiteral("Speech"), QStringLiteral("setup"), {1, 2}, &found),
+              QVariant(2));
     EXPECT_TRUE(found);
     EXPECT_FALSE(DXPreferencesHost::perform(QStringLiteral("Speech"), QStringLiteral("other"), {}, &found).isValid());
     EXPECT_FALSE(found);

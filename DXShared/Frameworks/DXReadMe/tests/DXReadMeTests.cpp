@@ -20,9 +20,9 @@
 
 namespace {
 
-QVariantMap document(const char* title, const char* file, const char* type, QVariant order = {},
-                     bool first = false) {
-    QVariantMap d{{QStringLiteral("Filename"), QString::fromUtf8(file)}, {QStringLiteral("Filetype"), QString::fromUtf8(type)}};
+QVariantMap document(const char* title, const char* file, const char* type, QVariant order = {}, bool first = false) {
+    QVariantMap d{{QStringLiteral("Filename"), QString::fromUtf8(file)},
+                  {QStringLiteral("Filetype"), QString::fromUtf8(type)}};
     if (title) {
         d.insert(QStringLiteral("Title"), QString::fromUtf8(title));
     }
@@ -51,9 +51,9 @@ TEST(ReadMeList, DocumentsWithoutOrderComeFirstThenByOrder) {
     EXPECT_EQ(descriptions.value(1).toMap().value("Key").toString(), QStringLiteral("One"));
 
     // One document without a title: every segment is labelled by its key.
-    DXReadMeWindowController::orderFileList({{"Two", document("Second", "b", "rtf", 2)},
-                                             {"One", document(nullptr, "a", "rtf", 1)}},
-                                            &descriptions, &labels);
+    DXReadMeWindowController::orderFileList(
+        {{"Two", document("Second", "b", "rtf", 2)}, {"One", document(nullptr, "a", "rtf", 1)}}, &descriptions,
+        &labels);
     EXPECT_EQ(labels, QStringList({"One", "Two"}));
 }
 
@@ -86,8 +86,8 @@ TEST_F(ReadMeWindow, ShowsTheShippedDocumentsInOrderAndOpensOnTheTaggedOne) {
     EXPECT_TRUE(controller->textView()->toPlainText().contains(QStringLiteral("Getting started")));
     EXPECT_TRUE(controller->toolbar()->isVisible());
     EXPECT_GE(controller->window()->minimumWidth(), control->width() + 40);
-    controller->window()->grab().save(platform::testing::artifactsDir(QStringLiteral("DXReadMe")) +
-                                      QStringLiteral("/readme-window.png"));
+    controller->window()->grab().save(platform::testing::artifactsDir(QStringLiteral("DXReadMe"))
+                                      + QStringLiteral("/readme-window.png"));
 
     // Tag 101: the second document; tag 7 with four documents: the current one stays.
     controller->showWindowForTag(101);
@@ -147,8 +147,8 @@ TEST(ReadMeDocuments, ReadTheSameTextAsPandoc) {
     const QString pandoc = QStandardPaths::findExecutable(QStringLiteral("pandoc"));
     ASSERT_FALSE(pandoc.isEmpty()) << "pandoc is missing: scripts/install-deps installs it";
     const platform::Bundle* bundle = platform::Bundle::mainBundle();
-    const std::optional<QVariant> list =
-        platform::PropertyList::fromFile(bundle->pathForResource(QStringLiteral("ReadMeFiles"), QStringLiteral("plist")));
+    const std::optional<QVariant> list = platform::PropertyList::fromFile(
+        bundle->pathForResource(QStringLiteral("ReadMeFiles"), QStringLiteral("plist")));
     ASSERT_TRUE(list.has_value());
     int checked = 0;
     for (const QVariant& value : list->toMap()) {
@@ -159,7 +159,8 @@ TEST(ReadMeDocuments, ReadTheSameTextAsPandoc) {
         ASSERT_FALSE(path.isEmpty());
         QTextDocument ours;
         platform::Error error;
-        ASSERT_TRUE(platform::RichTextReader::readFile(path, &ours, &error)) << error.localizedDescription().toStdString();
+        ASSERT_TRUE(platform::RichTextReader::readFile(path, &ours, &error))
+            << error.localizedDescription().toStdString();
         if (type == QLatin1String("txt")) {
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -174,8 +175,8 @@ TEST(ReadMeDocuments, ReadTheSameTextAsPandoc) {
         QString withoutAttachments = QString::fromLatin1(rtf);
         withoutAttachments.remove(attachment);
         QProcess process;
-        process.start(pandoc, {QStringLiteral("-f"), QStringLiteral("rtf"), QStringLiteral("-t"), QStringLiteral("plain"),
-                               QStringLiteral("--wrap=none")});
+        process.start(pandoc, {QStringLiteral("-f"), QStringLiteral("rtf"), QStringLiteral("-t"),
+                               QStringLiteral("plain"), QStringLiteral("--wrap=none")});
         process.write(withoutAttachments.toLatin1());
         process.closeWriteChannel();
         ASSERT_TRUE(process.waitForFinished(60000));

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         (void)task->encodeFormPostParameters(task->mergedParameters({{QStringLiteral("v"), QStringLiteral("1")}}), 0);
         const auto again = DXTrackerTask::taskFromDictionary(DXTrackerTask::dictionaryFromTask(*task));
-        if (!again || again->className() != task->className()) __builtin_trap();
+        if (!again || again->className() != task->className())
+            __builtin_trap();
     }
     return 0;
 }

@@ -118,7 +118,8 @@ TEST_F(TrackerQueueTest, ChangesWithinTheDelayCostOneWriteAndTheFileIsAnOrderedB
     DXTrackerQueue queue(path(), 150ms);
     queue.pushTask(DXTrackerTaskSession::taskWithType(QStringLiteral("start")));
     queue.pushTask(DXTrackerTaskAppView::taskWithScreenName(QStringLiteral("Document")));
-    queue.pushTask(DXTrackerTaskEvent::taskWithCategory(QStringLiteral("CloseDocument"), QString(), QStringLiteral("FramesCount"), 12));
+    queue.pushTask(DXTrackerTaskEvent::taskWithCategory(QStringLiteral("CloseDocument"), QString(),
+                                                        QStringLiteral("FramesCount"), 12));
     EXPECT_EQ(queue.writeCount(), 0) << "no write before the delay";
     ASSERT_TRUE(platform::testing::spinUntil([&] { return queue.writeCount() >= 1; }, 3s));
     platform::testing::spinFor(400ms);
@@ -158,7 +159,8 @@ TEST(TrackerTask, SavedFormsRoundTripForEveryKind) {
     std::vector<std::unique_ptr<DXTrackerTask>> tasks;
     tasks.push_back(DXTrackerTaskAppView::taskWithScreenName(QStringLiteral("SidebarDisplay")));
     tasks.push_back(DXTrackerTaskSession::taskWithType(QStringLiteral("end")));
-    tasks.push_back(DXTrackerTaskEvent::taskWithCategory(QStringLiteral("Added"), QStringLiteral("a"), QStringLiteral("Audio"), 7));
+    tasks.push_back(
+        DXTrackerTaskEvent::taskWithCategory(QStringLiteral("Added"), QStringLiteral("a"), QStringLiteral("Audio"), 7));
     tasks.push_back(DXTrackerTaskEvent::taskWithCategory(QString(), QString(), QString(), 3));
     for (const auto& task : tasks) {
         task->setIssued(1234567890123LL);
@@ -173,8 +175,8 @@ TEST(TrackerTask, SavedFormsRoundTripForEveryKind) {
     }
     // An event without texts keeps only its value.
     EXPECT_EQ(tasks[3]->data().keys(), QStringList{kDXTrackerTaskEventValue});
-    EXPECT_EQ(tasks[3]->POSTParameter(),
-              (DXTrackerParameters{{QStringLiteral("t"), QStringLiteral("event")}, {QStringLiteral("ev"), QStringLiteral("3")}}));
+    EXPECT_EQ(tasks[3]->POSTParameter(), (DXTrackerParameters{{QStringLiteral("t"), QStringLiteral("event")},
+                                                              {QStringLiteral("ev"), QStringLiteral("3")}}));
 }
 
 TEST(TrackerTask, FormTextEscapesEveryDelimiterAndEndsWithQueueTimeAndCacheBuster) {
@@ -193,7 +195,8 @@ TEST(TrackerTask, FormTextEscapesEveryDelimiterAndEndsWithQueueTimeAndCacheBuste
     for (const Case& c : cases) {
         auto task = DXTrackerTaskEvent::taskWithCategory(QStringLiteral("ExportPreset"), QString(), c.label, 1);
         task->setIssued(1000);
-        const DXTrackerParameters basic{{QStringLiteral("v"), QStringLiteral("1")}, {QStringLiteral("tid"), QStringLiteral("UA-1-1")}};
+        const DXTrackerParameters basic{{QStringLiteral("v"), QStringLiteral("1")},
+                                        {QStringLiteral("tid"), QStringLiteral("UA-1-1")}};
         const QString form = task->encodeFormPostParameters(task->mergedParameters(basic), 4500);
         EXPECT_EQ(form, QStringLiteral("v=1&tid=UA-1-1&t=event&ec=ExportPreset&el=%1&ev=1&qt=3500&z=4500").arg(c.sent));
         forms << form.toLatin1();
@@ -210,8 +213,8 @@ TEST(TrackerTask, FormTextEscapesEveryDelimiterAndEndsWithQueueTimeAndCacheBuste
 
 TEST(TrackerTask, TheTasksParametersWinOverTheBasicOnes) {
     auto task = DXTrackerTaskAppView::taskWithScreenName(QStringLiteral("About"));
-    const DXTrackerParameters merged =
-        task->mergedParameters({{QStringLiteral("v"), QStringLiteral("1")}, {QStringLiteral("t"), QStringLiteral("pageview")}});
+    const DXTrackerParameters merged = task->mergedParameters(
+        {{QStringLiteral("v"), QStringLiteral("1")}, {QStringLiteral("t"), QStringLiteral("pageview")}});
     EXPECT_EQ(merged, (DXTrackerParameters{{QStringLiteral("v"), QStringLiteral("1")},
                                            {QStringLiteral("t"), QStringLiteral("appview")},
                                            {QStringLiteral("cd"), QStringLiteral("About")}}));
@@ -228,9 +231,11 @@ TEST(TrackerTask, ADryRunSendsNothingAndSucceeds) {
         console = capture.text();
     }
     EXPECT_TRUE(task->executionURL().startsWith(QStringLiteral("t=event&sc=start&ec=Device&el=")));
-    EXPECT_TRUE(console.contains(QStringLiteral("Hit URL: https://127.0.0.1:9/collect\n    Method: POST\n    Header User-Agent: DXTracker/1.0b1 (X11; ")))
+    EXPECT_TRUE(console.contains(QStringLiteral(
+        "Hit URL: https://127.0.0.1:9/collect\n    Method: POST\n    Header User-Agent: DXTracker/1.0b1 (X11; ")))
         << console.toStdString();
-    EXPECT_TRUE(console.contains(QStringLiteral("    Header Content-Type: application/x-www-form-urlencoded; charset=utf-8\n    Body: t=event&sc=start")));
+    EXPECT_TRUE(console.contains(QStringLiteral(
+        "    Header Content-Type: application/x-www-form-urlencoded; charset=utf-8\n    Body: t=event&sc=start")));
     EXPECT_TRUE(console.contains(QStringLiteral("!!! DRY RUN !!!")));
     EXPECT_FALSE(task->executeWithURL(QUrl(QStringLiteral("https://127.0.0.1:9/collect")), {}, &error, false, false,
                                       std::chrono::seconds(5)));
@@ -240,9 +245,11 @@ TEST(TrackerTask, ADryRunSendsNothingAndSucceeds) {
 TEST(TrackerSystemUtils, ValuesDescribeThisSystem) {
     EXPECT_EQ(DXTrackerSystemUtils::os(), QStringLiteral("X11"));
     EXPECT_TRUE(DXTrackerSystemUtils::osName().startsWith(QStringLiteral("Linux ")));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(DXTrackerSystemUtils::osVersion()).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(DXTrackerSystemUtils::osVersion()).hasMatch());
     EXPECT_FALSE(DXTrackerSystemUtils::model().isEmpty());
-    EXPECT_EQ(DXTrackerSystemUtils::screenResolution(), QStringLiteral("0x0")) << "no screens without a GUI application";
+    EXPECT_EQ(DXTrackerSystemUtils::screenResolution(), QStringLiteral("0x0"))
+        << "no screens without a GUI application";
     EXPECT_EQ(DXTrackerSystemUtils::screenColorDepth(), QStringLiteral("0-color-components"));
     EXPECT_EQ(DXTrackerSystemUtils::locale(), QStringLiteral("en")) << "the resources hold English only";
     EXPECT_EQ(DXTrackerSystemUtils::hardwareByKey(QStringLiteral("hw.model")), DXTrackerSystemUtils::model());

@@ -115,7 +115,8 @@ TEST_F(TrackerTest, StartSendsTheSessionHitsAtOnceThenTrackedHitsGoOutInOrder) {
     QList<Hit> sent = hits();
     ASSERT_EQ(sent.size(), 2);
     const QString cid = sent[0].value(QStringLiteral("cid"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$")).match(cid).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$")).match(cid).hasMatch());
     EXPECT_EQ(defaults().stringForKey(kDXTrackerClientUUIDKey), cid) << "the identifier is kept";
     for (const Hit& hit : sent) {
         EXPECT_EQ(hit.value(QStringLiteral("v")), QStringLiteral("1"));

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             },
                             {},
                             {}},
-                           OCPPacketReader::Limits {1u << 16, 1u << 20});
+                           OCPPacketReader::Limits{1u << 16, 1u << 20});
     qsizetype pos = 0;
     for (;;) {
         const auto next = reader.nextRead();

@@ -19,7 +19,7 @@ const QDateTime kMorning(QDate(2024, 6, 1), QTime(9, 0), Qt::UTC);
 
 NetServicePtr service(const QString& name, const QString& address, quint16 port, const platform::TxtDictionary& txt) {
     auto s = NetService::create(name, "_dxcam._tcp.", "local.", 1);
-    QList<QHostAddress> addresses {QHostAddress(QHostAddress::AnyIPv4), QHostAddress("fe80::1")};
+    QList<QHostAddress> addresses{QHostAddress(QHostAddress::AnyIPv4), QHostAddress("fe80::1")};
     if (!address.isEmpty()) {
         addresses.append(QHostAddress(address));
     }
@@ -41,10 +41,10 @@ struct Fixture {
     }
     platform::Reachability* network = nullptr;
     std::unique_ptr<OCPDeviceManager> manager;
-    NotificationRecorder notes {{OCPDeviceManagerDidAddDeviceNotification, OCPDeviceManagerWillRemoveDeviceNotification,
-                                 OCPDeviceManagerDidRemoveDeviceNotification,
-                                 OCPDeviceManagerDeviceConnectionDidCloseNotification,
-                                 OCPDeviceRemotelyUsedStateDidChangeNotification}};
+    NotificationRecorder notes{{OCPDeviceManagerDidAddDeviceNotification, OCPDeviceManagerWillRemoveDeviceNotification,
+                                OCPDeviceManagerDidRemoveDeviceNotification,
+                                OCPDeviceManagerDeviceConnectionDidCloseNotification,
+                                OCPDeviceRemotelyUsedStateDidChangeNotification}};
 };
 
 } // namespace
@@ -63,7 +63,7 @@ TEST(OCPDeviceManager, MakesOneDevicePerValidCamera) {
     EXPECT_TRUE(device->isCompatible());
     EXPECT_EQ(device->TXTRecordDate(), OCPUtils::dateFromString(OCPUtils::stringFromDate(kMorning)));
     EXPECT_EQ(device->identifier(), device->clientIdentifier());
-    EXPECT_EQ(f.notes.names(), QStringList {OCPDeviceManagerDidAddDeviceNotification});
+    EXPECT_EQ(f.notes.names(), QStringList{OCPDeviceManagerDidAddDeviceNotification});
     EXPECT_EQ(f.notes.all()[0].object, device.get());
 }
 
@@ -74,7 +74,7 @@ TEST(OCPDeviceManager, RefusesServicesWithoutAddressPortOrFullTXTRecord) {
         const char* what;
         NetServicePtr service;
     };
-    const QList<Case> cases {
+    const QList<Case> cases{
         {"no Date", service("A", "10.0.0.2", 5000, noDate)},
         {"no IPv4 address", service("B", "", 5000, txt(kMorning))},
         {"no port", service("C", "10.0.0.2", 0, txt(kMorning))},
@@ -97,7 +97,7 @@ TEST(OCPDeviceManager, FollowsACameraThatComesBack) {
         quint16 expectedPort;
         QDateTime expectedDate;
     };
-    const QList<Case> cases {
+    const QList<Case> cases{
         {"same date, same address", kMorning, "10.0.0.2", 5000, "10.0.0.2", 5000, kMorning},
         {"older date, same address", kMorning.addSecs(-7200), "10.0.0.2", 5000, "10.0.0.2", 5000, kMorning},
         {"later date, new address", kMorning.addSecs(3600), "10.0.0.9", 6000, "10.0.0.9", 6000, kMorning.addSecs(3600)},
@@ -105,7 +105,8 @@ TEST(OCPDeviceManager, FollowsACameraThatComesBack) {
         // must one announced with a date that reads older.
         {"same date, new port", kMorning.addSecs(600), "10.0.0.2", 6001, "10.0.0.2", 6001, kMorning},
         {"same date, new address", kMorning, "10.0.0.7", 5000, "10.0.0.7", 5000, kMorning},
-        {"older date, new address", kMorning.addSecs(-7200), "10.0.0.9", 6000, "10.0.0.9", 6000, kMorning.addSecs(-7200)},
+        {"older date, new address", kMorning.addSecs(-7200), "10.0.0.9", 6000, "10.0.0.9", 6000,
+         kMorning.addSecs(-7200)},
     };
     for (const Case& c : cases) {
         Fixture f;

@@ -1,4 +1,6 @@
 // One remote camera without its connection: claims, captures, status packets, settings.
+#include "FakePictureStream.h"
+#include "KeyPathObserver.h"
 #include "NotificationCenter.h"
 #include "OCPConstants.h"
 #include "OCPDevice.h"
@@ -6,9 +8,7 @@
 #include "OCPPendingCaptureRequest.h"
 #include "OCPTestSupport.h"
 #include "OCPUtils.h"
-#include "KeyPathObserver.h"
 #include "OcuportError.h"
-#include "FakePictureStream.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +36,9 @@ std::shared_ptr<RecordingDevice> makeDevice(bool authorised = true) {
     return device;
 }
 
-QByteArray body(int contentType, const QVariantMap& info = {}, const QString& refId = {}, const QByteArray& payload = {}) {
-    QVariantMap b {{kOCPBodyContentType, contentType}};
+QByteArray body(int contentType, const QVariantMap& info = {}, const QString& refId = {},
+                const QByteArray& payload = {}) {
+    QVariantMap b{{kOCPBodyContentType, contentType}};
     if (!info.isEmpty()) {
         b.insert(kOCPBodyInfoDictionary, info);
     }
@@ -101,10 +102,10 @@ TEST(OCPDevice, ReadyToConnectWhenTheTargetKnowsItsSize) {
 }
 
 TEST(OCPDevice, CompatibleFromVersion141) {
-    const QList<std::pair<QString, bool>> cases {
-        {"", false},        {"1.4", false},     {"1.4.0", false},   {"1.4.1b2", false}, {"1.4.1rc1", false},
+    const QList<std::pair<QString, bool>> cases{
+        {"", false},         {"1.4", false},     {"1.4.0", false},   {"1.4.1b2", false}, {"1.4.1rc1", false},
         {"1.4.1fc9", false}, {"1.4.1a1", false}, {"1.4.1d5", false}, {"1.4.1", true},    {"1.4.1.0", true},
-        {"1.4.2", true},    {"1.5", true},      {"2.0", true},      {"1.10", true},     {"1.4.1B2", false},
+        {"1.4.2", true},     {"1.5", true},      {"2.0", true},      {"1.10", true},     {"1.4.1B2", false},
     };
     for (const auto& [version, compatible] : cases) {
         auto device = makeDevice();
@@ -144,12 +145,12 @@ TEST(OCPDevice, CapturedPictureReachesOnlyItsRequesterOnce) {
     RecordingClient target;
     device->becomeVideoTarget(&target);
     ASSERT_TRUE(device->captureForObject(&client, QSizeF(4, 2)));
-    const QString refId = OCPUtils::descriptionFromReceivedData(device->sent()[0].data)
-                              .value(kOCPBodyReferenceIdentifier).toString();
+    const QString refId =
+        OCPUtils::descriptionFromReceivedData(device->sent()[0].data).value(kOCPBodyReferenceIdentifier).toString();
     const QByteArray yuv = QByteArray::fromHex("1064b4eb808080808080f010");
-    const QVariantMap info {{kOCPImageInfoImageDataType, 4},
-                            {kOCPImageInfoImageDataInfo, QVariantMap {{"bufferWidth", 4}, {"bufferHeight", 2}}},
-                            {kOCPImageInfoIsCaptureImage, true}};
+    const QVariantMap info{{kOCPImageInfoImageDataType, 4},
+                           {kOCPImageInfoImageDataInfo, QVariantMap{{"bufferWidth", 4}, {"bufferHeight", 2}}},
+                           {kOCPImageInfoIsCaptureImage, true}};
     device->processData(body(3, info, refId, yuv));
     device->processData(body(3, info, refId, yuv)); // a second answer reaches nobody
     ASSERT_TRUE(waitUntil([&] { return !client.captures().isEmpty(); }));
@@ -167,8 +168,8 @@ TEST(OCPDevice, PicturesAreIgnoredUntilTheCameraAuthorises) {
     device->becomeVideoTarget(&target);
     NotificationRecorder notes({OCPDeviceReceivedRemotelyCapturedImageNotification});
     const FakePictureStream jpeg(OCPImageDataTypeJPEG, QSize(32, 16), 1);
-    const QVariantMap preview {{kOCPImageInfoImageDataType, 1}, {kOCPImageInfoIsCaptureImage, false}};
-    const QVariantMap unasked {{kOCPImageInfoImageDataType, 1}, {kOCPImageInfoIsCaptureImage, true}};
+    const QVariantMap preview{{kOCPImageInfoImageDataType, 1}, {kOCPImageInfoIsCaptureImage, false}};
+    const QVariantMap unasked{{kOCPImageInfoImageDataType, 1}, {kOCPImageInfoIsCaptureImage, true}};
     device->processData(body(2, preview, {}, jpeg.picture(0).payload));
     device->processData(body(3, unasked, {}, jpeg.picture(0).payload));
     settle();
@@ -192,7 +193,7 @@ TEST(OCPDevice, ServerStatusAuthorisesOrClosesTheConnection) {
         bool authorised;
         QString notification;
     };
-    const QList<Case> cases {
+    const QList<Case> cases{
         {"server_status_authorized", true, OCPDeviceConnectionAuthorizedNotification},
         {"server_status_denied", false, OCPDeviceConnectionDeniedNotification},
     };
@@ -204,10 +205,10 @@ TEST(OCPDevice, ServerStatusAuthorisesOrClosesTheConnection) {
                                              [&](const QVariant&, const QVariant& v) { authorizedSeen << v.toBool(); });
         device->processData(fixture(c.fixture));
         EXPECT_EQ(device->isAuthorized(), c.authorised) << c.fixture;
-        EXPECT_EQ(notes.names(), QStringList {c.notification}) << c.fixture;
+        EXPECT_EQ(notes.names(), QStringList{c.notification}) << c.fixture;
         EXPECT_EQ(device->disconnects, c.authorised ? 0 : 1) << c.fixture;
         // Observers of "authorized" hear of every server status that changes the type.
-        EXPECT_EQ(authorizedSeen, QList<bool> {c.authorised}) << c.fixture;
+        EXPECT_EQ(authorizedSeen, QList<bool>{c.authorised}) << c.fixture;
         // Authorised: a client status and the client's interface status go out.
         EXPECT_EQ(device->bodiesWithTag(-3).size(), c.authorised ? 1 : 0) << c.fixture;
         EXPECT_EQ(device->bodiesWithTag(-2).size(), c.authorised ? 1 : 0) << c.fixture;
@@ -220,7 +221,8 @@ TEST(OCPDevice, CaptureStatusAndErrorsFromTheCamera) {
     device->processData(fixture("capture_status_began"));
     device->processData(fixture("capture_status_finished"));
     device->processData(body(6, {{kOCPCaptureStatusType, 9}}));
-    EXPECT_EQ(notes.names(), (QStringList {OCPDeviceDidBeginCapturingNotification, OCPDeviceDidFinishCapturingNotification}));
+    EXPECT_EQ(notes.names(),
+              (QStringList{OCPDeviceDidBeginCapturingNotification, OCPDeviceDidFinishCapturingNotification}));
 
     // Error 1 for the pending request "REF-1" of the fixture fails the capture with this
     // computer's text; an unknown reference or another code changes nothing.
@@ -233,15 +235,17 @@ TEST(OCPDevice, CaptureStatusAndErrorsFromTheCamera) {
     device->processData(fixture("error_already_capturing"));
     ASSERT_TRUE(waitUntil([&] { return !client.failures().isEmpty(); }));
     EXPECT_EQ(client.failures()[0].code(), OcuportErrorAlreadyCapturing);
-    EXPECT_EQ(client.failures()[0].localizedDescription(), "Device is already capturing. Could not process your request.");
+    EXPECT_EQ(client.failures()[0].localizedDescription(),
+              "Device is already capturing. Could not process your request.");
     EXPECT_FALSE(device->requestManager().requestForReferenceIdentifier("REF-1"));
 }
 
 TEST(OCPDevice, FirstInterfaceStatusSetsModesButNotPointsAndIsAnswered) {
     auto device = makeDevice();
-    NotificationRecorder notes({OCPDevicePointsOfInterestDidUpdateNotification, OCPDeviceDeviceOrientationDidChangeNotification,
-                                OCPDeviceInterfaceOrientationDidChangeNotification,
-                                OCPDeviceSettingsModeEnabledDidChangeNotification, OCPDeviceFocusSettingDidChangeNotification});
+    NotificationRecorder notes(
+        {OCPDevicePointsOfInterestDidUpdateNotification, OCPDeviceDeviceOrientationDidChangeNotification,
+         OCPDeviceInterfaceOrientationDidChangeNotification, OCPDeviceSettingsModeEnabledDidChangeNotification,
+         OCPDeviceFocusSettingDidChangeNotification});
     QStringList changedKeys;
     QObject::connect(device.get(), &platform::Object::keyChanged, [&](const QString& k) { changedKeys << k; });
 
@@ -313,7 +317,7 @@ TEST(OCPDevice, ClientStatusCarriesTheClientsFacts) {
         QSizeF desired;
         int preferredType;
     };
-    const QList<Case> cases {{"", QSizeF(), 2}, {"1.4.1", QSizeF(1280, 720), 4}};
+    const QList<Case> cases{{"", QSizeF(), 2}, {"1.4.1", QSizeF(1280, 720), 4}};
     for (const Case& c : cases) {
         auto device = makeDevice();
         device->setDeviceProperties("id", "cam", "", c.shortVersion);
@@ -355,15 +359,13 @@ TEST(OCPDevice, FailedCaptureDecodingExpiresTheRequestSoon) {
     auto device = makeDevice();
     RecordingClient client;
     ASSERT_TRUE(device->captureForObject(&client, QSizeF(32, 16)));
-    const QString refId = OCPUtils::descriptionFromReceivedData(device->sent()[0].data)
-                              .value(kOCPBodyReferenceIdentifier).toString();
-    device->processData(body(3, {{kOCPImageInfoImageDataType, 1}, {kOCPImageInfoIsCaptureImage, true}}, refId,
-                             "not a jpeg"));
+    const QString refId =
+        OCPUtils::descriptionFromReceivedData(device->sent()[0].data).value(kOCPBodyReferenceIdentifier).toString();
+    device->processData(
+        body(3, {{kOCPImageInfoImageDataType, 1}, {kOCPImageInfoIsCaptureImage, true}}, refId, "not a jpeg"));
     const auto request = device->requestManager().requestForReferenceIdentifier(refId);
     ASSERT_TRUE(request);
-    ASSERT_TRUE(waitUntil([&] {
-        return request->invalidationDate() < QDateTime::currentDateTimeUtc().addSecs(2);
-    }));
+    ASSERT_TRUE(waitUntil([&] { return request->invalidationDate() < QDateTime::currentDateTimeUtc().addSecs(2); }));
     ASSERT_TRUE(waitUntil([&] { return !client.failures().isEmpty(); }, 4000));
     EXPECT_EQ(client.failures()[0].code(), OcuportErrorCaptureRequestTimedOut);
     EXPECT_TRUE(device->canCaptureForObject(&client));

@@ -1,11 +1,11 @@
 // Link errors, hex text, gzip helpers, the moving average and the single-thread queue.
+#include "Bundle.h"
 #include "Compression.h"
-#include "OcuportHex.h"
 #include "OCPAverageGenerator.h"
 #include "OCPSingleThreadQueue.h"
 #include "OCPTestSupport.h"
-#include "Bundle.h"
 #include "OcuportError.h"
+#include "OcuportHex.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +18,12 @@
 using namespace ocptest;
 
 TEST(OcuportError, CodesHaveTheirTexts) {
-    const QList<std::pair<int, QString>> cases {
+    const QList<std::pair<int, QString>> cases{
         {0, "An unknown error occurred. Please disconnect and try to reconnect again."},
         {1, "Device is already capturing. Could not process your request."},
         {2, "A timeout occurred while capturing an image. The Wi-Fi transfer rates seem to be too low."},
-        {3, "A timeout occurred. Please make sure your Wi-Fi is still up and both devices are connected to the same network."},
+        {3, "A timeout occurred. Please make sure your Wi-Fi is still up and both devices are connected to the same "
+            "network."},
         {4, "The connection has been closed by the remote side."},
         {5, "Please check your network configuration and make sure all devices are connected to the same Wi-Fi."},
         {7, "Unknown Error with code 7."},
@@ -43,9 +44,9 @@ TEST(OcuportError, DictionaryFormRoundTripsAndRelocalises) {
     EXPECT_EQ(two.value("errorDomain").toString(), "OcuportError");
     EXPECT_EQ(two.value("errorCode").toInt(), 2);
 
-    const QVariantMap foreign {{"errorDomain", "OcuportError"},
-                               {"errorCode", 2},
-                               {"userInfo", QVariantMap {{"NSLocalizedDescription", "Zeit abgelaufen"}}}};
+    const QVariantMap foreign{{"errorDomain", "OcuportError"},
+                              {"errorCode", 2},
+                              {"userInfo", QVariantMap{{"NSLocalizedDescription", "Zeit abgelaufen"}}}};
     const platform::Error relocalised = OcuportError::ocuportErrorFromDictionaryRepresentation(foreign, true);
     EXPECT_EQ(relocalised.code(), 2);
     EXPECT_EQ(relocalised.localizedDescription(), OcuportError::ocuportErrorDescriptionWithCode(2));
@@ -78,8 +79,8 @@ TEST(Compression, RoundTripsAndIsReadByZlib) {
     EXPECT_EQ(Compression::RLEInflate(qCompress(data).mid(4)), data); // a zlib stream
 
     // python's zlib, an independent reader, takes the stream too.
-    const QString python = QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
-                                                            : platform::testing::findTool("python3");
+    const QString python =
+        QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : platform::testing::findTool("python3");
     if (!python.isEmpty()) {
         QProcess p;
         p.start(python, {"-c", "import sys,gzip; sys.stdout.buffer.write(gzip.decompress(sys.stdin.buffer.read()))"});

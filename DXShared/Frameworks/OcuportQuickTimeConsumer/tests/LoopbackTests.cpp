@@ -58,8 +58,9 @@ struct Link {
     explicit Link(FakeCameraOptions options) : camera(options) {
         EXPECT_TRUE(camera.listen());
         auto service = platform::NetService::create(options.name, "_dxcam._tcp.", "local.");
-        service->setResolved("localhost.", camera.port(), {QHostAddress::LocalHost},
-                             platform::TxtRecord::dataFromDictionary(FakeCamera::txtRecord(options, QDateTime::currentDateTimeUtc())));
+        service->setResolved(
+            "localhost.", camera.port(), {QHostAddress::LocalHost},
+            platform::TxtRecord::dataFromDictionary(FakeCamera::txtRecord(options, QDateTime::currentDateTimeUtc())));
         device = OCPSocketDevice::create("127.0.0.1", camera.port(), service);
         device->setDelegate(&delegate);
         device->becomeVideoTarget(&client);
@@ -98,10 +99,13 @@ TEST(OcuportLoopback, StreamsAHundredPicturesOfEachKindInOrder) {
     for (int type : {OCPImageDataTypeJPEG, OCPImageDataTypePNG, OCPImageDataTypeYUV420, OCPImageDataTypeH264}) {
         Link link(streaming(type, 100));
         ASSERT_TRUE(link.connectAndAuthorise()) << type;
-        ASSERT_TRUE(waitUntil([&] {
-            const auto p = link.client.previews();
-            return !p.isEmpty() && FakePictures::frameNumber(*p.last().image) == 99;
-        }, 20000)) << "type " << type << ": the last picture did not arrive";
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto p = link.client.previews();
+                return !p.isEmpty() && FakePictures::frameNumber(*p.last().image) == 99;
+            },
+            20000))
+            << "type " << type << ": the last picture did not arrive";
         EXPECT_EQ(link.camera.statistics().previewsSent, 100);
         // A busy main thread may skip previews, never reorder them or show a wrong one.
         EXPECT_LE(link.client.previewCount(), 100);
@@ -129,7 +133,8 @@ TEST(OcuportLoopback, CapturesDisconnectsAndConnectsAgain) {
                                 OCPDeviceCaptureImageTransferProgressNotification,
                                 OCPDeviceCaptureImageTransferDidFinishNotification});
     ASSERT_TRUE(link.connectAndAuthorise());
-    ASSERT_TRUE(waitUntil([&] { return link.device->hasReceivedInterfaceStatus() && link.device->hasSentInterfaceStatus(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return link.device->hasReceivedInterfaceStatus() && link.device->hasSentInterfaceStatus(); }));
     EXPECT_TRUE(link.device->hasFocus());
     EXPECT_FLOAT_EQ(link.device->batteryLevel(), 0.75f);
 
@@ -183,7 +188,7 @@ TEST(OcuportLoopback, HostileStreamsCloseWithTheirErrors) {
         M misbehaviour;
         int code;
     };
-    const QList<Case> cases {
+    const QList<Case> cases{
         {"truncated packet", M::TruncatedPacket, OcuportErrorClosedByRemoteSide},
         {"huge length", M::HugeLength, OcuportErrorUnknownError},
         {"silence", M::Silence, OcuportErrorConnectionTimedOut},
@@ -224,8 +229,9 @@ TEST(OcuportLoopback, UnreadablePacketsAreSkippedAndTheStreamGoesOn) {
         ASSERT_TRUE(waitUntil([&] {
             const auto p = link.client.previews();
             return !p.isEmpty() && FakePictures::frameNumber(*p.last().image) == 5;
-        })) << "sent " << link.camera.statistics().previewsSent << ", shown " << link.client.previewCount()
-            << ", closed " << link.delegate.closeErrors().size();
+        })) << "sent "
+            << link.camera.statistics().previewsSent << ", shown " << link.client.previewCount() << ", closed "
+            << link.delegate.closeErrors().size();
         EXPECT_TRUE(link.delegate.closeErrors().isEmpty());
         EXPECT_TRUE(link.device->isConnected());
     }
@@ -255,7 +261,8 @@ TEST(OcuportLoopback, ADeniedClientIsToldAndDisconnects) {
     NotificationRecorder notes({OCPDeviceConnectionDeniedNotification});
     ASSERT_TRUE(link.device->connectWithError());
     ASSERT_TRUE(waitUntil([&] { return notes.count(OCPDeviceConnectionDeniedNotification) == 1; }));
-    ASSERT_TRUE(waitUntil([&] { return link.camera.statistics().openConnections == 0 && !link.device->isConnected(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return link.camera.statistics().openConnections == 0 && !link.device->isConnected(); }));
     EXPECT_FALSE(link.device->isAuthorized());
     EXPECT_EQ(link.client.previewCount(), 0);
 }
@@ -273,9 +280,10 @@ TEST(OcuportLoopback, CaptureErrorsFromTheCameraReachTheCaptureObject) {
 
 TEST(OcuportLoopback, ConnectingNowhereFailsAtOnceOrLater) {
     Link link(streaming(OCPImageDataTypeJPEG, 0));
-    link.device->updatePropertiesWithDictionary({{OCPDevicePropertyDictionaryHostKey, "not-an-address"},
-                                                 {OCPDevicePropertyDictionaryPortKey, 1234},
-                                                 {OCPDevicePropertyDictionaryNetServiceKey, QVariant::fromValue(link.device->netService())}});
+    link.device->updatePropertiesWithDictionary(
+        {{OCPDevicePropertyDictionaryHostKey, "not-an-address"},
+         {OCPDevicePropertyDictionaryPortKey, 1234},
+         {OCPDevicePropertyDictionaryNetServiceKey, QVariant::fromValue(link.device->netService())}});
     platform::Error error;
     EXPECT_FALSE(link.device->connectWithError(&error));
     EXPECT_EQ(error.code(), OcuportErrorUnableToConnect);

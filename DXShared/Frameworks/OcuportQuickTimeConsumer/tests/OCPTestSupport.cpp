@@ -31,43 +31,43 @@ bool waitUntil(const std::function<bool()>& done, int ms) {
 QJsonValue typedJson(const QVariant& value) {
     switch (value.typeId()) {
     case QMetaType::Bool:
-        return QJsonObject {{"bool", value.toBool()}};
+        return QJsonObject{{"bool", value.toBool()}};
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        return QJsonObject {{"int", value.toLongLong()}};
+        return QJsonObject{{"int", value.toLongLong()}};
     case QMetaType::Double:
     case QMetaType::Float:
-        return QJsonObject {{"real", value.toDouble()}};
+        return QJsonObject{{"real", value.toDouble()}};
     case QMetaType::QString:
-        return QJsonObject {{"str", value.toString()}};
+        return QJsonObject{{"str", value.toString()}};
     case QMetaType::QByteArray:
-        return QJsonObject {{"data", QString::fromLatin1(value.toByteArray().toHex())}};
+        return QJsonObject{{"data", QString::fromLatin1(value.toByteArray().toHex())}};
     case QMetaType::QVariantMap: {
         QJsonObject inner;
         const QVariantMap map = value.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
             inner.insert(it.key(), typedJson(it.value()));
         }
-        return QJsonObject {{"dict", inner}};
+        return QJsonObject{{"dict", inner}};
     }
     case QMetaType::QVariantList: {
         QJsonArray inner;
         for (const QVariant& v : value.toList()) {
             inner.append(typedJson(v));
         }
-        return QJsonObject {{"array", inner}};
+        return QJsonObject{{"array", inner}};
     }
     default:
-        return QJsonObject {{"unknown", QString::fromLatin1(value.typeName())}};
+        return QJsonObject{{"unknown", QString::fromLatin1(value.typeName())}};
     }
 }
 
 QJsonValue checkWithPython(const QString& packetPath) {
     // The system's interpreter first: version-manager shims cost seconds per start.
-    const QString python = QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
-                                                            : platform::testing::findTool("python3");
+    const QString python =
+        QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : platform::testing::findTool("python3");
     if (python.isEmpty()) {
         return QJsonValue();
     }
@@ -77,7 +77,7 @@ QJsonValue checkWithPython(const QString& packetPath) {
     p.setProcessEnvironment(env);
     p.start(python, {QStringLiteral(OCP_FIXTURES_DIR "/check_packet.py"), packetPath});
     if (!p.waitForFinished(20000) || p.exitCode() != 0) {
-        return QJsonObject {{"error", QString::fromLocal8Bit(p.readAllStandardError())}};
+        return QJsonObject{{"error", QString::fromLocal8Bit(p.readAllStandardError())}};
     }
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
@@ -106,9 +106,7 @@ QList<platform::Notification> NotificationRecorder::all() const {
     return m_seen;
 }
 
-int NotificationRecorder::count(const QString& name) const {
-    return int(names().count(name));
-}
+int NotificationRecorder::count(const QString& name) const { return int(names().count(name)); }
 
 void RecordingDevice::sendData(const QByteArray& data, std::chrono::milliseconds timeout, long tag) {
     std::lock_guard lock(m_mutex);

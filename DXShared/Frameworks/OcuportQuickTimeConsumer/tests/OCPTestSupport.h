@@ -92,7 +92,7 @@ public:
     QList<platform::Error> failures() const;
     int previewCount() const;
 
-    QSizeF desiredSize {640, 480};
+    QSizeF desiredSize{640, 480};
     bool reconnect = false;
 
 private:

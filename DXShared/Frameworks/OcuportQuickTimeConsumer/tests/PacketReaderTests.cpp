@@ -13,8 +13,7 @@ struct Feeder {
     explicit Feeder(OCPPacketReader::Limits limits) : reader(events(), limits) {}
 
     OCPPacketReader::Events events() {
-        return {[this](const QByteArray& p) { packets.append(p); },
-                [this](float f) { progress.append(f); },
+        return {[this](const QByteArray& p) { packets.append(p); }, [this](float f) { progress.append(f); },
                 [this] { ++finished; }};
     }
 
@@ -53,7 +52,7 @@ TEST(PacketReader, ReadsCapturedPicturesIn80KiBPiecesWithProgress) {
         QList<int> pieces;
         int progressCount;
     };
-    const QList<Case> cases {
+    const QList<Case> cases{
         {300000, {81920, 81920, 81920, 54240}, 2},
         {1000, {1000}, 0},
         {81920, {81920}, 0},
@@ -92,17 +91,17 @@ TEST(PacketReader, UsesTheTagsOfEachKindOfPacket) {
     const int b1 = int(OCPUtils::headerFromData(droppable).plistLength);
     const int b2 = int(OCPUtils::headerFromData(forcedWithPayload).plistLength);
     const int b3 = int(OCPUtils::headerFromData(forcedStatus).plistLength);
-    const QList<std::pair<int, int>> expected {
+    const QList<std::pair<int, int>> expected{
         {12, 1}, {b1 + 9, 2}, {12, 1}, {b2, 3}, {8, 5}, {12, 1}, {b3, 3},
     };
     EXPECT_EQ(f.reads, expected);
-    EXPECT_EQ(f.packets, (QList<QByteArray> {droppable, forcedWithPayload, forcedStatus}));
+    EXPECT_EQ(f.packets, (QList<QByteArray>{droppable, forcedWithPayload, forcedStatus}));
     EXPECT_EQ(f.reader.nextRead().tag, OCPPacketReader::TagHeader);
 }
 
 TEST(PacketReader, SkipsNewerVersionsAndTypeZeroWholeAndGoesOn) {
-    OCPPacketHeader newer {2, 1, 70000, 100000};
-    OCPPacketHeader typeZero {1, 0, 5, 0};
+    OCPPacketHeader newer{2, 1, 70000, 100000};
+    OCPPacketHeader typeZero{1, 0, 5, 0};
     const QByteArray next = packet(OCPContentTypeCaptureStatus, {}, OCPPacketTypeForced);
     Feeder f;
     ASSERT_TRUE(f.feed(newer.bytes() + QByteArray(170000, 's') + typeZero.bytes() + "12345" + next));
@@ -114,14 +113,14 @@ TEST(PacketReader, SkipsNewerVersionsAndTypeZeroWholeAndGoesOn) {
         }
     }
     EXPECT_EQ(skipped, 170005);
-    EXPECT_EQ(f.packets, QList<QByteArray> {next});
+    EXPECT_EQ(f.packets, QList<QByteArray>{next});
 }
 
 TEST(PacketReader, NeverAsksForZeroBytes) {
     // An empty type-2 packet, a type-1 packet with an empty body, an empty capture payload.
-    const OCPPacketHeader emptyDroppable {1, 2, 0, 0};
-    const OCPPacketHeader emptyBody {1, 1, 0, 0};
-    const OCPPacketHeader skippedEmpty {3, 1, 0, 0};
+    const OCPPacketHeader emptyDroppable{1, 2, 0, 0};
+    const OCPPacketHeader emptyBody{1, 1, 0, 0};
+    const OCPPacketHeader skippedEmpty{3, 1, 0, 0};
     const QByteArray emptyCapture = packet(OCPContentTypeCaptureImage, {}, OCPPacketTypeForced);
     Feeder f;
     ASSERT_TRUE(f.feed(emptyDroppable.bytes() + emptyBody.bytes() + skippedEmpty.bytes() + emptyCapture));
@@ -137,7 +136,7 @@ TEST(PacketReader, RefusesLengthsPastItsLimitsBeforeReadingThem) {
         const char* what;
         OCPPacketHeader header;
     };
-    const QList<Case> cases {
+    const QList<Case> cases{
         {"payload of almost 4 GiB", {1, 2, 100, 0xFFFFFFF0u}},
         {"body of 2 MiB", {1, 1, 2u << 20, 0}},
         {"sum past 32 bits", {1, 2, 0xFFFFFFFFu, 0xFFFFFFFFu}},
@@ -149,18 +148,18 @@ TEST(PacketReader, RefusesLengthsPastItsLimitsBeforeReadingThem) {
         EXPECT_EQ(f.reads.size(), 1) << c.what;
     }
     // Just inside the limits is fine.
-    Feeder small(OCPPacketReader::Limits {100, 200});
-    EXPECT_TRUE(small.feed(OCPPacketHeader {1, 2, 100, 200}.bytes()));
+    Feeder small(OCPPacketReader::Limits{100, 200});
+    EXPECT_TRUE(small.feed(OCPPacketHeader{1, 2, 100, 200}.bytes()));
     EXPECT_EQ(small.reader.nextRead().length, 300u);
-    Feeder tight(OCPPacketReader::Limits {100, 200});
-    EXPECT_FALSE(tight.feed(OCPPacketHeader {1, 2, 100, 201}.bytes()));
+    Feeder tight(OCPPacketReader::Limits{100, 200});
+    EXPECT_FALSE(tight.feed(OCPPacketHeader{1, 2, 100, 201}.bytes()));
 }
 
 TEST(PacketReader, ForcedPacketWithAnUnreadableBodyStillEndsAtItsLength) {
-    OCPPacketHeader h {1, 1, 40, 10};
+    OCPPacketHeader h{1, 1, 40, 10};
     const QByteArray junk = h.bytes() + QByteArray(40, 'j') + QByteArray(10, 'p');
     const QByteArray next = packet(OCPContentTypeCaptureStatus, {}, OCPPacketTypeForced);
     Feeder f;
     ASSERT_TRUE(f.feed(junk + next));
-    EXPECT_EQ(f.packets, (QList<QByteArray> {junk, next}));
+    EXPECT_EQ(f.packets, (QList<QByteArray>{junk, next}));
 }

@@ -42,7 +42,7 @@ public:
 
 struct Harness {
     std::shared_ptr<DecoderRecorder> recorder = std::make_shared<DecoderRecorder>();
-    OCPImageDecoder decoder {recorder};
+    OCPImageDecoder decoder{recorder};
 
     // Decodes and waits for the main-thread hand-off.
     void decode(const QByteArray& payload, const QVariantMap& info, const QString& refId = {}) {
@@ -53,7 +53,7 @@ struct Harness {
 };
 
 QVariantMap info(int type, const QVariantMap& layout = {}, bool capture = false) {
-    QVariantMap i {{kOCPImageInfoImageDataType, type}, {kOCPImageInfoIsCaptureImage, capture}};
+    QVariantMap i{{kOCPImageInfoImageDataType, type}, {kOCPImageInfoIsCaptureImage, capture}};
     if (!layout.isEmpty()) {
         i.insert(kOCPImageInfoImageDataInfo, layout);
     }
@@ -137,12 +137,27 @@ TEST(YUVConversion, TurnsThePictureByOrientation) {
         int height;
         std::function<std::pair<int, int>(int, int)> source; // output (x, y) → picture (col, row)
     };
-    const QList<Case> cases {
-        {0, 4, 2, [](int x, int y) { return std::pair {x, y}; }},
-        {1, 4, 2, [](int x, int y) { return std::pair {3 - x, 1 - y}; }},
-        {2, 2, 4, [](int x, int y) { return std::pair {3 - y, x}; }},
-        {3, 2, 4, [](int x, int y) { return std::pair {y, 1 - x}; }},
-        {5, 4, 2, [](int x, int y) { return std::pair {x, y}; }},
+    const QList<Case> cases{
+        {0, 4, 2,
+         [](int x, int y) {
+             return std::pair{x, y};
+         }},
+        {1, 4, 2,
+         [](int x, int y) {
+             return std::pair{3 - x, 1 - y};
+         }},
+        {2, 2, 4,
+         [](int x, int y) {
+             return std::pair{3 - y, x};
+         }},
+        {3, 2, 4,
+         [](int x, int y) {
+             return std::pair{y, 1 - x};
+         }},
+        {5, 4, 2,
+         [](int x, int y) {
+             return std::pair{x, y};
+         }},
     };
     for (const Case& c : cases) {
         const imaging::Bitmap out = g.newImageFromYUV420WithY(Y, C, 4, 2, c.orientation);
@@ -151,7 +166,8 @@ TEST(YUVConversion, TurnsThePictureByOrientation) {
         for (int y = 0; y < c.height; ++y) {
             for (int x = 0; x < c.width; ++x) {
                 const auto [col, row] = c.source(x, y);
-                EXPECT_EQ(grey(out, x, y), expected(col, row)) << "orientation " << c.orientation << " at " << x << "," << y;
+                EXPECT_EQ(grey(out, x, y), expected(col, row))
+                    << "orientation " << c.orientation << " at " << x << "," << y;
             }
         }
     }
@@ -176,7 +192,7 @@ TEST(PictureDecoding, DecodesTheYUVFixtureToTheShadersColours) {
             EXPECT_EQ(image.pixel(x, y), shaderColour(luma[y][x], chroma[x / 2][0], chroma[x / 2][1])) << x << "," << y;
         }
     }
-    EXPECT_EQ(image.pixel(0, 0), (imaging::Rgba8 {1, 0, 1, 255})); // Y 16 with 128/255 chroma: all but black
+    EXPECT_EQ(image.pixel(0, 0), (imaging::Rgba8{1, 0, 1, 255})); // Y 16 with 128/255 chroma: all but black
     EXPECT_EQ(p.description.value(kOCPImageDecoderImageInfoIsCaptureImage), QVariant(true));
     EXPECT_EQ(p.description.value(kOCPImageDecoderImageInfoStillImageCapture), QVariant(true));
     EXPECT_EQ(p.description.value(kOCPImageDecoderImageInfoDeviceOrientation).toInt(), 2);
@@ -210,7 +226,7 @@ TEST(PictureDecoding, DecodesEveryKindTheCameraSends) {
 TEST(PictureDecoding, EveryFailedCaptureIsAnsweredAndFailedPreviewsAreDropped) {
     const QSize size(32, 16);
     const QByteArray yuv = FakePictures::yuv420(FakePictures::frame(1, size));
-    const QVariantMap yuvLayout {{kOCPImageDataInfoBufferWidth, 32}, {kOCPImageDataInfoBufferHeight, 16}};
+    const QVariantMap yuvLayout{{kOCPImageDataInfoBufferWidth, 32}, {kOCPImageDataInfoBufferHeight, 16}};
     const FakePictureStream h264(OCPImageDataTypeH264, size, 1);
     const auto& frame = h264.picture(0);
     auto h264Layout = [&](qint64 offset, qint64 length) {
@@ -225,7 +241,7 @@ TEST(PictureDecoding, EveryFailedCaptureIsAnsweredAndFailedPreviewsAreDropped) {
         QByteArray payload;
         QVariantMap info;
     };
-    const QList<Case> cases {
+    const QList<Case> cases{
         {"YUV one byte short", yuv.left(yuv.size() - 1), info(4, yuvLayout)},
         {"YUV without layout", yuv, info(4)},
         {"YUV odd width", yuv, info(4, {{kOCPImageDataInfoBufferWidth, 31}, {kOCPImageDataInfoBufferHeight, 16}})},
@@ -237,19 +253,20 @@ TEST(PictureDecoding, EveryFailedCaptureIsAnsweredAndFailedPreviewsAreDropped) {
         {"H.264 frame past the payload", frame.payload, info(3, h264Layout(1, n))},
         {"H.264 offset and length overflowing", frame.payload, info(3, h264Layout(0x7FFFFFFFFFFFFFFF, 8))},
         {"H.264 empty payload", QByteArray(), info(3, h264Layout(0, 0))},
-        {"H.264 without avcC", frame.payload, [&] {
+        {"H.264 without avcC", frame.payload,
+         [&] {
              QVariantMap l = h264Layout(0, n);
              l.remove(kOCPImageDataInfoAvcC);
              return info(3, l);
          }()},
         {"unknown image type 5", QByteArray(10, 'x'), info(5)},
-        {"no image type", QByteArray(10, 'x'), QVariantMap {}},
+        {"no image type", QByteArray(10, 'x'), QVariantMap{}},
     };
     for (const Case& c : cases) {
         Harness capture;
         capture.decode(c.payload, c.info, "CAP");
         EXPECT_TRUE(capture.recorder->pictures.isEmpty()) << c.what;
-        EXPECT_EQ(capture.recorder->failures, QStringList {"CAP"}) << c.what;
+        EXPECT_EQ(capture.recorder->failures, QStringList{"CAP"}) << c.what;
 
         Harness preview;
         preview.decode(c.payload, c.info);
@@ -320,8 +337,8 @@ TEST(PictureDecoding, CountsReceivedAndShownPicturesPerWindow) {
     now += std::chrono::milliseconds(200);
     h.decoder.decodeImageFromData(jpeg.picture(0).payload, info(1), {});
     ASSERT_EQ(h.recorder->rates.size(), 2);
-    EXPECT_EQ(h.recorder->rates[1].first, 4.5f);   // (0 + 9) / 2
-    EXPECT_EQ(h.recorder->rates[1].second, 8.0f);  // (6 + 10) / 2
+    EXPECT_EQ(h.recorder->rates[1].first, 4.5f);  // (0 + 9) / 2
+    EXPECT_EQ(h.recorder->rates[1].second, 8.0f); // (6 + 10) / 2
     waitUntil([&] { return h.decoder.handOff().pendingCount() == 0; });
 }
 
@@ -340,7 +357,7 @@ TEST(PictureHandOff, LatestPreviewWinsAndNothingElseIsLostOrReordered) {
     worker.join();
     EXPECT_EQ(handOff.pendingCount(), 4);
     ASSERT_TRUE(waitUntil([&] { return delivered.size() == 4; }));
-    EXPECT_EQ(delivered, (QStringList {"preview 2", "capture", "preview 4", "failure"}));
+    EXPECT_EQ(delivered, (QStringList{"preview 2", "capture", "preview 4", "failure"}));
 
     handOff.post([&] { delivered << "cancelled"; }, false);
     handOff.cancel();

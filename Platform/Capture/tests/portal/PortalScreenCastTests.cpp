@@ -25,8 +25,7 @@
 using namespace platform::capture;
 using namespace platform::testing;
 
-TEST(PortalOverDBus, InnerTestsPassInsideAPrivateSessionBus)
-{
+TEST(PortalOverDBus, InnerTestsPassInsideAPrivateSessionBus) {
     if (insidePrivateSessionBus())
         GTEST_SKIP() << "this is the outer test; the inner tests run here";
     ASSERT_FALSE(findTool(QStringLiteral("dbus-run-session")).isEmpty());
@@ -61,13 +60,11 @@ public:
 
     explicit FakePortal(QDBusConnection connection) : bus(std::move(connection)) {}
 
-    std::vector<Call> calls()
-    {
+    std::vector<Call> calls() {
         std::lock_guard lock(m_mutex);
         return m_calls;
     }
-    QStringList members()
-    {
+    QStringList members() {
         QStringList names;
         for (const Call& call : calls())
             names << call.member;
@@ -76,8 +73,7 @@ public:
 
     QString introspect(const QString&) const override { return {}; }
 
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
-    {
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         Call call{message.member(), message.interface(), message.path(), message.service(), {}};
         for (const QVariant& argument : message.arguments()) {
             if (argument.canConvert<QDBusArgument>())
@@ -114,23 +110,28 @@ public:
         QString sender = message.service().mid(1);
         sender.replace(QLatin1Char('.'), QLatin1Char('_'));
         const QString handle =
-            QStringLiteral("%1/request/%2/%3").arg(Desktop, sender, call.options().value(QStringLiteral("handle_token")).toString());
+            QStringLiteral("%1/request/%2/%3")
+                .arg(Desktop, sender, call.options().value(QStringLiteral("handle_token")).toString());
         connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(handle))));
 
         const Answer answer = answers.value(call.member, Answer::Grant);
         if (answer == Answer::Never) {
             if (leaveWhenSilent) {
                 QMetaObject::invokeMethod(
-                    qApp, [bus = bus] { QDBusConnection(bus).unregisterService(QString::fromLatin1(PortalScreenCast::Service)); },
+                    qApp,
+                    [bus = bus] {
+                        QDBusConnection(bus).unregisterService(QString::fromLatin1(PortalScreenCast::Service));
+                    },
                     Qt::QueuedConnection);
             }
             return true;
         }
         QVariantMap results;
         if (call.member == QLatin1String("CreateSession")) {
-            results.insert(QStringLiteral("session_handle"),
-                           QStringLiteral("%1/session/%2/%3")
-                               .arg(Desktop, sender, call.options().value(QStringLiteral("session_handle_token")).toString()));
+            results.insert(
+                QStringLiteral("session_handle"),
+                QStringLiteral("%1/session/%2/%3")
+                    .arg(Desktop, sender, call.options().value(QStringLiteral("session_handle_token")).toString()));
         } else if (call.member == QLatin1String("Start")) {
             PortalStreamEntry entry;
             entry.node = 42;
@@ -153,8 +154,7 @@ private:
 
 class PortalOnPrivateBus : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!insidePrivateSessionBus())
             GTEST_SKIP() << "runs inside the private session bus of PortalOverDBus only";
         registerPortalTypes();
@@ -163,8 +163,7 @@ protected:
         ASSERT_TRUE(portalBus.isConnected() && clientBus.isConnected());
         portal = std::make_unique<FakePortal>(portalBus);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (!portal)
             return;
         portalBus.unregisterObject(Desktop, QDBusConnection::UnregisterTree);
@@ -172,8 +171,7 @@ protected:
         QDBusConnection::disconnectFromBus(QStringLiteral("fake-portal"));
         QDBusConnection::disconnectFromBus(QStringLiteral("client"));
     }
-    void offerPortal()
-    {
+    void offerPortal() {
         ASSERT_TRUE(portalBus.registerVirtualObject(Desktop, portal.get(), QDBusConnection::SubPath));
         ASSERT_TRUE(portalBus.registerService(QString::fromLatin1(PortalScreenCast::Service)));
     }
@@ -185,8 +183,7 @@ protected:
 
 } // namespace
 
-TEST_F(PortalOnPrivateBus, TheConversationSharesOneMonitor)
-{
+TEST_F(PortalOnPrivateBus, TheConversationSharesOneMonitor) {
     offerPortal();
     QString error;
     auto cast = std::make_unique<PortalScreenCast>(clientBus);
@@ -196,9 +193,9 @@ TEST_F(PortalOnPrivateBus, TheConversationSharesOneMonitor)
     EXPECT_EQ(stream->geometry, QRect(1920, 0, 1280, 1024));
     EXPECT_TRUE(stream->pipeWireRemote.isValid());
 
-    EXPECT_EQ(portal->members(), (QStringList{QStringLiteral("Get"), QStringLiteral("CreateSession"),
-                                              QStringLiteral("SelectSources"), QStringLiteral("Start"),
-                                              QStringLiteral("OpenPipeWireRemote")}));
+    EXPECT_EQ(portal->members(),
+              (QStringList{QStringLiteral("Get"), QStringLiteral("CreateSession"), QStringLiteral("SelectSources"),
+                           QStringLiteral("Start"), QStringLiteral("OpenPipeWireRemote")}));
     const std::vector<Call> calls = portal->calls();
     // Every request carries its own token; the session is the one the portal made.
     QStringList tokens;
@@ -214,7 +211,8 @@ TEST_F(PortalOnPrivateBus, TheConversationSharesOneMonitor)
     const QString session = cast->sessionHandle();
     EXPECT_TRUE(session.startsWith(Desktop + QStringLiteral("/session/")));
     for (std::size_t i = 2; i < calls.size(); ++i)
-        EXPECT_EQ(calls[i].arguments.value(0).value<QDBusObjectPath>().path(), session) << calls[i].member.toStdString();
+        EXPECT_EQ(calls[i].arguments.value(0).value<QDBusObjectPath>().path(), session)
+            << calls[i].member.toStdString();
     EXPECT_EQ(calls[2].options().value(QStringLiteral("types")).toUInt(), 1u); // monitors
     EXPECT_FALSE(calls[2].options().value(QStringLiteral("multiple")).toBool());
 
@@ -226,8 +224,7 @@ TEST_F(PortalOnPrivateBus, TheConversationSharesOneMonitor)
     EXPECT_EQ(after.back().path, session);
 }
 
-TEST_F(PortalOnPrivateBus, TheGrabberCropsTheSharedMonitor)
-{
+TEST_F(PortalOnPrivateBus, TheGrabberCropsTheSharedMonitor) {
     offerPortal();
     QString error;
     auto cast = std::make_unique<PortalScreenCast>(clientBus);
@@ -237,8 +234,7 @@ TEST_F(PortalOnPrivateBus, TheGrabberCropsTheSharedMonitor)
     // The monitor's picture: each pixel holds its x and y (low bytes).
     struct Frames : MonitorFrameSource {
         std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(std::size_t(1280) * 1024 * 4);
-        Frames()
-        {
+        Frames() {
             for (int y = 0; y < 1024; ++y)
                 for (int x = 0; x < 1280; ++x) {
                     std::uint8_t* p = pixels.data() + (std::size_t(y) * 1280 + std::size_t(x)) * 4;
@@ -247,8 +243,7 @@ TEST_F(PortalOnPrivateBus, TheGrabberCropsTheSharedMonitor)
                     p[2] = std::uint8_t(x >> 8);
                 }
         }
-        bool readLatest(const std::function<void(const MonitorFrame&)>& reader, QString*) override
-        {
+        bool readLatest(const std::function<void(const MonitorFrame&)>& reader, QString*) override {
             reader({pixels.data(), 1280, 1024, 1280 * 4, MonitorPixelFormat::BGRx});
             return true;
         }
@@ -263,8 +258,8 @@ TEST_F(PortalOnPrivateBus, TheGrabberCropsTheSharedMonitor)
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) {
             const std::uint8_t* p = bitmap.scanLine(y) + 4 * x;
-            if (p[0] != std::uint8_t(300 + x) || p[1] != std::uint8_t(40 + y) || p[2] != std::uint8_t((300 + x) >> 8) ||
-                p[3] != 255)
+            if (p[0] != std::uint8_t(300 + x) || p[1] != std::uint8_t(40 + y) || p[2] != std::uint8_t((300 + x) >> 8)
+                || p[3] != 255)
                 ++differing;
         }
     EXPECT_EQ(differing, 0);
@@ -272,8 +267,7 @@ TEST_F(PortalOnPrivateBus, TheGrabberCropsTheSharedMonitor)
     EXPECT_TRUE(grabber.grab(QRect(30, 40, 640, 480), &error).isNull());
 }
 
-TEST_F(PortalOnPrivateBus, RefusalsAndFailuresStopTheConversationWithTheirReason)
-{
+TEST_F(PortalOnPrivateBus, RefusalsAndFailuresStopTheConversationWithTheirReason) {
     offerPortal();
     struct Case {
         const char* what;
@@ -283,11 +277,21 @@ TEST_F(PortalOnPrivateBus, RefusalsAndFailuresStopTheConversationWithTheirReason
         QStringList reached;
     };
     const Case cases[] = {
-        {"the user declines", QStringLiteral("Start"), FakePortal::Answer::Refuse, "refused",
-         {QStringLiteral("Get"), QStringLiteral("CreateSession"), QStringLiteral("SelectSources"), QStringLiteral("Start")}},
-        {"the portal fails the choice", QStringLiteral("SelectSources"), FakePortal::Answer::Fail, "SelectSources",
+        {"the user declines",
+         QStringLiteral("Start"),
+         FakePortal::Answer::Refuse,
+         "refused",
+         {QStringLiteral("Get"), QStringLiteral("CreateSession"), QStringLiteral("SelectSources"),
+          QStringLiteral("Start")}},
+        {"the portal fails the choice",
+         QStringLiteral("SelectSources"),
+         FakePortal::Answer::Fail,
+         "SelectSources",
          {QStringLiteral("Get"), QStringLiteral("CreateSession"), QStringLiteral("SelectSources")}},
-        {"no session is made", QStringLiteral("CreateSession"), FakePortal::Answer::Refuse, "refused",
+        {"no session is made",
+         QStringLiteral("CreateSession"),
+         FakePortal::Answer::Refuse,
+         "refused",
          {QStringLiteral("Get"), QStringLiteral("CreateSession")}},
     };
     for (const Case& c : cases) {
@@ -310,8 +314,7 @@ TEST_F(PortalOnPrivateBus, RefusalsAndFailuresStopTheConversationWithTheirReason
     }
 }
 
-TEST_F(PortalOnPrivateBus, ADesktopWithoutAPortalSaysSo)
-{
+TEST_F(PortalOnPrivateBus, ADesktopWithoutAPortalSaysSo) {
     // Nobody owns the portal's name on this bus.
     QString error;
     PortalScreenCast nobody(clientBus);
@@ -328,8 +331,7 @@ TEST_F(PortalOnPrivateBus, ADesktopWithoutAPortalSaysSo)
     EXPECT_EQ(portal->members(), QStringList{QStringLiteral("Get")});
 }
 
-TEST_F(PortalOnPrivateBus, APortalThatLeavesBeforeAnsweringEndsTheWait)
-{
+TEST_F(PortalOnPrivateBus, APortalThatLeavesBeforeAnsweringEndsTheWait) {
     portal->answers.insert(QStringLiteral("SelectSources"), FakePortal::Answer::Never);
     portal->leaveWhenSilent = true;
     offerPortal();
@@ -339,13 +341,11 @@ TEST_F(PortalOnPrivateBus, APortalThatLeavesBeforeAnsweringEndsTheWait)
     EXPECT_TRUE(error.contains(QLatin1String("went away"))) << error.toStdString();
 }
 
-TEST_F(PortalOnPrivateBus, TheConversationRunsOnTheCaptureLinksOwnThread)
-{
+TEST_F(PortalOnPrivateBus, TheConversationRunsOnTheCaptureLinksOwnThread) {
     offerPortal();
     struct Blank : MonitorFrameSource {
         std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(std::size_t(1280) * 1024 * 4, 0x80);
-        bool readLatest(const std::function<void(const MonitorFrame&)>& reader, QString*) override
-        {
+        bool readLatest(const std::function<void(const MonitorFrame&)>& reader, QString*) override {
             reader({pixels.data(), 1280, 1024, 1280 * 4, MonitorPixelFormat::BGRx});
             return true;
         }

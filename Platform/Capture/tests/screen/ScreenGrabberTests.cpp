@@ -15,8 +15,7 @@
 using namespace platform::capture;
 using namespace capturetest;
 
-TEST(X11ScreenGrabber, TheGrabEqualsTheFramebufferFile)
-{
+TEST(X11ScreenGrabber, TheGrabEqualsTheFramebufferFile) {
     PrivateXvfb xvfb;
     ASSERT_FALSE(xvfb.display.isEmpty()) << "Xvfb is needed (scripts/install-deps)";
     drawPattern(xvfb.display, 1024, 768);
@@ -59,8 +58,7 @@ TEST(X11ScreenGrabber, TheGrabEqualsTheFramebufferFile)
     EXPECT_FALSE(error.isEmpty());
 }
 
-TEST(ScreenCaptureLink, TicksOnItsOwnThreadWithAGrabberMadeThere)
-{
+TEST(ScreenCaptureLink, TicksOnItsOwnThreadWithAGrabberMadeThere) {
     std::thread::id factoryThread, tickThread;
     std::atomic<int> ticks{0};
     ScreenCaptureLink link([&](QString*) -> std::unique_ptr<ScreenGrabber> {

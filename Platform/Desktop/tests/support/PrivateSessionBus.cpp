@@ -15,14 +15,14 @@ const char* const InsideVariable = "FW_INSIDE_PRIVATE_SESSION_BUS";
 
 bool insidePrivateSessionBus() {
     return qEnvironmentVariable(InsideVariable) == QLatin1String("1")
-        && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+           && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
 }
 
 bool PrivateBusRun::passed() const {
     const QRegularExpressionMatch passedLine =
         QRegularExpression(QStringLiteral("\\[  PASSED  \\] (\\d+) test")).match(output);
     return started && exitCode == 0 && passedLine.hasMatch() && passedLine.captured(1).toInt() > 0
-        && !output.contains(QLatin1String("[  SKIPPED ]"));
+           && !output.contains(QLatin1String("[  SKIPPED ]"));
 }
 
 PrivateBusRun runInsidePrivateSessionBus(const QString& gtestFilter, int timeoutMs) {

@@ -11,9 +11,9 @@ namespace platform::testing {
 bool insidePrivateSessionBus();
 
 struct PrivateBusRun {
-    bool started = false;  // false when dbus-run-session is missing or did not start
+    bool started = false; // false when dbus-run-session is missing or did not start
     int exitCode = -1;
-    QString output;        // standard output and error of the inner run
+    QString output; // standard output and error of the inner run
     // True when the inner run passed and ran at least one test without skipping it.
     bool passed() const;
 };

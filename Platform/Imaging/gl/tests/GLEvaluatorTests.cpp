@@ -29,8 +29,7 @@ namespace {
 constexpr int W = 64;
 constexpr int H = 48;
 
-Image fixture(PixelLayout layout = PixelLayout::BGRA, std::uint32_t seed = 1, bool opaque = false)
-{
+Image fixture(PixelLayout layout = PixelLayout::BGRA, std::uint32_t seed = 1, bool opaque = false) {
     return Image::fromBitmap(noiseBitmap(W, H, layout, seed, opaque));
 }
 
@@ -43,15 +42,14 @@ struct Difference {
     Rgba8 b;
 };
 
-Difference byteDifference(const Bitmap& a, const Bitmap& b)
-{
+Difference byteDifference(const Bitmap& a, const Bitmap& b) {
     Difference d;
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
             const Rgba8 p = a.pixel(x, y);
             const Rgba8 q = b.pixel(x, y);
-            const int worst = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b),
-                                        std::abs(p.a - q.a)});
+            const int worst =
+                std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)});
             if (worst > d.worst) {
                 d = Difference{worst, x, y, p, q};
             }
@@ -60,17 +58,15 @@ Difference byteDifference(const Bitmap& a, const Bitmap& b)
     return d;
 }
 
-std::string describe(const Rgba8& p)
-{
+std::string describe(const Rgba8& p) {
     std::ostringstream out;
     out << "(" << int(p.r) << ", " << int(p.g) << ", " << int(p.b) << ", " << int(p.a) << ")";
     return out.str();
 }
 
 // The GL rendering of region within tolerance of the CPU's, in the given layout.
-::testing::AssertionResult matchesCpu(GLEvaluator& gl, const Image& recipe, const IntRect& region,
-                                      PixelLayout layout, int tolerance)
-{
+::testing::AssertionResult matchesCpu(GLEvaluator& gl, const Image& recipe, const IntRect& region, PixelLayout layout,
+                                      int tolerance) {
     const Bitmap expected = CpuEvaluator().render(recipe, region, layout);
     platform::Error error;
     const Bitmap actual = gl.render(recipe, region, layout, &error);
@@ -82,9 +78,9 @@ std::string describe(const Rgba8& p)
     }
     const Difference d = byteDifference(actual, expected);
     if (d.worst > tolerance) {
-        return ::testing::AssertionFailure() << layoutName(layout) << ": pixel (" << d.x << ", " << d.y << ") is "
-                                             << describe(d.a) << " on GL, " << describe(d.b) << " on the CPU (±"
-                                             << tolerance << ")";
+        return ::testing::AssertionFailure()
+               << layoutName(layout) << ": pixel (" << d.x << ", " << d.y << ") is " << describe(d.a) << " on GL, "
+               << describe(d.b) << " on the CPU (±" << tolerance << ")";
     }
     return ::testing::AssertionSuccess() << "worst " << d.worst;
 }
@@ -96,15 +92,13 @@ struct NodeCase {
     IntRect region{0, 0, W, H};
 };
 
-AffineTransform rotation(double degrees, double cx, double cy)
-{
+AffineTransform rotation(double degrees, double cx, double cy) {
     const double r = degrees * M_PI / 180.0;
     const AffineTransform turn{std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0};
     return AffineTransform::translation(-cx, -cy).then(turn).then(AffineTransform::translation(cx, cy));
 }
 
-const std::vector<NodeCase>& nodeCases()
-{
+const std::vector<NodeCase>& nodeCases() {
     static const std::vector<NodeCase> cases = {
         {"source, straight B,G,R,A", [] { return fixture(PixelLayout::BGRA); }, 1},
         {"source, premultiplied A,R,G,B", [] { return fixture(PixelLayout::ARGBPremultiplied); }, 1},
@@ -124,7 +118,10 @@ const std::vector<NodeCase>& nodeCases()
          [] { return fixture().transformed(AffineTransform::scale(-1, 1).then(AffineTransform::translation(W, 0))); },
          1},
         {"affine: shrink with a fractional offset",
-         [] { return fixture().transformed(AffineTransform::scale(0.7, 0.55).then(AffineTransform::translation(0.3, 1.6))); },
+         [] {
+             return fixture().transformed(
+                 AffineTransform::scale(0.7, 0.55).then(AffineTransform::translation(0.3, 1.6)));
+         },
          1},
         {"affine: enlarge", [] { return fixture().transformed(AffineTransform::scale(1.6, 1.3)); }, 1,
          IntRect{0, 0, 102, 62}},
@@ -154,12 +151,22 @@ const std::vector<NodeCase>& nodeCases()
         {"disc blur wider than the picture", [] { return discBlur(fixture(), 130.5); }, 2,
          IntRect{-8, -8, W + 16, H + 16}},
         {"rotation of a clamped, shrunk picture",
-         [] { return lanczosScale(fixture().clampedToExtent(), 0.5, 1.0).transformed(rotation(45, 16, 12)).cropped(Rect(0, 0, 32, 24)); },
+         [] {
+             return lanczosScale(fixture().clampedToExtent(), 0.5, 1.0)
+                 .transformed(rotation(45, 16, 12))
+                 .cropped(Rect(0, 0, 32, 24));
+         },
          1, IntRect{0, 0, 32, 24}},
         {"chroma key on another picture",
-         [] { return chromaKey(fixture(), fixture(PixelLayout::RGBA, 5), {0.6f, 0.4f, 0.5f, 1}, 0.35, 0.2); }, 1},
+         [] {
+             return chromaKey(fixture(), fixture(PixelLayout::RGBA, 5), {0.6f, 0.4f, 0.5f, 1}, 0.35, 0.2);
+         },
+         1},
         {"chroma key on itself without feather",
-         [] { return chromaKey(fixture(), Image(), {0.5f, 0.5f, 0.5f, 1}, 0.4, 0.0); }, 1},
+         [] {
+             return chromaKey(fixture(), Image(), {0.5f, 0.5f, 0.5f, 1}, 0.4, 0.0);
+         },
+         1},
         {"fake miniature",
          [] {
              const Image sharp = fixture();
@@ -182,8 +189,7 @@ class GLEvaluatorTest : public GLTest {};
 
 // Every node against the processor, in premultiplied colour (whose bytes do not magnify the
 // small differences of nearly transparent pixels, as straight colour does).
-TEST_F(GLEvaluatorTest, EveryNodeMatchesTheProcessor)
-{
+TEST_F(GLEvaluatorTest, EveryNodeMatchesTheProcessor) {
     GLEvaluator gl;
     for (const NodeCase& c : nodeCases()) {
         const Image recipe = c.recipe();
@@ -193,8 +199,7 @@ TEST_F(GLEvaluatorTest, EveryNodeMatchesTheProcessor)
 }
 
 // On an opaque picture the straight bytes agree as closely.
-TEST_F(GLEvaluatorTest, OpaquePicturesMatchInStraightColour)
-{
+TEST_F(GLEvaluatorTest, OpaquePicturesMatchInStraightColour) {
     GLEvaluator gl;
     const Image opaque = fixture(PixelLayout::BGRA, 9, true);
     const std::pair<const char*, Image> cases[] = {
@@ -213,8 +218,7 @@ TEST_F(GLEvaluatorTest, OpaquePicturesMatchInStraightColour)
 // correction, gamma, key on the unfiltered frame) and tilt-shift.
 class GLEvaluatorChainTest : public GLEachContextTest {};
 
-TEST_P(GLEvaluatorChainTest, CaptureAndTiltShiftChainsMatchTheProcessor)
-{
+TEST_P(GLEvaluatorChainTest, CaptureAndTiltShiftChainsMatchTheProcessor) {
     GLEvaluator gl;
     const Image camera = Image::fromBitmap(noiseBitmap(96, 72, PixelLayout::BGRA, 21, true));
     const Image frame = fitToMovieFrame(camera, 1.0, W, H, 1.0);
@@ -238,8 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Contexts, GLEvaluatorChainTest, platform::gl::testing::
                          platform::gl::testing::contextKindParamName);
 
 // A region is a cut of the whole, and every output layout holds the same picture.
-TEST_F(GLEvaluatorTest, RegionsAndLayouts)
-{
+TEST_F(GLEvaluatorTest, RegionsAndLayouts) {
     GLEvaluator gl;
     const Image recipe = colorControls(discBlur(fixture().clampedToExtent(), 3), 1.2, 0, 1).cropped(Rect(0, 0, W, H));
     for (const IntRect& r : {IntRect{10, 5, 30, 20}, IntRect{0, 0, 1, 1}, IntRect{63, 47, 1, 1},
@@ -248,9 +251,8 @@ TEST_F(GLEvaluatorTest, RegionsAndLayouts)
             << "region " << r.x << "," << r.y << " " << r.width << "×" << r.height;
     }
     // Opaque, so that straight bytes compare as closely as premultiplied ones.
-    const Image opaque =
-        colorControls(discBlur(fixture(PixelLayout::BGRA, 8, true).clampedToExtent(), 3), 1.2, 0, 1)
-            .cropped(Rect(0, 0, W, H));
+    const Image opaque = colorControls(discBlur(fixture(PixelLayout::BGRA, 8, true).clampedToExtent(), 3), 1.2, 0, 1)
+                             .cropped(Rect(0, 0, W, H));
     for (PixelLayout layout : {PixelLayout::ARGB, PixelLayout::ARGBPremultiplied, PixelLayout::BGRA,
                                PixelLayout::BGRAPremultiplied, PixelLayout::RGBA, PixelLayout::RGBAPremultiplied}) {
         EXPECT_TRUE(matchesCpu(gl, opaque, IntRect{0, 0, W, H}, layout, 2)) << layoutName(layout);
@@ -259,8 +261,7 @@ TEST_F(GLEvaluatorTest, RegionsAndLayouts)
 
 // A picture drawn later at the address of a dropped one is uploaded anew, not mistaken for
 // the old one.
-TEST_F(GLEvaluatorTest, NewPicturesAreNeverMistakenForOldOnes)
-{
+TEST_F(GLEvaluatorTest, NewPicturesAreNeverMistakenForOldOnes) {
     GLEvaluator gl;
     for (std::uint32_t seed = 1; seed <= 6; ++seed) {
         const Image picture = fixture(PixelLayout::BGRA, seed);
@@ -271,8 +272,7 @@ TEST_F(GLEvaluatorTest, NewPicturesAreNeverMistakenForOldOnes)
 
 // Drawing without a read-back: the framebuffer holds the region top row first, premultiplied
 // as asked.
-TEST_F(GLEvaluatorTest, RendersIntoAFramebuffer)
-{
+TEST_F(GLEvaluatorTest, RendersIntoAFramebuffer) {
     GLEvaluator gl;
     const Image recipe = unsharpMask(fixture(), 1.5, 0.5);
     platform::gl::Framebuffer target = platform::gl::Framebuffer::create(QSize(W, H));
@@ -285,8 +285,7 @@ TEST_F(GLEvaluatorTest, RendersIntoAFramebuffer)
 
 // Twenty pictures layered in one recipe: more than one pass can read at once, so the layers
 // are split over several passes, with the same result.
-TEST_F(GLEvaluatorTest, ManyLayersSplitOverPasses)
-{
+TEST_F(GLEvaluatorTest, ManyLayersSplitOverPasses) {
     GLEvaluator gl;
     Image layers = fixture(PixelLayout::RGBA, 100, true);
     for (std::uint32_t i = 0; i < 20; ++i) {
@@ -297,11 +296,11 @@ TEST_F(GLEvaluatorTest, ManyLayersSplitOverPasses)
 }
 
 // A picture cut to less than a pixel has no pixel to resample: enlarged, it is transparent.
-TEST_F(GLEvaluatorTest, PicturesWithoutWholePixelsResampleToNothing)
-{
+TEST_F(GLEvaluatorTest, PicturesWithoutWholePixelsResampleToNothing) {
     GLEvaluator gl;
     const Image sliver = fixture(PixelLayout::BGRA, 1, true).cropped(Rect(0.1, 0.1, 0.3, 0.3));
-    for (const Image& enlarged : {lanczosScale(sliver, 10, 1), sliver.transformed(AffineTransform::scale(10.5, 10.5))}) {
+    for (const Image& enlarged :
+         {lanczosScale(sliver, 10, 1), sliver.transformed(AffineTransform::scale(10.5, 10.5))}) {
         ASSERT_FALSE(enlarged.extent().integral().isEmpty());
         platform::Error error;
         const Bitmap out = gl.render(enlarged, IntRect{0, 0, 5, 5}, PixelLayout::RGBA, &error);
@@ -310,8 +309,7 @@ TEST_F(GLEvaluatorTest, PicturesWithoutWholePixelsResampleToNothing)
     }
 }
 
-TEST_F(GLEvaluatorTest, RefusesWhatItCannotRender)
-{
+TEST_F(GLEvaluatorTest, RefusesWhatItCannotRender) {
     GLEvaluator gl;
     platform::Error error;
     EXPECT_TRUE(gl.render(Image(), IntRect{0, 0, 4, 4}, PixelLayout::ARGB, &error).isNull());
@@ -337,8 +335,7 @@ TEST_F(GLEvaluatorTest, RefusesWhatItCannotRender)
 
 // An evaluator stays with its context: in another one it refuses instead of using names that
 // mean something else there.
-TEST(GLEvaluatorContexts, StaysWithItsOwnContext)
-{
+TEST(GLEvaluatorContexts, StaysWithItsOwnContext) {
     if (QOpenGLContext* qt = QOpenGLContext::currentContext()) {
         qt->doneCurrent();
     }

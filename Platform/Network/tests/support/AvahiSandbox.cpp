@@ -27,8 +27,7 @@ constexpr char kInsideVar[] = "FW_AVAHI_SANDBOX";
 constexpr char kUserNamespaceVar[] = "FW_AVAHI_SANDBOX_USERNS";
 
 AvahiSandbox::Role roleFromEnvironment() {
-    return qEnvironmentVariableIsSet(kInsideVar) ? AvahiSandbox::Role::Inside
-                                                 : AvahiSandbox::Role::Parent;
+    return qEnvironmentVariableIsSet(kInsideVar) ? AvahiSandbox::Role::Inside : AvahiSandbox::Role::Parent;
 }
 
 bool runQuietly(const QString& program, const QStringList& args) {
@@ -39,13 +38,13 @@ bool runQuietly(const QString& program, const QStringList& args) {
 
 // unshare's options that work here: plain namespaces for root, a user namespace otherwise.
 QStringList usableUnshareOptions(const QString& unshare, bool* userNamespace) {
-    const QStringList plain {"--net", "--mount"};
-    const QStringList withUser {"--map-root-user", "--net", "--mount"};
-    if (geteuid() == 0 && runQuietly(unshare, plain + QStringList {"true"})) {
+    const QStringList plain{"--net", "--mount"};
+    const QStringList withUser{"--map-root-user", "--net", "--mount"};
+    if (geteuid() == 0 && runQuietly(unshare, plain + QStringList{"true"})) {
         *userNamespace = false;
         return plain;
     }
-    if (runQuietly(unshare, withUser + QStringList {"true"})) {
+    if (runQuietly(unshare, withUser + QStringList{"true"})) {
         *userNamespace = true;
         return withUser;
     }
@@ -58,7 +57,7 @@ bool bringLoopbackUp(QString* why) {
         *why = QStringLiteral("no socket for interface control");
         return false;
     }
-    ifreq req {};
+    ifreq req{};
     std::strncpy(req.ifr_name, "lo", IFNAMSIZ - 1);
     bool ok = ::ioctl(fd, SIOCGIFFLAGS, &req) == 0;
     req.ifr_flags |= IFF_UP | IFF_MULTICAST;
@@ -100,23 +99,20 @@ AvahiSandbox AvahiSandbox::runChild() {
     AvahiSandbox result;
     result.m_role = Role::Unavailable;
     const QString unshare = findTool("unshare");
-    if (unshare.isEmpty() || findTool("avahi-daemon").isEmpty() ||
-        findTool("dbus-daemon").isEmpty()) {
+    if (unshare.isEmpty() || findTool("avahi-daemon").isEmpty() || findTool("dbus-daemon").isEmpty()) {
         result.m_message = QStringLiteral("needs unshare, avahi-daemon and dbus-daemon");
         return result;
     }
     bool userNamespace = false;
     const QStringList options = usableUnshareOptions(unshare, &userNamespace);
     if (options.isEmpty()) {
-        result.m_message =
-            QStringLiteral("network and mount namespaces are not permitted on this machine");
+        result.m_message = QStringLiteral("network and mount namespaces are not permitted on this machine");
         return result;
     }
 
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const QString filter = QStringLiteral("--gtest_filter=%1.%2")
-                               .arg(QString::fromUtf8(info->test_suite_name()),
-                                    QString::fromUtf8(info->name()));
+                               .arg(QString::fromUtf8(info->test_suite_name()), QString::fromUtf8(info->name()));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kInsideVar, "1");
     env.insert("AVAHI_COMPAT_NOWARN", "1");
@@ -126,7 +122,7 @@ AvahiSandbox AvahiSandbox::runChild() {
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(unshare, options + QStringList {QFile::symLinkTarget("/proc/self/exe"), filter});
+    child.start(unshare, options + QStringList{QFile::symLinkTarget("/proc/self/exe"), filter});
     const bool finished = child.waitForFinished(60000);
     if (!finished) {
         child.kill();
@@ -138,8 +134,8 @@ AvahiSandbox AvahiSandbox::runChild() {
         return result;
     }
     result.m_role = Role::Parent;
-    result.m_passed = finished && child.exitStatus() == QProcess::NormalExit &&
-                      child.exitCode() == 0 && output.contains(QStringLiteral("[  PASSED  ] 1 test"));
+    result.m_passed = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+                      && output.contains(QStringLiteral("[  PASSED  ] 1 test"));
     result.m_message = finished ? output : QStringLiteral("sandboxed test timed out:\n") + output;
     return result;
 }
@@ -153,8 +149,7 @@ AvahiSandbox AvahiSandbox::setUpInside() {
         return s;
     }
     // A private /run hides any daemon of the host and gives avahi its runtime folder.
-    if (::mount("tmpfs", "/run", "tmpfs", 0, "mode=0755") != 0 ||
-        ::mkdir("/run/avahi-daemon", 0755) != 0) {
+    if (::mount("tmpfs", "/run", "tmpfs", 0, "mode=0755") != 0 || ::mkdir("/run/avahi-daemon", 0755) != 0) {
         s.m_message = QStringLiteral("cannot mount a private /run: %1").arg(strerror(errno));
         return s;
     }
@@ -168,8 +163,8 @@ AvahiSandbox AvahiSandbox::setUpInside() {
         writeFile(passwd, "root:x:0:0:root:/root:/bin/sh\navahi:x:0:0::/:/bin/false\n"
                           "messagebus:x:0:0::/:/bin/false\n");
         writeFile(group, "root:x:0:\navahi:x:0:\nmessagebus:x:0:\n");
-        if (::mount(passwd.toLocal8Bit().constData(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0 ||
-            ::mount(group.toLocal8Bit().constData(), "/etc/group", nullptr, MS_BIND, nullptr) != 0) {
+        if (::mount(passwd.toLocal8Bit().constData(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0
+            || ::mount(group.toLocal8Bit().constData(), "/etc/group", nullptr, MS_BIND, nullptr) != 0) {
             s.m_message = QStringLiteral("cannot replace the user list: %1").arg(strerror(errno));
             return s;
         }
@@ -177,46 +172,42 @@ AvahiSandbox AvahiSandbox::setUpInside() {
 
     const QString busPath = dir + "/system_bus_socket";
     const QString busConfig = dir + "/dbus.conf";
-    writeFile(busConfig, QStringLiteral(
-        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
-        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-        "<busconfig><type>system</type><listen>unix:path=%1</listen><auth>EXTERNAL</auth>\n"
-        "<policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
-        "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/></policy></busconfig>\n")
-        .arg(busPath).toUtf8());
+    writeFile(busConfig,
+              QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
+                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                             "<busconfig><type>system</type><listen>unix:path=%1</listen><auth>EXTERNAL</auth>\n"
+                             "<policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
+                             "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/></policy></busconfig>\n")
+                  .arg(busPath)
+                  .toUtf8());
     const QString avahiConfig = dir + "/avahi-daemon.conf";
-    writeFile(avahiConfig,
-              "[server]\nuse-ipv4=yes\nuse-ipv6=no\nallow-interfaces=lo\nenable-dbus=yes\n"
-              "ratelimit-interval-usec=1000000\nratelimit-burst=1000\n"
-              "[wide-area]\nenable-wide-area=no\n"
-              "[publish]\npublish-hinfo=no\npublish-workstation=no\n");
+    writeFile(avahiConfig, "[server]\nuse-ipv4=yes\nuse-ipv6=no\nallow-interfaces=lo\nenable-dbus=yes\n"
+                           "ratelimit-interval-usec=1000000\nratelimit-burst=1000\n"
+                           "[wide-area]\nenable-wide-area=no\n"
+                           "[publish]\npublish-hinfo=no\npublish-workstation=no\n");
     const QString busAddress = QStringLiteral("unix:path=") + busPath;
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", busAddress.toLocal8Bit());
     qputenv("AVAHI_COMPAT_NOWARN", "1");
 
     s.m_dbus = std::make_unique<QProcess>();
     s.m_dbus->setProcessChannelMode(QProcess::MergedChannels);
-    s.m_dbus->start(findTool("dbus-daemon"),
-                    {"--config-file=" + busConfig, "--nofork", "--nopidfile"});
+    s.m_dbus->start(findTool("dbus-daemon"), {"--config-file=" + busConfig, "--nofork", "--nopidfile"});
     QDeadlineTimer deadline(10000);
-    while (!QFile::exists(busPath) && !deadline.hasExpired() &&
-           s.m_dbus->state() != QProcess::NotRunning) {
+    while (!QFile::exists(busPath) && !deadline.hasExpired() && s.m_dbus->state() != QProcess::NotRunning) {
         s.m_dbus->waitForReadyRead(20);
     }
     if (!QFile::exists(busPath)) {
-        s.m_message = QStringLiteral("dbus-daemon did not start: ") +
-                      QString::fromLocal8Bit(s.m_dbus->readAll());
+        s.m_message = QStringLiteral("dbus-daemon did not start: ") + QString::fromLocal8Bit(s.m_dbus->readAll());
         return s;
     }
 
     s.m_avahi = std::make_unique<QProcess>();
     s.m_avahi->setProcessChannelMode(QProcess::MergedChannels);
     s.m_avahi->start(findTool("avahi-daemon"),
-                     {"--no-drop-root", "--no-chroot", "--no-rlimits", "--no-proc-title", "-f",
-                      avahiConfig});
+                     {"--no-drop-root", "--no-chroot", "--no-rlimits", "--no-proc-title", "-f", avahiConfig});
     QByteArray log;
-    while (!log.contains("Server startup complete") && !deadline.hasExpired() &&
-           s.m_avahi->state() != QProcess::NotRunning) {
+    while (!log.contains("Server startup complete") && !deadline.hasExpired()
+           && s.m_avahi->state() != QProcess::NotRunning) {
         s.m_avahi->waitForReadyRead(50);
         log += s.m_avahi->readAll();
     }

@@ -44,12 +44,12 @@ private:
 
 // Opens a test body that must run in the sandbox: skips when namespaces or the daemons are
 // not available, and ends the parent's run of the test with the child's verdict.
-#define FW_AVAHI_SANDBOX(var)                                                                   \
-    auto var = ::platform::testing::AvahiSandbox::enter();                                     \
-    if (var.role() == ::platform::testing::AvahiSandbox::Role::Unavailable) {                  \
-        GTEST_SKIP() << var.message().toStdString();                                           \
-    }                                                                                          \
-    if (var.role() == ::platform::testing::AvahiSandbox::Role::Parent) {                       \
-        ASSERT_TRUE(var.passed()) << var.message().toStdString();                              \
-        return;                                                                                \
+#define FW_AVAHI_SANDBOX(var)                                                                                          \
+    auto var = ::platform::testing::AvahiSandbox::enter();                                                             \
+    if (var.role() == ::platform::testing::AvahiSandbox::Role::Unavailable) {                                          \
+        GTEST_SKIP() << var.message().toStdString();                                                                   \
+    }                                                                                                                  \
+    if (var.role() == ::platform::testing::AvahiSandbox::Role::Parent) {                                               \
+        ASSERT_TRUE(var.passed()) << var.message().toStdString();                                                      \
+        return;                                                                                                        \
     }

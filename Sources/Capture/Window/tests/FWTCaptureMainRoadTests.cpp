@@ -14,18 +14,18 @@
 
 #include "DXGWorldTexture.h"
 #include "DXPreviewTexture.h"
-#include "FWTCompositorInstaller.h"
 #include "DocumentTestSupport.h"
+#include "FWTCompositorInstaller.h"
 #include "FWTDocumentWindowPlaceholders.h"
 #include "ShortcutPresets.h"
 
 #include "ActionChain.h"
 #include "Application.h"
 #include "Bundle.h"
-#include "Menu.h"
-#include "MenuLoader.h"
 #include "EventLoopSpin.h"
 #include "KeyCodes.h"
+#include "Menu.h"
+#include "MenuLoader.h"
 #include "UserDefaults.h"
 
 #include <QKeyEvent>
@@ -38,8 +38,7 @@ namespace {
 class ForwardingTransportBar : public FWTPlaceholderPlayHeadController {
 public:
     explicit ForwardingTransportBar(FWTMovieDocumentWindowController* wc) : m_wc(wc) {}
-    void captureButtonPressed(QObject* sender) override
-    {
+    void captureButtonPressed(QObject* sender) override {
         ++presses;
         platform::ActionChain::invoke(m_wc->captureSourceController(), QStringLiteral("captureButtonPressed:"),
                                       QVariant::fromValue<QObject*>(sender));
@@ -52,8 +51,7 @@ private:
 
 // Other tests' windows share the X server and may take the focus: ask again until this
 // window is the key window of this program.
-bool makeKeyWindow(QWidget* window)
-{
+bool makeKeyWindow(QWidget* window) {
     return platform::testing::spinUntil([window] {
         if (QApplication::activeWindow() == window)
             return true;
@@ -65,11 +63,11 @@ bool makeKeyWindow(QWidget* window)
 
 class CaptureMainRoad : public fwdoc::DocumentTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DocumentTest::SetUp();
         FWTCaptureSourceRegistry::resetForTesting();
-        FWTTestPatternCaptureSource::registerSourceClass(FWTCaptureSourceRegistry::shared(), {320, 240, 30, "Test Picture"});
+        FWTTestPatternCaptureSource::registerSourceClass(FWTCaptureSourceRegistry::shared(),
+                                                         {320, 240, 30, "Test Picture"});
         // As the program does: the compositor shows the live picture over the frames taken.
         FWTCompositorInstaller::install();
         FWTWindowCaptureSourceController::install();
@@ -80,7 +78,8 @@ protected:
         // The space bar's shortcut performs the main menu's "Capture Frame" item.
         platform::Error error;
         mainMenu = platform::MenuLoader::menuFromFile(
-            platform::Bundle::mainBundle()->pathForResource(QStringLiteral("MainMenu"), QStringLiteral("plist")), &error);
+            platform::Bundle::mainBundle()->pathForResource(QStringLiteral("MainMenu"), QStringLiteral("plist")),
+            &error);
         ASSERT_NE(mainMenu, nullptr) << error.localizedDescription().toStdString();
         platform::Application::setMainMenu(mainMenu.get());
         platform::UserDefaults::standardUserDefaults().setInteger(0, FWTDiskSpaceRemainingForCapturingKey);
@@ -90,8 +89,7 @@ protected:
             errors << e.localizedDescription();
         };
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         DocumentTest::TearDown();
         DXGWorldTexture::uninstall();
         platform::Application::setMainMenu(nullptr);
@@ -107,8 +105,7 @@ protected:
     std::unique_ptr<platform::Menu> mainMenu;
 };
 
-TEST_F(CaptureMainRoad, KeyPressesCaptureFramesThatTheSavedProjectHolds)
-{
+TEST_F(CaptureMainRoad, KeyPressesCaptureFramesThatTheSavedProjectHolds) {
     const QString path = folder + "/main-road.mov";
     FWTMovieDocument* document = newProject(path, 320, 240);
     ASSERT_NE(document, nullptr);
@@ -143,8 +140,10 @@ TEST_F(CaptureMainRoad, KeyPressesCaptureFramesThatTheSavedProjectHolds)
     auto* bar = dynamic_cast<ForwardingTransportBar*>(wc->playHeadController());
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->presses, 1);
-    ASSERT_TRUE(platform::testing::spinUntil([&] { return movie->frameCount() == 1 && !controller.isCaptureSessionRunning(); }))
-        << errors.join("; ").toStdString() << " sounds " << sounds.join(",").toStdString();
+    ASSERT_TRUE(platform::testing::spinUntil([&] {
+        return movie->frameCount() == 1 && !controller.isCaptureSessionRunning();
+    })) << errors.join("; ").toStdString()
+        << " sounds " << sounds.join(",").toStdString();
     const int64_t firstShot = source->lastCapturedFrameNumber();
     EXPECT_GE(firstShot, 2);
     EXPECT_EQ(sounds, (QStringList{"CaptureStart", "CaptureEnd"}));
@@ -153,12 +152,14 @@ TEST_F(CaptureMainRoad, KeyPressesCaptureFramesThatTheSavedProjectHolds)
     ASSERT_TRUE(source->waitForFrames(firstShot + 2));
     QKeyEvent three(QEvent::KeyPress, Qt::Key_3, Qt::KeypadModifier, QStringLiteral("3"));
     EXPECT_TRUE(wc->processKeyDownEvent(&three));
-    ASSERT_TRUE(platform::testing::spinUntil([&] { return movie->frameCount() == 4 && !controller.isCaptureSessionRunning(); }));
+    ASSERT_TRUE(platform::testing::spinUntil(
+        [&] { return movie->frameCount() == 4 && !controller.isCaptureSessionRunning(); }));
     EXPECT_GT(source->lastCapturedFrameNumber(), firstShot);
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
     EXPECT_EQ(movie->cutPoint(), 4);
 
-    window->grab().save(QDir(platform::testing::artifactsDir(QStringLiteral("capture"))).filePath("main-road-window.png"));
+    window->grab().save(
+        QDir(platform::testing::artifactsDir(QStringLiteral("capture"))).filePath("main-road-window.png"));
 
     platform::Error error;
     ASSERT_TRUE(document->save(&error)) << error.localizedDescription().toStdString();
@@ -166,8 +167,7 @@ TEST_F(CaptureMainRoad, KeyPressesCaptureFramesThatTheSavedProjectHolds)
     QFile::copy(path, QDir(platform::testing::artifactsDir(QStringLiteral("capture"))).filePath("main-road.mov"));
 }
 
-TEST_F(CaptureMainRoad, TheCaptureKeyStartsAndStopsAnEnabledTimeLapse)
-{
+TEST_F(CaptureMainRoad, TheCaptureKeyStartsAndStopsAnEnabledTimeLapse) {
     const QString path = folder + "/time-lapse.mov";
     FWTMovieDocument* document = newProject(path, 160, 120);
     ASSERT_NE(document, nullptr);
@@ -200,7 +200,8 @@ TEST_F(CaptureMainRoad, TheCaptureKeyStartsAndStopsAnEnabledTimeLapse)
     ASSERT_TRUE(platform::testing::spinUntil([&] { return wc->theStopMotionMovie()->frameCount() >= 3; }));
     EXPECT_TRUE(lapse->timeLapseCountDownString().startsWith("Next: 00:00:00."))
         << lapse->timeLapseCountDownString().toStdString();
-    window->grab().save(QDir(platform::testing::artifactsDir(QStringLiteral("capture"))).filePath("time-lapse-window.png"));
+    window->grab().save(
+        QDir(platform::testing::artifactsDir(QStringLiteral("capture"))).filePath("time-lapse-window.png"));
     ASSERT_TRUE(makeKeyWindow(window));
     QCoreApplication::sendEvent(window, &space);
     EXPECT_FALSE(panel->isTimeLapseRunning());

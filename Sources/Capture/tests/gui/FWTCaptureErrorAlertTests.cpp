@@ -9,8 +9,7 @@ namespace {
 
 using namespace capturetest;
 
-TEST(FWTCaptureErrorAlert, ShownAfterTheSessionHasLeftTheQueue)
-{
+TEST(FWTCaptureErrorAlert, ShownAfterTheSessionHasLeftTheQueue) {
     FWTCaptureServices::resetForTesting();
     FWTCaptureServices::shared().playSound = [](const QString&) {};
     platform::UserDefaults::standardUserDefaults().setInteger(0, FWTDiskSpaceRemainingForCapturingKey);

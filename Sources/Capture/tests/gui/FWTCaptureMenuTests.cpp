@@ -10,21 +10,18 @@ namespace {
 using namespace capturetest;
 
 struct MenuFixture : ::testing::Test {
-    void SetUp() override
-    {
+    void SetUp() override {
         platform::UserDefaults::standardUserDefaults().setInteger(0, FWTDiskSpaceRemainingForCapturingKey);
         window = std::make_unique<Window>(64, 48, 12, "menu.mov", [](ScriptedSource& s) {
             s.devices = {QStringLiteral("R&D Cam"), QStringLiteral("Camera B")};
             s.notReady = {QStringLiteral("R&D Cam")};
         });
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         window.reset();
         platform::UserDefaults::standardUserDefaults().removeObjectForKey(FWTDiskSpaceRemainingForCapturingKey);
     }
-    platform::MenuItem* item(int tag)
-    {
+    platform::MenuItem* item(int tag) {
         auto* made = new platform::MenuItem(QStringLiteral("item"), QStringLiteral("x:"), &owner);
         made->setTag(tag);
         return made;
@@ -34,8 +31,7 @@ struct MenuFixture : ::testing::Test {
     std::unique_ptr<Window> window;
 };
 
-TEST_F(MenuFixture, ItemsCarryTheDeviceNameNotTheTitle)
-{
+TEST_F(MenuFixture, ItemsCarryTheDeviceNameNotTheTitle) {
     platform::Menu* menu = window->controller->deviceMenu();
     ASSERT_NE(menu, nullptr);
     const QList<platform::MenuItem*> items = menu->items();
@@ -44,15 +40,14 @@ TEST_F(MenuFixture, ItemsCarryTheDeviceNameNotTheTitle)
     EXPECT_FALSE(items[1]->isEnabled());
     EXPECT_EQ(items[1]->data().toString(), "R&D Cam");
     EXPECT_FALSE(items[0]->icon().isNull()); // the placeholder's image
-    items[1]->performAction(); // as a click would (the item is disabled only for the user)
+    items[1]->performAction();               // as a click would (the item is disabled only for the user)
     EXPECT_EQ(window->scripted()->selected, "R&D Cam");
     // The menu follows the selection.
     const QList<platform::MenuItem*> rebuilt = menu->items();
     EXPECT_EQ(rebuilt[1]->state(), platform::MenuItem::State::On);
 }
 
-TEST_F(MenuFixture, ValidationByTag)
-{
+TEST_F(MenuFixture, ValidationByTag) {
     auto& c = *window->controller;
     window->selectScripted("Camera B");
     ScriptedSource* s = window->scripted();
@@ -103,8 +98,7 @@ TEST_F(MenuFixture, ValidationByTag)
     EXPECT_FALSE(c.validateMenuItem(still));
 }
 
-TEST_F(MenuFixture, TimeLapseItem)
-{
+TEST_F(MenuFixture, TimeLapseItem) {
     window->selectScripted("Camera B");
     FWTTimelapseController lapse(window->controller.get());
     lapse.setup();

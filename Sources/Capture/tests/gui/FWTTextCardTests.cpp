@@ -1,7 +1,7 @@
 // The text card of a source without a picture: fonts need the GUI application.
-#include "FWTCaptureTestSupport.h"
-#include "FWTCIImageCaptureSource.h"
 #include "DXTextBitmapGenerator.h"
+#include "FWTCIImageCaptureSource.h"
+#include "FWTCaptureTestSupport.h"
 
 #include "CpuEvaluator.h"
 
@@ -12,8 +12,7 @@ namespace {
 
 using namespace capturetest;
 
-imaging::Bitmap render(const imaging::Image& image)
-{
+imaging::Bitmap render(const imaging::Image& image) {
     return imaging::CpuEvaluator().render(image, imaging::PixelLayout::ARGB);
 }
 
@@ -30,8 +29,7 @@ struct Delegate : FWTCaptureSourceDelegate {
     FWTMovie* theMovie = nullptr;
 };
 
-TEST(DXTextBitmapGenerator, GeometryOfTheBitmapAndTheBlock)
-{
+TEST(DXTextBitmapGenerator, GeometryOfTheBitmapAndTheBlock) {
     QTextDocument text;
     text.setPlainText("Framewright");
     DXTextBitmapGenerator generator(text, QSizeF(640.4, 480), 0.075);
@@ -58,8 +56,7 @@ TEST(DXTextBitmapGenerator, GeometryOfTheBitmapAndTheBlock)
     EXPECT_EQ(DXTextBitmapGenerator(text, QSizeF(0, 10), 0.1).result(), -50);
 }
 
-TEST(FWTCIImageCaptureSource, TextCardsWhenThereIsNoPicture)
-{
+TEST(FWTCIImageCaptureSource, TextCardsWhenThereIsNoPicture) {
     Window window(320, 240, 12, "card.mov");
     struct Card : FWTCIImageCaptureSource {
         bool isLivePreviewSupported() const override { return supported; }

@@ -28,22 +28,22 @@ namespace {
 
 class SourcesInWindow : public fwdoc::DocumentTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DocumentTest::SetUp();
         FWTCaptureSourceRegistry::resetForTesting();
         FWTCompositorInstaller::install();
         FWTWindowCaptureSourceController::install();
         FWTCaptureSourcesInstaller::install();
         platform::capture::VideoDeviceCatalog::shared().addTestDevice(
-            platform::capture::VideoDeviceCatalog::standardTestDevice(QStringLiteral("Test Video Device"), 320, 240, 30));
-        platform::UserDefaults::standardUserDefaults().setInteger(0, QStringLiteral("Stop Recording Remaining Mega Bytes"));
+            platform::capture::VideoDeviceCatalog::standardTestDevice(QStringLiteral("Test Video Device"), 320, 240,
+                                                                      30));
+        platform::UserDefaults::standardUserDefaults().setInteger(
+            0, QStringLiteral("Stop Recording Remaining Mega Bytes"));
         FWTCaptureServices::shared().presentError = [this](const platform::Error& e, QWidget*) {
             errors << e.localizedDescription();
         };
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         DocumentTest::TearDown();
         DXGWorldTexture::uninstall();
         platform::capture::VideoDeviceCatalog::shared().removeAllTestDevices();
@@ -57,8 +57,7 @@ protected:
 
 } // namespace
 
-TEST_F(SourcesInWindow, AContinuousRecordingBecomesFramesOfTheSavedProject)
-{
+TEST_F(SourcesInWindow, AContinuousRecordingBecomesFramesOfTheSavedProject) {
     const QString path = folder + "/continuous.mov";
     FWTMovieDocument* document = newProject(path, 320, 240);
     ASSERT_NE(document, nullptr);
@@ -69,10 +68,12 @@ TEST_F(SourcesInWindow, AContinuousRecordingBecomesFramesOfTheSavedProject)
     ASSERT_TRUE(platform::testing::spinUntil([&] { return controller.selectedDeviceName() == "Test Video Device"; }));
     auto* video = dynamic_cast<FWTVideoCaptureSource*>(controller.selectedSource());
     ASSERT_NE(video, nullptr);
-    ASSERT_TRUE(platform::testing::spinUntil([&] { return video->deliveredFrameCount() > 3; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        platform::testing::spinUntil([&] { return video->deliveredFrameCount() > 3; }, std::chrono::seconds(10)));
     EXPECT_NE(dynamic_cast<FWTDefaultSourceOptionsViewController*>(video->sourceOptionsViewController()), nullptr);
 
-    auto* panel = dynamic_cast<FWTSidebarContinuousRecordingController*>(wc->sidebarRecordingContinuousRecordingController());
+    auto* panel =
+        dynamic_cast<FWTSidebarContinuousRecordingController*>(wc->sidebarRecordingContinuousRecordingController());
     ASSERT_NE(panel, nullptr) << "the recording tab made the installed continuous-recording panel";
     QWidget* window = wc->window();
     window->resize(1000, 700);
@@ -92,8 +93,8 @@ TEST_F(SourcesInWindow, AContinuousRecordingBecomesFramesOfTheSavedProject)
     window->grab().save(artifacts.filePath("recording-window.png"));
     if (QWidget* section = panel->view())
         section->grab().save(artifacts.filePath("continuous-recording-panel.png"));
-    ASSERT_TRUE(platform::testing::spinUntil([&] { return movie->frameCount() == 24 && !controller.isCaptureSessionRunning(); },
-                                             std::chrono::seconds(20)))
+    ASSERT_TRUE(platform::testing::spinUntil(
+        [&] { return movie->frameCount() == 24 && !controller.isCaptureSessionRunning(); }, std::chrono::seconds(20)))
         << errors.join("; ").toStdString() << " frames " << movie->frameCount();
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
     platform::Error error;

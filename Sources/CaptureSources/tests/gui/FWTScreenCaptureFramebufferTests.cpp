@@ -12,8 +12,7 @@
 
 using namespace capturetest;
 
-TEST(ScreenCaptureOnAPrivateServer, TheCaptureEqualsTheFramebufferWithoutTheFrame)
-{
+TEST(ScreenCaptureOnAPrivateServer, TheCaptureEqualsTheFramebufferWithoutTheFrame) {
     PrivateXvfb xvfb;
     ASSERT_FALSE(xvfb.display.isEmpty()) << "Xvfb is needed (scripts/install-deps)";
     constexpr int ScreenWidth = 1024, ScreenHeight = 768;
@@ -60,7 +59,8 @@ TEST(ScreenCaptureOnAPrivateServer, TheCaptureEqualsTheFramebufferWithoutTheFram
     EXPECT_EQ(differing, 0);
     // The frame is on the screen around the area: its border covers the pattern there.
     const uchar* border = fb.pixel(area.x() - 10, area.y() + 100);
-    EXPECT_NE(uint32_t(border[2]) << 16 | uint32_t(border[1]) << 8 | border[0], patternAt(area.x() - 10, area.y() + 100));
+    EXPECT_NE(uint32_t(border[2]) << 16 | uint32_t(border[1]) << 8 | border[0],
+              patternAt(area.x() - 10, area.y() + 100));
     // The area shows the pattern itself, not something that merely matches the file.
     const uchar* corner = reinterpret_cast<const uchar*>(pixels.constData());
     EXPECT_EQ(uint32_t(corner[2]) << 16 | uint32_t(corner[1]) << 8 | corner[0], patternAt(area.x(), area.y()));

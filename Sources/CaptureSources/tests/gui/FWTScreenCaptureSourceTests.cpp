@@ -16,8 +16,7 @@ using namespace capturetest;
 using View = FWTScreenCaptureSourceWindowContentView;
 using Controller = FWTScreenCaptureSourceWindowController;
 
-TEST(FrameGeometry, BorderLargestAreaAndMinimum)
-{
+TEST(FrameGeometry, BorderLargestAreaAndMinimum) {
     EXPECT_EQ(View::captureRectForBoundsRect(QRectF(100, 200, 682, 524)), QRectF(121, 224, 640, 480));
     EXPECT_EQ(View::boundsRectForCaptureRect(QRectF(121, 224, 640, 480)), QRectF(100, 200, 682, 524));
     // A 16:9 area inside a 1360 × 820 window: at most 1318 × 776, so 1318 × 741.
@@ -29,8 +28,7 @@ TEST(FrameGeometry, BorderLargestAreaAndMinimum)
     EXPECT_DOUBLE_EQ(View::boundsWidthForBoundsHeight(524, 4.0 / 3), 682);
 }
 
-TEST(FrameGeometry, PopUpSizesFitTheDisplayAndTheMinimum)
-{
+TEST(FrameGeometry, PopUpSizesFitTheDisplayAndTheMinimum) {
     struct Case {
         QSizeF movie, display, input;
         QStringList titles;
@@ -52,19 +50,18 @@ TEST(FrameGeometry, PopUpSizesFitTheDisplayAndTheMinimum)
     }
 }
 
-TEST(FrameGeometry, DraggingSnapsAndNeverLeavesTheScreen)
-{
+TEST(FrameGeometry, DraggingSnapsAndNeverLeavesTheScreen) {
     const QRectF screen(0, 0, 1440, 900);
     struct Case {
         QPointF to;
         bool control;
         QPointF expected;
     } cases[] = {
-        {{100, 300}, false, {100, 300}},  // far from every edge
-        {{-5, 300}, false, {-21, 300}},   // area 16 pt from the left: snaps onto it
-        {{-5, 300}, true, {-5, 300}},     // Control: free
-        {{-60, 300}, true, {-21, 300}},   // but never off the screen
-        {{790, 390}, false, {779, 396}},  // the right and top edges snap
+        {{100, 300}, false, {100, 300}}, // far from every edge
+        {{-5, 300}, false, {-21, 300}},  // area 16 pt from the left: snaps onto it
+        {{-5, 300}, true, {-5, 300}},    // Control: free
+        {{-60, 300}, true, {-21, 300}},  // but never off the screen
+        {{790, 390}, false, {779, 396}}, // the right and top edges snap
     };
     for (const Case& c : cases) {
         const QRectF frame(c.to, QSizeF(682, 524));
@@ -78,8 +75,7 @@ TEST(FrameGeometry, DraggingSnapsAndNeverLeavesTheScreen)
 namespace {
 
 struct ScreenWindow : ::testing::Test {
-    ScreenWindow()
-    {
+    ScreenWindow() {
         FWTWindowCaptureSourceController::install();
         FWTRegisterBuiltinCaptureSources(registry);
         FWTScreenCaptureSource::registerSourceClass(registry);
@@ -89,10 +85,10 @@ struct ScreenWindow : ::testing::Test {
         EXPECT_EQ(movie.createQTMovieWithSettings(preset(640, 480, 12), path, false), 0);
         host.movie = &movie;
         controller = std::make_unique<FWTCaptureSourceController>(&host, &registry, clock);
-        screen = dynamic_cast<FWTScreenCaptureSource*>(controller->sourceForName(QStringLiteral("FWTScreenCaptureSource")));
+        screen =
+            dynamic_cast<FWTScreenCaptureSource*>(controller->sourceForName(QStringLiteral("FWTScreenCaptureSource")));
     }
-    ~ScreenWindow() override
-    {
+    ~ScreenWindow() override {
         controller->cleanup();
         controller.reset();
         movie.closeDocument();
@@ -110,8 +106,7 @@ struct ScreenWindow : ::testing::Test {
 
 } // namespace
 
-TEST_F(ScreenWindow, TheAreaFollowsTheMovieAndFitsTheDisplay)
-{
+TEST_F(ScreenWindow, TheAreaFollowsTheMovieAndFitsTheDisplay) {
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->sortOrder(), 500);
     EXPECT_EQ(screen->deviceNames(), QStringList{QStringLiteral("Screen")});
@@ -142,13 +137,14 @@ TEST_F(ScreenWindow, TheAreaFollowsTheMovieAndFitsTheDisplay)
     EXPECT_EQ(screen->inputRect().x(), before.x());
 }
 
-TEST_F(ScreenWindow, WithoutAGrabberACaptureSaysWhy)
-{
-    const QString why = QStringLiteral("Screen capture cannot work on this Wayland desktop: it offers no screen-cast portal.");
-    FWTScreenCaptureSource::setGrabberFactory([why](QString* error) -> std::unique_ptr<platform::capture::ScreenGrabber> {
-        *error = why;
-        return nullptr;
-    });
+TEST_F(ScreenWindow, WithoutAGrabberACaptureSaysWhy) {
+    const QString why =
+        QStringLiteral("Screen capture cannot work on this Wayland desktop: it offers no screen-cast portal.");
+    FWTScreenCaptureSource::setGrabberFactory(
+        [why](QString* error) -> std::unique_ptr<platform::capture::ScreenGrabber> {
+            *error = why;
+            return nullptr;
+        });
     controller->selectDeviceWithName(QStringLiteral("Screen"), screen);
     platform::Error error;
     const bool said = platform::testing::spinUntil([&] {
@@ -159,11 +155,11 @@ TEST_F(ScreenWindow, WithoutAGrabberACaptureSaysWhy)
     FWTScreenCaptureSource::setGrabberFactory({});
     ASSERT_TRUE(said);
     EXPECT_EQ(error.code(), 1002);
-    EXPECT_EQ(error.userInfo().value(platform::UnderlyingErrorKey).value<platform::Error>().localizedDescription(), why);
+    EXPECT_EQ(error.userInfo().value(platform::UnderlyingErrorKey).value<platform::Error>().localizedDescription(),
+              why);
 }
 
-TEST_F(ScreenWindow, TheFrameMovesOnTheGuiThreadWhenTheLinkNoticesANewMovieSize)
-{
+TEST_F(ScreenWindow, TheFrameMovesOnTheGuiThreadWhenTheLinkNoticesANewMovieSize) {
     controller->selectDeviceWithName(QStringLiteral("Screen"), screen);
     EXPECT_EQ(screen->livePreviewState(), FWTLivePreviewStateOn);
     EXPECT_TRUE(screen->isDisplayLinkRunning());

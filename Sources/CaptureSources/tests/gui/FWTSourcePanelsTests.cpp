@@ -2,9 +2,9 @@
 // device, the preview attached only while the window shows, the late "closed"
 // announcement, the configure button following the window, the mismatch badges; and
 // screenshots of the window with a live test picture and of the panel with its badge.
-#include "FWTCaptureTestSupport.h"
 #include "FWTCaptureSourceSettingsWindowController.h"
 #include "FWTCaptureSourcesInstaller.h"
+#include "FWTCaptureTestSupport.h"
 #include "FWTSourceOptionsViewController.h"
 #include "FWTVideoCaptureSource.h"
 #include "FWTWindowCaptureSourceController.h"
@@ -27,26 +27,26 @@ public:
     void setResolution(QSizeF size) { setDeviceApertures(size, size, size); }
 };
 
-void save(QWidget* widget, const QString& name)
-{
+void save(QWidget* widget, const QString& name) {
     const QString dir = platform::testing::artifactsDir(QStringLiteral("capturesources"));
     QDir().mkpath(dir);
     EXPECT_TRUE(widget->grab().save(dir + "/" + name));
 }
 
 struct PanelWindow : ::testing::Test {
-    PanelWindow()
-    {
+    PanelWindow() {
         FWTWindowCaptureSourceController::install(); // the compositor's preview textures
-        catalog.addTestDevice(VideoDeviceCatalog::standardTestDevice(QStringLiteral("Test Video Device"), 640, 480, 30));
+        catalog.addTestDevice(
+            VideoDeviceCatalog::standardTestDevice(QStringLiteral("Test Video Device"), 640, 480, 30));
         FWTRegisterBuiltinCaptureSources(registry);
-        registry.registerSourceClassWithName(QStringLiteral("FWTVideoCaptureSource"), [this](FWTCaptureSourceDelegate* d) {
-            std::vector<std::unique_ptr<FWTCaptureSource>> list;
-            auto source = std::make_unique<FWTVideoCaptureSource>(&catalog);
-            source->setCaptureDelegate(d);
-            list.push_back(std::move(source));
-            return list;
-        });
+        registry.registerSourceClassWithName(QStringLiteral("FWTVideoCaptureSource"),
+                                             [this](FWTCaptureSourceDelegate* d) {
+                                                 std::vector<std::unique_ptr<FWTCaptureSource>> list;
+                                                 auto source = std::make_unique<FWTVideoCaptureSource>(&catalog);
+                                                 source->setCaptureDelegate(d);
+                                                 list.push_back(std::move(source));
+                                                 return list;
+                                             });
         FWTCaptureSource::setPanelFactories(
             [](FWTCaptureSource* s) -> std::unique_ptr<FWTCaptureSourcePanel> {
                 return FWTCaptureSourceSettingsWindowController::create(s);
@@ -58,10 +58,10 @@ struct PanelWindow : ::testing::Test {
         EXPECT_EQ(movie.createQTMovieWithSettings(preset(640, 480, 12), path, false), 0);
         host.movie = &movie;
         controller = std::make_unique<FWTCaptureSourceController>(&host, &registry, clock);
-        video = dynamic_cast<FWTVideoCaptureSource*>(controller->sourceForName(QStringLiteral("FWTVideoCaptureSource")));
+        video =
+            dynamic_cast<FWTVideoCaptureSource*>(controller->sourceForName(QStringLiteral("FWTVideoCaptureSource")));
     }
-    ~PanelWindow() override
-    {
+    ~PanelWindow() override {
         controller->cleanup();
         controller.reset();
         movie.closeDocument();
@@ -83,12 +83,12 @@ struct PanelWindow : ::testing::Test {
 
 } // namespace
 
-TEST_F(PanelWindow, TheSettingsWindowFollowsTheDeviceAndHoldsThePreviewOnlyWhileShown)
-{
+TEST_F(PanelWindow, TheSettingsWindowFollowsTheDeviceAndHoldsThePreviewOnlyWhileShown) {
     EXPECT_EQ(FWTCaptureSourceSettingsWindowController::create(nullptr), nullptr);
     ASSERT_TRUE(video->hasSettingsPanel());
     video->openSettingsPanel(nullptr);
-    auto* settings = dynamic_cast<FWTCaptureSourceSettingsWindowController*>(video->captureSourceSettingsWindowController());
+    auto* settings =
+        dynamic_cast<FWTCaptureSourceSettingsWindowController*>(video->captureSourceSettingsWindowController());
     ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(settings->isWindowVisible());
     EXPECT_EQ(settings->window()->windowTitle(), QStringLiteral("Live Preview"));
@@ -96,14 +96,16 @@ TEST_F(PanelWindow, TheSettingsWindowFollowsTheDeviceAndHoldsThePreviewOnlyWhile
     controller->selectDeviceWithName(QStringLiteral("Test Video Device"), video);
     EXPECT_EQ(settings->window()->windowTitle(), QStringLiteral("Test Video Device"));
     ASSERT_NE(settings->cameraView()->texture(), nullptr);
-    ASSERT_TRUE(platform::testing::spinUntil([&] { return video->deliveredFrameCount() > 10; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        platform::testing::spinUntil([&] { return video->deliveredFrameCount() > 10; }, std::chrono::seconds(10)));
     platform::testing::spinUntil([&] { return settings->cameraView()->redrawRequests() > 3; });
     save(settings->window(), "settings-window.png");
 
     // Closing lets the preview go at once; the closed state is announced 0.1 s later.
     bool announcedClosed = false;
-    platform::Observation watch = platform::observe(settings, QStringLiteral("isWindowVisible"), platform::ObservingOption::New,
-                                                    [&](const QVariant&, const QVariant& v) { announcedClosed = !v.toBool(); });
+    platform::Observation watch =
+        platform::observe(settings, QStringLiteral("isWindowVisible"), platform::ObservingOption::New,
+                          [&](const QVariant&, const QVariant& v) { announcedClosed = !v.toBool(); });
     video->closeSettingsPanel(nullptr);
     EXPECT_EQ(settings->cameraView()->texture(), nullptr);
     EXPECT_FALSE(announcedClosed);
@@ -114,8 +116,7 @@ TEST_F(PanelWindow, TheSettingsWindowFollowsTheDeviceAndHoldsThePreviewOnlyWhile
     video->closeSettingsPanel(nullptr);
 }
 
-TEST_F(PanelWindow, TheConfigureButtonOpensTheWindowAndFollowsIt)
-{
+TEST_F(PanelWindow, TheConfigureButtonOpensTheWindowAndFollowsIt) {
     auto* panel = dynamic_cast<FWTDefaultSourceOptionsViewController*>(video->sourceOptionsViewController());
     ASSERT_NE(panel, nullptr);
     QWidget* view = panel->view();
@@ -133,8 +134,7 @@ TEST_F(PanelWindow, TheConfigureButtonOpensTheWindowAndFollowsIt)
     video->closeSettingsPanel(nullptr);
 }
 
-TEST_F(PanelWindow, BadgesTellResolutionAndAspectMismatches)
-{
+TEST_F(PanelWindow, BadgesTellResolutionAndAspectMismatches) {
     SizedSource sized;
     FWTDefaultSourceOptionsViewController panel(&sized);
     sized.setCaptureDelegate(nullptr);

@@ -11,8 +11,7 @@
 #include <QApplication>
 #include <QFile>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 3)
         return 2;
@@ -44,8 +43,14 @@ int main(int argc, char** argv)
     if (!geometry.open(QIODevice::WriteOnly))
         return 7;
     const QRect g = frame->window()->geometry();
-    geometry.write(QStringLiteral("%1 %2 %3 %4 %5 %6").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
-                       .arg(pixels.width()).arg(pixels.height()).toUtf8());
+    geometry.write(QStringLiteral("%1 %2 %3 %4 %5 %6")
+                       .arg(g.x())
+                       .arg(g.y())
+                       .arg(g.width())
+                       .arg(g.height())
+                       .arg(pixels.width())
+                       .arg(pixels.height())
+                       .toUtf8());
     source.prepareCleanup();
     source.cleanup();
     return 0;

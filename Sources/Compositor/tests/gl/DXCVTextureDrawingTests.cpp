@@ -14,8 +14,7 @@ namespace {
 class DXCVTextureDrawingTest : public platform::gl::testing::GLTest {
 protected:
     // The texture drawn over an opaque red 8×8 target; the centre pixel.
-    imaging::Rgba8 drawnOverRed(DXCVTexture& texture, const DXTextureDrawing& drawing)
-    {
+    imaging::Rgba8 drawnOverRed(DXCVTexture& texture, const DXTextureDrawing& drawing) {
         Framebuffer target = Framebuffer::create(QSize(8, 8));
         target.clear(1, 0, 0, 1);
         {
@@ -29,8 +28,7 @@ protected:
     FWTOpenGLContext context;
 };
 
-TEST_F(DXCVTextureDrawingTest, UnprocessedDrawingsTakeThePlainFrameOrElseTheProcessedOne)
-{
+TEST_F(DXCVTextureDrawingTest, UnprocessedDrawingsTakeThePlainFrameOrElseTheProcessedOne) {
     DXPreviewTexture preview(QStringLiteral("Live"));
     preview.setVideoFrame(solidImage(8, 8, {0, 0, 255, 255}));
     imaging::params::ColorMatrix blueToGreen;
@@ -52,8 +50,7 @@ TEST_F(DXCVTextureDrawingTest, UnprocessedDrawingsTakeThePlainFrameOrElseTheProc
     EXPECT_TRUE(near(drawnOverRed(preview, drawing), unit({255, 255, 255, 255}))) << "plain";
 }
 
-TEST_F(DXCVTextureDrawingTest, KeyedPicturesIgnoreTheDrawingAlpha)
-{
+TEST_F(DXCVTextureDrawingTest, KeyedPicturesIgnoreTheDrawingAlpha) {
     DXPreviewTexture preview(QStringLiteral("Live"));
     preview.setVideoFrame(solidImage(8, 8, {0, 0, 255, 255}));
     DXTextureDrawing half;

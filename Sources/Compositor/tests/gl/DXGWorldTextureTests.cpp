@@ -21,15 +21,14 @@ constexpr int H = 4;
 // top-left pixel red.
 class DXGWorldTextureTest : public platform::gl::testing::GLTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         GLTest::SetUp();
         if (IsSkipped())
             return;
         DXGWorldTexture::install();
-        ASSERT_EQ(doc.movie.createQTMovieWithSettings(fwtest::preset(W, H, 12), fwtest::artifacts() + "/gworld.mov",
-                                                      false),
-                  0);
+        ASSERT_EQ(
+            doc.movie.createQTMovieWithSettings(fwtest::preset(W, H, 12), fwtest::artifacts() + "/gworld.mov", false),
+            0);
         imaging::Bitmap frame = solid(W, H, {0, 0, 255, 255});
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < 5; ++x)
@@ -45,14 +44,12 @@ protected:
         doc.movie.updateMovieDisplay();
         ASSERT_GT(texture->drawCount(), 0);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         DXGWorldTexture::uninstall();
         GLTest::TearDown();
     }
 
-    imaging::Bitmap drawn(const DXTextureDrawing& drawing)
-    {
+    imaging::Bitmap drawn(const DXTextureDrawing& drawing) {
         Framebuffer target = Framebuffer::create(QSize(W, H));
         target.clear(0, 0, 0, 0);
         {
@@ -68,8 +65,7 @@ protected:
     FWTOpenGLContext context;
 };
 
-TEST_F(DXGWorldTextureTest, SizesPixelsAndBestKeyColour)
-{
+TEST_F(DXGWorldTextureTest, SizesPixelsAndBestKeyColour) {
     EXPECT_TRUE(texture->isTextureOk());
     EXPECT_EQ(texture->textureName(), QStringLiteral("Movie"));
     EXPECT_EQ(texture->requestedSize(), QSizeF(W, H));
@@ -85,8 +81,7 @@ TEST_F(DXGWorldTextureTest, SizesPixelsAndBestKeyColour)
     EXPECT_EQ(*best, (imaging::Color{0, 1, 0, 1}));
 }
 
-TEST_F(DXGWorldTextureTest, UploadsOnDrawAndNotWhenInvisible)
-{
+TEST_F(DXGWorldTextureTest, UploadsOnDrawAndNotWhenInvisible) {
     DXTextureDrawing plain;
     texture->setIsTextureVisible(false);
     ASSERT_TRUE(texture->needsUploading());
@@ -106,8 +101,7 @@ TEST_F(DXGWorldTextureTest, UploadsOnDrawAndNotWhenInvisible)
     EXPECT_EQ(texture->uploadCount(), uploads) << "unchanged pixels are not sent again";
 }
 
-TEST_F(DXGWorldTextureTest, ProcessorKeyMakesTheKeyColourTransparent)
-{
+TEST_F(DXGWorldTextureTest, ProcessorKeyMakesTheKeyColourTransparent) {
     texture->setChromaKeyColor(imaging::Color{0, 1, 0, 1});
     texture->setDoChromaKeying(true);
     EXPECT_TRUE(texture->filterNeedsARGBPixelType());

@@ -20,8 +20,7 @@ namespace {
 
 class DXOpenGLPBufferTest : public platform::gl::testing::GLTest {};
 
-TEST(DXOpenGLPBufferFit, SizesWithinTheLimitAreKeptAndLargerOnesScaledDown)
-{
+TEST(DXOpenGLPBufferFit, SizesWithinTheLimitAreKeptAndLargerOnesScaledDown) {
     const auto any = [](QSize) { return true; };
     EXPECT_EQ(DXOpenGLPBuffer::fitToHardware(QSize(1920, 1080), 8192, any), QSize(1920, 1080));
     EXPECT_EQ(DXOpenGLPBuffer::fitToHardware(QSize(16384, 4096), 8192, any), QSize(8192, 2048));
@@ -32,8 +31,7 @@ TEST(DXOpenGLPBufferFit, SizesWithinTheLimitAreKeptAndLargerOnesScaledDown)
     EXPECT_EQ(DXOpenGLPBuffer::fitToHardware(QSize(1920, 1080), 8192, [](QSize) { return false; }), QSize(60, 33));
 }
 
-TEST_F(DXOpenGLPBufferTest, EmptySizesGiveNoBuffer)
-{
+TEST_F(DXOpenGLPBufferTest, EmptySizesGiveNoBuffer) {
     QString why;
     EXPECT_EQ(DXOpenGLPBuffer::create(0, 480, &why), nullptr);
     EXPECT_FALSE(why.isEmpty());
@@ -43,8 +41,7 @@ TEST_F(DXOpenGLPBufferTest, EmptySizesGiveNoBuffer)
     EXPECT_FLOAT_EQ(buffer->textureScale(), 1.0f);
 }
 
-TEST_F(DXOpenGLPBufferTest, AlphaMinusOneReplacesAndHalfBlends)
-{
+TEST_F(DXOpenGLPBufferTest, AlphaMinusOneReplacesAndHalfBlends) {
     FWTOpenGLContext context;
     auto buffer = DXOpenGLPBuffer::create(8, 8);
     ASSERT_NE(buffer, nullptr);
@@ -62,13 +59,13 @@ TEST_F(DXOpenGLPBufferTest, AlphaMinusOneReplacesAndHalfBlends)
             buffer->drawInRect(QRectF(0, 0, 8, 8), QRectF(0, 0, 8, 8), alpha, false, context);
         }
         const imaging::Rgba8 p = target.read(imaging::PixelLayout::BGRA).pixel(4, 4);
-        const Unit expected = alpha < 0 ? unit({0, 0, 255, 255}) : mix(unit({255, 0, 0, 255}), unit({0, 0, 255, 255}), 0.5);
+        const Unit expected =
+            alpha < 0 ? unit({0, 0, 255, 255}) : mix(unit({255, 0, 0, 255}), unit({0, 0, 255, 255}), 0.5);
         EXPECT_TRUE(near(p, expected)) << "alpha " << alpha;
     }
 }
 
-TEST_F(DXOpenGLPBufferTest, CheckerboardIsAnchoredAtTheOriginAndRefusesHugeRectangles)
-{
+TEST_F(DXOpenGLPBufferTest, CheckerboardIsAnchoredAtTheOriginAndRefusesHugeRectangles) {
     FWTOpenGLContext context;
     DXCheckerboardTexture checkerboard;
     Framebuffer target = Framebuffer::create(QSize(40, 30));
@@ -80,16 +77,15 @@ TEST_F(DXOpenGLPBufferTest, CheckerboardIsAnchoredAtTheOriginAndRefusesHugeRecta
     }
     const imaging::Bitmap pixels = target.read(imaging::PixelLayout::BGRA);
     // Squares on a grid from (0, 0): column + row even is grey 0.8.
-    EXPECT_EQ(pixels.pixel(4, 3), (imaging::Rgba8{204, 204, 204, 255}));  // square (0, 0)
-    EXPECT_EQ(pixels.pixel(10, 3), (imaging::Rgba8{255, 255, 255, 255})); // square (1, 0)
+    EXPECT_EQ(pixels.pixel(4, 3), (imaging::Rgba8{204, 204, 204, 255}));   // square (0, 0)
+    EXPECT_EQ(pixels.pixel(10, 3), (imaging::Rgba8{255, 255, 255, 255}));  // square (1, 0)
     EXPECT_EQ(pixels.pixel(10, 10), (imaging::Rgba8{204, 204, 204, 255})); // square (1, 1)
     EXPECT_EQ(pixels.pixel(2, 3).a, 0) << "left of the floored rectangle";
     EXPECT_FALSE(DXCheckerboardTexture::drawsRect(QRectF(0, 0, 2800, 1000), 9));
     EXPECT_TRUE(DXCheckerboardTexture::drawsRect(QRectF(0, 0, 2700, 1000), 9));
 }
 
-TEST(DXTextureViewGeometry, FitsWithThePixelAspectRatioAndMapsClicks)
-{
+TEST(DXTextureViewGeometry, FitsWithThePixelAspectRatioAndMapsClicks) {
     DXCVTexture texture(QStringLiteral("Cue"));
     texture.setVideoFrame(solidImage(720, 576, {1, 2, 3, 255}));
     texture.setTexturePixelAspectRatio(1.0667);
@@ -111,15 +107,13 @@ TEST(DXTextureViewGeometry, FitsWithThePixelAspectRatioAndMapsClicks)
 // A generator that paints one disc at a movie point and counts its paints.
 class DiscGenerator : public FWTQuartzCompositionTextureGenerator {
 protected:
-    void paintOverlay(QPainter& painter, QSizeF size) override
-    {
+    void paintOverlay(QPainter& painter, QSizeF size) override {
         painter.setBrush(Qt::white);
         painter.drawEllipse(QPointF(size.width() / 2, size.height() / 2), 8, 8);
     }
 };
 
-TEST(FWTQuartzCompositionTextureGenerator, CoordinateMaps)
-{
+TEST(FWTQuartzCompositionTextureGenerator, CoordinateMaps) {
     DiscGenerator g;
     g.setMovieSize(QSizeF(1280, 720));
     const double m = g.margin();
@@ -142,8 +136,7 @@ TEST(FWTQuartzCompositionTextureGenerator, CoordinateMaps)
     EXPECT_DOUBLE_EQ(FWTQuartzCompositionTextureGenerator::distanceBetweenPoint(QPointF(0, 0), QPointF(3, 4)), 5.0);
 }
 
-TEST(FWTQuartzCompositionTextureGenerator, PaintsOnlyWhenTheSizeChangesOrItIsDirty)
-{
+TEST(FWTQuartzCompositionTextureGenerator, PaintsOnlyWhenTheSizeChangesOrItIsDirty) {
     DiscGenerator g;
     EXPECT_FALSE(g.updateTextureForMovieRect(QRectF(0, 0, 64, 48))) << "no movie size yet";
     g.setMovieSize(QSizeF(64, 48));

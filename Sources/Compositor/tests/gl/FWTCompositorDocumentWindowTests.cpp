@@ -2,8 +2,8 @@
 // program does, showing a project frame with three onion skins over a live test picture from
 // the selected source's preview texture; the zoom panel drives the view and the title.
 #include "DXGWorldTexture.h"
-#include "FWTCaptureTrack.h"
 #include "DXPreviewTexture.h"
+#include "FWTCaptureTrack.h"
 #include "FWTCompositorInstaller.h"
 #include "FWTCompositorScrollView.h"
 #include "FWTCompositorView.h"
@@ -28,8 +28,7 @@ private:
     DXPreviewTexture* m_texture;
 };
 
-imaging::Image testCard(int width, int height)
-{
+imaging::Image testCard(int width, int height) {
     QImage image(width, height, QImage::Format_ARGB32);
     const QColor bars[] = {Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::magenta, Qt::red, Qt::blue};
     QPainter painter(&image);
@@ -42,8 +41,7 @@ imaging::Image testCard(int width, int height)
     return imaging::Image::fromQImage(image);
 }
 
-imaging::Image ballFrame(int width, int height, int n)
-{
+imaging::Image ballFrame(int width, int height, int n) {
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(QColor(60, 70, 85));
     QPainter painter(&image);
@@ -57,8 +55,7 @@ imaging::Image ballFrame(int width, int height, int n)
 
 class CompositorDocumentWindow : public fwdoc::DocumentTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DocumentTest::SetUp();
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
             GTEST_SKIP() << "needs an X server (the gui tests run under Xvfb)";
@@ -67,8 +64,7 @@ protected:
             return std::unique_ptr<FWTCaptureSourceControllerInterface>(std::make_unique<LiveSource>(&preview));
         };
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         DocumentTest::TearDown();
         DXGWorldTexture::uninstall();
     }
@@ -76,8 +72,7 @@ protected:
     DXPreviewTexture preview{QStringLiteral("Live")};
 };
 
-TEST_F(CompositorDocumentWindow, ProjectFrameWithThreeOnionSkinsOverALiveTestPicture)
-{
+TEST_F(CompositorDocumentWindow, ProjectFrameWithThreeOnionSkinsOverALiveTestPicture) {
     FWTMovieDocument* document = newProject(folder + "/onion.mov", 640, 360);
     ASSERT_NE(document, nullptr);
     FWTMovieDocumentWindowController* wc = document->windowController();

@@ -32,12 +32,10 @@ const Unit kWhite{1, 1, 1};
 // magenta block in the top-left corner over transparency; cue video cyan.
 struct Scene {
     Scene()
-        : movie(QStringLiteral("Movie"), solid(W, H, kRed))
-        , preview(QStringLiteral("Live"))
-        , background(QStringLiteral("BackgroundTracks"), solid(W, H, kYellow))
-        , foreground(QStringLiteral("ForegroundTracks"), foregroundPicture())
-        , cue(QStringLiteral("Cue Video Sync"), solid(W, H, kCyan))
-    {
+        : movie(QStringLiteral("Movie"), solid(W, H, kRed)), preview(QStringLiteral("Live")),
+          background(QStringLiteral("BackgroundTracks"), solid(W, H, kYellow)),
+          foreground(QStringLiteral("ForegroundTracks"), foregroundPicture()),
+          cue(QStringLiteral("Cue Video Sync"), solid(W, H, kCyan)) {
         preview.setVideoFrame(solidImage(W, H, kBlue));
         imaging::params::ColorMatrix blueToGreen;
         blueToGreen.red = {0, 0, 0, 0};
@@ -51,16 +49,14 @@ struct Scene {
         layers.movieSize = QSizeF(W, H);
         layers.movieViewSize = QSizeF(W, H);
     }
-    static imaging::Bitmap foregroundPicture()
-    {
+    static imaging::Bitmap foregroundPicture() {
         imaging::Bitmap b = solid(W, H, {0, 0, 0, 0});
         for (int y = 0; y < 12; ++y)
             for (int x = 0; x < 16; ++x)
                 b.setPixel(x, y, kMagenta);
         return b;
     }
-    void showMedia()
-    {
+    void showMedia() {
         layers.backgroundTexture = &background;
         layers.foregroundTexture = &foreground;
     }
@@ -84,51 +80,59 @@ struct SceneCase {
     Unit probe{};
 };
 
-void atFrame(Scene& s, float blend)
-{
+void atFrame(Scene& s, float blend) {
     s.state.hasStopMotionMovieFrames = true;
     s.state.movieFrameView = 1;
     s.state.previewBlend = blend;
 }
 
-void blinking(Scene& s, bool livePhase)
-{
+void blinking(Scene& s, bool livePhase) {
     s.state.isBlinkingRunning = true;
     s.state.blinkingState = livePhase;
 }
 
-const Unit red = unit(kRed), green = unit(kGreen), blue = unit(kBlue), yellow = unit(kYellow),
-           magenta = unit(kMagenta), cyan = unit(kCyan);
+const Unit red = unit(kRed), green = unit(kGreen), blue = unit(kBlue), yellow = unit(kYellow), magenta = unit(kMagenta),
+           cyan = unit(kCyan);
 
-std::vector<SceneCase> sceneCases()
-{
+std::vector<SceneCase> sceneCases() {
     return {
         {"movie without frames shows the live picture at the blend",
-         [](Scene& s) { s.state.previewBlend = 1.0f; }, {Layer::Checkerboard, Layer::Preview}, green},
+         [](Scene& s) { s.state.previewBlend = 1.0f; },
+         {Layer::Checkerboard, Layer::Preview},
+         green},
         {"half blend at a frame: the frame, then the live picture at 0.5",
-         [](Scene& s) { atFrame(s, 0.5f); }, {Layer::Checkerboard, Layer::Movie, Layer::Preview}, mix(red, green, 0.5)},
-        {"full blend at a frame hides the frame", [](Scene& s) { atFrame(s, 1.0f); },
-         {Layer::Checkerboard, Layer::Preview}, green},
-        {"blend 0 at a frame: the frame alone", [](Scene& s) { atFrame(s, 0.0f); },
-         {Layer::Checkerboard, Layer::Movie}, red},
+         [](Scene& s) { atFrame(s, 0.5f); },
+         {Layer::Checkerboard, Layer::Movie, Layer::Preview},
+         mix(red, green, 0.5)},
+        {"full blend at a frame hides the frame",
+         [](Scene& s) { atFrame(s, 1.0f); },
+         {Layer::Checkerboard, Layer::Preview},
+         green},
+        {"blend 0 at a frame: the frame alone",
+         [](Scene& s) { atFrame(s, 0.0f); },
+         {Layer::Checkerboard, Layer::Movie},
+         red},
         {"blend 0 before the first frame: nothing over the checkerboard",
          [](Scene& s) {
              s.state.hasStopMotionMovieFrames = true;
              s.state.previewBlend = 0.0f;
          },
-         {Layer::Checkerboard}, kWhite},
+         {Layer::Checkerboard},
+         kWhite},
         {"blinking, blend 0, frame phase: the frame alone",
          [](Scene& s) {
              atFrame(s, 0.0f);
              blinking(s, false);
          },
-         {Layer::Checkerboard, Layer::Movie}, red},
+         {Layer::Checkerboard, Layer::Movie},
+         red},
         {"blinking, blend 0, live phase: the live picture at 1 over the frame",
          [](Scene& s) {
              atFrame(s, 0.0f);
              blinking(s, true);
          },
-         {Layer::Checkerboard, Layer::Movie, Layer::Preview}, green},
+         {Layer::Checkerboard, Layer::Movie, Layer::Preview},
+         green},
         {"blinking, blend 0.5, live phase, marked: the indicator too",
          [](Scene& s) {
              atFrame(s, 0.5f);
@@ -136,14 +140,18 @@ std::vector<SceneCase> sceneCases()
              s.state.markPreviewWhenBlinking = true;
              s.state.blinkingIndicatorPoint = QPointF(8, 8);
          },
-         {Layer::Checkerboard, Layer::Movie, Layer::Preview, Layer::BlinkingIndicator}, mix(red, green, 0.5), 8, 8,
+         {Layer::Checkerboard, Layer::Movie, Layer::Preview, Layer::BlinkingIndicator},
+         mix(red, green, 0.5),
+         8,
+         8,
          mix(mix(red, green, 0.5), red, 0.8)},
         {"blinking before the first frame: the live picture at the blend in both phases",
          [](Scene& s) {
              s.state.previewBlend = 0.5f;
              blinking(s, false);
          },
-         {Layer::Checkerboard, Layer::Preview}, mix(kWhite, green, 0.5)},
+         {Layer::Checkerboard, Layer::Preview},
+         mix(kWhite, green, 0.5)},
         {"hidden live picture (playback): only the frame, no cue video or overlays",
          [](Scene& s) {
              atFrame(s, 0.5f);
@@ -152,19 +160,24 @@ std::vector<SceneCase> sceneCases()
              s.layers.cueVideoTexture = &s.cue;
              s.state.overlays.gridEnabled = true;
          },
-         {Layer::Checkerboard, Layer::Movie}, red},
+         {Layer::Checkerboard, Layer::Movie},
+         red},
         {"colour picking: the unfiltered camera picture alone, opaque",
          [](Scene& s) {
              atFrame(s, 0.5f);
              s.state.isSelectingChromaKeyColorMode = true;
          },
-         {Layer::Checkerboard, Layer::PickingPreview}, blue},
+         {Layer::Checkerboard, Layer::PickingPreview},
+         blue},
         {"media shown: background, live picture, foreground through the buffer at the blend",
          [](Scene& s) {
              atFrame(s, 0.5f);
              s.showMedia();
          },
-         {Layer::Checkerboard, Layer::Movie, Layer::CompositedPreview}, mix(red, green, 0.5), 4, 4,
+         {Layer::Checkerboard, Layer::Movie, Layer::CompositedPreview},
+         mix(red, green, 0.5),
+         4,
+         4,
          mix(red, magenta, 0.5)},
         {"media shown, live picture keyed out: the background shows through it",
          [](Scene& s) {
@@ -172,7 +185,8 @@ std::vector<SceneCase> sceneCases()
              s.showMedia();
              s.preview.setDoChromaKeying(true);
          },
-         {Layer::Checkerboard, Layer::Movie, Layer::CompositedPreview}, mix(red, yellow, 0.5)},
+         {Layer::Checkerboard, Layer::Movie, Layer::CompositedPreview},
+         mix(red, yellow, 0.5)},
         {"media hidden: the live picture is drawn directly",
          [](Scene& s) {
              atFrame(s, 0.5f);
@@ -180,7 +194,8 @@ std::vector<SceneCase> sceneCases()
              s.background.setIsTextureVisible(false);
              s.foreground.setIsTextureVisible(false);
          },
-         {Layer::Checkerboard, Layer::Movie, Layer::Preview}, mix(red, green, 0.5)},
+         {Layer::Checkerboard, Layer::Movie, Layer::Preview},
+         mix(red, green, 0.5)},
         {"cue video at its alpha over the frame",
          [](Scene& s) {
              atFrame(s, 0.0f);
@@ -188,20 +203,21 @@ std::vector<SceneCase> sceneCases()
              s.layers.cueVideoTexture = &s.cue;
              s.layers.cueVideoAlpha = 0.5f;
          },
-         {Layer::Checkerboard, Layer::Movie, Layer::CueVideo}, mix(red, cyan, 0.5)},
+         {Layer::Checkerboard, Layer::Movie, Layer::CueVideo},
+         mix(red, cyan, 0.5)},
         {"framing overlays last",
          [](Scene& s) {
              atFrame(s, 0.0f);
              s.state.overlays.titleSaveAreaOverlayEnabled = true;
          },
-         {Layer::Checkerboard, Layer::Movie, Layer::FramingOverlays}, red},
+         {Layer::Checkerboard, Layer::Movie, Layer::FramingOverlays},
+         red},
     };
 }
 
 class FWTCompositorRendererTest : public platform::gl::testing::GLTest {};
 
-TEST_F(FWTCompositorRendererTest, SceneTable)
-{
+TEST_F(FWTCompositorRendererTest, SceneTable) {
     for (const SceneCase& c : sceneCases()) {
         SCOPED_TRACE(c.name);
         Scene scene;
@@ -227,8 +243,7 @@ TEST_F(FWTCompositorRendererTest, SceneTable)
 
 // A preset can change the movie size: the buffer of the composited live picture follows it
 // instead of drawing the live picture at the old size.
-TEST_F(FWTCompositorRendererTest, CompositedPreviewBufferFollowsTheMovieSize)
-{
+TEST_F(FWTCompositorRendererTest, CompositedPreviewBufferFollowsTheMovieSize) {
     Scene scene;
     atFrame(scene, 0.5f);
     scene.showMedia();

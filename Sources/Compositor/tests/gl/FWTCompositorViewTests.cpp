@@ -13,10 +13,10 @@
 #include "CompositorScroller.h"
 
 #include "EventLoopSpin.h"
+#include "NotificationCenter.h"
 #include "SurfaceFormat.h"
 #include "TestEnvironment.h"
 #include "UserDefaults.h"
-#include "NotificationCenter.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +37,7 @@ const bool kConfigured = [] {
 }();
 
 // A live test picture: colour bars with a white disc whose place depends on `phase`.
-imaging::Image liveTestPicture(int width, int height, int phase)
-{
+imaging::Image liveTestPicture(int width, int height, int phase) {
     QImage image(width, height, QImage::Format_ARGB32);
     const QColor bars[] = {Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::magenta, Qt::red, Qt::blue};
     QPainter painter(&image);
@@ -52,8 +51,7 @@ imaging::Image liveTestPicture(int width, int height, int phase)
 }
 
 // A project frame: grey ground with an orange ball moving right from frame to frame.
-imaging::Image projectFrame(int width, int height, int n)
-{
+imaging::Image projectFrame(int width, int height, int n) {
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(QColor(70, 80, 90));
     QPainter painter(&image);
@@ -67,8 +65,7 @@ imaging::Image projectFrame(int width, int height, int n)
 
 class FWTCompositorViewTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(kConfigured);
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
             GTEST_SKIP() << "needs an X server (the gui tests run under Xvfb)";
@@ -76,8 +73,7 @@ protected:
     }
     void TearDown() override { DXGWorldTexture::uninstall(); }
 
-    void openProject(int frames, int width = 640, int height = 360)
-    {
+    void openProject(int frames, int width = 640, int height = 360) {
         ASSERT_EQ(doc.movie.createQTMovieWithSettings(fwtest::preset(unsigned(width), unsigned(height), 12),
                                                       fwtest::artifacts() + "/compositor.mov", false),
                   0);
@@ -91,8 +87,7 @@ protected:
     fwtest::Document doc;
 };
 
-TEST_F(FWTCompositorViewTest, BlendMachine)
-{
+TEST_F(FWTCompositorViewTest, BlendMachine) {
     FWTCompositorView view;
     // Set up through 0.5 to 1.0; "half" starts from 0.5, not 0.
     EXPECT_FLOAT_EQ(view.previewBlend(), 1.0f);
@@ -137,8 +132,7 @@ TEST_F(FWTCompositorViewTest, BlendMachine)
     view.setPreviewTextureProvider({});
 }
 
-TEST_F(FWTCompositorViewTest, AutoZoomFitsTheDisplaySizeAndFixedZoomScrolls)
-{
+TEST_F(FWTCompositorViewTest, AutoZoomFitsTheDisplaySizeAndFixedZoomScrolls) {
     openProject(1, 720, 576);
     doc.movie.setMoviePixelAspectRatio(10.0 / 11.0);
     FWTCompositorScrollView window;
@@ -166,8 +160,7 @@ TEST_F(FWTCompositorViewTest, AutoZoomFitsTheDisplaySizeAndFixedZoomScrolls)
 // Run once as it comes and once at device pixel ratio 2 (a test of its own sets
 // QT_SCALE_FACTOR=2 and FW_EXPECT_DEVICE_PIXEL_RATIO=2): the fit is in view points, the picture
 // covers the fitted rectangle in device pixels, and the percentage counts device pixels.
-TEST_F(FWTCompositorViewTest, FitFactorWithPixelAspectRatioTenElevenths)
-{
+TEST_F(FWTCompositorViewTest, FitFactorWithPixelAspectRatioTenElevenths) {
     openProject(1, 720, 576);
     doc.movie.setMoviePixelAspectRatio(10.0 / 11.0);
     ASSERT_EQ(doc.movie.movieViewSize(), QSizeF(654, 576));
@@ -217,8 +210,7 @@ TEST_F(FWTCompositorViewTest, FitFactorWithPixelAspectRatioTenElevenths)
     EXPECT_NEAR(view->frameSize().width(), std::max(double(view->width()), std::ceil(654 / dpr)), 1.0);
 }
 
-TEST_F(FWTCompositorViewTest, FramingOverlaysFollowTheUserDefaultsWhileBound)
-{
+TEST_F(FWTCompositorViewTest, FramingOverlaysFollowTheUserDefaultsWhileBound) {
     platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.setBool(false, QStringLiteral("Display Frame Overlay Grid"));
     FWTCompositorView view;
@@ -236,8 +228,7 @@ TEST_F(FWTCompositorViewTest, FramingOverlaysFollowTheUserDefaultsWhileBound)
 
 // The view draws and observes the live picture of whichever source is selected: a selection
 // moves its registration, also away from a texture that is gone by then.
-TEST_F(FWTCompositorViewTest, PreviewObservingFollowsTheSelectedSource)
-{
+TEST_F(FWTCompositorViewTest, PreviewObservingFollowsTheSelectedSource) {
     auto first = std::make_unique<DXPreviewTexture>(QStringLiteral("First"));
     DXPreviewTexture second(QStringLiteral("Second"));
     DXCVTexture* selected = first.get();
@@ -267,8 +258,7 @@ TEST_F(FWTCompositorViewTest, PreviewObservingFollowsTheSelectedSource)
 
 // The key-colour picker reports the unfiltered colour under a click on the picture, and
 // nothing for a click on the bars beside it.
-TEST_F(FWTCompositorViewTest, ColourPickerReportsTheUnfilteredPixelUnderTheClick)
-{
+TEST_F(FWTCompositorViewTest, ColourPickerReportsTheUnfilteredPixelUnderTheClick) {
     imaging::Bitmap picture = solid(64, 48, {0, 0, 255, 255});
     for (int y = 0; y < 48; ++y)
         for (int x = 32; x < 64; ++x)
@@ -300,8 +290,7 @@ TEST_F(FWTCompositorViewTest, ColourPickerReportsTheUnfilteredPixelUnderTheClick
 
 // The live picture handed to the compositor is already oriented: a click picks the pixel under
 // the mouse whatever the device orientation.
-TEST_F(FWTCompositorViewTest, ColourPickingMapsTheClickStraightIntoThePicture)
-{
+TEST_F(FWTCompositorViewTest, ColourPickingMapsTheClickStraightIntoThePicture) {
     openProject(0, 64, 48);
     imaging::Bitmap picture = solid(64, 48, {0, 0, 255, 255});
     for (int y = 0; y < 48; ++y)
@@ -326,8 +315,7 @@ TEST_F(FWTCompositorViewTest, ColourPickingMapsTheClickStraightIntoThePicture)
     EXPECT_EQ(view.mouseOperation(), 0);
 }
 
-TEST_F(FWTCompositorViewTest, ProjectFrameWithThreeOnionSkinsOverALiveTestPicture)
-{
+TEST_F(FWTCompositorViewTest, ProjectFrameWithThreeOnionSkinsOverALiveTestPicture) {
     openProject(4);
     FWTCaptureTrack* capture = doc.movie.theCaptureTrack();
     ASSERT_NE(capture, nullptr);

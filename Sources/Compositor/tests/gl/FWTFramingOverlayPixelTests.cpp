@@ -21,8 +21,7 @@ constexpr int H = 480;
 constexpr double kGrey = 128 / 255.0;
 
 // The expected picture: the boxes blended in order over the grey, in doubles.
-std::vector<double> expectedGrey(const std::vector<FWTOverlayBox>& boxes, std::vector<bool>& touched)
-{
+std::vector<double> expectedGrey(const std::vector<FWTOverlayBox>& boxes, std::vector<bool>& touched) {
     std::vector<double> grey(size_t(W) * H, kGrey);
     touched.assign(size_t(W) * H, false);
     for (const FWTOverlayBox& box : boxes) {
@@ -39,8 +38,7 @@ std::vector<double> expectedGrey(const std::vector<FWTOverlayBox>& boxes, std::v
 
 class FWTFramingOverlayPixelTest : public platform::gl::testing::GLTest {};
 
-TEST_F(FWTFramingOverlayPixelTest, AllOverlaysAt640x480)
-{
+TEST_F(FWTFramingOverlayPixelTest, AllOverlaysAt640x480) {
     struct Case {
         const char* name;
         FWTFramingOverlaySettings settings;
@@ -91,8 +89,7 @@ TEST_F(FWTFramingOverlayPixelTest, AllOverlaysAt640x480)
 }
 
 // The rows the 16:9 mask leaves: dark to row 59, a white line at 60 and at 420, dark from 421.
-TEST_F(FWTFramingOverlayPixelTest, WideMaskRows)
-{
+TEST_F(FWTFramingOverlayPixelTest, WideMaskRows) {
     FWTFramingOverlaySettings mask;
     mask.aspectRatioOverlayEnabled = true;
     FWTOpenGLContext context;

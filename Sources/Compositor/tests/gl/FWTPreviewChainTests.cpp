@@ -17,8 +17,7 @@ using namespace compositortest;
 
 namespace {
 
-imaging::Image cameraPicture(int width, int height)
-{
+imaging::Image cameraPicture(int width, int height) {
     imaging::Bitmap b(width, height, imaging::PixelLayout::BGRA);
     std::mt19937 rng(11);
     for (int y = 0; y < height; ++y)
@@ -36,8 +35,7 @@ imaging::Image cameraPicture(int width, int height)
 
 class FWTPreviewChainTest : public platform::gl::testing::GLTest {};
 
-TEST_F(FWTPreviewChainTest, GlslChainAgreesWithTheProcessorWithinOneLevel)
-{
+TEST_F(FWTPreviewChainTest, GlslChainAgreesWithTheProcessorWithinOneLevel) {
     constexpr int W = 96;
     constexpr int H = 64;
     DXPreviewTexture preview(QStringLiteral("Live"));
@@ -74,8 +72,7 @@ TEST_F(FWTPreviewChainTest, GlslChainAgreesWithTheProcessorWithinOneLevel)
     EXPECT_GT(keyed, W * H / 5) << "the green screen is keyed out";
 }
 
-TEST_F(FWTPreviewChainTest, RedrawingTheSameFrameEvaluatesItOnce)
-{
+TEST_F(FWTPreviewChainTest, RedrawingTheSameFrameEvaluatesItOnce) {
     DXPreviewTexture preview(QStringLiteral("Live"));
     preview.setVideoFrame(cameraPicture(32, 24));
     FWTOpenGLContext context;
@@ -93,8 +90,8 @@ TEST_F(FWTPreviewChainTest, RedrawingTheSameFrameEvaluatesItOnce)
     EXPECT_EQ(context.coreImageContext().evaluationCount(), 2);
     // The picture drawn is the frame, top row at the top.
     const imaging::Bitmap drawn = target.read(imaging::PixelLayout::BGRA);
-    const imaging::Bitmap expected = imaging::CpuEvaluator().render(preview.processedVideoFrame(),
-                                                                    imaging::PixelLayout::BGRA);
+    const imaging::Bitmap expected =
+        imaging::CpuEvaluator().render(preview.processedVideoFrame(), imaging::PixelLayout::BGRA);
     EXPECT_TRUE(platform::gl::testing::pixelsNear(drawn, expected, 1));
 }
 

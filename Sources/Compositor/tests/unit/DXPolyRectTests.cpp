@@ -10,8 +10,7 @@ using namespace DXPolyRectGeometry;
 
 namespace {
 
-void expectCorners(const DXPolyRect& poly, std::array<QPointF, 4> expected)
-{
+void expectCorners(const DXPolyRect& poly, std::array<QPointF, 4> expected) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_NEAR(poly.corners[size_t(i)].x(), expected[size_t(i)].x(), 1e-9) << "corner " << i;
         EXPECT_NEAR(poly.corners[size_t(i)].y(), expected[size_t(i)].y(), 1e-9) << "corner " << i;
@@ -20,8 +19,7 @@ void expectCorners(const DXPolyRect& poly, std::array<QPointF, 4> expected)
 
 } // namespace
 
-TEST(DXPolyRect, CornersOfARectangleAndTheirMaps)
-{
+TEST(DXPolyRect, CornersOfARectangleAndTheirMaps) {
     const DXPolyRect poly = fromRect(QRectF(10, 20, 100, 50));
     expectCorners(poly, {QPointF(10, 20), QPointF(110, 20), QPointF(110, 70), QPointF(10, 70)});
     expectCorners(offset(poly, 5, -5), {QPointF(15, 15), QPointF(115, 15), QPointF(115, 65), QPointF(15, 65)});
@@ -33,8 +31,7 @@ TEST(DXPolyRect, CornersOfARectangleAndTheirMaps)
     expectCorners(rotated(poly, 0), poly.corners);
 }
 
-TEST(DXPolyRect, NextPowerOfTwo)
-{
+TEST(DXPolyRect, NextPowerOfTwo) {
     struct Case {
         int n, power;
     };

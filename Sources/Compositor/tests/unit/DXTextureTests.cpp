@@ -31,16 +31,14 @@ public slots:
     void textureDidInvalidate() { ++invalidations; }
 };
 
-Image solidFrame(int width, int height, imaging::Rgba8 colour, double x = 0, double y = 0)
-{
+Image solidFrame(int width, int height, imaging::Rgba8 colour, double x = 0, double y = 0) {
     Bitmap b(width, height, PixelLayout::BGRA);
     b.fill(colour);
     const Image image = Image::fromBitmap(std::move(b));
     return (x != 0 || y != 0) ? image.transformed(imaging::AffineTransform::translation(x, y)) : image;
 }
 
-void processQueuedEvents()
-{
+void processQueuedEvents() {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
 }
@@ -51,8 +49,7 @@ struct FakeTime {
     double armedDelay = -1;
     std::function<void()> armed;
 
-    void install(DXPreviewTexture& texture)
-    {
+    void install(DXPreviewTexture& texture) {
         texture.setClock([this] { return now; });
         texture.setRedrawScheduler([this](double delay, std::function<void()> callback) {
             armedDelay = delay;
@@ -63,8 +60,7 @@ struct FakeTime {
 
 } // namespace
 
-TEST(DXTexture, ObserverRegistryKeepsOneEntryPerObserverAndTellsOnlyWhileOk)
-{
+TEST(DXTexture, ObserverRegistryKeepsOneEntryPerObserverAndTellsOnlyWhileOk) {
     DXCVTexture texture(QStringLiteral("Live"));
     CountingObserver a, b;
     texture.addTextureObserver(&a);
@@ -103,8 +99,7 @@ TEST(DXTexture, ObserverRegistryKeepsOneEntryPerObserverAndTellsOnlyWhileOk)
     EXPECT_EQ(b.updates, 4);
 }
 
-TEST(DXTexture, AnObserverThatWentAwayIsNotTold)
-{
+TEST(DXTexture, AnObserverThatWentAwayIsNotTold) {
     DXCVTexture texture(QStringLiteral("Live"));
     texture.setVideoFrame(solidFrame(4, 4, {0, 0, 0, 255}));
     auto gone = std::make_unique<CountingObserver>();
@@ -114,8 +109,7 @@ TEST(DXTexture, AnObserverThatWentAwayIsNotTold)
     SUCCEED();
 }
 
-TEST(DXTexture, UpdatesFromAnotherThreadReachTheObserversOnTheMainThread)
-{
+TEST(DXTexture, UpdatesFromAnotherThreadReachTheObserversOnTheMainThread) {
     DXCVTexture texture(QStringLiteral("Live"));
     CountingObserver observer;
     texture.addTextureObserver(&observer);
@@ -144,8 +138,7 @@ TEST(DXTexture, UpdatesFromAnotherThreadReachTheObserversOnTheMainThread)
     EXPECT_EQ(observer.updates, 1);
 }
 
-TEST(DXTexture, ChromaKeyingStaysOffWithoutAKeyColour)
-{
+TEST(DXTexture, ChromaKeyingStaysOffWithoutAKeyColour) {
     DXCVTexture texture(QStringLiteral("Live"));
     ASSERT_TRUE(texture.chromaKeyColor().has_value()); // (40, 90, 30) by default
     EXPECT_NEAR(texture.chromaKeyColor()->g, 90 / 255.0, 1e-6);
@@ -163,8 +156,7 @@ TEST(DXTexture, ChromaKeyingStaysOffWithoutAKeyColour)
     EXPECT_FALSE(texture.doChromaKeying());
 }
 
-TEST(DXTexture, RotateRectMirrorsByOrientation)
-{
+TEST(DXTexture, RotateRectMirrorsByOrientation) {
     const QRectF r(10, 20, 100, 50);
     EXPECT_EQ(DXTexture::rotateRect(r, 0), r);
     EXPECT_EQ(DXTexture::rotateRect(r, 1), QRectF(110, 20, -100, 50));
@@ -173,8 +165,7 @@ TEST(DXTexture, RotateRectMirrorsByOrientation)
     EXPECT_EQ(DXTexture::rotateRect(r, 7), r);
 }
 
-TEST(DXCVTexture, FramesAreStoredAtTheOriginWithTheirSize)
-{
+TEST(DXCVTexture, FramesAreStoredAtTheOriginWithTheirSize) {
     DXCVTexture texture(QStringLiteral("Live"));
     texture.setVideoFrame(solidFrame(32, 24, {9, 9, 9, 255}, 100, 50));
     EXPECT_EQ(texture.requestedSize(), QSizeF(32, 24));
@@ -185,8 +176,7 @@ TEST(DXCVTexture, FramesAreStoredAtTheOriginWithTheirSize)
     EXPECT_EQ(texture.requestedSize(), QSizeF());
 }
 
-TEST(DXPreviewTexture, FramesFasterThanTheDrawsAreDropped)
-{
+TEST(DXPreviewTexture, FramesFasterThanTheDrawsAreDropped) {
     DXPreviewTexture texture(QStringLiteral("Live"));
     FakeTime time;
     time.install(texture);
@@ -205,8 +195,7 @@ TEST(DXPreviewTexture, FramesFasterThanTheDrawsAreDropped)
     EXPECT_TRUE(texture.videoFrame().isSameRecipe(second));
 }
 
-TEST(DXPreviewTexture, ARedrawTooSoonIsArmedOnceSoTheLastFrameStillShows)
-{
+TEST(DXPreviewTexture, ARedrawTooSoonIsArmedOnceSoTheLastFrameStillShows) {
     DXPreviewTexture texture(QStringLiteral("Live"));
     FakeTime time;
     time.install(texture);
@@ -225,8 +214,8 @@ TEST(DXPreviewTexture, ARedrawTooSoonIsArmedOnceSoTheLastFrameStillShows)
     processQueuedEvents();
     EXPECT_EQ(observer.updates, 0) << "no redraw requested 10 ms after the last draw";
     ASSERT_TRUE(texture.isRedrawArmed());
-    const double limit = 2 * texture.averageRenderTime()
-        + 0.5 * (texture.lastFrameRenderTime() + texture.averageRenderTime());
+    const double limit =
+        2 * texture.averageRenderTime() + 0.5 * (texture.lastFrameRenderTime() + texture.averageRenderTime());
     EXPECT_NEAR(time.armedDelay, lastEnd + limit - time.now, 1e-9);
 
     // A second too-soon frame arms nothing more.
@@ -248,8 +237,7 @@ TEST(DXPreviewTexture, ARedrawTooSoonIsArmedOnceSoTheLastFrameStillShows)
     EXPECT_EQ(observer.updates, 2);
 }
 
-TEST(DXPreviewTexture, DrawTimesGiveTheRedrawRate)
-{
+TEST(DXPreviewTexture, DrawTimesGiveTheRedrawRate) {
     DXPreviewTexture texture(QStringLiteral("Live"));
     texture.recordDraw(0.0, 0.02);
     EXPECT_DOUBLE_EQ(texture.averageRenderTime(), 0.01); // (0.02 + 0) / 2
@@ -258,8 +246,7 @@ TEST(DXPreviewTexture, DrawTimesGiveTheRedrawRate)
     EXPECT_NEAR(texture.averageRenderTime(), 0.015, 1e-12);
 }
 
-TEST(DXPreviewTexture, ColourReadsUseTheUnfilteredFrameRowsFromTheTop)
-{
+TEST(DXPreviewTexture, ColourReadsUseTheUnfilteredFrameRowsFromTheTop) {
     DXPreviewTexture texture(QStringLiteral("Live"));
     Bitmap b(4, 2, PixelLayout::BGRA);
     b.fill({0, 0, 255, 255});
@@ -277,8 +264,7 @@ TEST(DXPreviewTexture, ColourReadsUseTheUnfilteredFrameRowsFromTheTop)
     EXPECT_FLOAT_EQ(best->b, 1.0f); // seven blue pixels against one red
 }
 
-TEST(DXPreviewTexture, ChainOrderIsMatrixGammaThenKeyOnTheUnfilteredFrame)
-{
+TEST(DXPreviewTexture, ChainOrderIsMatrixGammaThenKeyOnTheUnfilteredFrame) {
     DXPreviewTexture texture(QStringLiteral("Live"));
     const Image frame = solidFrame(4, 4, {40, 90, 30, 255});
     // Off: identity matrix and gamma 1 give the frame itself.
@@ -293,8 +279,7 @@ TEST(DXPreviewTexture, ChainOrderIsMatrixGammaThenKeyOnTheUnfilteredFrame)
     EXPECT_EQ(out.pixel(1, 1).a, 0);
 }
 
-TEST(FWTOpenGLContext, ARefusedContextIsLoggedAndAlertedOnce)
-{
+TEST(FWTOpenGLContext, ARefusedContextIsLoggedAndAlertedOnce) {
     FWTOpenGLContext::resetFailureAlertForTesting();
     QStringList alerts;
     FWTOpenGLContext::setFailureAlert([&](const QString& reason) { alerts << reason; });
@@ -304,8 +289,7 @@ TEST(FWTOpenGLContext, ARefusedContextIsLoggedAndAlertedOnce)
     FWTOpenGLContext::resetFailureAlertForTesting();
 }
 
-TEST(FWTOpenGLContext, RendererNamesAndTheEvaluatorTheyGet)
-{
+TEST(FWTOpenGLContext, RendererNamesAndTheEvaluatorTheyGet) {
     EXPECT_EQ(FWTOpenGLContext::rendererNameWithoutEngineSuffix(QStringLiteral("Intel GMA 950 OpenGL Engine")),
               QStringLiteral("Intel GMA 950"));
     EXPECT_EQ(FWTOpenGLContext::rendererNameWithoutEngineSuffix(QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)")),

@@ -7,8 +7,7 @@
 
 using namespace FWTCompositorZoom;
 
-TEST(FWTCompositorZoom, StepTable)
-{
+TEST(FWTCompositorZoom, StepTable) {
     struct Case {
         double zoom, in, out;
     };
@@ -22,8 +21,7 @@ TEST(FWTCompositorZoom, StepTable)
     EXPECT_DOUBLE_EQ(zoomForMenuTag(52300), 3.0);
 }
 
-TEST(FWTCompositorZoom, FitFactorHonoursPixelAspectRatioAndBackingScale)
-{
+TEST(FWTCompositorZoom, FitFactorHonoursPixelAspectRatioAndBackingScale) {
     // 720×576 at pixel aspect ratio 10/11 shows 654 display points wide (the model truncates).
     const QSizeF display(654, 576);
     // A 400×300-point view: the height decides.
@@ -37,8 +35,7 @@ TEST(FWTCompositorZoom, FitFactorHonoursPixelAspectRatioAndBackingScale)
     EXPECT_DOUBLE_EQ(autoZoomFactorForRect(QSizeF(400, 300), QSizeF()), 1.0);
 }
 
-TEST(FWTCompositorZoom, MovieIsCentredInALargerViewAndAtTheOriginInASmallerOne)
-{
+TEST(FWTCompositorZoom, MovieIsCentredInALargerViewAndAtTheOriginInASmallerOne) {
     const QRectF zoomed = zoomedMovieViewRect(QRectF(0, 0, 640, 480), 0.5);
     EXPECT_EQ(zoomed, QRectF(0, 0, 320, 240));
     EXPECT_EQ(calculateMovieDrawingRect(zoomed, QSizeF(400, 300)), QRectF(40, 30, 320, 240));
@@ -47,15 +44,13 @@ TEST(FWTCompositorZoom, MovieIsCentredInALargerViewAndAtTheOriginInASmallerOne)
     EXPECT_TRUE(zoomedMovieViewRect(QRectF(), 2.0).isEmpty());
 }
 
-TEST(FWTCompositorZoom, FrameIsNeverSmallerThanTheVisibleArea)
-{
+TEST(FWTCompositorZoom, FrameIsNeverSmallerThanTheVisibleArea) {
     EXPECT_EQ(calculateFrameSize(QRectF(0, 0, 320, 240), QSizeF(400, 300)), QSizeF(400, 300));
     EXPECT_EQ(calculateFrameSize(QRectF(0, 0, 1280, 960), QSizeF(400, 300)), QSizeF(1280, 960));
     EXPECT_EQ(calculateFrameSize(QRectF(0, 0, 1280.4, 100), QSizeF(400, 300)), QSizeF(1281, 300));
 }
 
-TEST(FWTCompositorZoom, ScrollingKeepsTheVisibleCentreOnThePicturePoint)
-{
+TEST(FWTCompositorZoom, ScrollingKeepsTheVisibleCentreOnThePicturePoint) {
     // 400×300 visible at (200, 150) of a 800×600 frame: centre (400, 300). Doubling the frame
     // puts the centre at (800, 600), so the visible rectangle starts at (600, 450).
     EXPECT_EQ(scrollForOldFrame(QRectF(200, 150, 400, 300), QSizeF(800, 600), QSizeF(1600, 1200)),
@@ -68,8 +63,7 @@ TEST(FWTCompositorZoom, ScrollingKeepsTheVisibleCentreOnThePicturePoint)
               QRectF(200, 150, 400, 300));
 }
 
-TEST(FWTCompositorZoomController, MenuActionsInDevicePixels)
-{
+TEST(FWTCompositorZoomController, MenuActionsInDevicePixels) {
     FWTCompositorZoomController zoom;
     double scale = 1.0;
     zoom.setBackingScaleFunction([&] { return scale; });
@@ -95,8 +89,7 @@ TEST(FWTCompositorZoomController, MenuActionsInDevicePixels)
     EXPECT_EQ(zoom.zoomDescription(), QStringLiteral("Variable at 50 %"));
 }
 
-TEST(FWTCompositorZoomController, LockFitsThePictureAndUnlockBringsTheFixedZoomBack)
-{
+TEST(FWTCompositorZoomController, LockFitsThePictureAndUnlockBringsTheFixedZoomBack) {
     FWTCompositorZoomController zoom;
     zoom.setIsAutoZoom(false);
     zoom.setZoomFactor(3.0f);

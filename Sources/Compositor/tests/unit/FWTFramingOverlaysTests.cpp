@@ -11,8 +11,7 @@ namespace {
 constexpr int kBlack = 0;
 constexpr int kWhite = 255;
 
-FWTFramingOverlaySettings only(bool aspect, bool action, bool title, bool grid)
-{
+FWTFramingOverlaySettings only(bool aspect, bool action, bool title, bool grid) {
     FWTFramingOverlaySettings s;
     s.aspectRatioOverlayEnabled = aspect;
     s.actionSaveAreaOverlayEnabled = action;
@@ -23,8 +22,7 @@ FWTFramingOverlaySettings only(bool aspect, bool action, bool title, bool grid)
 
 } // namespace
 
-TEST(FWTFramingOverlays, WideMaskOnAFourByThreePictureDarkensSixtyRowsTopAndBottom)
-{
+TEST(FWTFramingOverlays, WideMaskOnAFourByThreePictureDarkensSixtyRowsTopAndBottom) {
     const auto boxes = FWTFramingOverlays::boxes(QRectF(0, 0, 640, 480), only(true, false, false, false));
     ASSERT_EQ(boxes.size(), 4u);
     EXPECT_EQ(boxes[0], (FWTOverlayBox{0, 0, 639, 59, kBlack, 0.5f}));
@@ -34,8 +32,7 @@ TEST(FWTFramingOverlays, WideMaskOnAFourByThreePictureDarkensSixtyRowsTopAndBott
     EXPECT_EQ(boxes[3], (FWTOverlayBox{0, 420, 639, 420, kWhite, 0.3f}));
 }
 
-TEST(FWTFramingOverlays, SafeAreasAndGridUseTheRowsInsideTheMask)
-{
+TEST(FWTFramingOverlays, SafeAreasAndGridUseTheRowsInsideTheMask) {
     FWTFramingOverlaySettings s = only(true, false, true, false);
     const auto boxes = FWTFramingOverlays::boxes(QRectF(0, 0, 640, 480), s);
     // The title frame's first (dark, outer) box: 10 % of the inner rectangle (0…639, 60…420).
@@ -45,8 +42,7 @@ TEST(FWTFramingOverlays, SafeAreasAndGridUseTheRowsInsideTheMask)
     EXPECT_EQ(boxes[4], (FWTOverlayBox{dx, 60 + dy, 639 - dx, 60 + dy, kBlack, 0.5f}));
 }
 
-TEST(FWTFramingOverlays, MaskOfThePicturesOwnRatioDrawsOnlyTheTwoLightLines)
-{
+TEST(FWTFramingOverlays, MaskOfThePicturesOwnRatioDrawsOnlyTheTwoLightLines) {
     FWTFramingOverlaySettings s = only(true, false, false, false);
     s.aspectRatioWidth = 4;
     s.aspectRatioHeight = 3;
@@ -59,8 +55,7 @@ TEST(FWTFramingOverlays, MaskOfThePicturesOwnRatioDrawsOnlyTheTwoLightLines)
     EXPECT_EQ(boxes[3], (FWTOverlayBox{640, 0, 640, 480, kWhite, 0.3f}));
 }
 
-TEST(FWTFramingOverlays, GridDrawsColumnsMinusOneAndRowsMinusOneDoubleLines)
-{
+TEST(FWTFramingOverlays, GridDrawsColumnsMinusOneAndRowsMinusOneDoubleLines) {
     struct Case {
         int columns, rows;
         size_t boxes;
@@ -79,8 +74,7 @@ TEST(FWTFramingOverlays, GridDrawsColumnsMinusOneAndRowsMinusOneDoubleLines)
     EXPECT_EQ(boxes[1], (FWTOverlayBox{559, 0, 559, 479, kWhite, 0.3f}));
 }
 
-TEST(FWTFramingOverlays, ActionSafeBracketsOnAThousandPixelWideRectangle)
-{
+TEST(FWTFramingOverlays, ActionSafeBracketsOnAThousandPixelWideRectangle) {
     std::vector<FWTOverlayBox> boxes;
     FWTFramingOverlays::drawSafeAreaMarks(boxes, 0, 0, 999, 599, 0.05f, true);
     ASSERT_EQ(boxes.size(), 16u + 4u);
@@ -92,8 +86,7 @@ TEST(FWTFramingOverlays, ActionSafeBracketsOnAThousandPixelWideRectangle)
     EXPECT_EQ(boxes[16], (FWTOverlayBox{499 - 17, 299 - 1, 499 + 17, 299 - 1, kBlack, 0.5f}));
 }
 
-TEST(FWTFramingOverlays, NothingEnabledDrawsNothing)
-{
+TEST(FWTFramingOverlays, NothingEnabledDrawsNothing) {
     EXPECT_TRUE(FWTFramingOverlays::boxes(QRectF(0, 0, 640, 480), FWTFramingOverlaySettings{}).empty());
     EXPECT_FALSE(FWTFramingOverlaySettings{}.anyEnabled());
 }

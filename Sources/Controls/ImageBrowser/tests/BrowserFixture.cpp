@@ -14,7 +14,8 @@ ColourItem::ColourItem(unsigned index, QSize size, bool hasImage) : m_title(QStr
     if (hasImage) {
         // Items of one colour share their picture, so that ten thousand items stay cheap.
         static QHash<quint64, QImage> pictures;
-        const quint64 key = (quint64(colourFor(index).rgb()) << 32) | (quint64(size.width()) << 16) | quint64(size.height());
+        const quint64 key =
+            (quint64(colourFor(index).rgb()) << 32) | (quint64(size.width()) << 16) | quint64(size.height());
         QImage& picture = pictures[key];
         if (picture.isNull()) {
             picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
@@ -106,14 +107,10 @@ void BrowserTest::load(unsigned count, QSize viewport) {
     paintNow();
 }
 
-void BrowserTest::paintNow() {
-    view->repaint(view->visibleRect().toAlignedRect());
-}
+void BrowserTest::paintNow() { view->repaint(view->visibleRect().toAlignedRect()); }
 
 QPoint BrowserTest::imageCentre(unsigned index) const {
     return view->cells().at(qsizetype(index))->currentImageRect().center().toPoint();
 }
 
-int BrowserTest::scrollY() const {
-    return area->verticalScrollBar()->value();
-}
+int BrowserTest::scrollY() const { return area->verticalScrollBar()->value(); }

@@ -17,9 +17,7 @@ QImage render(DXImageBrowserCell& cell, const QColor& background, const DXImageB
     return canvas;
 }
 
-QColor grey(qreal white) {
-    return QColor::fromRgbF(float(white), float(white), float(white));
-}
+QColor grey(qreal white) { return QColor::fromRgbF(float(white), float(white), float(white)); }
 
 bool near(QColor a, QColor b, int tolerance = 3) {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
@@ -97,7 +95,8 @@ TEST_P(ContrastColours, FollowTheBackgroundBrightness) {
     framed.setDrawBorder(true);
     const QImage bordered = render(framed, background);
     const QColor expectedBorder = grey(0.7 * c.border + 0.3 * c.background);
-    EXPECT_TRUE(near(bordered.pixelColor(50, 16), expectedBorder, 4)) << bordered.pixelColor(50, 16).name().toStdString();
+    EXPECT_TRUE(near(bordered.pixelColor(50, 16), expectedBorder, 4))
+        << bordered.pixelColor(50, 16).name().toStdString();
 
     // The title: white on dark, black on light.
     framed.setDrawImageNames(true);

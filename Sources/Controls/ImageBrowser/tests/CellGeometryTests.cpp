@@ -9,11 +9,9 @@ TEST(ImageBrowserCellGeometry, ScaleSizeFitsProportionallyInWholePoints) {
         QSizeF from, into, expected;
     };
     const Case cases[] = {
-        {{4000, 3000}, {66, 46}, {61, 46}},
-        {{20, 10}, {66, 46}, {66, 33}},   // small pictures are enlarged
-        {{66, 46}, {66, 46}, {66, 46}},   // equal sizes come back unchanged
-        {{100, 400}, {66, 46}, {11, 46}},
-        {{0, 0}, {66, 46}, {0, 0}},        // nothing to fit
+        {{4000, 3000}, {66, 46}, {61, 46}}, {{20, 10}, {66, 46}, {66, 33}}, // small pictures are enlarged
+        {{66, 46}, {66, 46}, {66, 46}},                                     // equal sizes come back unchanged
+        {{100, 400}, {66, 46}, {11, 46}},   {{0, 0}, {66, 46}, {0, 0}},     // nothing to fit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from.width() << "x" << c.from.height());
@@ -22,9 +20,7 @@ TEST(ImageBrowserCellGeometry, ScaleSizeFitsProportionallyInWholePoints) {
 }
 
 // One unit of width per character: the title fits when it has at most `width` characters.
-qreal countCharacters(const QString& text) {
-    return qreal(text.toUcs4().size());
-}
+qreal countCharacters(const QString& text) { return qreal(text.toUcs4().size()); }
 
 TEST(ImageBrowserCellGeometry, TitlesLoseThreeCharactersAroundTheMiddlePerPass) {
     // Too wide by one pass: first 4 + "…" + last 4.

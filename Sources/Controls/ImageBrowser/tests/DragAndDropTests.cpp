@@ -96,7 +96,9 @@ TEST_F(DragAndDrop, DraggingOutWritesTheSelectionAndShowsThePicturesWhereTheyAre
     EXPECT_EQ(capturing->image.pixelColor(2, 2).alpha(), 0);
     // Unselected items are not in it.
     const QRectF other = view->cells()[4]->currentImageRect();
-    EXPECT_EQ(capturing->image.pixelColor(QPointF(other.center().x(), other.center().y() - visible.y() + 60).toPoint()).alpha(), 0);
+    EXPECT_EQ(capturing->image.pixelColor(QPointF(other.center().x(), other.center().y() - visible.y() + 60).toPoint())
+                  .alpha(),
+              0);
     // It starts where the cells are on screen, moved as far as the pointer moved when the drag
     // began (the second move, 10 × 5 from the press).
     EXPECT_EQ(capturing->topLeft, QPointF(visible.x() + 10, visible.y() - 60 + 5));
@@ -123,8 +125,8 @@ TEST_F(DragAndDrop, WithoutPasteboardSupportNoDragStarts) {
 TEST_F(DragAndDrop, DroppedFilesGoToTheSinglePathOperationFirst) {
     load(4);
     QMimeData files;
-    files.setUrls({QUrl::fromLocalFile("/tmp/a.jpg"), QUrl::fromLocalFile("/tmp/b.jpg"),
-                   QUrl::fromLocalFile("/tmp/c.jpg")});
+    files.setUrls(
+        {QUrl::fromLocalFile("/tmp/a.jpg"), QUrl::fromLocalFile("/tmp/b.jpg"), QUrl::fromLocalFile("/tmp/c.jpg")});
     // Only the single-path operation: it gets the first file alone.
     delegate.answersDroppedPath = true;
     delegate.droppedPathResult = true;

@@ -42,17 +42,17 @@ TEST_P(GridLayoutTable, ColumnsRowsSpacingAndHeight) {
 
 // Row pitch with the defaults: 2·5 + 5 + 60 = 75.
 INSTANTIATE_TEST_SUITE_P(Widths, GridLayoutTable,
-    ::testing::Values(
-        // Slot 90; (400 − 360) / 5 = 8.
-        LayoutCase{"flexible400", true, 400, 10, 4, 3, 8, 0, 3 * 75},
-        // Slot 95; margin (400 − (5 + 380)) × 0.5 = 7.5.
-        LayoutCase{"fixed400", false, 400, 10, 4, 3, 5, 7.5, 3 * 75},
-        // No items: still one row.
-        LayoutCase{"flexibleEmpty", true, 400, 0, 4, 1, 8, 0, 75},
-        // 1000 / 90 = 11 columns; 100 items fill 10 rows.
-        LayoutCase{"flexibleWide", true, 1000, 100, 11, 10, (1000 - 990) / 12.0, 0, 10 * 75},
-        LayoutCase{"fixedWide", false, 1000, 100, 10, 10, 5, (1000 - (5 + 950)) * 0.5, 10 * 75}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(
+                             // Slot 90; (400 − 360) / 5 = 8.
+                             LayoutCase{"flexible400", true, 400, 10, 4, 3, 8, 0, 3 * 75},
+                             // Slot 95; margin (400 − (5 + 380)) × 0.5 = 7.5.
+                             LayoutCase{"fixed400", false, 400, 10, 4, 3, 5, 7.5, 3 * 75},
+                             // No items: still one row.
+                             LayoutCase{"flexibleEmpty", true, 400, 0, 4, 1, 8, 0, 75},
+                             // 1000 / 90 = 11 columns; 100 items fill 10 rows.
+                             LayoutCase{"flexibleWide", true, 1000, 100, 11, 10, (1000 - 990) / 12.0, 0, 10 * 75},
+                             LayoutCase{"fixedWide", false, 1000, 100, 10, 10, 5, (1000 - (5 + 950)) * 0.5, 10 * 75}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImageBrowserGrid, CellFramesFollowTheSlotFormulas) {
     ImageBrowserGrid grid = defaultGrid(true);
@@ -120,13 +120,13 @@ TEST(ImageBrowserGrid, SlotsOnlyInsideTheCellArea) {
     };
     const Probe probes[] = {
         {{14, 11}, 0},
-        {{13, 11}, DXImageBrowserNotFound},   // on the left edge: not past it
-        {{92, 69}, 0},                         // remainder 79 / 59: inside
-        {{93, 40}, 0},                         // remainder 80: not greater than the width
-        {{94, 40}, DXImageBrowserNotFound},   // remainder 81: in the padding
-        {{100, 40}, DXImageBrowserNotFound},  // in the padding and gap
+        {{13, 11}, DXImageBrowserNotFound},  // on the left edge: not past it
+        {{92, 69}, 0},                       // remainder 79 / 59: inside
+        {{93, 40}, 0},                       // remainder 80: not greater than the width
+        {{94, 40}, DXImageBrowserNotFound},  // remainder 81: in the padding
+        {{100, 40}, DXImageBrowserNotFound}, // in the padding and gap
         {{14 + 98, 11 + 75}, 5},
-        {{14, 5}, DXImageBrowserNotFound},    // above the first row
+        {{14, 5}, DXImageBrowserNotFound}, // above the first row
     };
     for (const Probe& probe : probes) {
         SCOPED_TRACE(testing::Message() << probe.p.x() << "," << probe.p.y());

@@ -25,8 +25,8 @@ TEST_F(Selection, SelectingPostsSynchronouslyOncePerChange) {
     EXPECT_EQ(seen, 1);
     EXPECT_EQ(delegate.selectionChanges, 1);
     EXPECT_EQ(delegate.lastSender, view);
-    view->selectItemAtIndex(3);  // already selected
-    view->selectItemAtIndex(20); // not an item
+    view->selectItemAtIndex(3);   // already selected
+    view->selectItemAtIndex(20);  // not an item
     view->deselectItemAtIndex(7); // not selected
     EXPECT_EQ(seen, 1);
     EXPECT_EQ(view->lastSelectedIndex(), 3u);

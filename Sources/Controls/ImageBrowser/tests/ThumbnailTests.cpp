@@ -44,7 +44,7 @@ TEST(ImageBrowserThumbnails, DecodedInTheBackgroundOncePerFileAndCached) {
     EXPECT_LT(centre.green(), 30);
     EXPECT_EQ(loader.thumbnail(tall).size(), QSize(36, 120));
     EXPECT_EQ(loader.thumbnail(tiny).size(), QSize(40, 30)); // never enlarged
-    EXPECT_EQ(ready.count(), 3); // cached: no second decode
+    EXPECT_EQ(ready.count(), 3);                             // cached: no second decode
 }
 
 TEST(ImageBrowserThumbnails, UnreadableFilesFailOnceWithAReason) {

@@ -37,8 +37,7 @@ constexpr int H = 270;
 
 // A toy town: sky, hills, rows of houses with windows and a striped road: sharp edges
 // everywhere, so blur and sharpening show.
-QImage townPicture()
-{
+QImage townPicture() {
     QImage picture(W, H, QImage::Format_ARGB32);
     QPainter p(&picture);
     QLinearGradient sky(0, 0, 0, H / 2);
@@ -49,7 +48,7 @@ QImage townPicture()
     p.setBrush(QColor(80, 150, 70));
     p.drawEllipse(QRectF(-100, H * 0.35, W * 0.8, H));
     p.drawEllipse(QRectF(W * 0.4, H * 0.4, W, H));
-    const QColor walls[] = { QColor(220, 80, 60), QColor(240, 200, 90), QColor(90, 120, 200), QColor(240, 240, 230) };
+    const QColor walls[] = {QColor(220, 80, 60), QColor(240, 200, 90), QColor(90, 120, 200), QColor(240, 240, 230)};
     for (int row = 0; row < 3; ++row) {
         const int y = H / 3 + row * 50;
         const int size = 26 + row * 8;
@@ -57,7 +56,7 @@ QImage townPicture()
             p.setBrush(walls[(i + row) % 4]);
             p.drawRect(x, y, size, size);
             p.setBrush(QColor(120, 40, 30));
-            p.drawPolygon(QPolygon({ QPoint(x - 3, y), QPoint(x + size / 2, y - size / 2), QPoint(x + size + 3, y) }));
+            p.drawPolygon(QPolygon({QPoint(x - 3, y), QPoint(x + size / 2, y - size / 2), QPoint(x + size + 3, y)}));
             p.setBrush(QColor(40, 50, 70));
             p.drawRect(x + size / 4, y + size / 4, size / 5, size / 5);
             p.drawRect(x + size * 3 / 5, y + size / 4, size / 5, size / 5);
@@ -70,13 +69,11 @@ QImage townPicture()
     return picture;
 }
 
-imaging::Image townImage()
-{
+imaging::Image townImage() {
     return imaging::Image::fromBitmap(imaging::Bitmap::fromQImage(townPicture(), imaging::PixelLayout::BGRA));
 }
 
-int worstDifference(const imaging::Bitmap& a, const imaging::Bitmap& b)
-{
+int worstDifference(const imaging::Bitmap& a, const imaging::Bitmap& b) {
     int worst = 0;
     for (int y = 0; y < a.height(); ++y) {
         const std::uint8_t* ra = a.scanLine(y);
@@ -87,8 +84,7 @@ int worstDifference(const imaging::Bitmap& a, const imaging::Bitmap& b)
     return worst;
 }
 
-QString fileName(const QString& presetName)
-{
+QString fileName(const QString& presetName) {
     QString name = presetName.toLower();
     name.replace(QLatin1Char(' '), QLatin1Char('-'));
     return name;
@@ -97,8 +93,7 @@ QString fileName(const QString& presetName)
 class EffectsPicturesTest : public platform::gl::testing::GLTest {};
 
 // Each factory tilt-shift preset, as the panel hands it to the filters, on both evaluators.
-TEST_F(EffectsPicturesTest, TiltShiftPresetsMatchTheProcessor)
-{
+TEST_F(EffectsPicturesTest, TiltShiftPresetsMatchTheProcessor) {
     const QString dir = platform::testing::artifactsDir(QStringLiteral("effects"));
     const imaging::Image town = townImage();
     imaging::GLEvaluator gl;
@@ -130,8 +125,7 @@ TEST_F(EffectsPicturesTest, TiltShiftPresetsMatchTheProcessor)
     ASSERT_TRUE(townPicture().save(dir + "/tiltshift-original.png"));
 }
 
-TEST_F(EffectsPicturesTest, ColorCorrectionPresetsMatchTheProcessor)
-{
+TEST_F(EffectsPicturesTest, ColorCorrectionPresetsMatchTheProcessor) {
     const QString dir = platform::testing::artifactsDir(QStringLiteral("effects"));
     const imaging::Image town = townImage();
     imaging::GLEvaluator gl;
@@ -152,8 +146,7 @@ TEST_F(EffectsPicturesTest, ColorCorrectionPresetsMatchTheProcessor)
 }
 
 // The compositor draws the handles over the tilted live picture.
-TEST_F(EffectsPicturesTest, TiltShiftOverlayOverTheLivePicture)
-{
+TEST_F(EffectsPicturesTest, TiltShiftOverlayOverTheLivePicture) {
     FWTSidebarRecordingTiltShiftController panel(true);
     DXPreviewTexture preview(QStringLiteral("Live"));
     auto now = std::make_shared<double>(0.0);
@@ -186,7 +179,8 @@ TEST_F(EffectsPicturesTest, TiltShiftOverlayOverTheLivePicture)
     }
     EXPECT_NE(std::find(drawn.begin(), drawn.end(), FWTCompositorRenderer::Layer::TiltShiftOverlay), drawn.end());
     const imaging::Bitmap pixels = target.read(imaging::PixelLayout::BGRA);
-    ASSERT_TRUE(pixels.toQImage().save(platform::testing::artifactsDir(QStringLiteral("effects")) + "/tiltshift-overlay.png"));
+    ASSERT_TRUE(
+        pixels.toQImage().save(platform::testing::artifactsDir(QStringLiteral("effects")) + "/tiltshift-overlay.png"));
     // The focus points are drawn in yellow at their places.
     const QPointF p1 = overlay.pointOne();
     const imaging::Rgba8 focus = pixels.pixel(int(p1.x()), int(p1.y()));
@@ -196,8 +190,7 @@ TEST_F(EffectsPicturesTest, TiltShiftOverlayOverTheLivePicture)
 }
 
 // The panels in a window of their own, and the tint wheel open.
-TEST_F(EffectsPicturesTest, PanelsAsTheUserSeesThem)
-{
+TEST_F(EffectsPicturesTest, PanelsAsTheUserSeesThem) {
     const QString dir = platform::testing::artifactsDir(QStringLiteral("effects"));
     DXPreviewTexture texture(QStringLiteral("Live"));
     FWTSidebarRecordingColorCorrectionController colour;

@@ -19,8 +19,7 @@
 
 namespace {
 
-QAction* itemTitled(QMenu* menu, const QString& title)
-{
+QAction* itemTitled(QMenu* menu, const QString& title) {
     for (QAction* item : menu->actions()) {
         if (item->text() == title)
             return item;
@@ -29,8 +28,7 @@ QAction* itemTitled(QMenu* menu, const QString& title)
 }
 
 // What the panel writes into the live picture's filters.
-TEST(ColorCorrectionPanel, MatrixAndGammaFollowTheSwitch)
-{
+TEST(ColorCorrectionPanel, MatrixAndGammaFollowTheSwitch) {
     DXPreviewTexture texture(QStringLiteral("Live"));
     FWTSidebarRecordingColorCorrectionController panel;
     panel.setPreviewTextureProvider([&] { return &texture; });
@@ -45,7 +43,7 @@ TEST(ColorCorrectionPanel, MatrixAndGammaFollowTheSwitch)
     // On with saturation 0: grey rows, whatever the tint.
     panel.setEnableColorCorrection(true);
     const auto grey = texture.colorCorrectionMatrix();
-    for (const auto& row : { grey.red, grey.green, grey.blue }) {
+    for (const auto& row : {grey.red, grey.green, grey.blue}) {
         EXPECT_FLOAT_EQ(row.x, 0.299f);
         EXPECT_FLOAT_EQ(row.y, 0.587f);
         EXPECT_FLOAT_EQ(row.z, 0.114f);
@@ -58,8 +56,7 @@ TEST(ColorCorrectionPanel, MatrixAndGammaFollowTheSwitch)
     EXPECT_EQ(texture.gammaPower(), 1.0);
 }
 
-TEST(ColorCorrectionPanel, PresetsAndResets)
-{
+TEST(ColorCorrectionPanel, PresetsAndResets) {
     DXPreviewTexture texture(QStringLiteral("Live"));
     FWTSidebarRecordingColorCorrectionController panel;
     panel.setPreviewTextureProvider([&] { return &texture; });
@@ -86,23 +83,20 @@ TEST(ColorCorrectionPanel, PresetsAndResets)
     EXPECT_EQ(texture.colorCorrectionMatrix(), imaging::colorCorrectionMatrix(1, 1, 1, 1));
 }
 
-
 class TiltShiftPanelTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         panel = std::make_unique<FWTSidebarRecordingTiltShiftController>(true);
         panel->setPreviewTextureProvider([this] { return &texture; });
     }
     void turn() { QCoreApplication::processEvents(); }
-    DXPreviewTexture texture { QStringLiteral("Live") };
+    DXPreviewTexture texture{QStringLiteral("Live")};
     std::unique_ptr<FWTSidebarRecordingTiltShiftController> panel;
 };
 
 // The filters never see unset values: before any state or preset the panel holds the
 // default preset's.
-TEST_F(TiltShiftPanelTest, StartsFromTheDefaultPresetsValues)
-{
+TEST_F(TiltShiftPanelTest, StartsFromTheDefaultPresetsValues) {
     const FWTPresets::PresetPtr defaults = FWTTiltShiftPresets::sharedPresets().defaultPreset();
     ASSERT_TRUE(defaults);
     panel->setTiltShiftEnabled(true);
@@ -116,8 +110,7 @@ TEST_F(TiltShiftPanelTest, StartsFromTheDefaultPresetsValues)
     EXPECT_EQ(s.vector1.x, 1.0);
 }
 
-TEST_F(TiltShiftPanelTest, ChangesReachTheFiltersOncePerTurn)
-{
+TEST_F(TiltShiftPanelTest, ChangesReachTheFiltersOncePerTurn) {
     panel->setTiltShiftEnabled(true);
     turn();
     panel->setSaturationValue(2.0);
@@ -130,14 +123,13 @@ TEST_F(TiltShiftPanelTest, ChangesReachTheFiltersOncePerTurn)
     EXPECT_EQ(texture.tiltShiftSettings().contrast, 1.5);
 }
 
-TEST_F(TiltShiftPanelTest, APresetFromTheMenuAppliesAtOnceAndALaterChangeLeavesIt)
-{
+TEST_F(TiltShiftPanelTest, APresetFromTheMenuAppliesAtOnceAndALaterChangeLeavesIt) {
     panel->setTiltShiftEnabled(true);
     turn();
     int presetNotices = 0;
     QObject observer;
-    platform::NotificationCenter::defaultCenter().addObserver(&observer,
-        FWTSidebarRecordingTiltShiftControllerPresetDidChange, panel.get(),
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &observer, FWTSidebarRecordingTiltShiftControllerPresetDidChange, panel.get(),
         [&](const platform::Notification&) { ++presetNotices; });
     QAction* dream = itemTitled(panel->actionMenu(), QStringLiteral("Dream"));
     ASSERT_TRUE(dream);
@@ -155,29 +147,26 @@ TEST_F(TiltShiftPanelTest, APresetFromTheMenuAppliesAtOnceAndALaterChangeLeavesI
     platform::NotificationCenter::defaultCenter().removeObserver(&observer);
 }
 
-TEST_F(TiltShiftPanelTest, APresetLackingAValueTakesTheDefaults)
-{
+TEST_F(TiltShiftPanelTest, APresetLackingAValueTakesTheDefaults) {
     FWTTiltShiftPresets& store = FWTTiltShiftPresets::sharedPresets();
     panel->setRadiusValue(17);
-    panel->applySettingsFromPreset(store.makePreset({ { FWTTiltShiftSaturationKey, 0.4 } }));
+    panel->applySettingsFromPreset(store.makePreset({{FWTTiltShiftSaturationKey, 0.4}}));
     EXPECT_EQ(panel->saturationValue(), 0.4);
     EXPECT_EQ(panel->radiusValue(), store.defaultPreset()->objectForKey(FWTTiltShiftRadiusKey).toDouble());
 }
 
-TEST_F(TiltShiftPanelTest, TheMenuListsFactoryPresetsThenTheCommands)
-{
+TEST_F(TiltShiftPanelTest, TheMenuListsFactoryPresetsThenTheCommands) {
     QStringList titles;
     for (QAction* item : panel->actionMenu()->actions())
         titles << (item->isSeparator() ? QStringLiteral("—") : item->text());
-    EXPECT_EQ(titles.mid(0, 5), (QStringList { "Default", "Dream", "Miniature", "Strong", "—" }));
+    EXPECT_EQ(titles.mid(0, 5), (QStringList{"Default", "Dream", "Miniature", "Strong", "—"}));
     EXPECT_EQ(titles.size(), 8);
 }
 
-TEST_F(TiltShiftPanelTest, InvalidHardwareKeepsTheEffectOff)
-{
+TEST_F(TiltShiftPanelTest, InvalidHardwareKeepsTheEffectOff) {
     FWTSidebarRecordingTiltShiftController weak(false);
     weak.setPreviewTextureProvider([this] { return &texture; });
-    weak.restoreFromDict({ { weak.stateStorageKey(), QVariantMap { { "Is Tilt Shift Enabled", true } } } });
+    weak.restoreFromDict({{weak.stateStorageKey(), QVariantMap{{"Is Tilt Shift Enabled", true}}}});
     EXPECT_TRUE(weak.isTiltShiftEnabled());
     EXPECT_FALSE(texture.doTiltShift());
     weak.view();
@@ -185,20 +174,20 @@ TEST_F(TiltShiftPanelTest, InvalidHardwareKeepsTheEffectOff)
     EXPECT_FALSE(weak.sliders().first()->isVisibleTo(weak.view()));
 }
 
-TEST_F(TiltShiftPanelTest, CommandDoubleClickResetsASlider)
-{
+TEST_F(TiltShiftPanelTest, CommandDoubleClickResetsASlider) {
     panel->view();
     FWTSlider* contrast = panel->sliders().at(2);
     panel->setContrastValue(2.2);
     QTest::mouseDClick(contrast, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    EXPECT_NE(panel->contrastValue(), FWTTiltShiftPresets::sharedPresets().defaultPreset()->objectForKey(FWTTiltShiftContrastKey).toDouble());
+    EXPECT_NE(panel->contrastValue(),
+              FWTTiltShiftPresets::sharedPresets().defaultPreset()->objectForKey(FWTTiltShiftContrastKey).toDouble());
     panel->setContrastValue(2.2);
     QTest::mouseDClick(contrast, Qt::LeftButton, Qt::ControlModifier, QPoint(5, 5));
-    EXPECT_EQ(panel->contrastValue(), FWTTiltShiftPresets::sharedPresets().defaultPreset()->objectForKey(FWTTiltShiftContrastKey).toDouble());
+    EXPECT_EQ(panel->contrastValue(),
+              FWTTiltShiftPresets::sharedPresets().defaultPreset()->objectForKey(FWTTiltShiftContrastKey).toDouble());
 }
 
-TEST_F(TiltShiftPanelTest, StateKeepsTheVectorsAsStrings)
-{
+TEST_F(TiltShiftPanelTest, StateKeepsTheVectorsAsStrings) {
     panel->setVectorOne(QPointF(0.25, 0.125));
     panel->setVectorTwo(QPointF(0.75, 0.5));
     panel->setBlurDistance(2.5);
@@ -211,7 +200,8 @@ TEST_F(TiltShiftPanelTest, StateKeepsTheVectorsAsStrings)
     int loaded = 0;
     QObject observer;
     platform::NotificationCenter::defaultCenter().addObserver(&observer,
-        FWTSidebarRecordingTiltShiftControllerSettingsDidLoad, &other, [&](const platform::Notification&) { ++loaded; });
+                                                              FWTSidebarRecordingTiltShiftControllerSettingsDidLoad,
+                                                              &other, [&](const platform::Notification&) { ++loaded; });
     other.restoreFromDict(state);
     EXPECT_EQ(other.vectorOne(), QPointF(0.25, 0.125));
     EXPECT_EQ(other.vectorTwo(), QPointF(0.75, 0.5));

@@ -14,8 +14,7 @@ namespace {
 
 class SettingsOverlaysTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         FWTCompositorSettingsOverlays::Host host;
         host.movieSize = [this] { return movieSize; };
         host.viewScaleFactor = [] { return 1.0f; };
@@ -24,16 +23,15 @@ protected:
         overlays = std::make_unique<FWTCompositorSettingsOverlays>(&view, &panel, std::move(host));
         panel.setTiltShiftEnabled(true);
     }
-    QSizeF movieSize { 1000, 600 };
+    QSizeF movieSize{1000, 600};
     FWTCompositorView view;
-    FWTSidebarRecordingTiltShiftController panel { true };
+    FWTSidebarRecordingTiltShiftController panel{true};
     QObject selectedSource;
     bool zoomLocked = false;
     std::unique_ptr<FWTCompositorSettingsOverlays> overlays;
 };
 
-TEST_F(SettingsOverlaysTest, SetUpModeShowsTheWholeLivePictureAndGivesTheBlendBack)
-{
+TEST_F(SettingsOverlaysTest, SetUpModeShowsTheWholeLivePictureAndGivesTheBlendBack) {
     view.setPreviewBlend(0.4f);
     panel.setSetupModeEnabled(true);
     EXPECT_TRUE(overlays->drawsTiltShiftSettingsOverlay());
@@ -55,8 +53,7 @@ TEST_F(SettingsOverlaysTest, SetUpModeShowsTheWholeLivePictureAndGivesTheBlendBa
     EXPECT_FALSE(overlays->drawsTiltShiftSettingsOverlay());
 }
 
-TEST_F(SettingsOverlaysTest, WithBothOverlaysTheBlendIsSavedOnce)
-{
+TEST_F(SettingsOverlaysTest, WithBothOverlaysTheBlendIsSavedOnce) {
     view.setPreviewBlend(0.3f);
     panel.setSetupModeEnabled(true);
     overlays->setRemoteCamSettingsEnabled(true);
@@ -67,8 +64,7 @@ TEST_F(SettingsOverlaysTest, WithBothOverlaysTheBlendIsSavedOnce)
     EXPECT_FLOAT_EQ(view.previewBlend(), 0.3f);
 }
 
-TEST_F(SettingsOverlaysTest, HandlesFollowThisWindowsPanelAndDragsReachIt)
-{
+TEST_F(SettingsOverlaysTest, HandlesFollowThisWindowsPanelAndDragsReachIt) {
     panel.setVectorOne(QPointF(0.25, 0.5));
     panel.setVectorTwo(QPointF(0.75, 0.5));
     panel.setSetupModeEnabled(true);
@@ -92,15 +88,14 @@ TEST_F(SettingsOverlaysTest, HandlesFollowThisWindowsPanelAndDragsReachIt)
     EXPECT_EQ(panel.blurDistance(), handles.blurDistance());
 }
 
-TEST_F(SettingsOverlaysTest, RemoteReportsComeFromTheSelectedSourceOnly)
-{
+TEST_F(SettingsOverlaysTest, RemoteReportsComeFromTheSelectedSourceOnly) {
     auto& center = platform::NotificationCenter::defaultCenter();
     QObject otherSource;
     center.postNotificationName(FWTOCPCaptureSourcePointsOfInterestDidUpdateRemotelyNotification, &otherSource,
-        { { QStringLiteral("exposurePointValue"), QPointF(0.1, 0.1) } });
+                                {{QStringLiteral("exposurePointValue"), QPointF(0.1, 0.1)}});
     EXPECT_EQ(overlays->remoteCamGenerator().exposurePointOfInterest(), QPointF(0.5, 0.5));
     center.postNotificationName(FWTOCPCaptureSourcePointsOfInterestDidUpdateRemotelyNotification, &selectedSource,
-        { { QStringLiteral("exposurePointValue"), QPointF(0.1, 0.2) } });
+                                {{QStringLiteral("exposurePointValue"), QPointF(0.1, 0.2)}});
     EXPECT_EQ(overlays->remoteCamGenerator().exposurePointOfInterest(), QPointF(0.1, 0.2));
     EXPECT_EQ(overlays->remoteCamGenerator().exposurePoint(), QPointF(100, 120));
     center.postNotificationName(FWTOCPCaptureSourceShouldShowSettingsOverlay, &selectedSource);
@@ -110,8 +105,7 @@ TEST_F(SettingsOverlaysTest, RemoteReportsComeFromTheSelectedSourceOnly)
     EXPECT_FALSE(overlays->drawsRemoteCamSettingsOverlay());
 }
 
-TEST_F(SettingsOverlaysTest, AResizedViewPlacesTheHandlesAndMarkersAgain)
-{
+TEST_F(SettingsOverlaysTest, AResizedViewPlacesTheHandlesAndMarkersAgain) {
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(400, 300);
     view.show();
@@ -120,7 +114,7 @@ TEST_F(SettingsOverlaysTest, AResizedViewPlacesTheHandlesAndMarkersAgain)
     panel.setSetupModeEnabled(true);
     platform::NotificationCenter::defaultCenter().postNotificationName(
         FWTOCPCaptureSourcePointsOfInterestDidUpdateRemotelyNotification, &selectedSource,
-        { { QStringLiteral("exposurePointValue"), QPointF(0.1, 0.2) } });
+        {{QStringLiteral("exposurePointValue"), QPointF(0.1, 0.2)}});
     FWTTiltShiftOverlayTextureGenerator& handles = overlays->tiltShiftGenerator();
     FWTOCPOverlayTextureGenerator& markers = overlays->remoteCamGenerator();
     ASSERT_EQ(handles.pointOne(), QPointF(250, 300));

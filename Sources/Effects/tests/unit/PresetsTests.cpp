@@ -21,8 +21,7 @@
 
 namespace {
 
-QStringList names(const QList<FWTPresets::PresetPtr>& presets)
-{
+QStringList names(const QList<FWTPresets::PresetPtr>& presets) {
     QStringList list;
     for (const auto& p : presets)
         list << p->name();
@@ -31,26 +30,30 @@ QStringList names(const QList<FWTPresets::PresetPtr>& presets)
 
 class PresetsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("FWTTiltShiftUserPresets"));
         platform::UserDefaults::standardUserDefaults().removeObjectForKey(
             QStringLiteral("FWTColorCorrectionUserPresets"));
         tilt.loadPresets();
     }
-    QVariantMap settings { { FWTTiltShiftSaturationKey, 1.5 }, { FWTTiltShiftBrightnessKey, 0.1 },
-        { FWTTiltShiftContrastKey, 1.2 }, { FWTTiltShiftIntensityKey, 0.4 }, { FWTTiltShiftRadiusKey, 5.0 },
-        { FWTTiltShiftBlurDistanceKey, 1.5 }, { FWTTiltShiftVectorOneKey, QStringLiteral("[0.1 0.2]") },
-        { FWTTiltShiftVectorTwoKey, QStringLiteral("[0.9 0.8]") }, { FWTPresetIDKey, FWTTiltShiftCustomPresetID } };
+    QVariantMap settings{{FWTTiltShiftSaturationKey, 1.5},
+                         {FWTTiltShiftBrightnessKey, 0.1},
+                         {FWTTiltShiftContrastKey, 1.2},
+                         {FWTTiltShiftIntensityKey, 0.4},
+                         {FWTTiltShiftRadiusKey, 5.0},
+                         {FWTTiltShiftBlurDistanceKey, 1.5},
+                         {FWTTiltShiftVectorOneKey, QStringLiteral("[0.1 0.2]")},
+                         {FWTTiltShiftVectorTwoKey, QStringLiteral("[0.9 0.8]")},
+                         {FWTPresetIDKey, FWTTiltShiftCustomPresetID}};
     FWTTiltShiftPresets tilt;
 };
 
-TEST_F(PresetsTest, FactoryListsAreSortedByNameAndHaveTheirDefault)
-{
-    EXPECT_EQ(names(tilt.factoryPresets()), (QStringList { "Default", "Dream", "Miniature", "Strong" }));
+TEST_F(PresetsTest, FactoryListsAreSortedByNameAndHaveTheirDefault) {
+    EXPECT_EQ(names(tilt.factoryPresets()), (QStringList{"Default", "Dream", "Miniature", "Strong"}));
     ASSERT_TRUE(tilt.defaultPreset());
     EXPECT_EQ(tilt.defaultPreset()->identifier(), FWTTiltShiftDefaultPresetID);
-    EXPECT_EQ(names(tilt.sortedFactoryPresetsAscending(false)), (QStringList { "Strong", "Miniature", "Dream", "Default" }));
+    EXPECT_EQ(names(tilt.sortedFactoryPresetsAscending(false)),
+              (QStringList{"Strong", "Miniature", "Dream", "Default"}));
     FWTColorCorrectionPresets colour;
     colour.loadPresets();
     ASSERT_TRUE(colour.defaultPreset());
@@ -58,34 +61,33 @@ TEST_F(PresetsTest, FactoryListsAreSortedByNameAndHaveTheirDefault)
     EXPECT_TRUE(tilt.userPresets().isEmpty());
 }
 
-TEST_F(PresetsTest, MissingValuesFallBackToTheDefaultPresetOnlyWhenAsked)
-{
+TEST_F(PresetsTest, MissingValuesFallBackToTheDefaultPresetOnlyWhenAsked) {
     QVariantMap lacking = settings;
     lacking.remove(FWTTiltShiftRadiusKey);
     const FWTPresets::PresetPtr preset = tilt.makePreset(lacking);
     EXPECT_FALSE(tilt.valueForKey(FWTTiltShiftRadiusKey, preset, false).isValid());
-    EXPECT_EQ(tilt.valueForKey(FWTTiltShiftRadiusKey, preset, true), tilt.defaultPreset()->objectForKey(FWTTiltShiftRadiusKey));
+    EXPECT_EQ(tilt.valueForKey(FWTTiltShiftRadiusKey, preset, true),
+              tilt.defaultPreset()->objectForKey(FWTTiltShiftRadiusKey));
     EXPECT_EQ(tilt.valueForKey(FWTTiltShiftSaturationKey, preset, true).toDouble(), 1.5);
     // Keys of another kind do not stick to a preset.
     preset->setObject(2.0, FWTColorCorrectionGammaKey);
     EXPECT_FALSE(preset->dictionaryRepresentation().contains(FWTColorCorrectionGammaKey));
 }
 
-TEST_F(PresetsTest, NameCheckIsACaseSensitiveLikeOverUserPresetsOnly)
-{
+TEST_F(PresetsTest, NameCheckIsACaseSensitiveLikeOverUserPresetsOnly) {
     FWTPresetController controller(&tilt, [this] { return settings; });
     ASSERT_TRUE(controller.savePreset(QStringLiteral("Soft"), QStringLiteral("gentle")));
     struct Case {
         const char* typed;
         FWTPresetController::NameState expected;
     } cases[] = {
-        { "", FWTPresetController::NameState::Empty },
-        { "Soft", FWTPresetController::NameState::Taken },
-        { "soft", FWTPresetController::NameState::Free },
-        { "S*", FWTPresetController::NameState::Taken },
-        { "So?t", FWTPresetController::NameState::Taken },
-        { "So.t", FWTPresetController::NameState::Free }, // only * and ? are wildcards
-        { "Default", FWTPresetController::NameState::Free }, // factory names do not block
+        {"", FWTPresetController::NameState::Empty},
+        {"Soft", FWTPresetController::NameState::Taken},
+        {"soft", FWTPresetController::NameState::Free},
+        {"S*", FWTPresetController::NameState::Taken},
+        {"So?t", FWTPresetController::NameState::Taken},
+        {"So.t", FWTPresetController::NameState::Free},    // only * and ? are wildcards
+        {"Default", FWTPresetController::NameState::Free}, // factory names do not block
     };
     for (const Case& c : cases)
         EXPECT_EQ(controller.checkName(QString::fromUtf8(c.typed)), c.expected) << c.typed;
@@ -93,29 +95,29 @@ TEST_F(PresetsTest, NameCheckIsACaseSensitiveLikeOverUserPresetsOnly)
     EXPECT_EQ(tilt.userPresets().size(), 1);
 }
 
-TEST_F(PresetsTest, SaveRenameAndDeleteAreStoredAtOnceAndAnnounced)
-{
+TEST_F(PresetsTest, SaveRenameAndDeleteAreStoredAtOnceAndAnnounced) {
     int announcements = 0;
     QObject observer;
-    platform::NotificationCenter::defaultCenter().addObserver(&observer, FWTPresetControllerPresetsDidChangeNotification,
-        nullptr, [&](const platform::Notification&) { ++announcements; });
+    platform::NotificationCenter::defaultCenter().addObserver(&observer,
+                                                              FWTPresetControllerPresetsDidChangeNotification, nullptr,
+                                                              [&](const platform::Notification&) { ++announcements; });
     FWTPresetController controller(&tilt, [this] { return settings; });
     ASSERT_TRUE(controller.savePreset(QStringLiteral("Beta"), QStringLiteral("b")));
     ASSERT_TRUE(controller.savePreset(QStringLiteral("Alpha"), QStringLiteral("a")));
-    EXPECT_EQ(names(tilt.userPresets()), (QStringList { "Alpha", "Beta" }));
+    EXPECT_EQ(names(tilt.userPresets()), (QStringList{"Alpha", "Beta"}));
     auto stored = [] {
         QStringList list;
         for (const QVariant& v : platform::UserDefaults::standardUserDefaults().arrayForKey("FWTTiltShiftUserPresets"))
             list << v.toMap().value(FWTPresetNameKey).toString();
         return list;
     };
-    EXPECT_EQ(stored(), (QStringList { "Alpha", "Beta" }));
+    EXPECT_EQ(stored(), (QStringList{"Alpha", "Beta"}));
     ASSERT_TRUE(controller.renamePreset(0, QStringLiteral("Gamma"), QStringLiteral("g")));
-    EXPECT_EQ(stored(), (QStringList { "Beta", "Gamma" }));
+    EXPECT_EQ(stored(), (QStringList{"Beta", "Gamma"}));
     EXPECT_FALSE(controller.renamePreset(0, QString(), QString()));
     EXPECT_FALSE(controller.renamePreset(7, QStringLiteral("X"), QString()));
     ASSERT_TRUE(controller.deletePreset(1));
-    EXPECT_EQ(stored(), (QStringList { "Beta" }));
+    EXPECT_EQ(stored(), (QStringList{"Beta"}));
     EXPECT_EQ(announcements, 4);
     // The saved preset carries the panel's identifier, name and comment beside the values.
     const QVariantMap beta = tilt.userPresets().first()->dictionaryRepresentation();
@@ -125,8 +127,7 @@ TEST_F(PresetsTest, SaveRenameAndDeleteAreStoredAtOnceAndAnnounced)
     platform::NotificationCenter::defaultCenter().removeObserver(&observer);
 }
 
-TEST_F(PresetsTest, NoSettingsSaveAndExportNothing)
-{
+TEST_F(PresetsTest, NoSettingsSaveAndExportNothing) {
     FWTPresetController controller(&tilt, [] { return QVariantMap(); });
     EXPECT_FALSE(controller.savePreset(QStringLiteral("Empty"), QString()));
     QTemporaryDir dir;
@@ -139,8 +140,7 @@ using PresetsDeathTest = PresetsTest;
 
 // The program dies right after saving a preset, before any window closes: the preset is on
 // disk all the same.
-TEST_F(PresetsDeathTest, ACrashAfterSavingLosesNothing)
-{
+TEST_F(PresetsDeathTest, ACrashAfterSavingLosesNothing) {
     // Forked without exec, so that the child shares this test's private home.
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(
@@ -155,22 +155,22 @@ TEST_F(PresetsDeathTest, ACrashAfterSavingLosesNothing)
     platform::UserDefaults::resetStandardUserDefaultsForTesting();
     FWTTiltShiftPresets reopened;
     reopened.loadPresets();
-    ASSERT_EQ(names(reopened.userPresets()), (QStringList { "Survivor" }));
+    ASSERT_EQ(names(reopened.userPresets()), (QStringList{"Survivor"}));
     EXPECT_EQ(reopened.userPresets().first()->comment(), QStringLiteral("kept"));
 }
 
 // Exported settings as an independent reader sees them: the eight values and the panel's
 // identifier, no name or comment.
-TEST_F(PresetsTest, ExportedSettingsAreReadByPlistlib)
-{
+TEST_F(PresetsTest, ExportedSettingsAreReadByPlistlib) {
     FWTPresetController controller(&tilt, [this] { return settings; });
     const QString path = platform::testing::artifactsDir(QStringLiteral("effects")) + "/exported-tilt-shift.plist";
     ASSERT_TRUE(controller.exportSettings(path));
     QProcess python;
-    python.start(QStringLiteral("python3"),
-        { QStringLiteral("-c"),
-            QStringLiteral("import plistlib, sys, json; print(json.dumps(plistlib.load(open(sys.argv[1], 'rb'))))"),
-            path });
+    python.start(
+        QStringLiteral("python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import plistlib, sys, json; print(json.dumps(plistlib.load(open(sys.argv[1], 'rb'))))"),
+         path});
     ASSERT_TRUE(python.waitForFinished(30000)) << "python3 is needed to check exported settings";
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     const QJsonObject read = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
@@ -186,16 +186,15 @@ TEST_F(PresetsTest, ExportedSettingsAreReadByPlistlib)
 
 // Bad user-defaults content (not an array, entries that are not dictionaries) gives an
 // empty or partial user list, never a crash.
-TEST_F(PresetsTest, MalformedUserDefaultsAreSkipped)
-{
+TEST_F(PresetsTest, MalformedUserDefaultsAreSkipped) {
     platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.setObject(QStringLiteral("not a list"), QStringLiteral("FWTTiltShiftUserPresets"));
     tilt.loadPresets();
     EXPECT_TRUE(tilt.userPresets().isEmpty());
-    defaults.setObject(QVariantList { 3, QVariantMap { { FWTPresetNameKey, QStringLiteral("Only") } } },
-        QStringLiteral("FWTTiltShiftUserPresets"));
+    defaults.setObject(QVariantList{3, QVariantMap{{FWTPresetNameKey, QStringLiteral("Only")}}},
+                       QStringLiteral("FWTTiltShiftUserPresets"));
     tilt.loadPresets();
-    EXPECT_EQ(names(tilt.userPresets()), (QStringList { "Only" }));
+    EXPECT_EQ(names(tilt.userPresets()), (QStringList{"Only"}));
 }
 
 } // namespace

@@ -20,8 +20,7 @@ namespace {
 
 class FuzzPasteboard : public FWTPasteboard {
 public:
-    bool setMimeData(std::unique_ptr<QMimeData> data) override
-    {
+    bool setMimeData(std::unique_ptr<QMimeData> data) override {
         m_data = std::move(data);
         return true;
     }
@@ -33,8 +32,7 @@ private:
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static int argc = 1;
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};

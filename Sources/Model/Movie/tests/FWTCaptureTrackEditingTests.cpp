@@ -13,8 +13,7 @@ using namespace fwtest;
 
 namespace {
 
-std::vector<int> numbersOf(const QVariantList& frames)
-{
+std::vector<int> numbersOf(const QVariantList& frames) {
     std::vector<int> v;
     for (const QVariant& f : frames)
         v.push_back(f.toInt());
@@ -38,8 +37,7 @@ class MoveFrames : public ::testing::TestWithParam<MoveCase> {};
 
 } // namespace
 
-TEST_P(MoveFrames, MovesOrRefusesAndUndoes)
-{
+TEST_P(MoveFrames, MovesOrRefusesAndUndoes) {
     const MoveCase& c = GetParam();
     NumberedProject p(10);
     ASSERT_TRUE(p.ok);
@@ -86,8 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class FrameEditing : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(p.ok);
         p.preview.calls.clear();
         auto& center = platform::NotificationCenter::defaultCenter();
@@ -102,8 +99,7 @@ protected:
     std::vector<platform::Observation> observations;
 };
 
-TEST_F(FrameEditing, DeleteWithoutSelectionDeletesTheFrameBeforeTheCutPoint)
-{
+TEST_F(FrameEditing, DeleteWithoutSelectionDeletesTheFrameBeforeTheCutPoint) {
     p.movie().setFrameView(4);
     p.movie().deselect();
     p.doc.edit([&] { p.track().deleteSelection(); });
@@ -119,8 +115,7 @@ TEST_F(FrameEditing, DeleteWithoutSelectionDeletesTheFrameBeforeTheCutPoint)
     EXPECT_EQ(p.order(), range(1, 6));
 }
 
-TEST_F(FrameEditing, DeleteSelectionDeletesItsFramesAndMovesTheFrameView)
-{
+TEST_F(FrameEditing, DeleteSelectionDeletesItsFramesAndMovesTheFrameView) {
     p.movie().setFrameView(6);
     p.select(2, 4);
     p.doc.edit([&] { p.track().deleteSelection(); });
@@ -134,8 +129,7 @@ TEST_F(FrameEditing, DeleteSelectionDeletesItsFramesAndMovesTheFrameView)
     EXPECT_EQ(p.movie().frameView(), 3);
 }
 
-TEST_F(FrameEditing, DeleteSelectionOfOneFrameDeletesThatFrame)
-{
+TEST_F(FrameEditing, DeleteSelectionOfOneFrameDeletesThatFrame) {
     p.movie().setFrameView(6);
     p.select(2, 2);
     p.doc.edit([&] { p.track().deleteSelection(); });
@@ -145,8 +139,7 @@ TEST_F(FrameEditing, DeleteSelectionOfOneFrameDeletesThatFrame)
     EXPECT_EQ(notes[0].second, std::vector<int>{2});
 }
 
-TEST_F(FrameEditing, DeleteWithNothingAtAllDoesNothing)
-{
+TEST_F(FrameEditing, DeleteWithNothingAtAllDoesNothing) {
     p.movie().setFrameView(0);
     p.movie().deselect();
     p.doc.undo.removeAllActions();
@@ -156,8 +149,7 @@ TEST_F(FrameEditing, DeleteWithNothingAtAllDoesNothing)
     EXPECT_FALSE(p.doc.undo.canUndo());
 }
 
-TEST_F(FrameEditing, RemovingAtFrameViewZeroOnlyMakesTheUndoPoint)
-{
+TEST_F(FrameEditing, RemovingAtFrameViewZeroOnlyMakesTheUndoPoint) {
     p.movie().setFrameView(0);
     p.doc.undo.removeAllActions();
     p.doc.edit([&] { p.track().removePictureAtFrameView(); });
@@ -165,8 +157,7 @@ TEST_F(FrameEditing, RemovingAtFrameViewZeroOnlyMakesTheUndoPoint)
     EXPECT_TRUE(p.preview.calls.isEmpty());
 }
 
-TEST_F(FrameEditing, ReverseTurnsTheSelectionAroundInPlace)
-{
+TEST_F(FrameEditing, ReverseTurnsTheSelectionAroundInPlace) {
     p.select(2, 4);
     int16_t result = -1;
     p.doc.edit([&] { result = p.track().reverseFramesInSelection(); });
@@ -179,8 +170,7 @@ TEST_F(FrameEditing, ReverseTurnsTheSelectionAroundInPlace)
     EXPECT_EQ(p.order(), range(1, 6));
 }
 
-TEST_F(FrameEditing, ReversingOneFrameDoesNothing)
-{
+TEST_F(FrameEditing, ReversingOneFrameDoesNothing) {
     p.select(3, 3);
     p.doc.undo.removeAllActions();
     int16_t result = -1;
@@ -191,15 +181,13 @@ TEST_F(FrameEditing, ReversingOneFrameDoesNothing)
     EXPECT_FALSE(p.doc.undo.canUndo());
 }
 
-TEST_F(FrameEditing, ReversingTheWholeMovie)
-{
+TEST_F(FrameEditing, ReversingTheWholeMovie) {
     p.select(1, 6);
     p.doc.edit([&] { EXPECT_EQ(p.track().reverseFramesInSelection(), 0); });
     EXPECT_EQ(p.order(), (std::vector<int>{6, 5, 4, 3, 2, 1}));
 }
 
-TEST(FrameCopying, CopiesFramesFromAnotherDocumentIntoThisOne)
-{
+TEST(FrameCopying, CopiesFramesFromAnotherDocumentIntoThisOne) {
     NumberedProject target(4, QStringLiteral("target.mov"));
     ASSERT_TRUE(target.ok);
     const QString sourcePath = artifacts() + QStringLiteral("/source.mov");
@@ -233,8 +221,7 @@ TEST(FrameCopying, CopiesFramesFromAnotherDocumentIntoThisOne)
     EXPECT_EQ(bytes[2], solidFrameBytes(16, 12, c[0], c[1], c[2]));
 }
 
-TEST(FrameCopying, CopiesWithinTheSameTrackAndRefusesEmptyRanges)
-{
+TEST(FrameCopying, CopiesWithinTheSameTrackAndRefusesEmptyRanges) {
     NumberedProject p(4);
     ASSERT_TRUE(p.ok);
     p.movie().setFrameView(4);
@@ -261,8 +248,7 @@ struct FramesSnapshot {
     bool operator==(const FramesSnapshot&) const = default;
 };
 
-QDebug operator<<(QDebug d, const FramesSnapshot& s)
-{
+QDebug operator<<(QDebug d, const FramesSnapshot& s) {
     QStringList numbers;
     for (int n : s.order)
         numbers << QString::number(n);
@@ -272,8 +258,7 @@ QDebug operator<<(QDebug d, const FramesSnapshot& s)
 
 } // namespace
 
-TEST(FrameEditingUndo, RandomSequencesOfFrameEditsUndoAndRedoExactly)
-{
+TEST(FrameEditingUndo, RandomSequencesOfFrameEditsUndoAndRedoExactly) {
     using Engine = std::mt19937;
     MemoryPasteboard board;
     NumberedProject p(6);
@@ -286,7 +271,9 @@ TEST(FrameEditingUndo, RandomSequencesOfFrameEditsUndoAndRedoExactly)
         m.setFrameView(pick(e, 0, n));
     };
     platform::testing::UndoSequenceTester<FWTMovie, FramesSnapshot> tester(
-        p.movie(), p.doc.undo, [&](const FWTMovie& m) { return FramesSnapshot{p.order(), m.frameCount()}; });
+        p.movie(), p.doc.undo, [&](const FWTMovie& m) {
+            return FramesSnapshot{p.order(), m.frameCount()};
+        });
     tester.setSeed(7).setSequences(20).setMaxLength(8);
     tester.addEdit("delete", [&](FWTMovie& m, Engine& e) {
         if (m.frameCount() > 1) {

@@ -26,16 +26,14 @@ namespace {
 
 const QString kApplicationKey = QStringLiteral("Graphics Application Path");
 
-QString writePicture(const QString& path, int number)
-{
+QString writePicture(const QString& path, int number) {
     const auto c = colourFor(number);
     QImage picture(16, 12, QImage::Format_ARGB32);
     picture.fill(QColor(c[0], c[1], c[2]));
     return picture.save(path, "PNG") ? path : QString();
 }
 
-QByteArray rgbaBytes(int number, int pixels)
-{
+QByteArray rgbaBytes(int number, int pixels) {
     const auto c = colourFor(number);
     QByteArray bytes;
     for (int i = 0; i < pixels; ++i)
@@ -43,15 +41,13 @@ QByteArray rgbaBytes(int number, int pixels)
     return bytes;
 }
 
-QStringList filesIn(const QString& folder)
-{
+QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // Spins the event loop until `done` holds or the deadline passes.
 template <typename F>
-bool waitUntil(F done, int milliseconds = 10000)
-{
+bool waitUntil(F done, int milliseconds = 10000) {
     QDeadlineTimer deadline(milliseconds);
     while (!done()) {
         if (deadline.hasExpired())
@@ -62,19 +58,17 @@ bool waitUntil(F done, int milliseconds = 10000)
     return true;
 }
 
-QByteArray readAll(const QString& path)
-{
+QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Pixels per metre across and down from a PNG file's 'pHYs' chunk, read straight from the
 // bytes; {0, 0} without one.
-std::pair<quint32, quint32> pngPixelsPerMetre(const QByteArray& png)
-{
+std::pair<quint32, quint32> pngPixelsPerMetre(const QByteArray& png) {
     auto be32 = [&](qsizetype at) {
-        return quint32(uchar(png[at])) << 24 | quint32(uchar(png[at + 1])) << 16 | quint32(uchar(png[at + 2])) << 8 |
-               quint32(uchar(png[at + 3]));
+        return quint32(uchar(png[at])) << 24 | quint32(uchar(png[at + 1])) << 16 | quint32(uchar(png[at + 2])) << 8
+               | quint32(uchar(png[at + 3]));
     };
     for (qsizetype at = 8; at + 12 <= png.size();) {
         const quint32 length = be32(at);
@@ -90,8 +84,7 @@ QString trueProgram() { return QStandardPaths::findExecutable(QStringLiteral("tr
 // Every test gets its own exchange folder and its own idea of the graphics application.
 class Exchange : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(p.ok);
         // Artifacts stay after a run: start from empty folders.
         exchangeFolder = artifacts() + QStringLiteral("/exchange");
@@ -103,14 +96,12 @@ protected:
     }
     void TearDown() override { FWTCaptureTrack::setExchangeFolderFunction({}); }
 
-    void openFrame(int frame)
-    {
+    void openFrame(int frame) {
         p.movie().setFrameView(frame);
         p.movie().deselect();
         ASSERT_EQ(p.track().openFrameWithGraphicsApplication(), 0);
     }
-    QString exchangedFileOf(int frame)
-    {
+    QString exchangedFileOf(int frame) {
         for (const QString& name : filesIn(exchangeFolder))
             if (name.endsWith(QStringLiteral("_%1.png").arg(frame)))
                 return exchangeFolder + QLatin1Char('/') + name;
@@ -123,8 +114,7 @@ protected:
 
 } // namespace
 
-TEST_F(Exchange, ExportsTheSelectionAsPNGFilesNamedAfterTheDocument)
-{
+TEST_F(Exchange, ExportsTheSelectionAsPNGFilesNamedAfterTheDocument) {
     const QString folder = artifacts() + QStringLiteral("/export");
     QDir().mkpath(folder);
     p.window.folder = folder;
@@ -136,16 +126,14 @@ TEST_F(Exchange, ExportsTheSelectionAsPNGFilesNamedAfterTheDocument)
     EXPECT_EQ(p.window.progress, (QStringList{"0 0 20", "33.3333 1 20", "66.6667 1 20", "100 1 20", "100 2 20"}));
     ASSERT_FALSE(platform::testing::findTool(QStringLiteral("ffmpeg")).isEmpty());
     // One run of the decoder over the numbered files, in order.
-    const ToolResult r =
-        runTool(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "image2", "-start_number", "2", "-i",
-                                           folder + QStringLiteral("/Test Film_%d.png"), "-f", "rawvideo", "-pix_fmt",
-                                           "rgba", "-"});
+    const ToolResult r = runTool(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "image2", "-start_number", "2", "-i",
+                                                            folder + QStringLiteral("/Test Film_%d.png"), "-f",
+                                                            "rawvideo", "-pix_fmt", "rgba", "-"});
     ASSERT_TRUE(r.ran && r.exitCode == 0) << r.err.toStdString();
     EXPECT_EQ(r.out, rgbaBytes(2, 16 * 12) + rgbaBytes(3, 16 * 12) + rgbaBytes(4, 16 * 12));
 }
 
-TEST_F(Exchange, ExportsTheDisplayedFrameWhenNothingIsSelectedAndKeepsPercentSignsOfTheName)
-{
+TEST_F(Exchange, ExportsTheDisplayedFrameWhenNothingIsSelectedAndKeepsPercentSignsOfTheName) {
     const QString folder = artifacts() + QStringLiteral("/export");
     QDir().mkpath(folder);
     p.window.folder = folder;
@@ -156,16 +144,14 @@ TEST_F(Exchange, ExportsTheDisplayedFrameWhenNothingIsSelectedAndKeepsPercentSig
     EXPECT_EQ(filesIn(folder), QStringList{"100%done_5.png"});
 }
 
-TEST_F(Exchange, CancellingTheFolderChoiceWritesNothing)
-{
+TEST_F(Exchange, CancellingTheFolderChoiceWritesNothing) {
     p.window.folder.clear();
     p.select(1, 3);
     EXPECT_EQ(p.track().exportFramesToFolder(), -1);
     EXPECT_TRUE(p.window.progress.isEmpty());
 }
 
-TEST_F(Exchange, AFrameThatCannotBeWrittenAsksWhetherToGoOn)
-{
+TEST_F(Exchange, AFrameThatCannotBeWrittenAsksWhetherToGoOn) {
     p.window.folder = QStringLiteral("/nonexistent/folder");
     p.select(1, 3);
     p.window.answers = {0, 1}; // Continue after the first, Cancel after the second
@@ -174,8 +160,7 @@ TEST_F(Exchange, AFrameThatCannotBeWrittenAsksWhetherToGoOn)
     EXPECT_EQ(p.window.alertButtons, (QStringList{"Continue", "Cancel"}));
 }
 
-TEST_F(Exchange, ExportFrameRefusesMissingArgumentsAndFramesOutsideTheMovie)
-{
+TEST_F(Exchange, ExportFrameRefusesMissingArgumentsAndFramesOutsideTheMovie) {
     const QString folder = artifacts();
     EXPECT_TRUE(p.track().exportFrame(1, QString(), QStringLiteral("f_%d.%@")).isEmpty());
     EXPECT_TRUE(p.track().exportFrame(1, folder, QString()).isEmpty());
@@ -185,8 +170,7 @@ TEST_F(Exchange, ExportFrameRefusesMissingArgumentsAndFramesOutsideTheMovie)
     EXPECT_EQ(p.track().exportFrame(6, folder, QStringLiteral("f_%d.%@")), folder + QStringLiteral("/f_6.png"));
 }
 
-TEST(ExchangeAspect, ExportedPicturesCarryTheShapeOfThePixels)
-{
+TEST(ExchangeAspect, ExportedPicturesCarryTheShapeOfThePixels) {
     NumberedProject p(1, QStringLiteral("wide.mov"), 1, 2.0);
     ASSERT_TRUE(p.ok);
     const QString path = p.track().exportFrame(1, artifacts(), QStringLiteral("wide_%d.%@"));
@@ -203,8 +187,7 @@ TEST(ExchangeAspect, ExportedPicturesCarryTheShapeOfThePixels)
     EXPECT_EQ(r.out, QByteArray("width=16\nheight=12\n"));
 }
 
-TEST_F(Exchange, TheGraphicsApplicationChangesAFrameAndItComesBackAsAnUndoableEdit)
-{
+TEST_F(Exchange, TheGraphicsApplicationChangesAFrameAndItComesBackAsAnUndoableEdit) {
     // The stand-in application paints the file it is given with the picture of frame 40.
     const QString replacement = writePicture(artifacts() + QStringLiteral("/replacement.png"), 40);
     const QString script = artifacts() + QStringLiteral("/painter.sh");
@@ -235,8 +218,7 @@ TEST_F(Exchange, TheGraphicsApplicationChangesAFrameAndItComesBackAsAnUndoableEd
     EXPECT_EQ(p.order(), range(1, 6));
 }
 
-TEST_F(Exchange, ElevenFramesAskFirstTenDoNot)
-{
+TEST_F(Exchange, ElevenFramesAskFirstTenDoNot) {
     NumberedProject big(12, QStringLiteral("big.mov"));
     ASSERT_TRUE(big.ok);
     big.select(1, 11);
@@ -262,8 +244,7 @@ TEST_F(Exchange, ElevenFramesAskFirstTenDoNot)
     EXPECT_EQ(filesIn(exchangeFolder).size(), 10);
 }
 
-TEST_F(Exchange, AnApplicationThatCannotOpenTheFileAsksWhetherToGoOn)
-{
+TEST_F(Exchange, AnApplicationThatCannotOpenTheFileAsksWhetherToGoOn) {
     platform::UserDefaults::standardUserDefaults().setObject(QStringLiteral("/nonexistent/Painter"), kApplicationKey);
     p.select(1, 3);
     p.window.answers = {1}; // Cancel at the first
@@ -282,14 +263,14 @@ TEST_F(Exchange, AnApplicationThatCannotOpenTheFileAsksWhetherToGoOn)
     EXPECT_TRUE(filesIn(exchangeFolder).isEmpty());
 }
 
-TEST_F(Exchange, AFileThatCannotBeWrittenForTheApplicationAsksWhetherToGoOn)
-{
+TEST_F(Exchange, AFileThatCannotBeWrittenForTheApplicationAsksWhetherToGoOn) {
     FWTCaptureTrack::setExchangeFolderFunction([] { return QStringLiteral("/proc/framewright-exchange"); });
     p.select(1, 2);
     p.window.answers = {0, 0};
     EXPECT_EQ(p.track().openFrameWithGraphicsApplication(), 0);
     EXPECT_EQ(p.window.exchangeAlerts, (QStringList{"Could not save file.", "Could not save file."}));
-    EXPECT_EQ(p.window.alertTexts.first(), QStringLiteral("The file could not be saved. Do you really want to continue?"));
+    EXPECT_EQ(p.window.alertTexts.first(),
+              QStringLiteral("The file could not be saved. Do you really want to continue?"));
 }
 
 namespace {
@@ -297,7 +278,7 @@ namespace {
 struct FollowCase {
     const char* name;
     std::function<void(NumberedProject&)> edit; // makes its own undo steps
-    std::vector<int> expected; // after frame 3's file came back painted as 40
+    std::vector<int> expected;                  // after frame 3's file came back painted as 40
 };
 std::ostream& operator<<(std::ostream& os, const FollowCase& c) { return os << c.name; }
 
@@ -307,8 +288,7 @@ class FollowedFrame : public Exchange, public ::testing::WithParamInterface<Foll
 
 // A file goes back into the frame it came from, wherever the edits since have put it; when
 // that frame is gone, or cannot be told apart any more, nothing is replaced.
-TEST_P(FollowedFrame, ReplacesExactlyItsFrame)
-{
+TEST_P(FollowedFrame, ReplacesExactlyItsFrame) {
     const FollowCase& c = GetParam();
     MemoryPasteboard board;
     openFrame(3);
@@ -338,11 +318,14 @@ INSTANTIATE_TEST_SUITE_P(
                        p.doc.capture(50);
                    },
                    {50, 1, 2, 40, 4, 5, 6}},
-        FollowCase{"moved_behind", [](NumberedProject& p) { p.doc.edit([&] { p.track().moveFramesStarting(3, 4, 6, false); }); },
+        FollowCase{"moved_behind",
+                   [](NumberedProject& p) { p.doc.edit([&] { p.track().moveFramesStarting(3, 4, 6, false); }); },
                    {1, 2, 5, 6, 40, 4}},
-        FollowCase{"others_moved_in_front", [](NumberedProject& p) { p.doc.edit([&] { p.track().moveFramesStarting(5, 6, 0, false); }); },
+        FollowCase{"others_moved_in_front",
+                   [](NumberedProject& p) { p.doc.edit([&] { p.track().moveFramesStarting(5, 6, 0, false); }); },
                    {5, 6, 1, 2, 40, 4}},
-        FollowCase{"duplicated_in_front", [](NumberedProject& p) { p.doc.edit([&] { p.track().moveFramesStarting(1, 2, 2, true); }); },
+        FollowCase{"duplicated_in_front",
+                   [](NumberedProject& p) { p.doc.edit([&] { p.track().moveFramesStarting(1, 2, 2, true); }); },
                    {1, 2, 1, 2, 40, 4, 5, 6}},
         FollowCase{"reversed",
                    [](NumberedProject& p) {
@@ -370,8 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {1, 2, 40, 4, 5, 6}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Exchange, DeletesItsFilesAndReportsTheOnesThatStay)
-{
+TEST_F(Exchange, DeletesItsFilesAndReportsTheOnesThatStay) {
     p.select(2, 4);
     ASSERT_EQ(p.track().openFrameWithGraphicsApplication(), 0);
     ASSERT_EQ(filesIn(exchangeFolder).size(), 3);
@@ -384,8 +366,7 @@ TEST_F(Exchange, DeletesItsFilesAndReportsTheOnesThatStay)
     EXPECT_TRUE(QFileInfo(stuck).isDir());
 }
 
-TEST_F(Exchange, TheFilesGoWithTheTrack)
-{
+TEST_F(Exchange, TheFilesGoWithTheTrack) {
     QString exported;
     {
         NumberedProject other(2, QStringLiteral("other.mov"));
@@ -398,8 +379,7 @@ TEST_F(Exchange, TheFilesGoWithTheTrack)
     EXPECT_FALSE(QFileInfo::exists(exported));
 }
 
-TEST_F(Exchange, NamesCannotBePredictedAndDifferBetweenDocuments)
-{
+TEST_F(Exchange, NamesCannotBePredictedAndDifferBetweenDocuments) {
     NumberedProject other(3, QStringLiteral("other.mov"));
     ASSERT_TRUE(other.ok);
     openFrame(3);
@@ -414,16 +394,14 @@ TEST_F(Exchange, NamesCannotBePredictedAndDifferBetweenDocuments)
 
 namespace {
 
-mode_t modeOf(const QString& path)
-{
+mode_t modeOf(const QString& path) {
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
 }
 
 class PrivateExchangeFolder : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         tmp = artifacts() + QStringLiteral("/tmp");
         QDir(tmp).removeRecursively();
         QDir().mkpath(tmp);
@@ -432,8 +410,7 @@ protected:
         FWTCaptureTrack::setExchangeFolderFunction({});
         named = tmp + QStringLiteral("/framewright-%1").arg(::getuid());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         qputenv("TMPDIR", savedTmp);
         FWTCaptureTrack::setExchangeFolderFunction({});
     }
@@ -444,15 +421,13 @@ protected:
 
 } // namespace
 
-TEST_F(PrivateExchangeFolder, IsMadeForThisUserAlone)
-{
+TEST_F(PrivateExchangeFolder, IsMadeForThisUserAlone) {
     EXPECT_EQ(FWTCaptureTrack::exchangeFolder(), named);
     EXPECT_TRUE(S_ISDIR(modeOf(named)));
     EXPECT_EQ(modeOf(named) & 0777, 0700u);
 }
 
-TEST_F(PrivateExchangeFolder, AFolderOthersMayUseIsNotTaken)
-{
+TEST_F(PrivateExchangeFolder, AFolderOthersMayUseIsNotTaken) {
     ASSERT_TRUE(QDir().mkpath(named));
     ASSERT_EQ(::chmod(QFile::encodeName(named).constData(), 0777), 0);
     const QString folder = FWTCaptureTrack::exchangeFolder();
@@ -461,8 +436,7 @@ TEST_F(PrivateExchangeFolder, AFolderOthersMayUseIsNotTaken)
     EXPECT_EQ(modeOf(folder) & 0777, 0700u);
 }
 
-TEST_F(PrivateExchangeFolder, ALinkInItsPlaceIsNotFollowed)
-{
+TEST_F(PrivateExchangeFolder, ALinkInItsPlaceIsNotFollowed) {
     const QString elsewhere = tmp + QStringLiteral("/elsewhere");
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0700), 0);

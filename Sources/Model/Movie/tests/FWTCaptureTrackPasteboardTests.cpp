@@ -20,8 +20,7 @@ namespace {
 // The bytes of a movie file whose video track plays the numbered colours, each frame
 // `frameDuration` long in `timeScale`, made with the toolbox directly.
 QByteArray scrapMovieBytes(const std::vector<int>& numbers, moviekit::TimeScale timeScale = 1200,
-                           moviekit::TimeValue frameDuration = 100, int width = 16, int height = 12)
-{
+                           moviekit::TimeValue frameDuration = 100, int width = 16, int height = 12) {
     auto movie = moviekit::Movie::newMovie(timeScale);
     moviekit::Track* track = movie->newTrack(QSizeF(width, height), 0);
     moviekit::Media* media = track->newMedia(moviekit::MediaType::Video, timeScale);
@@ -30,8 +29,9 @@ QByteArray scrapMovieBytes(const std::vector<int>& numbers, moviekit::TimeScale 
         const auto c = colourFor(n);
         moviekit::TimeValue at = 0;
         if (media->addSample(solidFrameBytes(width, height, c[0], c[1], c[2]), frameDuration,
-                             description.toSampleDescription(), 0, &at) != 0 ||
-            track->insertMedia(-1, at, frameDuration) != 0)
+                             description.toSampleDescription(), 0, &at)
+                != 0
+            || track->insertMedia(-1, at, frameDuration) != 0)
             return {};
     }
     QTemporaryDir dir;
@@ -42,15 +42,13 @@ QByteArray scrapMovieBytes(const std::vector<int>& numbers, moviekit::TimeScale 
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void putOnPasteboard(MemoryPasteboard& board, const QString& type, const QByteArray& bytes)
-{
+void putOnPasteboard(MemoryPasteboard& board, const QString& type, const QByteArray& bytes) {
     auto data = std::make_unique<QMimeData>();
     data->setData(type, bytes);
     board.setMimeData(std::move(data));
 }
 
-QImage tiffOnPasteboard(const MemoryPasteboard& board)
-{
+QImage tiffOnPasteboard(const MemoryPasteboard& board) {
     if (!board.mimeData())
         return {};
     QByteArray bytes = board.mimeData()->data(FWTPasteboardTypeTIFF);
@@ -67,8 +65,7 @@ protected:
 
 } // namespace
 
-TEST_F(Pasteboard, CopyingOneFramePutsTIFFAlone)
-{
+TEST_F(Pasteboard, CopyingOneFramePutsTIFFAlone) {
     p.movie().setFrameView(3);
     p.select(3, 3);
     ASSERT_EQ(p.track().copySelectionToPasteboard(), 0);
@@ -84,8 +81,7 @@ TEST_F(Pasteboard, CopyingOneFramePutsTIFFAlone)
     EXPECT_EQ(p.order(), range(1, 5));
 }
 
-TEST(PasteboardAspect, TheTIFFCarriesTheDisplaySizeOfWidePixels)
-{
+TEST(PasteboardAspect, TheTIFFCarriesTheDisplaySizeOfWidePixels) {
     MemoryPasteboard board;
     NumberedProject p(2, QStringLiteral("wide.mov"), 1, 2.0);
     ASSERT_TRUE(p.ok);
@@ -96,8 +92,7 @@ TEST(PasteboardAspect, TheTIFFCarriesTheDisplaySizeOfWidePixels)
     EXPECT_NEAR(FWTCaptureTrackExchange::pixelAspectRatioOfPicture(picture), 2.0, 0.01);
 }
 
-TEST_F(Pasteboard, CuttingOneFrameRemovesItOnlyWhenThePasteboardTookIt)
-{
+TEST_F(Pasteboard, CuttingOneFrameRemovesItOnlyWhenThePasteboardTookIt) {
     p.movie().setFrameView(2);
     p.select(2, 2);
     board.refuse = true;
@@ -111,8 +106,7 @@ TEST_F(Pasteboard, CuttingOneFrameRemovesItOnlyWhenThePasteboardTookIt)
     EXPECT_EQ(tiffOnPasteboard(board).pixelColor(0, 0), QColor(c[0], c[1], c[2]));
 }
 
-TEST_F(Pasteboard, PastingAMovieInsertsItAtTheCutPoint)
-{
+TEST_F(Pasteboard, PastingAMovieInsertsItAtTheCutPoint) {
     putOnPasteboard(board, FWTPasteboardTypeMovie, scrapMovieBytes({31, 32, 33}));
     p.movie().setFrameView(2);
     p.select(4, 5);
@@ -129,8 +123,7 @@ TEST_F(Pasteboard, PastingAMovieInsertsItAtTheCutPoint)
     EXPECT_EQ(p.order(), range(1, 5));
 }
 
-TEST(PasteboardReplace, PastingThreeFramesOverFiveLeavesThreeSelectedAndShowsTheLast)
-{
+TEST(PasteboardReplace, PastingThreeFramesOverFiveLeavesThreeSelectedAndShowsTheLast) {
     MemoryPasteboard board;
     NumberedProject p(8);
     ASSERT_TRUE(p.ok);
@@ -150,8 +143,7 @@ TEST(PasteboardReplace, PastingThreeFramesOverFiveLeavesThreeSelectedAndShowsThe
     EXPECT_EQ(p.order(), range(1, 8));
 }
 
-TEST_F(Pasteboard, PastingWithReplaceButNoSelectionInserts)
-{
+TEST_F(Pasteboard, PastingWithReplaceButNoSelectionInserts) {
     putOnPasteboard(board, FWTPasteboardTypeMovie, scrapMovieBytes({31}));
     p.movie().setFrameView(5);
     p.movie().deselect();
@@ -159,8 +151,7 @@ TEST_F(Pasteboard, PastingWithReplaceButNoSelectionInserts)
     EXPECT_EQ(p.order(), (std::vector<int>{1, 2, 3, 4, 5, 31}));
 }
 
-TEST_F(Pasteboard, AMovieOfAnotherTimeScaleIsCountedInMovieFrames)
-{
+TEST_F(Pasteboard, AMovieOfAnotherTimeScaleIsCountedInMovieFrames) {
     // 600 units a second, 50 a frame: 12 frames a second as the project.
     putOnPasteboard(board, FWTPasteboardTypeMovie, scrapMovieBytes({31, 32}, 600, 50));
     p.movie().setFrameView(0);
@@ -168,8 +159,7 @@ TEST_F(Pasteboard, AMovieOfAnotherTimeScaleIsCountedInMovieFrames)
     EXPECT_EQ(p.order(), (std::vector<int>{31, 32, 1, 2, 3, 4, 5}));
 }
 
-TEST_F(Pasteboard, AMovieWithoutPicturesIsRefused)
-{
+TEST_F(Pasteboard, AMovieWithoutPicturesIsRefused) {
     auto movie = moviekit::Movie::newMovie(1200);
     moviekit::Track* track = movie->newTrack(QSizeF(0, 0), 1.0);
     track->newMedia(moviekit::MediaType::Sound, 44100);
@@ -184,8 +174,7 @@ TEST_F(Pasteboard, AMovieWithoutPicturesIsRefused)
     EXPECT_FALSE(p.doc.undo.canUndo());
 }
 
-TEST_F(Pasteboard, PastingOnePictureWithAndWithoutReplace)
-{
+TEST_F(Pasteboard, PastingOnePictureWithAndWithoutReplace) {
     p.movie().setFrameView(4);
     ASSERT_EQ(p.track().copyPictToPasteboard(), 0);
 
@@ -212,8 +201,7 @@ TEST_F(Pasteboard, PastingOnePictureWithAndWithoutReplace)
     EXPECT_EQ(p.order(), (std::vector<int>{1, 4, 2, 3, 4, 5}));
 }
 
-TEST_F(Pasteboard, PastesThePictureOfAFileURL)
-{
+TEST_F(Pasteboard, PastesThePictureOfAFileURL) {
     const QString path = artifacts() + QStringLiteral("/picture.png");
     const auto c = colourFor(40);
     QImage picture(16, 12, QImage::Format_ARGB32);
@@ -237,8 +225,7 @@ std::ostream& operator<<(std::ostream& os, const NothingCase& c) { return os << 
 class PasteNothing : public ::testing::TestWithParam<NothingCase> {};
 } // namespace
 
-TEST_P(PasteNothing, ChangesNothingAndReportsNoError)
-{
+TEST_P(PasteNothing, ChangesNothingAndReportsNoError) {
     const NothingCase& c = GetParam();
     MemoryPasteboard board;
     NumberedProject p(3);
@@ -270,8 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NothingCase{"url_of_nothing", "text/uri-list", "file:///nonexistent/picture.png\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Pasteboard, CopyingTwoFramesPutsAMovieOfTwoFramesAlone)
-{
+TEST_F(Pasteboard, CopyingTwoFramesPutsAMovieOfTwoFramesAlone) {
     p.select(2, 3);
     ASSERT_EQ(p.track().copySelectionToPasteboard(), 0);
     ASSERT_NE(board.mimeData(), nullptr);
@@ -286,12 +272,13 @@ TEST_F(Pasteboard, CopyingTwoFramesPutsAMovieOfTwoFramesAlone)
         file.write(board.mimeData()->data(FWTPasteboardTypeMovie));
     }
     if (!platform::testing::findTool(QStringLiteral("ffmpeg")).isEmpty()) {
-        const ToolResult r = runTool(QStringLiteral("ffmpeg"),
-                                     {"-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "argb", "-"});
+        const ToolResult r =
+            runTool(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "argb", "-"});
         ASSERT_TRUE(r.ran && r.exitCode == 0) << r.err.toStdString();
         const auto c2 = colourFor(2);
         const auto c3 = colourFor(3);
-        EXPECT_TRUE(r.out == solidFrameBytes(16, 12, c2[0], c2[1], c2[2]) + solidFrameBytes(16, 12, c3[0], c3[1], c3[2]))
+        EXPECT_TRUE(r.out
+                    == solidFrameBytes(16, 12, c2[0], c2[1], c2[2]) + solidFrameBytes(16, 12, c3[0], c3[1], c3[2]))
             << "ffmpeg decoded " << r.out.size() << " bytes";
     }
 
@@ -303,8 +290,7 @@ TEST_F(Pasteboard, CopyingTwoFramesPutsAMovieOfTwoFramesAlone)
     EXPECT_EQ(other.order(), (std::vector<int>{11, 2, 3, 12}));
 }
 
-TEST_F(Pasteboard, CuttingASelectionRemovesItAndPastesElsewhere)
-{
+TEST_F(Pasteboard, CuttingASelectionRemovesItAndPastesElsewhere) {
     p.select(2, 4);
     p.movie().setFrameView(4);
     p.preview.calls.clear();
@@ -316,8 +302,7 @@ TEST_F(Pasteboard, CuttingASelectionRemovesItAndPastesElsewhere)
     EXPECT_EQ(p.order(), (std::vector<int>{1, 5, 2, 3, 4}));
 }
 
-TEST_F(Pasteboard, ARefusedPasteboardKeepsTheSelection)
-{
+TEST_F(Pasteboard, ARefusedPasteboardKeepsTheSelection) {
     board.refuse = true;
     p.select(2, 4);
     p.doc.edit([&] { EXPECT_EQ(p.track().cutSelectionToPasteboard(), 1009); });

@@ -21,8 +21,7 @@ constexpr int kCaptureLayer = 22;
 
 class Composite : public ::testing::Test {
 protected:
-    void open(unsigned frameRate, int frames)
-    {
+    void open(unsigned frameRate, int frames) {
         ASSERT_EQ(doc.movie.createQTMovieWithSettings(preset(32, 24, frameRate), artifacts() + "/c.mov", false), 0);
         for (int i = 0; i < frames; ++i)
             ASSERT_EQ(doc.capture(i), 0);
@@ -40,23 +39,20 @@ struct TrackSpec {
     bool sound = false;
 };
 
-Colour colourOfName(const std::string& name)
-{
+Colour colourOfName(const std::string& name) {
     static const std::map<std::string, Colour> colours{
         {"A", {200, 10, 10}}, {"B", {10, 200, 10}}, {"C", {10, 10, 200}}, {"D", {200, 200, 10}}};
     return colours.at(name);
 }
 
-std::string nameOfColour(const Colour& colour)
-{
+std::string nameOfColour(const Colour& colour) {
     for (const char* name : {"A", "B", "C", "D"})
         if (colourOfName(name) == colour)
             return name;
     return "?";
 }
 
-std::vector<std::string> contents(const moviekit::Movie* movie)
-{
+std::vector<std::string> contents(const moviekit::Movie* movie) {
     std::vector<std::string> names;
     if (movie)
         for (const Colour& c : trackColours(*movie))
@@ -66,8 +62,7 @@ std::vector<std::string> contents(const moviekit::Movie* movie)
 
 } // namespace
 
-TEST_F(Composite, ChoiceAndContentsOfTheBackgroundAndForeground)
-{
+TEST_F(Composite, ChoiceAndContentsOfTheBackgroundAndForeground) {
     using Names = std::vector<std::string>;
     struct Case {
         const char* what;
@@ -80,18 +75,36 @@ TEST_F(Composite, ChoiceAndContentsOfTheBackgroundAndForeground)
     const Case cases[] = {
         {"behind and in front of the frames", {{"A", 30, true}, {"B", 1, true}}, "A", "B", Names{"A"}, Names{"B"}},
         {"the later qualifying track is chosen, even with playback off",
-         {{"A", 30, true}, {"B", 25, false}}, "B", "", Names{"A"}, std::nullopt},
+         {{"A", 30, true}, {"B", 25, false}},
+         "B",
+         "",
+         Names{"A"},
+         std::nullopt},
         {"every enabled qualifying track is in the composite",
-         {{"A", 1, true}, {"B", 5, true}, {"C", 21, false}}, "", "C", std::nullopt, Names{"A", "B"}},
+         {{"A", 1, true}, {"B", 5, true}, {"C", 21, false}},
+         "",
+         "C",
+         std::nullopt,
+         Names{"A", "B"}},
         {"layers 0 and below are neither", {{"A", 0, true}, {"B", -3, true}}, "", "", std::nullopt, std::nullopt},
-        {"the capture track's own layer is neither", {{"A", kCaptureLayer, true}}, "", "", std::nullopt,
+        {"the capture track's own layer is neither", {{"A", kCaptureLayer, true}}, "", "", std::nullopt, std::nullopt},
+        {"selected while playback is off, without a composite",
+         {{"A", 30, false}},
+         "A",
+         "",
+         std::nullopt,
          std::nullopt},
-        {"selected while playback is off, without a composite", {{"A", 30, false}}, "A", "", std::nullopt,
-         std::nullopt},
-        {"sound never counts, whatever its layer", {{"D", 30, true, true}, {"A", 40, true}}, "A", "", Names{"A"},
+        {"sound never counts, whatever its layer",
+         {{"D", 30, true, true}, {"A", 40, true}},
+         "A",
+         "",
+         Names{"A"},
          std::nullopt},
         {"both sides at once, in array order",
-         {{"A", 23, true}, {"B", 2, true}, {"C", 50, true}, {"D", 21, true}}, "C", "D", Names{"A", "C"},
+         {{"A", 23, true}, {"B", 2, true}, {"C", 50, true}, {"D", 21, true}},
+         "C",
+         "D",
+         Names{"A", "C"},
          Names{"B", "D"}},
     };
     open(12, 3);
@@ -139,8 +152,7 @@ TEST_F(Composite, ChoiceAndContentsOfTheBackgroundAndForeground)
     }
 }
 
-TEST_F(Composite, TheCompositeIsAMovieOfItsOwnWithoutThePlaceholder)
-{
+TEST_F(Composite, TheCompositeIsAMovieOfItsOwnWithoutThePlaceholder) {
     open(12, 3);
     mediaTrack(doc.movie, {colourOfName("A")}, 30, true);
     mediaTrack(doc.movie, {colourOfName("B")}, 40, true);
@@ -159,8 +171,7 @@ TEST_F(Composite, TheCompositeIsAMovieOfItsOwnWithoutThePlaceholder)
     EXPECT_EQ(doc.movie.createNewTracksMovie(1), nullptr) << "nothing in front";
 }
 
-TEST_F(Composite, StandsOneFrameAfterTheProjectAcrossTimeScales)
-{
+TEST_F(Composite, StandsOneFrameAfterTheProjectAcrossTimeScales) {
     // The composite keeps the toolbox's time scale of a new movie; the project's is the
     // frame rate × 100. Times are converted through seconds in single precision, truncated.
     struct Case {
@@ -198,8 +209,7 @@ TEST_F(Composite, StandsOneFrameAfterTheProjectAcrossTimeScales)
     }
 }
 
-TEST_F(Composite, WhileThePreviewPlaysNoMovieIsPositioned)
-{
+TEST_F(Composite, WhileThePreviewPlaysNoMovieIsPositioned) {
     open(12, 6);
     RecordingPreviewMovie preview;
     doc.movie.setTheDXPreviewMovie(&preview);
@@ -225,8 +235,7 @@ TEST_F(Composite, WhileThePreviewPlaysNoMovieIsPositioned)
     doc.movie.setTheDXPreviewMovie(nullptr);
 }
 
-TEST_F(Composite, EditsOfMediaTracksRebuildTheComposite)
-{
+TEST_F(Composite, EditsOfMediaTracksRebuildTheComposite) {
     open(12, 3);
     FWTMovieTrack* a = mediaTrack(doc.movie, {colourOfName("A")}, 30, true);
     doc.movie.updateBackgroundForegroundTracksMovies();
@@ -271,8 +280,7 @@ TEST_F(Composite, EditsOfMediaTracksRebuildTheComposite)
 namespace {
 
 // A movie in memory with one 16-bit mono sound track of `seconds`.
-std::unique_ptr<moviekit::Movie> toneMovie(double seconds)
-{
+std::unique_ptr<moviekit::Movie> toneMovie(double seconds) {
     const int rate = 8000;
     auto movie = moviekit::Movie::newMovie(600);
     moviekit::Track* track = movie->newTrack(QSizeF(), 1.0);
@@ -289,14 +297,14 @@ std::unique_ptr<moviekit::Movie> toneMovie(double seconds)
 
 } // namespace
 
-TEST_F(Composite, PlaybackCopiesGetTheEnabledSoundTracksCutAtTheLastFrame)
-{
+TEST_F(Composite, PlaybackCopiesGetTheEnabledSoundTracksCutAtTheLastFrame) {
     open(12, 4);
     struct Sound {
         uint32_t role;
         bool enabled;
     };
-    for (const Sound s : {Sound{FWTMovieTrack::SoundTrackRole, true}, Sound{FWTMovieTrack::CueVideoSyncSoundRole, false}}) {
+    for (const Sound s :
+         {Sound{FWTMovieTrack::SoundTrackRole, true}, Sound{FWTMovieTrack::CueVideoSyncSoundRole, false}}) {
         FWTMovieTrack* track = doc.movie.createTrackForRole(s.role, moviekit::MediaType::Sound, true);
         ASSERT_NE(dynamic_cast<FWTSoundTrack*>(track), nullptr);
         track->setSendingNotificationAndUpdateShadowTracksEnabeld(false);

@@ -18,8 +18,7 @@ class MemoryPasteboard : public FWTPasteboard {
 public:
     MemoryPasteboard() { FWTPasteboard::setGeneralPasteboard(this); }
     ~MemoryPasteboard() override { FWTPasteboard::setGeneralPasteboard(nullptr); }
-    bool setMimeData(std::unique_ptr<QMimeData> data) override
-    {
+    bool setMimeData(std::unique_ptr<QMimeData> data) override {
         ++writes;
         if (refuse)
             return false;
@@ -40,8 +39,7 @@ private:
 class DialogWindow : public FakeWindow, public FWTFrameExchangeDialogs {
 public:
     int runExchangeAlert(const QString& title, const QString& text, const QStringList& buttons,
-                         bool informational) override
-    {
+                         bool informational) override {
         exchangeAlerts << title;
         alertTexts << text;
         alertButtons = buttons;
@@ -52,14 +50,12 @@ public:
         answers.pop_front();
         return answer;
     }
-    QString chooseFolder(const QString& title, const QString& prompt) override
-    {
+    QString chooseFolder(const QString& title, const QString& prompt) override {
         chooserTitles << title + QStringLiteral(" / ") + prompt;
         return folder;
     }
     QString documentDisplayName() const override { return displayName; }
-    void setProgress(double percent, int message, int operation) override
-    {
+    void setProgress(double percent, int message, int operation) override {
         progress << QStringLiteral("%1 %2 %3").arg(percent).arg(message).arg(operation);
     }
 
@@ -79,11 +75,12 @@ public:
 struct NumberedProject {
     // Frames numbered first … first + frames − 1.
     explicit NumberedProject(int frames, const QString& name = QStringLiteral("p.mov"), int first = 1,
-                             double pixelAspectRatio = 1.0)
-    {
+                             double pixelAspectRatio = 1.0) {
         doc.movie.setWindowController(&window);
-        ok = doc.movie.createQTMovieWithSettings(preset(16, 12, 12, {{FWTDocumentSettingPixelAspectRatio, pixelAspectRatio}}),
-                                                 artifacts() + QLatin1Char('/') + name, false) == 0;
+        ok = doc.movie.createQTMovieWithSettings(
+                 preset(16, 12, 12, {{FWTDocumentSettingPixelAspectRatio, pixelAspectRatio}}),
+                 artifacts() + QLatin1Char('/') + name, false)
+             == 0;
         for (int n = first; n < first + frames && ok; ++n)
             ok = doc.capture(n) == 0;
         doc.movie.setTheDXPreviewMovie(&preview);
@@ -92,8 +89,7 @@ struct NumberedProject {
     FWTCaptureTrack& track() { return *doc.movie.theCaptureTrack(); }
 
     // The number of each frame's colour in order; 0 for a frame of another picture.
-    std::vector<int> order()
-    {
+    std::vector<int> order() {
         std::vector<int> numbers;
         for (const QByteArray& bytes : frameBytes(doc.movie)) {
             int number = 0;
@@ -106,8 +102,7 @@ struct NumberedProject {
         }
         return numbers;
     }
-    void select(int start, int end)
-    {
+    void select(int start, int end) {
         doc.movie.setSelectionStart(start);
         doc.movie.setSelectionEnd(end);
     }
@@ -119,8 +114,7 @@ struct NumberedProject {
     bool ok = false;
 };
 
-inline std::vector<int> range(int first, int last)
-{
+inline std::vector<int> range(int first, int last) {
     std::vector<int> v;
     for (int n = first; n <= last; ++n)
         v.push_back(n);

@@ -13,8 +13,7 @@ namespace {
 
 class RecordingSheet : public FWTMarkerSheet {
 public:
-    void openSheet(FWTMarkerController*, const QVariantMap& c, const Texts& t) override
-    {
+    void openSheet(FWTMarkerController*, const QVariantMap& c, const Texts& t) override {
         content = c;
         texts = t;
         open = true;
@@ -31,8 +30,7 @@ public:
 
 class Markers : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         movie.setUsedMoviePreset(preset(64, 48, 25, {{FWTDocumentSettingIsTimeUnitFrames, true}}));
         movie.setUndoManager(&undo);
         movie.setMarkerController(&controller);
@@ -40,8 +38,7 @@ protected:
         controller.setSheet(&sheet);
     }
     // Adds [start, end) through the sheet as the user would.
-    bool add(int start, int end)
-    {
+    bool add(int start, int end) {
         controller.addMarkerAtFrame(start + 1);
         QVariantMap c = sheet.content;
         c.insert("MarkerFrameEndString", QString::number(end));
@@ -50,8 +47,7 @@ protected:
         undo.endUndoGrouping();
         return ok;
     }
-    QList<QPair<int, int>> ranges() const
-    {
+    QList<QPair<int, int>> ranges() const {
         QList<QPair<int, int>> r;
         for (const QVariant& m : movie.markersArray())
             r.append({m.toMap().value(FWTMarkerFrameStartKey).toInt(), m.toMap().value(FWTMarkerFrameEndKey).toInt()});
@@ -66,22 +62,20 @@ protected:
 
 } // namespace
 
-TEST_F(Markers, EndFrameRule)
-{
+TEST_F(Markers, EndFrameRule) {
     movie.setMarkersArray({QVariantMap{{FWTMarkerFrameStartKey, 20}, {FWTMarkerFrameEndKey, 30}},
                            QVariantMap{{FWTMarkerFrameStartKey, 40}, {FWTMarkerFrameEndKey, 45}}});
     struct Case {
         int start, end, omit, result;
     } cases[] = {
-        {10, 35, -1, 20}, {10, 15, -1, 15}, {20, 25, -1, -1}, {25, 50, -1, -1}, {30, 60, -1, 40},
-        {25, 50, 0, 40},  {45, 50, -1, 50}, {0, 100, 1, 20},
+        {10, 35, -1, 20}, {10, 15, -1, 15}, {20, 25, -1, -1}, {25, 50, -1, -1},
+        {30, 60, -1, 40}, {25, 50, 0, 40},  {45, 50, -1, 50}, {0, 100, 1, 20},
     };
     for (const Case& c : cases)
         EXPECT_EQ(controller.validatedEndFrame(c.start, c.end, c.omit), c.result) << c.start << ".." << c.end;
 }
 
-TEST_F(Markers, AddingProposesOneSecondCutAtTheNextMarker)
-{
+TEST_F(Markers, AddingProposesOneSecondCutAtTheNextMarker) {
     controller.addMarkerAtFrame(10);
     EXPECT_TRUE(sheet.open);
     EXPECT_EQ(sheet.content.value("MarkerFrameStartString").toString(), "9");
@@ -112,8 +106,7 @@ TEST_F(Markers, AddingProposesOneSecondCutAtTheNextMarker)
     EXPECT_TRUE(sheet.open);
 }
 
-TEST_F(Markers, TimeCodeUnitsAndUnreadableText)
-{
+TEST_F(Markers, TimeCodeUnitsAndUnreadableText) {
     movie.setIsTimeUnitFrames(false);
     controller.addMarkerAtFrame(26);
     EXPECT_EQ(sheet.content.value("MarkerFrameStartString").toString(), "00:00:01:00");
@@ -127,8 +120,7 @@ TEST_F(Markers, TimeCodeUnitsAndUnreadableText)
     EXPECT_EQ(ranges(), (QList<QPair<int, int>>{{25, 50}}));
 }
 
-TEST_F(Markers, ColoursCycleThroughSeven)
-{
+TEST_F(Markers, ColoursCycleThroughSeven) {
     for (int i = 0; i < 8; ++i)
         ASSERT_TRUE(add(i * 10, i * 10 + 5)) << i;
     const QVariantList list = movie.markersArray();
@@ -137,8 +129,7 @@ TEST_F(Markers, ColoursCycleThroughSeven)
     EXPECT_EQ(list[7].toMap().value(FWTMarkerTextKey).toString(), "Marker 8");
 }
 
-TEST_F(Markers, CreationRefusesOverlapsAndKeepsOrder)
-{
+TEST_F(Markers, CreationRefusesOverlapsAndKeepsOrder) {
     ASSERT_TRUE(add(20, 30));
     ASSERT_TRUE(add(0, 10));
     struct Case {
@@ -151,8 +142,7 @@ TEST_F(Markers, CreationRefusesOverlapsAndKeepsOrder)
     EXPECT_EQ(ranges(), (QList<QPair<int, int>>{{0, 10}, {20, 30}}));
 }
 
-TEST_F(Markers, EditingHoldsTheRangeAndSorts)
-{
+TEST_F(Markers, EditingHoldsTheRangeAndSorts) {
     ASSERT_TRUE(add(0, 10));
     ASSERT_TRUE(add(20, 30));
     const QVariantMap second = movie.markersArray()[1].toMap();
@@ -188,8 +178,7 @@ TEST_F(Markers, EditingHoldsTheRangeAndSorts)
     Q_UNUSED(second)
 }
 
-TEST_F(Markers, CancellingLeavesTheMarkerUnchanged)
-{
+TEST_F(Markers, CancellingLeavesTheMarkerUnchanged) {
     ASSERT_TRUE(add(0, 10));
     const QVariantMap before = movie.markers();
     controller.editMarkerWithDict(movie.markersArray()[0].toMap());
@@ -199,8 +188,7 @@ TEST_F(Markers, CancellingLeavesTheMarkerUnchanged)
     EXPECT_FALSE(sheet.open);
 }
 
-TEST_F(Markers, UndoRestoresTheWholeDictionary)
-{
+TEST_F(Markers, UndoRestoresTheWholeDictionary) {
     ASSERT_TRUE(add(0, 10));
     const QVariantMap one = movie.markers();
     ASSERT_TRUE(add(20, 30));

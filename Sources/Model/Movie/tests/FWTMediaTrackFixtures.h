@@ -17,8 +17,7 @@ using Colour = std::array<uint8_t, 3>;
 
 // A movie in memory with one raw 4 × 4 video track showing the colours in turn, each for one
 // frame at `frameRate` (100 units at the time scale frameRate × 100).
-inline std::unique_ptr<moviekit::Movie> colourMovie(const std::vector<Colour>& colours, unsigned frameRate)
-{
+inline std::unique_ptr<moviekit::Movie> colourMovie(const std::vector<Colour>& colours, unsigned frameRate) {
     const auto scale = moviekit::TimeScale(frameRate * 100);
     auto movie = moviekit::Movie::newMovie(scale);
     moviekit::Track* track = movie->newTrack(QSizeF(4, 4), 0);
@@ -38,8 +37,7 @@ inline std::unique_ptr<moviekit::Movie> colourMovie(const std::vector<Colour>& c
 // A role-2 media picture track of the movie, imported from colourMovie(), then put at `layer`
 // with playback on or off. It posts no notifications: the test says when the movie looks.
 inline FWTMovieTrack* mediaTrack(FWTMovie& movie, const std::vector<Colour>& colours, int layer, bool playbackEnabled,
-                                 uint32_t role = FWTMovieTrack::CueVideoRole)
-{
+                                 uint32_t role = FWTMovieTrack::CueVideoRole) {
     FWTMovieTrack* track = movie.createTrackForRole(role, moviekit::MediaType::Video, true);
     EXPECT_NE(track, nullptr);
     if (!track)
@@ -54,8 +52,7 @@ inline FWTMovieTrack* mediaTrack(FWTMovie& movie, const std::vector<Colour>& col
 }
 
 // The colour of the first sample each track of a movie plays, in track order.
-inline std::vector<Colour> trackColours(const moviekit::Movie& movie)
-{
+inline std::vector<Colour> trackColours(const moviekit::Movie& movie) {
     std::vector<Colour> colours;
     for (int i = 1; i <= movie.trackCount(); ++i) {
         moviekit::Track* track = movie.track(i);

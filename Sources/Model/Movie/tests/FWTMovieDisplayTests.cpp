@@ -35,8 +35,7 @@ const std::vector<Colour> kForeground{{250, 250, 0}, {0, 250, 250}, {250, 0, 250
 // A 32 × 24 project at 12 fps with three frames, a background and a foreground track.
 class Display : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_EQ(doc.movie.createQTMovieWithSettings(preset(32, 24, 12, {{FWTDocumentSettingPixelAspectRatio, 1.5}}),
                                                       artifacts() + "/d.mov", false),
                   0);
@@ -50,20 +49,17 @@ protected:
     }
 
     // All three textures made and everything asked for drawn.
-    void settle()
-    {
+    void settle() {
         textures = {buffer(doc.movie.movieDXTexture()), buffer(doc.movie.backgroundTracksDXTexture()),
                     buffer(doc.movie.foregroundTracksDXTexture())};
         for (FWTBufferTexture* t : textures)
             ASSERT_TRUE(t && t->isTextureOk());
         ASSERT_TRUE(spinUntil([&] { return !anyFlag(); }));
     }
-    bool anyFlag() const
-    {
+    bool anyFlag() const {
         return doc.movie.movieNeedsUpdate() || doc.movie.backgroundNeedsUpdate() || doc.movie.foregroundNeedsUpdate();
     }
-    std::array<int, 3> drawCounts() const
-    {
+    std::array<int, 3> drawCounts() const {
         return {textures[0]->drawCount(), textures[1]->drawCount(), textures[2]->drawCount()};
     }
 
@@ -82,20 +78,14 @@ struct FactoryScope {
 // A texture whose storage cannot be made the first `failures` times.
 class FailingTexture : public FWTBufferTexture {
 public:
-    FailingTexture(const QString& name, int failures)
-        : FWTBufferTexture(name)
-        , m_failures(failures)
-    {
-    }
-    int32_t createTextureWithSize(QSizeF size, moviekit::FourCC type, const QString& name, double ratio) override
-    {
+    FailingTexture(const QString& name, int failures) : FWTBufferTexture(name), m_failures(failures) {}
+    int32_t createTextureWithSize(QSizeF size, moviekit::FourCC type, const QString& name, double ratio) override {
         ++attempts;
         if (m_failures-- > 0)
             return -108;
         return FWTBufferTexture::createTextureWithSize(size, type, name, ratio);
     }
-    void releaseDXTexture() override
-    {
+    void releaseDXTexture() override {
         ++releases;
         FWTBufferTexture::releaseDXTexture();
     }
@@ -108,16 +98,14 @@ private:
 
 // The process-wide log, written to this test's folder while the object lives.
 struct LogScope {
-    explicit LogScope(long captureLevel)
-    {
+    explicit LogScope(long captureLevel) {
         DXLogSetDestination(DXLogDestinationFile);
         DXLogSetDomainLevel(3, captureLevel);
         const QString path = artifacts() + "/display.log";
         QFile::remove(path); // a fresh log: the folder outlives the run
         EXPECT_TRUE(DXLogOpen(path));
     }
-    ~LogScope()
-    {
+    ~LogScope() {
         DXLogClose();
         DXLogSetDomainLevel(3, 0);
         DXLogSetDestination(DXLogDestinationNone);
@@ -126,8 +114,7 @@ struct LogScope {
 
 } // namespace
 
-TEST(DisplayTextures, ComeOnceThereIsAMovieAndCarryItsGeometry)
-{
+TEST(DisplayTextures, ComeOnceThereIsAMovieAndCarryItsGeometry) {
     Document doc;
     FWTMovieTexture* texture = doc.movie.movieDXTexture();
     ASSERT_NE(texture, nullptr);
@@ -156,8 +143,7 @@ TEST(DisplayTextures, ComeOnceThereIsAMovieAndCarryItsGeometry)
     EXPECT_DOUBLE_EQ(texture->texturePixelAspectRatio(), 0.9);
 }
 
-TEST(DisplayTextures, AFailedTextureIsLoggedAndTriedAgainOnTheNextUse)
-{
+TEST(DisplayTextures, AFailedTextureIsLoggedAndTriedAgainOnTheNextUse) {
     std::shared_ptr<FailingTexture> failing;
     FactoryScope factory([&](const QString& name) -> std::shared_ptr<FWTMovieTexture> {
         if (name != QStringLiteral("Movie"))
@@ -195,12 +181,12 @@ TEST(DisplayTextures, AFailedTextureIsLoggedAndTriedAgainOnTheNextUse)
     EXPECT_EQ(failing->attempts, 2) << "a working texture is not made again";
 }
 
-TEST_F(Display, OnlyFlaggedMoviesAreDrawn)
-{
+TEST_F(Display, OnlyFlaggedMoviesAreDrawn) {
     settle();
     struct Case {
         bool movie, background, foreground;
-    } cases[] = {{true, false, false}, {false, true, false}, {false, false, true}, {true, true, true}, {false, true, true}};
+    } cases[] = {
+        {true, false, false}, {false, true, false}, {false, false, true}, {true, true, true}, {false, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.movie << c.background << c.foreground);
         const auto before = drawCounts();
@@ -217,8 +203,7 @@ TEST_F(Display, OnlyFlaggedMoviesAreDrawn)
     }
 }
 
-TEST_F(Display, AFlagWhoseTextureIsNotReadyStaysSet)
-{
+TEST_F(Display, AFlagWhoseTextureIsNotReadyStaysSet) {
     settle();
     const auto before = drawCounts();
     textures[1]->releaseDXTexture();
@@ -238,8 +223,7 @@ TEST_F(Display, AFlagWhoseTextureIsNotReadyStaysSet)
     EXPECT_GT(textures[1]->drawCount(), before[1]);
 }
 
-TEST(DisplayTextures, AProjectWithoutFramesIsNotDrawn)
-{
+TEST(DisplayTextures, AProjectWithoutFramesIsNotDrawn) {
     Document doc;
     ASSERT_EQ(doc.movie.createQTMovieWithSettings(preset(32, 24, 12), artifacts() + "/e.mov", false), 0);
     FWTBufferTexture* texture = buffer(doc.movie.movieDXTexture());
@@ -253,8 +237,7 @@ TEST(DisplayTextures, AProjectWithoutFramesIsNotDrawn)
     EXPECT_EQ(texture->pixels().pixel(0, 0), rgba(colourFor(4)));
 }
 
-TEST_F(Display, PixelsOfTheThreePictures)
-{
+TEST_F(Display, PixelsOfTheThreePictures) {
     settle();
     struct Case {
         int frameView;
@@ -290,8 +273,7 @@ TEST_F(Display, PixelsOfTheThreePictures)
     EXPECT_EQ(doc.movie.selectedBackgroundTrack(), background) << "still the chosen track";
 }
 
-TEST_F(Display, WritesEachDrawingToTheLogAtDetailLevel)
-{
+TEST_F(Display, WritesEachDrawingToTheLogAtDetailLevel) {
     settle();
     {
         LogScope log(2);
@@ -303,13 +285,13 @@ TEST_F(Display, WritesEachDrawingToTheLogAtDetailLevel)
     doc.movie.requestMovieDisplayUpdate(true, true, true);
     doc.movie.updateMovieDisplay();
     const QString content = DXLogContent();
-    for (const char* line : {"updateMovieDisplay - MoviesTask for 0x", "updateMovieDisplay - MoviesTask for background movie 0x",
-                             "updateMovieDisplay - MoviesTask for foreground movie 0x"})
+    for (const char* line :
+         {"updateMovieDisplay - MoviesTask for 0x", "updateMovieDisplay - MoviesTask for background movie 0x",
+          "updateMovieDisplay - MoviesTask for foreground movie 0x"})
         EXPECT_TRUE(content.contains(QString::fromLatin1(line))) << line << "\n" << content.toStdString();
 }
 
-TEST_F(Display, PlaybackShowsItsOwnMovieInTheFramesPicture)
-{
+TEST_F(Display, PlaybackShowsItsOwnMovieInTheFramesPicture) {
     settle();
     auto playback = colourMovie({{1, 2, 3}}, 12);
     playback->setActive(false);
@@ -337,8 +319,7 @@ TEST_F(Display, PlaybackShowsItsOwnMovieInTheFramesPicture)
     EXPECT_EQ(updates, 0);
 }
 
-TEST(DisplayTextures, PlaybackNeedsTheFramesPicture)
-{
+TEST(DisplayTextures, PlaybackNeedsTheFramesPicture) {
     FWTMovie movie;
     auto playback = colourMovie({{1, 2, 3}}, 12);
     playback->setActive(false);
@@ -347,8 +328,7 @@ TEST(DisplayTextures, PlaybackNeedsTheFramesPicture)
     EXPECT_FALSE(movie.movieNeedsUpdate());
 }
 
-TEST_F(Display, TheRotoscopePictureIsItsTracksShadowTexture)
-{
+TEST_F(Display, TheRotoscopePictureIsItsTracksShadowTexture) {
     EXPECT_EQ(doc.movie.cueVideoDXTexture(), nullptr);
     FWTMovieTrack* rotoscope =
         doc.movie.createTrackForRole(FWTMovieTrack::CueVideoSyncRole, moviekit::MediaType::Video, true);
@@ -357,8 +337,7 @@ TEST_F(Display, TheRotoscopePictureIsItsTracksShadowTexture)
     EXPECT_EQ(doc.movie.cueVideoDXTexture(), rotoscope->shadowDXTexture());
 }
 
-TEST_F(Display, ClosingLetsGoOfEveryMovie)
-{
+TEST_F(Display, ClosingLetsGoOfEveryMovie) {
     settle();
     doc.movie.windowWillClose();
     for (FWTBufferTexture* t : textures)
@@ -371,8 +350,7 @@ TEST_F(Display, ClosingLetsGoOfEveryMovie)
     EXPECT_EQ(doc.movie.moviesTaskTimer(), nullptr);
 }
 
-TEST_F(Display, SaveAsMovesTheFramesPictureToTheNewMovie)
-{
+TEST_F(Display, SaveAsMovesTheFramesPictureToTheNewMovie) {
     settle();
     const moviekit::Movie* old = doc.movie.theMovie();
     ASSERT_EQ(doc.movie.saveMovieFileAtPath(artifacts() + "/copy.mov"), 0);
@@ -391,8 +369,7 @@ namespace {
 // The frame's picture loses its storage while a request is handled, so that the request is
 // left standing; then it gets storage back without asking for a drawing. Only a timer tick
 // draws it from then on.
-void leaveARequestForTheTimer(FWTMovie& movie, FWTBufferTexture* texture)
-{
+void leaveARequestForTheTimer(FWTMovie& movie, FWTBufferTexture* texture) {
     texture->releaseDXTexture();
     movie.requestMovieDisplayUpdate(true, false, false);
     spinOnce();
@@ -403,8 +380,7 @@ void leaveARequestForTheTimer(FWTMovie& movie, FWTBufferTexture* texture)
 
 } // namespace
 
-TEST_F(Display, TheTimerDrawsEveryTenthOfASecondWhileAWindowIsAttached)
-{
+TEST_F(Display, TheTimerDrawsEveryTenthOfASecondWhileAWindowIsAttached) {
     settle();
     QTimer* timer = doc.movie.moviesTaskTimer();
     ASSERT_NE(timer, nullptr);
@@ -435,8 +411,7 @@ TEST_F(Display, TheTimerDrawsEveryTenthOfASecondWhileAWindowIsAttached)
     EXPECT_NE(doc.movie.moviesTaskTimer(), nullptr) << "the same window keeps its timer";
 }
 
-TEST_F(Display, NoTickOnceTheWindowHasGone)
-{
+TEST_F(Display, NoTickOnceTheWindowHasGone) {
     settle();
     doc.movie.setWindowController(nullptr);
     EXPECT_EQ(doc.movie.windowController(), nullptr);

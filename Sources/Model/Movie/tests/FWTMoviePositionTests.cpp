@@ -13,12 +13,10 @@ namespace {
 
 class MoviePosition : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_EQ(doc.movie.createQTMovieWithSettings(preset(64, 48, 12), artifacts() + "/p.mov", false), 0);
     }
-    void addFrames(unsigned n)
-    {
+    void addFrames(unsigned n) {
         for (unsigned i = 0; i < n; ++i)
             ASSERT_EQ(doc.capture(int(i)), 0);
     }
@@ -27,8 +25,7 @@ protected:
 
 } // namespace
 
-TEST_F(MoviePosition, EmptyMovieKeepsEverythingAtZero)
-{
+TEST_F(MoviePosition, EmptyMovieKeepsEverythingAtZero) {
     FWTMovie& m = doc.movie;
     for (int v : {-4, 0, 3, 100}) {
         m.setFrameView(v);
@@ -44,8 +41,7 @@ TEST_F(MoviePosition, EmptyMovieKeepsEverythingAtZero)
     EXPECT_FALSE(m.hasSelection());
 }
 
-TEST_F(MoviePosition, FrameViewAndCutPointAreClampedToTheFrames)
-{
+TEST_F(MoviePosition, FrameViewAndCutPointAreClampedToTheFrames) {
     addFrames(5);
     FWTMovie& m = doc.movie;
     ASSERT_EQ(m.frameCount(), 5u);
@@ -71,15 +67,15 @@ TEST_F(MoviePosition, FrameViewAndCutPointAreClampedToTheFrames)
     }
 }
 
-TEST_F(MoviePosition, SettingTheSameFrameViewMovesNothing)
-{
+TEST_F(MoviePosition, SettingTheSameFrameViewMovesNothing) {
     addFrames(3);
     FWTMovie& m = doc.movie;
     m.setFrameView(2);
     ASSERT_EQ(m.theMovie()->currentTime(), 100);
     m.theMovie()->setCurrentTime(250);
     int announced = 0;
-    m.addKeyObserver(QStringLiteral("frameView"), [&](const platform::Change&) { ++announced; }, false);
+    m.addKeyObserver(
+        QStringLiteral("frameView"), [&](const platform::Change&) { ++announced; }, false);
     m.setFrameView(2);
     EXPECT_EQ(m.theMovie()->currentTime(), 250);
     EXPECT_EQ(announced, 0);
@@ -88,8 +84,7 @@ TEST_F(MoviePosition, SettingTheSameFrameViewMovesNothing)
     EXPECT_EQ(announced, 1);
 }
 
-TEST_F(MoviePosition, OneSecondStepsAtTheFrameRateAndStopsAtTheEnd)
-{
+TEST_F(MoviePosition, OneSecondStepsAtTheFrameRateAndStopsAtTheEnd) {
     doc.movie.setMovieFrameRate(24);
     ASSERT_EQ(doc.capture(1, 30), 0);
     FWTMovie& m = doc.movie;
@@ -102,8 +97,7 @@ TEST_F(MoviePosition, OneSecondStepsAtTheFrameRateAndStopsAtTheEnd)
     EXPECT_EQ(m.frameView(), 29);
 }
 
-TEST_F(MoviePosition, SelectionRules)
-{
+TEST_F(MoviePosition, SelectionRules) {
     addFrames(10);
     FWTMovie& m = doc.movie;
     struct Case {
@@ -115,7 +109,7 @@ TEST_F(MoviePosition, SelectionRules)
         int newEnd;
     } cases[] = {
         {3, 7, 5, true, 3, 5}, // a tie moves the end
-        {3, 8, 5, true, 5, 8}, {3, 7, 1, true, 1, 7}, {3, 7, 9, true, 3, 9}, {3, 7, 4, true, 4, 7},
+        {3, 8, 5, true, 5, 8},  {3, 7, 1, true, 1, 7}, {3, 7, 9, true, 3, 9}, {3, 7, 4, true, 4, 7},
         {3, 7, 6, false, 6, 6}, {0, 0, 4, true, 4, 4}, {0, 5, 2, true, 2, 2},
     };
     for (const Case& c : cases) {
@@ -144,21 +138,21 @@ TEST_F(MoviePosition, SelectionRules)
     EXPECT_EQ(m.selectionEnd(), 10);
 }
 
-TEST_F(MoviePosition, DerivedKeysAnnounceWithTheirInputs)
-{
+TEST_F(MoviePosition, DerivedKeysAnnounceWithTheirInputs) {
     addFrames(2);
     int atStart = 0;
     int duration = 0;
-    doc.movie.addKeyObserver(QStringLiteral("isMovieAtStart"), [&](const platform::Change&) { ++atStart; }, false);
-    doc.movie.addKeyObserver(QStringLiteral("selectionDuration"), [&](const platform::Change&) { ++duration; }, false);
+    doc.movie.addKeyObserver(
+        QStringLiteral("isMovieAtStart"), [&](const platform::Change&) { ++atStart; }, false);
+    doc.movie.addKeyObserver(
+        QStringLiteral("selectionDuration"), [&](const platform::Change&) { ++duration; }, false);
     doc.movie.setFrameView(0);
     doc.movie.setSelectionStart(1);
     EXPECT_GE(atStart, 1);
     EXPECT_GE(duration, 1);
 }
 
-TEST(MoviePreset, ApplyingAPreset)
-{
+TEST(MoviePreset, ApplyingAPreset) {
     struct Case {
         const char* name;
         QVariantMap extra;
@@ -168,8 +162,12 @@ TEST(MoviePreset, ApplyingAPreset)
         bool frames;
     } cases[] = {
         {"time code at 25", {{FWTDocumentSettingStartTimeCode, "00:00:10:00"}}, 25, 250, {0, 0, 10, 0}, false},
-        {"offset wins", {{FWTDocumentSettingStartFrameOffset, 30}, {FWTDocumentSettingStartTimeCode, "00:00:10:00"}},
-         12, 30, {0, 0, 2, 6}, false},
+        {"offset wins",
+         {{FWTDocumentSettingStartFrameOffset, 30}, {FWTDocumentSettingStartTimeCode, "00:00:10:00"}},
+         12,
+         30,
+         {0, 0, 2, 6},
+         false},
         {"unreadable code", {{FWTDocumentSettingStartTimeCode, "ten seconds"}}, 12, 0, {}, false},
         {"frame units", {{FWTDocumentSettingIsTimeUnitFrames, true}}, 12, 0, {}, true},
     };
@@ -191,8 +189,7 @@ TEST(MoviePreset, ApplyingAPreset)
     }
 }
 
-TEST(MoviePreset, AFrameRateOfZeroKeepsThePreviousRate)
-{
+TEST(MoviePreset, AFrameRateOfZeroKeepsThePreviousRate) {
     FWTMovie movie;
     movie.setUsedMoviePreset(preset(320, 240, 15));
     movie.setUsedMoviePreset(preset(640, 480, 0));
@@ -200,8 +197,7 @@ TEST(MoviePreset, AFrameRateOfZeroKeepsThePreviousRate)
     EXPECT_EQ(movie.movieWidth(), 640u);
 }
 
-TEST(MoviePreset, APresetWithoutAPixelAspectRatioKeepsThePreviousRatioAndCaptures)
-{
+TEST(MoviePreset, APresetWithoutAPixelAspectRatioKeepsThePreviousRatioAndCaptures) {
     Document doc;
     auto square = preset(64, 48, 12);
     square->dictonaryRepresentation().insert(FWTDocumentSettingPixelAspectRatio, 1.5);
@@ -214,8 +210,7 @@ TEST(MoviePreset, APresetWithoutAPixelAspectRatioKeepsThePreviousRatioAndCapture
     EXPECT_EQ(doc.movie.frameCount(), 1u);
 }
 
-TEST(MovieFrameGeometry, PicturesAreScaledToCoverAndCentred)
-{
+TEST(MovieFrameGeometry, PicturesAreScaledToCoverAndCentred) {
     struct Case {
         double w, h, a;
         unsigned W, H;
@@ -224,7 +219,7 @@ TEST(MovieFrameGeometry, PicturesAreScaledToCoverAndCentred)
         double cropX, cropY;
     } cases[] = {
         {1280, 720, 1.0, 640, 480, 1.0, 480.0 / 720.0, 106, 0},
-        {641, 481, 1.0, 640, 480, 1.0, 1.0, 0, 0},  // within 0.01 of 1: exactly 1
+        {641, 481, 1.0, 640, 480, 1.0, 1.0, 0, 0},   // within 0.01 of 1: exactly 1
         {640, 480, 1.005, 640, 480, 1.0, 1.0, 0, 0}, // ratio within 0.01: factor 1
         {320, 480, 1.0, 640, 480, 1.0, 2.0, 0, 240},
     };
@@ -239,8 +234,7 @@ TEST(MovieFrameGeometry, PicturesAreScaledToCoverAndCentred)
     }
 }
 
-TEST_F(MoviePosition, CapturedFramesAreStoredOnceAndSelected)
-{
+TEST_F(MoviePosition, CapturedFramesAreStoredOnceAndSelected) {
     addFrames(5);
     FWTMovie& m = doc.movie;
     RecordingPreviewMovie preview;
@@ -262,8 +256,7 @@ TEST_F(MoviePosition, CapturedFramesAreStoredOnceAndSelected)
     EXPECT_EQ(frameBytes(m)[6], solidFrameBytes(64, 48, 200, 100, 50));
 
     // A picture whose extent does not start at the origin is stored as if it did.
-    const imaging::Image moved =
-        solidImage(64, 48, 1, 2, 3).transformed(imaging::AffineTransform::translation(10, 20));
+    const imaging::Image moved = solidImage(64, 48, 1, 2, 3).transformed(imaging::AffineTransform::translation(10, 20));
     m.setFrameView(2);
     doc.edit([&] { result = m.insertFrame(moved, 1.0, 1, false); });
     ASSERT_EQ(result, 0);
@@ -274,8 +267,7 @@ TEST_F(MoviePosition, CapturedFramesAreStoredOnceAndSelected)
     m.setTheDXPreviewMovie(nullptr);
 }
 
-TEST_F(MoviePosition, TheCaptureFilterRunsOnlyWhenAsked)
-{
+TEST_F(MoviePosition, TheCaptureFilterRunsOnlyWhenAsked) {
     int calls = 0;
     doc.movie.setCaptureFilter([&](const imaging::Image&) {
         ++calls;
@@ -291,13 +283,11 @@ TEST_F(MoviePosition, TheCaptureFilterRunsOnlyWhenAsked)
     EXPECT_EQ(frames[2], solidFrameBytes(64, 48, 3, 3, 3));
 }
 
-TEST_F(MoviePosition, MarkersAreFoundByVisibleRange)
-{
+TEST_F(MoviePosition, MarkersAreFoundByVisibleRange) {
     FWTMovie& m = doc.movie;
-    m.setMarkersArray({QVariantMap{{FWTMarkerFrameStartKey, 2}, {FWTMarkerFrameEndKey, 4},
-                                   {FWTMarkerVisibleInTimelineKey, 1}},
-                       QVariantMap{{FWTMarkerFrameStartKey, 6}, {FWTMarkerFrameEndKey, 9},
-                                   {FWTMarkerVisibleInTimelineKey, 0}}});
+    m.setMarkersArray(
+        {QVariantMap{{FWTMarkerFrameStartKey, 2}, {FWTMarkerFrameEndKey, 4}, {FWTMarkerVisibleInTimelineKey, 1}},
+         QVariantMap{{FWTMarkerFrameStartKey, 6}, {FWTMarkerFrameEndKey, 9}, {FWTMarkerVisibleInTimelineKey, 0}}});
     struct Case {
         int frame;
         int start;

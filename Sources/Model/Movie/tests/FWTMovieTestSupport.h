@@ -3,8 +3,8 @@
 // controller, projects under the test's artifacts folder, and the external checkers.
 #include "FWTCaptureTrack.h"
 #include "FWTMovie.h"
-#include "FWTMovieWindowDelegate.h"
 #include "FWTMoviePreset.h"
+#include "FWTMovieWindowDelegate.h"
 
 #include "Bitmap.h"
 #include "Image.h"
@@ -27,8 +27,7 @@
 namespace fwtest {
 
 inline std::shared_ptr<FWTMoviePreset> preset(unsigned width = 640, unsigned height = 480, unsigned rate = 12,
-                                              QVariantMap extra = {})
-{
+                                              QVariantMap extra = {}) {
     QVariantMap d{{FWTDocumentSettingWidth, width},
                   {FWTDocumentSettingHeight, height},
                   {FWTDocumentSettingFrameRate, rate},
@@ -40,16 +39,14 @@ inline std::shared_ptr<FWTMoviePreset> preset(unsigned width = 640, unsigned hei
 }
 
 // A picture of one colour (straight A,R,G,B bytes as stored).
-inline imaging::Image solidImage(int width, int height, uint8_t r, uint8_t g, uint8_t b)
-{
+inline imaging::Image solidImage(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
     imaging::Bitmap bitmap(width, height, imaging::PixelLayout::ARGB);
     bitmap.fill({r, g, b, 255});
     return imaging::Image::fromBitmap(std::move(bitmap));
 }
 
 // The stored bytes such a frame has: W·H·4, A,R,G,B.
-inline QByteArray solidFrameBytes(int width, int height, uint8_t r, uint8_t g, uint8_t b)
-{
+inline QByteArray solidFrameBytes(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
     QByteArray bytes;
     bytes.reserve(width * height * 4);
     for (int i = 0; i < width * height; ++i) {
@@ -62,14 +59,12 @@ inline QByteArray solidFrameBytes(int width, int height, uint8_t r, uint8_t g, u
 }
 
 // The colour of frame n of a test sequence, distinct for the first few hundred.
-inline std::array<uint8_t, 3> colourFor(int n)
-{
+inline std::array<uint8_t, 3> colourFor(int n) {
     return {uint8_t(20 + (n * 37) % 220), uint8_t(10 + (n * 91) % 230), uint8_t(30 + (n * 53) % 200)};
 }
 
 // The sample index each frame of the capture track plays, in order.
-inline std::vector<int64_t> frameSamples(FWTMovie& movie)
-{
+inline std::vector<int64_t> frameSamples(FWTMovie& movie) {
     std::vector<int64_t> samples;
     moviekit::Track* track = movie.videoTrack();
     if (!track)
@@ -82,8 +77,7 @@ inline std::vector<int64_t> frameSamples(FWTMovie& movie)
 }
 
 // The bytes of every frame in order.
-inline std::vector<QByteArray> frameBytes(FWTMovie& movie)
-{
+inline std::vector<QByteArray> frameBytes(FWTMovie& movie) {
     std::vector<QByteArray> frames;
     for (int64_t sample : frameSamples(movie)) {
         QByteArray bytes;
@@ -98,8 +92,7 @@ public:
     void beginGroupedProgressMode(const QString& title) override { progressTitles << title; }
     void setProgress(double, int, int) override {}
     void endGroupedProgressMode() override { ++progressEnds; }
-    bool askUserIfOpenNewerFWTDocument(const QString&) override
-    {
+    bool askUserIfOpenNewerFWTDocument(const QString&) override {
         ++newerQuestions;
         return answerOpenNewer;
     }
@@ -119,8 +112,7 @@ public:
 
 // A movie with an undo manager that groups explicitly (one step per edit() call).
 struct Document {
-    Document()
-    {
+    Document() {
         undo.setGroupsByEvent(false);
         movie.setUndoManager(&undo);
         movie.setWindowController(&window);
@@ -128,14 +120,12 @@ struct Document {
     ~Document() { movie.closeDocument(); }
 
     template <typename F>
-    void edit(F&& f)
-    {
+    void edit(F&& f) {
         undo.beginUndoGrouping();
         f();
         undo.endUndoGrouping();
     }
-    int32_t capture(int n, unsigned count = 1)
-    {
+    int32_t capture(int n, unsigned count = 1) {
         const auto c = colourFor(n);
         int32_t result = 0;
         edit([&] {
@@ -151,8 +141,7 @@ struct Document {
 };
 
 // A fresh folder for this test's files under test-artifacts/model/<Suite.Test>/.
-inline QString artifacts()
-{
+inline QString artifacts() {
     const QString dir = platform::testing::artifactsDir(QStringLiteral("model"));
     QDir().mkpath(dir);
     return dir;
@@ -165,8 +154,7 @@ struct ToolResult {
     QByteArray err;
 };
 
-inline ToolResult runTool(const QString& tool, const QStringList& arguments, int timeoutMs = 60000)
-{
+inline ToolResult runTool(const QString& tool, const QStringList& arguments, int timeoutMs = 60000) {
     ToolResult result;
     const QString path = platform::testing::findTool(tool);
     if (path.isEmpty())
@@ -182,8 +170,7 @@ inline ToolResult runTool(const QString& tool, const QStringList& arguments, int
     return result;
 }
 
-inline QString md5Hex(const QByteArray& bytes)
-{
+inline QString md5Hex(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
 

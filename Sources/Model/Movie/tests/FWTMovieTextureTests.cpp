@@ -11,8 +11,7 @@ using namespace fwtest;
 namespace {
 
 // Two frames of 100 units: red, then blue.
-std::unique_ptr<moviekit::Movie> twoColourMovie()
-{
+std::unique_ptr<moviekit::Movie> twoColourMovie() {
     auto movie = moviekit::Movie::newMovie(600);
     moviekit::Track* track = movie->newTrack(QSizeF(8, 6), 0);
     moviekit::Media* media = track->newMedia(moviekit::MediaType::Video, 600);
@@ -27,8 +26,7 @@ std::unique_ptr<moviekit::Movie> twoColourMovie()
 
 } // namespace
 
-TEST(BufferTexture, DrawsTheMoviesCurrentTime)
-{
+TEST(BufferTexture, DrawsTheMoviesCurrentTime) {
     auto movie = twoColourMovie();
     auto texture = FWTMovieTexture::textureWithName(QStringLiteral("Movie"));
     auto* buffer = dynamic_cast<FWTBufferTexture*>(texture.get());
@@ -70,16 +68,14 @@ TEST(BufferTexture, DrawsTheMoviesCurrentTime)
     EXPECT_EQ(buffer->pixels().width(), 16);
 }
 
-TEST(BufferTexture, RefusesStorageItCannotMake)
-{
+TEST(BufferTexture, RefusesStorageItCannotMake) {
     auto texture = FWTMovieTexture::textureWithName(QStringLiteral("BackgroundTracks"));
     EXPECT_NE(texture->createTextureWithSize(QSizeF(0, 6), moviekit::fourCC("BGRA"), texture->name(), 1.0), 0);
     EXPECT_NE(texture->createTextureWithSize(QSizeF(8, 6), moviekit::fourCC("YUV2"), texture->name(), 1.0), 0);
     EXPECT_FALSE(texture->isTextureOk());
 }
 
-TEST(MovieTexture, AnInstalledFactoryMakesTheTextures)
-{
+TEST(MovieTexture, AnInstalledFactoryMakesTheTextures) {
     QStringList made;
     FWTMovieTexture::setFactory([&](const QString& name) {
         made << name;

@@ -14,8 +14,7 @@ using namespace fwtest;
 using moviekit::MediaType::Sound;
 using moviekit::MediaType::Video;
 
-TEST(TrackRoles, TheRoleTable)
-{
+TEST(TrackRoles, TheRoleTable) {
     struct Row {
         uint32_t role;
         const char* name;
@@ -49,16 +48,24 @@ TEST(TrackRoles, TheRoleTable)
     }
 }
 
-TEST(TrackRoles, OnlyMatchingRoleAndMediaMakeATrack)
-{
+TEST(TrackRoles, OnlyMatchingRoleAndMediaMakeATrack) {
     struct Case {
         uint32_t role;
         moviekit::FourCC type;
         const char* className;
     } cases[] = {
-        {1, Video, "FWTCaptureTrack"}, {1, Sound, ""},  {2, Video, "FWTCueVideoTrack"}, {2, FWTMediaType::Composition, ""},
-        {3, Video, ""},                {4, Video, "FWTCueVideoTrack"}, {5, Sound, "FWTSoundTrack"}, {5, Video, ""},
-        {6, Video, ""},                {7, Video, "FWTImageTrack"},    {8, Sound, "FWTSoundTrack"}, {9, Video, ""},
+        {1, Video, "FWTCaptureTrack"},
+        {1, Sound, ""},
+        {2, Video, "FWTCueVideoTrack"},
+        {2, FWTMediaType::Composition, ""},
+        {3, Video, ""},
+        {4, Video, "FWTCueVideoTrack"},
+        {5, Sound, "FWTSoundTrack"},
+        {5, Video, ""},
+        {6, Video, ""},
+        {7, Video, "FWTImageTrack"},
+        {8, Sound, "FWTSoundTrack"},
+        {9, Video, ""},
         {0, Video, ""},
     };
     for (const Case& c : cases) {
@@ -77,8 +84,7 @@ namespace {
 
 class Tracks : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_EQ(doc.movie.createQTMovieWithSettings(preset(64, 48, 10), artifacts() + "/t.mov", false), 0);
         for (int i = 0; i < 4; ++i)
             ASSERT_EQ(doc.capture(i), 0);
@@ -89,8 +95,7 @@ protected:
     }
 
     // A movie in memory with one raw video track lasting `seconds`.
-    static std::unique_ptr<moviekit::Movie> videoMovie(double seconds)
-    {
+    static std::unique_ptr<moviekit::Movie> videoMovie(double seconds) {
         auto movie = moviekit::Movie::newMovie(600);
         moviekit::Track* track = movie->newTrack(QSizeF(4, 4), 0);
         moviekit::Media* media = track->newMedia(Video, 600);
@@ -107,8 +112,7 @@ protected:
 
 } // namespace
 
-TEST_F(Tracks, ImportChoosesTheRoleByExtension)
-{
+TEST_F(Tracks, ImportChoosesTheRoleByExtension) {
     FWTMovie& m = doc.movie;
     // A picture as background media: an image track behind the frames.
     ASSERT_EQ(m.importMediaFromFilePath(png, 1, false, true), 0);
@@ -138,8 +142,7 @@ TEST_F(Tracks, ImportChoosesTheRoleByExtension)
     EXPECT_EQ(m.trackArray().size(), 3u);
 }
 
-TEST_F(Tracks, ForegroundAndBackgroundChoice)
-{
+TEST_F(Tracks, ForegroundAndBackgroundChoice) {
     FWTMovie& m = doc.movie;
     ASSERT_EQ(m.importMediaFromFilePath(png, 2, false, false), 0);
     FWTMovieTrack* first = m.trackArray().back().get();
@@ -156,8 +159,7 @@ TEST_F(Tracks, ForegroundAndBackgroundChoice)
     EXPECT_FALSE(m.hasForegroundTracks());
 }
 
-TEST_F(Tracks, OffsetRulesOfAReimport)
-{
+TEST_F(Tracks, OffsetRulesOfAReimport) {
     ASSERT_EQ(doc.movie.importMediaFromFilePath(png, 1, false, false), 0);
     FWTMovieTrack* image = doc.movie.trackArray().back().get();
     struct Case {
@@ -184,8 +186,7 @@ TEST_F(Tracks, OffsetRulesOfAReimport)
     EXPECT_NE(fresh->theTrack(), nullptr);
 }
 
-TEST_F(Tracks, TheStoredDictionary)
-{
+TEST_F(Tracks, TheStoredDictionary) {
     ASSERT_EQ(doc.movie.importMediaFromFilePath(png, 2, false, true), 0);
     FWTMovieTrack* image = doc.movie.trackArray().back().get();
     image->setOffset(1.25);
@@ -216,8 +217,7 @@ TEST_F(Tracks, TheStoredDictionary)
     EXPECT_EQ(other->shadowTrack(), nullptr);
 }
 
-TEST_F(Tracks, RemovalAndItsUndoTellInOrder)
-{
+TEST_F(Tracks, RemovalAndItsUndoTellInOrder) {
     ASSERT_EQ(doc.movie.importMediaFromFilePath(png, 1, false, false), 0);
     FWTMovieTrack* image = doc.movie.trackArray().back().get();
     const int id = image->trackId();
@@ -250,8 +250,7 @@ TEST_F(Tracks, RemovalAndItsUndoTellInOrder)
     EXPECT_TRUE(posted.isEmpty());
 }
 
-TEST_F(Tracks, AnImageShadowCoversTheMovieAndOneFrame)
-{
+TEST_F(Tracks, AnImageShadowCoversTheMovieAndOneFrame) {
     ASSERT_EQ(doc.movie.importMediaFromFilePath(png, 1, false, false), 0);
     auto* image = dynamic_cast<FWTImageTrack*>(doc.movie.trackArray().back().get());
     ASSERT_NE(image, nullptr);

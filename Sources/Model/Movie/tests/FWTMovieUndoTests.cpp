@@ -25,17 +25,16 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
 };
 
-QDebug operator<<(QDebug d, const Snapshot& s)
-{
+QDebug operator<<(QDebug d, const Snapshot& s) {
     QStringList frames;
     for (int64_t f : s.frames)
         frames << QString::number(f);
-    d << "frames [" << frames.join(",") << "] cut" << s.cut << "view" << s.view << "markers" << s.markers.value(FWTMarkersObjectsKey).toList().size() << "tracks" << s.tracks;
+    d << "frames [" << frames.join(",") << "] cut" << s.cut << "view" << s.view << "markers"
+      << s.markers.value(FWTMarkersObjectsKey).toList().size() << "tracks" << s.tracks;
     return d;
 }
 
-Snapshot snapshot(FWTMovie& m)
-{
+Snapshot snapshot(FWTMovie& m) {
     Snapshot s;
     s.frames = frameSamples(m);
     s.cut = m.cutPoint();
@@ -50,8 +49,7 @@ Snapshot snapshot(FWTMovie& m)
 
 class Undo : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_EQ(doc.movie.createQTMovieWithSettings(preset(16, 12, 12), artifacts() + "/u.mov", false), 0);
         doc.movie.setMarkerController(&markers);
         png = artifacts() + "/picture.png";
@@ -66,8 +64,7 @@ protected:
 
 } // namespace
 
-TEST_F(Undo, RandomEditSequencesUndoAndRedoExactly)
-{
+TEST_F(Undo, RandomEditSequencesUndoAndRedoExactly) {
     using Engine = std::mt19937;
     auto pick = [](Engine& e, int lo, int hi) { return std::uniform_int_distribution<int>(lo, std::max(lo, hi))(e); };
     int colour = 0;
@@ -122,8 +119,7 @@ TEST_F(Undo, RandomEditSequencesUndoAndRedoExactly)
     EXPECT_EQ(result.sequencesRun, 25);
 }
 
-TEST_F(Undo, UndoingACaptureRestoresTrackPositionAndPreset)
-{
+TEST_F(Undo, UndoingACaptureRestoresTrackPositionAndPreset) {
     FWTMovie& m = doc.movie;
     ASSERT_EQ(doc.capture(1), 0);
     ASSERT_EQ(doc.capture(2), 0);
@@ -155,8 +151,7 @@ TEST_F(Undo, UndoingACaptureRestoresTrackPositionAndPreset)
     EXPECT_EQ(snapshot(m), after);
 }
 
-TEST_F(Undo, UndoingAnImportRemovesTheNewTrack)
-{
+TEST_F(Undo, UndoingAnImportRemovesTheNewTrack) {
     FWTMovie& m = doc.movie;
     doc.edit([&] { ASSERT_EQ(m.importMediaFromFilePath(png, 1, false, true), 0); });
     ASSERT_EQ(m.trackArray().size(), 2u);
@@ -171,16 +166,14 @@ TEST_F(Undo, UndoingAnImportRemovesTheNewTrack)
     EXPECT_TRUE(m.hasBackgroundTracks());
 }
 
-TEST_F(Undo, StepsAreDroppedWhenTheWindowCloses)
-{
+TEST_F(Undo, StepsAreDroppedWhenTheWindowCloses) {
     ASSERT_EQ(doc.capture(1), 0);
     ASSERT_TRUE(doc.undo.canUndo());
     doc.movie.windowWillClose();
     EXPECT_FALSE(doc.undo.canUndo());
 }
 
-TEST_F(Undo, AThousandStepsUndoInTurn)
-{
+TEST_F(Undo, AThousandStepsUndoInTurn) {
     // A thousand steps over a long movie each stay usable; their memory is a benchmark figure.
     doc.undo.setLevelsOfUndo(0);
     ASSERT_EQ(doc.capture(1, 500), 0);

@@ -18,8 +18,7 @@ using namespace fwtest;
 namespace {
 
 // Signed 16-bit little-endian mono: a sine of `amplitude` (0..1) at `frequency`.
-QByteArray sine(int rate, double seconds, double amplitude, double frequency)
-{
+QByteArray sine(int rate, double seconds, double amplitude, double frequency) {
     const int count = int(std::lround(rate * seconds));
     QByteArray bytes(count * 2, Qt::Uninitialized);
     for (int i = 0; i < count; ++i) {
@@ -29,8 +28,7 @@ QByteArray sine(int rate, double seconds, double amplitude, double frequency)
     return bytes;
 }
 
-QByteArray int32Item(int32_t value, bool littleEndian)
-{
+QByteArray int32Item(int32_t value, bool littleEndian) {
     QByteArray bytes(4, 0);
     if (littleEndian)
         qToLittleEndian(value, bytes.data());
@@ -42,8 +40,7 @@ QByteArray int32Item(int32_t value, bool littleEndian)
 // Writes a project of the older layout at 25 fps: three raw 32 × 16 frames and a sound track
 // of `seconds` of a steady tone, named by 'DXvo' (stored in the wrong byte order, as older
 // builds did on little-endian machines), 'DXso' and 'DXps'.
-void writeOlderProjectWithSound(const QString& path, double seconds, bool playback)
-{
+void writeOlderProjectWithSound(const QString& path, double seconds, bool playback) {
     moviekit::ResultCode error = 0;
     auto movie = moviekit::Movie::createFile(path, &error);
     ASSERT_TRUE(movie) << error;
@@ -77,8 +74,7 @@ void writeOlderProjectWithSound(const QString& path, double seconds, bool playba
 
 } // namespace
 
-TEST(OlderLayout, ASoundTrackOpensWithItsWaveform)
-{
+TEST(OlderLayout, ASoundTrackOpensWithItsWaveform) {
     const QString path = artifacts() + "/older-with-sound.mov";
     writeOlderProjectWithSound(path, 1.0, true);
 
@@ -107,8 +103,7 @@ TEST(OlderLayout, ASoundTrackOpensWithItsWaveform)
     }
 }
 
-TEST(OlderLayout, ASoundTrackWithPlaybackOffStillHasItsWaveform)
-{
+TEST(OlderLayout, ASoundTrackWithPlaybackOffStillHasItsWaveform) {
     const QString path = artifacts() + "/older-silent-playback.mov";
     writeOlderProjectWithSound(path, 0.4, false);
 

@@ -16,8 +16,7 @@ namespace {
 
 class OnionSkins : public ::testing::Test {
 protected:
-    void open(int frames)
-    {
+    void open(int frames) {
         ASSERT_EQ(doc.movie.createQTMovieWithSettings(preset(32, 24, 6), artifacts() + "/skins.mov", false), 0);
         for (int i = 0; i < frames; ++i)
             ASSERT_EQ(doc.capture(i), 0);
@@ -26,8 +25,7 @@ protected:
     }
 
     // The sample each 100-unit step of a track plays (-1 where it plays nothing).
-    static std::vector<int64_t> samplesOf(const moviekit::Track& track, TimeValue length)
-    {
+    static std::vector<int64_t> samplesOf(const moviekit::Track& track, TimeValue length) {
         std::vector<int64_t> samples;
         for (TimeValue t = 0; t < length; t += 100) {
             TimeValue mediaTime = 0;
@@ -36,8 +34,7 @@ protected:
         return samples;
     }
 
-    std::vector<int> skinSlots() const
-    {
+    std::vector<int> skinSlots() const {
         std::vector<int> occupied;
         for (int i = 0; i < 6; ++i)
             if (capture->onionSkinTrack(i))
@@ -51,8 +48,7 @@ protected:
 
 } // namespace
 
-TEST_F(OnionSkins, SkinsAreDelayedCopiesInTheirLayers)
-{
+TEST_F(OnionSkins, SkinsAreDelayedCopiesInTheirLayers) {
     struct Case {
         int frames;
         int skinCount;
@@ -60,11 +56,9 @@ TEST_F(OnionSkins, SkinsAreDelayedCopiesInTheirLayers)
         std::vector<int> delays; // in frames, one per skin, slot = delay
     };
     const std::vector<Case> cases{
-        {10, 2, true, {0, 1, 2}},
-        {10, 5, true, {0, 1, 2, 3, 4}},
-        {10, 0, true, {0}},
-        {3, 5, true, {0, 1, 2}}, // delays reaching the length are skipped
-        {1, 3, true, {0}},       // one frame: only the skin without delay
+        {10, 2, true, {0, 1, 2}}, {10, 5, true, {0, 1, 2, 3, 4}},
+        {10, 0, true, {0}},       {3, 5, true, {0, 1, 2}}, // delays reaching the length are skipped
+        {1, 3, true, {0}},                                 // one frame: only the skin without delay
         {10, 3, false, {}},
     };
     for (const Case& c : cases) {
@@ -105,8 +99,7 @@ TEST_F(OnionSkins, SkinsAreDelayedCopiesInTheirLayers)
     }
 }
 
-TEST_F(OnionSkins, SettingsClampRebuildAndTell)
-{
+TEST_F(OnionSkins, SettingsClampRebuildAndTell) {
     open(4);
     QStringList posted;
     auto observation = platform::NotificationCenter::defaultCenter().addObserverForName(
@@ -142,8 +135,7 @@ TEST_F(OnionSkins, SettingsClampRebuildAndTell)
     EXPECT_EQ(capture->value(QStringLiteral("isOnionSkinning")).toBool(), false);
 }
 
-TEST_F(OnionSkins, AnEmptyCaptureTrackHasNoSkinsAndTellsNothing)
-{
+TEST_F(OnionSkins, AnEmptyCaptureTrackHasNoSkinsAndTellsNothing) {
     open(0);
     QStringList posted;
     auto observation = platform::NotificationCenter::defaultCenter().addObserverForName(
@@ -159,8 +151,7 @@ TEST_F(OnionSkins, AnEmptyCaptureTrackHasNoSkinsAndTellsNothing)
     EXPECT_EQ(skinSlots(), (std::vector<int>{0, 1}));
 }
 
-TEST_F(OnionSkins, SkinsNeverMakeTheDocumentLookEdited)
-{
+TEST_F(OnionSkins, SkinsNeverMakeTheDocumentLookEdited) {
     open(6);
     ASSERT_EQ(doc.movie.updateMovieStorage(), 0);
     ASSERT_FALSE(doc.movie.hasMovieChanged());
@@ -182,8 +173,7 @@ TEST_F(OnionSkins, SkinsNeverMakeTheDocumentLookEdited)
     EXPECT_TRUE(doc.movie.hasMovieChanged());
 }
 
-TEST_F(OnionSkins, SkinsLeaveTheMovieForASaveAndComeBack)
-{
+TEST_F(OnionSkins, SkinsLeaveTheMovieForASaveAndComeBack) {
     open(5);
     capture->setIsOnionSkinning(true);
     capture->setSkinCount(2);

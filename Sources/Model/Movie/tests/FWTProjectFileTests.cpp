@@ -7,8 +7,8 @@
 #include "FWTMovieTrack.h"
 
 #include "DXUQuickTimeMovie.h"
-#include "KeyedArchive.h"
 #include "ImageDescription.h"
+#include "KeyedArchive.h"
 #include "Matrix.h"
 
 #include <QFile>
@@ -22,8 +22,7 @@ using namespace fwtest;
 
 namespace {
 
-QJsonObject verifyWithPython(const QString& path)
-{
+QJsonObject verifyWithPython(const QString& path) {
     const ToolResult r =
         runTool(QStringLiteral("python3"), {QStringLiteral(FW_MODEL_TEST_SCRIPTS "/verify_project.py"), path});
     if (!r.ran)
@@ -32,8 +31,7 @@ QJsonObject verifyWithPython(const QString& path)
     return QJsonDocument::fromJson(r.out).object();
 }
 
-QJsonObject trackWithId(const QJsonObject& report, int id)
-{
+QJsonObject trackWithId(const QJsonObject& report, int id) {
     for (const QJsonValue& t : report.value("tracks").toArray())
         if (t.toObject().value("id").toInt() == id)
             return t.toObject();
@@ -41,8 +39,7 @@ QJsonObject trackWithId(const QJsonObject& report, int id)
 }
 
 // Builds the sequence the session test uses and answers the expected frame bytes in order.
-std::vector<QByteArray> runSession(Document& doc, FWTMarkerController& markers)
-{
+std::vector<QByteArray> runSession(Document& doc, FWTMarkerController& markers) {
     FWTMovie& m = doc.movie;
     // 20 frames, every fifth shown three times.
     for (int i = 0; i < 20; ++i)
@@ -80,8 +77,7 @@ std::vector<QByteArray> runSession(Document& doc, FWTMarkerController& markers)
 
 } // namespace
 
-TEST(ProjectFile, ASessionSurvivesSavingAndReopening)
-{
+TEST(ProjectFile, ASessionSurvivesSavingAndReopening) {
     const QString path = artifacts() + "/session.mov";
     std::vector<QByteArray> expected;
     QVariantMap savedMarkers;
@@ -177,8 +173,7 @@ TEST(ProjectFile, ASessionSurvivesSavingAndReopening)
     EXPECT_EQ(storedIds, (QList<int>{captureId, imageId}));
 }
 
-TEST(ProjectFile, FFmpegReadsTheFramesInModelOrder)
-{
+TEST(ProjectFile, FFmpegReadsTheFramesInModelOrder) {
     const QString path = artifacts() + "/ffmpeg.mov";
     std::vector<QByteArray> expected;
     {
@@ -190,12 +185,11 @@ TEST(ProjectFile, FFmpegReadsTheFramesInModelOrder)
         expected = frameBytes(doc.movie);
         ASSERT_EQ(doc.movie.updateMovieStorage(), 0);
     }
-    const ToolResult probe = runTool("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
-                                                 "-show_entries", "stream=codec_tag_string,pix_fmt,nb_read_frames",
-                                                 "-of", "json", path});
+    const ToolResult probe =
+        runTool("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                            "stream=codec_tag_string,pix_fmt,nb_read_frames", "-of", "json", path});
     ASSERT_TRUE(probe.ran) << "ffprobe is not installed: scripts/install-deps installs it";
-    const QJsonObject stream =
-        QJsonDocument::fromJson(probe.out).object().value("streams").toArray().at(0).toObject();
+    const QJsonObject stream = QJsonDocument::fromJson(probe.out).object().value("streams").toArray().at(0).toObject();
     EXPECT_EQ(stream.value("codec_tag_string").toString(), QStringLiteral("raw "));
     EXPECT_EQ(stream.value("pix_fmt").toString(), QStringLiteral("argb"));
     EXPECT_EQ(stream.value("nb_read_frames").toString().toInt(), int(expected.size()));
@@ -213,8 +207,7 @@ TEST(ProjectFile, FFmpegReadsTheFramesInModelOrder)
     EXPECT_EQ(hashes, want);
 }
 
-TEST(ProjectFile, SaveAsKeepsTrackIdsAndMovesTheDocument)
-{
+TEST(ProjectFile, SaveAsKeepsTrackIdsAndMovesTheDocument) {
     const QString first = artifacts() + "/first.mov";
     const QString second = artifacts() + "/second.mov";
     Document doc;
@@ -249,8 +242,7 @@ TEST(ProjectFile, SaveAsKeepsTrackIdsAndMovesTheDocument)
     EXPECT_DOUBLE_EQ(reopened.movie.moviePixelAspectRatio(), 1.5);
 }
 
-TEST(ProjectFile, AFailedSaveAsKeepsTheProjectOpenOnItsFile)
-{
+TEST(ProjectFile, AFailedSaveAsKeepsTheProjectOpenOnItsFile) {
     const QString path = artifacts() + "/kept.mov";
     Document doc;
     ASSERT_EQ(doc.movie.createQTMovieWithSettings(preset(64, 48, 12), path, false), 0);
@@ -280,8 +272,7 @@ TEST(ProjectFile, AFailedSaveAsKeepsTheProjectOpenOnItsFile)
     EXPECT_EQ(doc.movie.frameCount(), 2u);
 }
 
-TEST(ProjectFile, SaveAsOntoItsOwnPathReplacesTheFileInOneStep)
-{
+TEST(ProjectFile, SaveAsOntoItsOwnPathReplacesTheFileInOneStep) {
     const QString path = artifacts() + "/same.mov";
     Document doc;
     ASSERT_EQ(doc.movie.createQTMovieWithSettings(preset(64, 48, 12), path, false), 0);
@@ -295,8 +286,7 @@ TEST(ProjectFile, SaveAsOntoItsOwnPathReplacesTheFileInOneStep)
     EXPECT_EQ(reopened.movie.frameCount(), 1u);
 }
 
-TEST(ProjectFile, ClosingANeverSavedProjectDeletesItAndItsLink)
-{
+TEST(ProjectFile, ClosingANeverSavedProjectDeletesItAndItsLink) {
     const QString path = artifacts() + "/unsaved.mov";
     QString link;
     {
@@ -317,8 +307,7 @@ TEST(ProjectFile, ClosingANeverSavedProjectDeletesItAndItsLink)
     EXPECT_FALSE(QFileInfo::exists(link));
 }
 
-TEST(ProjectFile, OtherKeysOfTheSettingsSurviveASave)
-{
+TEST(ProjectFile, OtherKeysOfTheSettingsSurviveASave) {
     const QString path = artifacts() + "/keys.mov";
     {
         Document doc;
@@ -341,8 +330,7 @@ TEST(ProjectFile, OtherKeysOfTheSettingsSurviveASave)
 namespace {
 
 // Rewrites the user data of a saved project, as a damaged or foreign file would hold it.
-void rewriteUserData(const QString& path, const std::function<void(moviekit::UserData&)>& change)
-{
+void rewriteUserData(const QString& path, const std::function<void(moviekit::UserData&)>& change) {
     moviekit::ResultCode error = 0;
     auto movie = moviekit::Movie::openFile(path, moviekit::Movie::Permission::ReadWrite, &error);
     ASSERT_TRUE(movie) << error;
@@ -350,8 +338,7 @@ void rewriteUserData(const QString& path, const std::function<void(moviekit::Use
     ASSERT_EQ(movie->save(), 0);
 }
 
-QString savedProject(const char* name)
-{
+QString savedProject(const char* name) {
     const QString path = artifacts() + "/" + name;
     Document doc;
     EXPECT_EQ(doc.movie.createQTMovieWithSettings(preset(64, 48, 12), path, false), 0);
@@ -360,8 +347,7 @@ QString savedProject(const char* name)
     return path;
 }
 
-QByteArray be32(int32_t v)
-{
+QByteArray be32(int32_t v) {
     QByteArray b(4, 0);
     qToBigEndian(v, b.data());
     return b;
@@ -369,8 +355,7 @@ QByteArray be32(int32_t v)
 
 } // namespace
 
-TEST(ProjectFile, DamagedSettingsAreRefusedWithoutLosingTheFile)
-{
+TEST(ProjectFile, DamagedSettingsAreRefusedWithoutLosingTheFile) {
     struct Case {
         const char* name;
         std::function<void(moviekit::UserData&)> change;
@@ -412,8 +397,7 @@ TEST(ProjectFile, DamagedSettingsAreRefusedWithoutLosingTheFile)
     }
 }
 
-TEST(ProjectFile, ANewerBuildsProjectOpensOnlyWhenTheUserAgrees)
-{
+TEST(ProjectFile, ANewerBuildsProjectOpensOnlyWhenTheUserAgrees) {
     const QString path = savedProject("newer.mov");
     rewriteUserData(path, [](moviekit::UserData& u) {
         auto movie = moviekit::Movie::newMovie();
@@ -435,8 +419,7 @@ TEST(ProjectFile, ANewerBuildsProjectOpensOnlyWhenTheUserAgrees)
     EXPECT_EQ(doc.movie.frameCount(), 1u);
 }
 
-TEST(ProjectFile, OlderLayoutIsReadWithItsByteOrderRepaired)
-{
+TEST(ProjectFile, OlderLayoutIsReadWithItsByteOrderRepaired) {
     // A file of the older layout: a raw video track and 'DX..' items, some stored in the
     // wrong byte order as older builds wrote them.
     const QString path = artifacts() + "/older.mov";
@@ -486,8 +469,7 @@ TEST(ProjectFile, OlderLayoutIsReadWithItsByteOrderRepaired)
     EXPECT_FALSE(panels.contains("DXpo"));
 }
 
-TEST(ProjectFile, OlderItemsRepairTheirByteOrder)
-{
+TEST(ProjectFile, OlderItemsRepairTheirByteOrder) {
     auto movie = moviekit::Movie::newMovie();
     struct Case {
         QByteArray bytes;
@@ -506,8 +488,7 @@ TEST(ProjectFile, OlderItemsRepairTheirByteOrder)
     }
 }
 
-TEST(ProjectFile, AFileWithoutSettingsOrVideoIsRefused)
-{
+TEST(ProjectFile, AFileWithoutSettingsOrVideoIsRefused) {
     const QString path = artifacts() + "/sound-only.mov";
     {
         auto movie = moviekit::Movie::createFile(path, nullptr);
@@ -525,8 +506,7 @@ TEST(ProjectFile, AFileWithoutSettingsOrVideoIsRefused)
     EXPECT_EQ(doc.movie.openDocumentAtFilePath(text.fileName()), 1000);
 }
 
-TEST(ProjectFile, SaveWithoutAFileAnswers1005)
-{
+TEST(ProjectFile, SaveWithoutAFileAnswers1005) {
     FWTMovie movie;
     EXPECT_EQ(movie.updateMovieStorage(), 1005);
 }

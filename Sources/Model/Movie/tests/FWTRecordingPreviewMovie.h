@@ -14,25 +14,20 @@ class RecordingPreviewMovie : public platform::Object, public FWTPreviewMovieInt
     Q_PROPERTY(bool isPreviewMovieRunning READ isPreviewMovieRunning)
 
 public:
-    void insertPreviewSegmentStarting(int start, int duration) override
-    {
+    void insertPreviewSegmentStarting(int start, int duration) override {
         calls << QStringLiteral("insert %1 %2").arg(start).arg(duration);
     }
-    void removePreviewSegmentStarting(int start, int duration) override
-    {
+    void removePreviewSegmentStarting(int start, int duration) override {
         calls << QStringLiteral("remove %1 %2").arg(start).arg(duration);
     }
-    void extendDirtySegmentStarting(int start, int duration) override
-    {
+    void extendDirtySegmentStarting(int start, int duration) override {
         calls << QStringLiteral("dirty %1 %2").arg(start).arg(duration);
     }
-    void movePreviewFramesStarting(int first, int last, int point) override
-    {
+    void movePreviewFramesStarting(int first, int last, int point) override {
         calls << QStringLiteral("move %1 %2 %3").arg(first).arg(last).arg(point);
     }
     bool isPreviewMovieRunning() const override { return m_running; }
-    void setPreviewMovieRunning(bool running)
-    {
+    void setPreviewMovieRunning(bool running) {
         setKeyValue(QStringLiteral("isPreviewMovieRunning"), m_running, running);
     }
 

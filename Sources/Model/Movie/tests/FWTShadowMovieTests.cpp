@@ -16,9 +16,9 @@
 #include "SoundDescription.h"
 #include "WavFileAudioOutput.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFileInfo>
 
 #include <cmath>
 
@@ -34,8 +34,7 @@ std::array<uint8_t, 3> cueColour(int i) { return {uint8_t(30 + 20 * i), uint8_t(
 
 // A movie in memory with one raw video track of `frames` frames of 0.1 s (time scale 600),
 // each of its own colour.
-std::unique_ptr<moviekit::Movie> cueMovie(int frames)
-{
+std::unique_ptr<moviekit::Movie> cueMovie(int frames) {
     auto movie = moviekit::Movie::newMovie(600);
     moviekit::Track* track = movie->newTrack(QSizeF(4, 4), 0);
     moviekit::Media* media = track->newMedia(Video, 600);
@@ -53,8 +52,7 @@ std::unique_ptr<moviekit::Movie> cueMovie(int frames)
 }
 
 // A movie in memory with one mono 16-bit sound track: a sine of `frequency`.
-std::unique_ptr<moviekit::Movie> toneMovie(int rate, double seconds, double frequency)
-{
+std::unique_ptr<moviekit::Movie> toneMovie(int rate, double seconds, double frequency) {
     const int count = int(std::lround(rate * seconds));
     QByteArray bytes(count * 2, Qt::Uninitialized);
     for (int i = 0; i < count; ++i) {
@@ -74,8 +72,7 @@ std::unique_ptr<moviekit::Movie> toneMovie(int rate, double seconds, double freq
 }
 
 // The edits of a track as (start, length, empty?).
-std::vector<std::array<TimeValue, 3>> layout(const moviekit::Track& track)
-{
+std::vector<std::array<TimeValue, 3>> layout(const moviekit::Track& track) {
     std::vector<std::array<TimeValue, 3>> result;
     TimeValue at = 0;
     for (const moviekit::Edit& edit : track.edits()) {
@@ -88,8 +85,7 @@ std::vector<std::array<TimeValue, 3>> layout(const moviekit::Track& track)
 // A time line stepped by hand, shared by the playback clock and the audio output.
 struct SteppedClock {
     int64_t now = 5'000'000'000;
-    std::function<int64_t()> source()
-    {
+    std::function<int64_t()> source() {
         return [this] { return now; };
     }
 };
@@ -97,42 +93,36 @@ struct SteppedClock {
 // A project at 6 frames per second (time scale 600, 100 units a frame) with 12 frames (2 s).
 class ShadowMovies : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_EQ(doc.movie.createQTMovieWithSettings(preset(32, 24, 6), artifacts() + "/shadows.mov", false), 0);
         for (int i = 0; i < 12; ++i)
             ASSERT_EQ(doc.capture(i), 0);
         FWTMovieTrack::setShadowPlaybackTimeSource(clock.source());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         FWTMovieTrack::setShadowPlaybackTimeSource({});
         FWTMovieTrack::setShadowAudioOutputMaker({});
     }
 
-    FWTCueVideoTrack* cueTrack(int frames, int layerType = FWTMovieTrack::BackgroundLayer)
-    {
+    FWTCueVideoTrack* cueTrack(int frames, int layerType = FWTMovieTrack::BackgroundLayer) {
         auto* track = dynamic_cast<FWTCueVideoTrack*>(doc.movie.createTrackForRole(2, Video, true));
         track->setTrackLayerType(layerType);
         auto source = cueMovie(frames);
         EXPECT_EQ(track->importFromMovie(source.get(), false), 0);
         return track;
     }
-    FWTSoundTrack* soundTrack(double seconds, double frequency = 440.0, int rate = 22050)
-    {
+    FWTSoundTrack* soundTrack(double seconds, double frequency = 440.0, int rate = 22050) {
         auto* track = dynamic_cast<FWTSoundTrack*>(doc.movie.createTrackForRole(5, Sound, true));
         auto source = toneMovie(rate, seconds, frequency);
         EXPECT_EQ(track->importFromMovie(source.get(), false), 0);
         return track;
     }
     // One timer tick, `ms` later.
-    void tick(FWTMovieTrack* track, int ms = 10)
-    {
+    void tick(FWTMovieTrack* track, int ms = 10) {
         clock.now += int64_t(ms) * 1'000'000;
         track->shadowMovieTasking();
     }
-    void record(FWTMovieTrack* track)
-    {
+    void record(FWTMovieTrack* track) {
         QStringList* list = &posted;
         observations.push_back(platform::NotificationCenter::defaultCenter().addObserverForName(
             QString(), track, [list](const platform::Notification& n) { *list << n.name; }));
@@ -146,8 +136,7 @@ protected:
 
 } // namespace
 
-TEST_F(ShadowMovies, ShadowTracksFollowOffsetLoopsAndTheCaptureTrack)
-{
+TEST_F(ShadowMovies, ShadowTracksFollowOffsetLoopsAndTheCaptureTrack) {
     struct Case {
         double offset;
         bool loops;
@@ -156,7 +145,7 @@ TEST_F(ShadowMovies, ShadowTracksFollowOffsetLoopsAndTheCaptureTrack)
     };
     // A 0.5 s cue video (300 units) of five frames.
     const std::vector<Case> cases{
-        {0.0, false, 300, 300}, {0.0, true, 1200, 1600},  {0.25, true, 1200, 1600},
+        {0.0, false, 300, 300},   {0.0, true, 1200, 1600},   {0.25, true, 1200, 1600},
         {-0.25, false, 150, 150}, {1.75, false, 1200, 1350},
     };
     // The cue frame shown at movie time t (-1: nothing), as offset and looping place it.
@@ -193,8 +182,8 @@ TEST_F(ShadowMovies, ShadowTracksFollowOffsetLoopsAndTheCaptureTrack)
                 TimeValue mediaTime = 0;
                 int shown = -1;
                 QByteArray bytes;
-                if (shadow->mediaTimeAt(t, &mediaTime) &&
-                    shadow->media()->readSample(shadow->media()->sampleIndexAtTime(mediaTime), &bytes) == 0)
+                if (shadow->mediaTimeAt(t, &mediaTime)
+                    && shadow->media()->readSample(shadow->media()->sampleIndexAtTime(mediaTime), &bytes) == 0)
                     shown = (uint8_t(bytes.at(1)) - 30) / 20;
                 EXPECT_EQ(shown, expectedFrame(c, t)) << "at " << t << " of " << frames << " frames";
             }
@@ -209,8 +198,7 @@ TEST_F(ShadowMovies, ShadowTracksFollowOffsetLoopsAndTheCaptureTrack)
     }
 }
 
-TEST_F(ShadowMovies, DisablingASoundtrackRemovesItsShadowAndEnablingBuildsItAtTheCurrentOffset)
-{
+TEST_F(ShadowMovies, DisablingASoundtrackRemovesItsShadowAndEnablingBuildsItAtTheCurrentOffset) {
     FWTSoundTrack* sound = soundTrack(1.0);
     sound->setTrackOffset(0.5, true);
     ASSERT_NE(sound->shadowTrack(), nullptr);
@@ -234,8 +222,7 @@ TEST_F(ShadowMovies, DisablingASoundtrackRemovesItsShadowAndEnablingBuildsItAtTh
     EXPECT_EQ(posted, (QStringList{"Sound Track edited", "Sound Track finished editing", "Track enabled"}));
 }
 
-TEST_F(ShadowMovies, AShadowTrackNamedByAFileIsNeverTheFrames)
-{
+TEST_F(ShadowMovies, AShadowTrackNamedByAFileIsNeverTheFrames) {
     // A damaged or hostile project names the frames' own track as a track's shadow: the
     // rebuild forgets it instead of removing the frames.
     FWTMovieTrack* cue = cueTrack(5);
@@ -251,8 +238,7 @@ TEST_F(ShadowMovies, AShadowTrackNamedByAFileIsNeverTheFrames)
     EXPECT_NE(read->shadowTrack(), doc.movie.videoTrack());
 }
 
-TEST_F(ShadowMovies, GoingToAFrameOrATime)
-{
+TEST_F(ShadowMovies, GoingToAFrameOrATime) {
     FWTCueVideoTrack* cue = cueTrack(5); // shadow movie of 300 units
     ASSERT_NE(cue->shadowMovie(), nullptr);
     EXPECT_EQ(cue->shadowMovie()->timeScale(), 600);
@@ -278,7 +264,7 @@ TEST_F(ShadowMovies, GoingToAFrameOrATime)
     };
     const std::vector<TimeCase> times{
         {0.375, 0.0, false, 225}, {1.375, 0.25, true, 75}, {1.375, 0.25, false, 675}, {0.125, 0.25, true, 0},
-        {0.75, 0.25, true, 0},    {0.875, 0.0, true, 225}, {2.0, -0.5, false, 1500}, {2.0, -0.5, true, 0},
+        {0.75, 0.25, true, 0},    {0.875, 0.0, true, 225}, {2.0, -0.5, false, 1500},  {2.0, -0.5, true, 0},
     };
     for (const TimeCase& c : times) {
         cue->setTrackLoops(c.loops);
@@ -303,14 +289,14 @@ TEST_F(ShadowMovies, GoingToAFrameOrATime)
     EXPECT_EQ(cue->shadowMovie()->currentTime(), 100);
 }
 
-TEST_F(ShadowMovies, PlaybackRunsOnTheClockAndStopsAtTheEnd)
-{
+TEST_F(ShadowMovies, PlaybackRunsOnTheClockAndStopsAtTheEnd) {
     FWTCueVideoTrack* cue = cueTrack(5); // 0.5 s
     cue->setOffset(0.25);
     doc.movie.setFrameView(2);
     std::vector<bool> running;
-    auto observation = platform::observe(cue, QStringLiteral("shadowMovieIsRunning"), platform::ObservingOption::New,
-                                         [&](const QVariant&, const QVariant& now) { running.push_back(now.toBool()); });
+    auto observation =
+        platform::observe(cue, QStringLiteral("shadowMovieIsRunning"), platform::ObservingOption::New,
+                          [&](const QVariant&, const QVariant& now) { running.push_back(now.toBool()); });
     record(cue);
     const QString playhead = QStringLiteral("Cue Video Shadow Movie Playhead Position changed");
 
@@ -367,8 +353,7 @@ TEST_F(ShadowMovies, PlaybackRunsOnTheClockAndStopsAtTheEnd)
     EXPECT_EQ(running, (std::vector<bool>{true, false, true, false, true, false}));
 }
 
-TEST_F(ShadowMovies, TheShadowTextureShowsTheShadowMoviesFrame)
-{
+TEST_F(ShadowMovies, TheShadowTextureShowsTheShadowMoviesFrame) {
     FWTCueVideoTrack* cue = cueTrack(5);
     auto* texture = dynamic_cast<FWTBufferTexture*>(cue->shadowDXTexture());
     ASSERT_NE(texture, nullptr);
@@ -413,12 +398,10 @@ TEST_F(ShadowMovies, TheShadowTextureShowsTheShadowMoviesFrame)
     EXPECT_EQ(middle(), (std::array<uint8_t, 4>{0, 0, 0, 0}));
 }
 
-TEST_F(ShadowMovies, ASoundtracksShadowMovieIsHeard)
-{
+TEST_F(ShadowMovies, ASoundtracksShadowMovieIsHeard) {
     const QString wav = artifacts() + "/heard.wav";
-    FWTMovieTrack::setShadowAudioOutputMaker([&] {
-        return std::make_unique<platform::WavFileAudioOutput>(wav, clock.source());
-    });
+    FWTMovieTrack::setShadowAudioOutputMaker(
+        [&] { return std::make_unique<platform::WavFileAudioOutput>(wav, clock.source()); });
     FWTSoundTrack* sound = soundTrack(0.75, 440.0, 22050);
     ASSERT_NE(sound->shadowMovie(), nullptr);
     EXPECT_EQ(sound->shadowDXTexture(), nullptr) << "sound draws nothing";
@@ -446,7 +429,7 @@ print(json.dumps({'channels': ch, 'rate': rate, 'seconds': n / rate, 'frequency'
 )");
     // The system's own interpreter: its wave module is the independent reader.
     const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                                : QStringLiteral("python3");
+                                                                                 : QStringLiteral("python3");
     const ToolResult read = runTool(python, {QStringLiteral("-c"), script, wav});
     ASSERT_TRUE(read.ran) << "python3 is not installed: scripts/install-deps installs it";
     ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
@@ -458,8 +441,7 @@ print(json.dumps({'channels': ch, 'rate': rate, 'seconds': n / rate, 'frequency'
     EXPECT_NEAR(heard.value("peak").toDouble(), 0.5, 0.02);
 }
 
-TEST_F(ShadowMovies, PlaybackGoesOnWhenTheSoundCannotBeHeard)
-{
+TEST_F(ShadowMovies, PlaybackGoesOnWhenTheSoundCannotBeHeard) {
     FWTMovieTrack::setShadowAudioOutputMaker([&] {
         return std::make_unique<platform::WavFileAudioOutput>(artifacts() + "/no/such/folder/x.wav", clock.source());
     });
@@ -475,8 +457,7 @@ TEST_F(ShadowMovies, PlaybackGoesOnWhenTheSoundCannotBeHeard)
     EXPECT_FALSE(QFileInfo::exists(artifacts() + "/no"));
 }
 
-TEST_F(ShadowMovies, ACueVideosSoundComesWithItsShadowMovie)
-{
+TEST_F(ShadowMovies, ACueVideosSoundComesWithItsShadowMovie) {
     // A cue movie with pictures and sound: the sound becomes the cue track's child, and the
     // cue's shadow movie carries both.
     auto source = cueMovie(5);
@@ -511,19 +492,16 @@ TEST_F(ShadowMovies, ACueVideosSoundComesWithItsShadowMovie)
     EXPECT_TRUE(QFileInfo::exists(artifacts() + "/cue.wav")) << "stopping completes the output";
 }
 
-TEST_F(ShadowMovies, TheTimerDrivesPlayback)
-{
+TEST_F(ShadowMovies, TheTimerDrivesPlayback) {
     FWTCueVideoTrack* cue = cueTrack(5);
     cue->shadowMovieGotoStart();
     cue->shadowMovieStart();
     // The time line passes the whole movie at once; the next tick of the 0.01 s timer sees it.
     clock.now += 1'000'000'000;
-    EXPECT_TRUE(platform::testing::spinUntil([&] { return !cue->shadowMovieIsRunning(); },
-                                             std::chrono::seconds(5)));
+    EXPECT_TRUE(platform::testing::spinUntil([&] { return !cue->shadowMovieIsRunning(); }, std::chrono::seconds(5)));
 }
 
-TEST_F(ShadowMovies, SaveAsGivesTheTrackANewShadowMovie)
-{
+TEST_F(ShadowMovies, SaveAsGivesTheTrackANewShadowMovie) {
     FWTCueVideoTrack* cue = cueTrack(5);
     const moviekit::Movie* before = cue->shadowMovie();
     ASSERT_NE(before, nullptr);
@@ -545,8 +523,7 @@ namespace {
 class RefusingTexture : public FWTBufferTexture {
 public:
     using FWTBufferTexture::FWTBufferTexture;
-    int32_t createTextureWithSize(QSizeF, moviekit::FourCC, const QString&, double) override
-    {
+    int32_t createTextureWithSize(QSizeF, moviekit::FourCC, const QString&, double) override {
         ++attempts;
         return moviekit::Result::MemoryFull;
     }
@@ -555,8 +532,7 @@ public:
 
 } // namespace
 
-TEST_F(ShadowMovies, AShadowMovieWithoutAUsableTextureStillPlays)
-{
+TEST_F(ShadowMovies, AShadowMovieWithoutAUsableTextureStillPlays) {
     RefusingTexture* made = nullptr;
     FWTMovieTexture::setFactory([&](const QString& name) {
         auto texture = std::make_shared<RefusingTexture>(name);
@@ -584,8 +560,7 @@ TEST_F(ShadowMovies, AShadowMovieWithoutAUsableTextureStillPlays)
     EXPECT_EQ(ticks, 50);
 }
 
-TEST_F(ShadowMovies, AnImageIsShownOverTheWholeMovieAndOneFrameMore)
-{
+TEST_F(ShadowMovies, AnImageIsShownOverTheWholeMovieAndOneFrameMore) {
     // Ten frames; the picture's copy lasts eleven, whatever its offset or loop setting.
     Document ten;
     ASSERT_EQ(ten.movie.createQTMovieWithSettings(preset(32, 24, 6), artifacts() + "/ten.mov", false), 0);

@@ -17,8 +17,7 @@ constexpr moviekit::FourCC Video = moviekit::MediaType::Video;
 // A project at 6 frames per second (time scale 600) with 12 frames: 1200 units, 2 s.
 class ShadowCopy : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_EQ(doc.movie.createQTMovieWithSettings(preset(32, 24, 6), artifacts() + "/s.mov", false), 0);
         for (int i = 0; i < 12; ++i)
             ASSERT_EQ(doc.capture(i), 0);
@@ -27,8 +26,7 @@ protected:
 
     // A background video track whose media plays `seconds`, one 1/600 s sample per unit of
     // media time so that media times are easy to read back.
-    FWTMovieTrack* backgroundTrack(double seconds, int layerType = FWTMovieTrack::BackgroundLayer)
-    {
+    FWTMovieTrack* backgroundTrack(double seconds, int layerType = FWTMovieTrack::BackgroundLayer) {
         auto source = moviekit::Movie::newMovie(600);
         moviekit::Track* track = source->newTrack(QSizeF(4, 4), 0);
         moviekit::Media* media = track->newMedia(Video, 600);
@@ -49,8 +47,7 @@ protected:
 // The copy's segments as (start, length, where in the source's one sample it starts), with -1
 // for empty segments. The copy has sample entries of its own, so its media times are not the
 // source's; the position inside the sample is what must match.
-std::vector<std::array<TimeValue, 3>> segments(const moviekit::Track& track)
-{
+std::vector<std::array<TimeValue, 3>> segments(const moviekit::Track& track) {
     std::vector<std::array<TimeValue, 3>> result;
     TimeValue at = 0;
     for (const moviekit::Edit& edit : track.edits()) {
@@ -66,8 +63,7 @@ std::vector<std::array<TimeValue, 3>> segments(const moviekit::Track& track)
 
 } // namespace
 
-TEST_F(ShadowCopy, OffsetsLoopsAndCropping)
-{
+TEST_F(ShadowCopy, OffsetsLoopsAndCropping) {
     using Segments = std::vector<std::array<TimeValue, 3>>;
     struct Case {
         const char* what;
@@ -79,12 +75,22 @@ TEST_F(ShadowCopy, OffsetsLoopsAndCropping)
         Segments expected;
     };
     const Case cases[] = {
-        {"a negative offset starts the copy inside the media, at time 0", 3.0, -1.5, false, false, true,
+        {"a negative offset starts the copy inside the media, at time 0",
+         3.0,
+         -1.5,
+         false,
+         false,
+         true,
          {{0, 900, 900}}},
         {"without the offset the whole track goes to time 0", 3.0, -1.5, false, false, false, {{0, 1800, 0}}},
         {"a positive offset leaves an empty start", 0.5, 0.25, false, false, true, {{0, 150, -1}, {150, 300, 0}}},
         {"cropping cuts at the last frame", 3.0, 0.25, false, true, true, {{0, 150, -1}, {150, 1050, 0}}},
-        {"a looping track repeats and its last repetition is cut at the frames' end", 0.5, 0.25, true, true, true,
+        {"a looping track repeats and its last repetition is cut at the frames' end",
+         0.5,
+         0.25,
+         true,
+         true,
+         true,
          {{0, 150, -1}, {150, 300, 0}, {450, 300, 0}, {750, 300, 0}, {1050, 150, 0}}},
         {"a track that does not loop simply ends", 0.5, 0.25, false, true, true, {{0, 150, -1}, {150, 300, 0}}},
         {"a looping track that already passes the end plays once", 3.0, 0.0, true, true, true, {{0, 1200, 0}}},
@@ -114,8 +120,7 @@ TEST_F(ShadowCopy, OffsetsLoopsAndCropping)
     }
 }
 
-TEST_F(ShadowCopy, IntoAMovieOfAnotherTimeScale)
-{
+TEST_F(ShadowCopy, IntoAMovieOfAnotherTimeScale) {
     FWTMovieTrack* track = backgroundTrack(0.5, FWTMovieTrack::ForegroundLayer);
     moviekit::Track* inProject = track->addShadowTrackToMovie(doc.movie.theMovie(), true, false, 1, true, true);
     ASSERT_NE(inProject, nullptr);
@@ -133,8 +138,7 @@ TEST_F(ShadowCopy, IntoAMovieOfAnotherTimeScale)
     EXPECT_EQ(copy->dimensions(), QSizeF(32, 24)) << "the movie's size";
 }
 
-TEST_F(ShadowCopy, NothingWithoutADestinationOrMedia)
-{
+TEST_F(ShadowCopy, NothingWithoutADestinationOrMedia) {
     FWTMovieTrack* track = backgroundTrack(0.5);
     EXPECT_EQ(track->addShadowTrackToMovie(nullptr, false, false, 0, false, false), nullptr);
     FWTMovieTrack* empty = doc.movie.createTrackForRole(2, Video, true);
@@ -143,8 +147,7 @@ TEST_F(ShadowCopy, NothingWithoutADestinationOrMedia)
     EXPECT_EQ(doc.movie.theMovie()->trackCount(), before);
 }
 
-TEST(TrackOfType, SizesVolumesAndModes)
-{
+TEST(TrackOfType, SizesVolumesAndModes) {
     auto movie = moviekit::Movie::newMovie(600);
     moviekit::Track* video =
         FWTMovieTrack::addTrackOfType(moviekit::MediaType::Video, movie.get(), 1200, QSizeF(64.7, 48.2), 11, 260);
@@ -169,8 +172,7 @@ TEST(TrackOfType, SizesVolumesAndModes)
     EXPECT_EQ(movie->trackCount(), before);
 }
 
-TEST_F(ShadowCopy, OnlyPicturesHaveAShadowTexture)
-{
+TEST_F(ShadowCopy, OnlyPicturesHaveAShadowTexture) {
     FWTMovieTrack* picture = backgroundTrack(0.5);
     FWTMovieTexture* texture = picture->shadowDXTexture();
     ASSERT_NE(texture, nullptr);

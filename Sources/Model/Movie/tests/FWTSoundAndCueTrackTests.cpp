@@ -21,8 +21,7 @@ using moviekit::MediaType::Video;
 namespace {
 
 // Signed 16-bit little-endian mono PCM: a sine of `amplitude` (0..1) at `frequency`, or silence.
-QByteArray pcm16(int rate, double seconds, double amplitude, double frequency = 440.0)
-{
+QByteArray pcm16(int rate, double seconds, double amplitude, double frequency = 440.0) {
     const int count = int(std::lround(rate * seconds));
     QByteArray bytes(count * 2, Qt::Uninitialized);
     for (int i = 0; i < count; ++i) {
@@ -34,8 +33,7 @@ QByteArray pcm16(int rate, double seconds, double amplitude, double frequency = 
 }
 
 // A movie in memory with one sound track of that sound.
-std::unique_ptr<moviekit::Movie> soundMovie(int rate, double seconds, double amplitude, double frequency = 440.0)
-{
+std::unique_ptr<moviekit::Movie> soundMovie(int rate, double seconds, double amplitude, double frequency = 440.0) {
     auto movie = moviekit::Movie::newMovie(600);
     moviekit::Track* track = movie->newTrack(QSizeF(), 1.0);
     moviekit::Media* media = track->newMedia(Sound, rate);
@@ -50,8 +48,7 @@ std::unique_ptr<moviekit::Movie> soundMovie(int rate, double seconds, double amp
 }
 
 // A movie in memory with one raw video track of `frames` frames at 10 fps.
-std::unique_ptr<moviekit::Movie> videoMovie(int frames)
-{
+std::unique_ptr<moviekit::Movie> videoMovie(int frames) {
     auto movie = moviekit::Movie::newMovie(600);
     moviekit::Track* track = movie->newTrack(QSizeF(4, 4), 0);
     moviekit::Media* media = track->newMedia(Video, 600);
@@ -69,25 +66,21 @@ std::unique_ptr<moviekit::Movie> videoMovie(int frames)
 
 class SoundAndCue : public ::testing::Test {
 protected:
-    void open(unsigned frameRate)
-    {
+    void open(unsigned frameRate) {
         ASSERT_EQ(doc.movie.createQTMovieWithSettings(preset(64, 48, frameRate), artifacts() + "/t.mov", false), 0);
         ASSERT_EQ(doc.capture(0), 0);
     }
-    FWTSoundTrack* newSoundTrack()
-    {
+    FWTSoundTrack* newSoundTrack() {
         return dynamic_cast<FWTSoundTrack*>(doc.movie.createTrackForRole(FWTMovieTrack::SoundTrackRole, Sound, true));
     }
-    FWTCueVideoTrack* newCueTrack()
-    {
+    FWTCueVideoTrack* newCueTrack() {
         return dynamic_cast<FWTCueVideoTrack*>(doc.movie.createTrackForRole(FWTMovieTrack::CueVideoRole, Video, true));
     }
 
     Document doc;
 };
 
-void expectWaveformShape(const FWTSoundTrack& track)
-{
+void expectWaveformShape(const FWTSoundTrack& track) {
     const QByteArray& lo = track.getSoundDataMin();
     const QByteArray& hi = track.getSoundDataMax();
     ASSERT_EQ(lo.size(), track.getSoundDataSize());
@@ -105,8 +98,7 @@ void expectWaveformShape(const FWTSoundTrack& track)
 
 } // namespace
 
-TEST(SoundWaveform, ReductionOfAShortRun)
-{
+TEST(SoundWaveform, ReductionOfAShortRun) {
     // Four samples per point. The sample that starts a point writes it from the extremes
     // gathered since the last one and is itself dropped; samples after the last point are
     // never written; the extremes move only a fifth of the way each point.
@@ -120,8 +112,7 @@ TEST(SoundWaveform, ReductionOfAShortRun)
     EXPECT_EQ(hi, QByteArray::fromHex("8193939392"));
 }
 
-TEST(SoundWaveform, EdgeInputs)
-{
+TEST(SoundWaveform, EdgeInputs) {
     QByteArray lo("old");
     QByteArray hi("old");
     EXPECT_EQ(FWTSoundTrack::reduceWaveform(QByteArray(), 0.25, &lo, &hi), 0);
@@ -133,8 +124,7 @@ TEST(SoundWaveform, EdgeInputs)
     EXPECT_TRUE(hi.isEmpty());
 }
 
-TEST_F(SoundAndCue, WaveformOfASineAndOfSilence)
-{
+TEST_F(SoundAndCue, WaveformOfASineAndOfSilence) {
     struct Case {
         unsigned frameRate;
         int sampleRate;
@@ -149,7 +139,9 @@ TEST_F(SoundAndCue, WaveformOfASineAndOfSilence)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz at " << c.frameRate << " fps");
         Document d;
-        ASSERT_EQ(d.movie.createQTMovieWithSettings(preset(64, 48, c.frameRate), artifacts() + QStringLiteral("/w%1.mov").arg(c.sampleRate), false), 0);
+        ASSERT_EQ(d.movie.createQTMovieWithSettings(preset(64, 48, c.frameRate),
+                                                    artifacts() + QStringLiteral("/w%1.mov").arg(c.sampleRate), false),
+                  0);
         auto* track = dynamic_cast<FWTSoundTrack*>(d.movie.createTrackForRole(5, Sound, true));
         ASSERT_NE(track, nullptr);
         // 2 500 Hz: every point's stretch of samples holds whole periods.
@@ -173,8 +165,7 @@ TEST_F(SoundAndCue, WaveformOfASineAndOfSilence)
     }
 }
 
-TEST_F(SoundAndCue, LowSampleRateImportsWithoutWaveform)
-{
+TEST_F(SoundAndCue, LowSampleRateImportsWithoutWaveform) {
     open(25);
     FWTSoundTrack* track = newSoundTrack();
     ASSERT_NE(track, nullptr);
@@ -192,8 +183,7 @@ TEST_F(SoundAndCue, LowSampleRateImportsWithoutWaveform)
     EXPECT_EQ(bare.extractSoundGraph(), 0);
 }
 
-TEST_F(SoundAndCue, ImportSwitchesPlaybackOn)
-{
+TEST_F(SoundAndCue, ImportSwitchesPlaybackOn) {
     open(25);
     FWTSoundTrack* track = newSoundTrack();
     ASSERT_NE(track, nullptr);
@@ -204,8 +194,7 @@ TEST_F(SoundAndCue, ImportSwitchesPlaybackOn)
     EXPECT_TRUE(doc.movie.hasSoundTrack());
 }
 
-TEST_F(SoundAndCue, AWaveFileImportsAsTheSoundtrack)
-{
+TEST_F(SoundAndCue, AWaveFileImportsAsTheSoundtrack) {
     open(25);
     // A hand-made RIFF file: FFmpeg reads it, not our own writer.
     const QByteArray pcm = pcm16(16000, 1.0, 0.5);
@@ -244,8 +233,7 @@ TEST_F(SoundAndCue, AWaveFileImportsAsTheSoundtrack)
     expectWaveformShape(*track);
 }
 
-TEST_F(SoundAndCue, TheWaveformIsRebuiltWhenTheProjectOpens)
-{
+TEST_F(SoundAndCue, TheWaveformIsRebuiltWhenTheProjectOpens) {
     const QString path = artifacts() + "/saved.mov";
     QByteArray lo;
     QByteArray hi;
@@ -271,8 +259,7 @@ TEST_F(SoundAndCue, TheWaveformIsRebuiltWhenTheProjectOpens)
     EXPECT_EQ(again->getSoundDataMax(), hi);
 }
 
-TEST_F(SoundAndCue, CueVideoAlpha)
-{
+TEST_F(SoundAndCue, CueVideoAlpha) {
     open(10);
     FWTCueVideoTrack* cue = newCueTrack();
     ASSERT_NE(cue, nullptr);
@@ -310,8 +297,7 @@ TEST_F(SoundAndCue, CueVideoAlpha)
     }
 }
 
-TEST_F(SoundAndCue, CueVideoImportShowsItsShadowOneFrameAheadAndSurvivesSaving)
-{
+TEST_F(SoundAndCue, CueVideoImportShowsItsShadowOneFrameAheadAndSurvivesSaving) {
     const QString path = artifacts() + "/saved.mov";
     {
         Document d;

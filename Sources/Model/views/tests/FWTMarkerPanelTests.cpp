@@ -17,8 +17,7 @@
 namespace {
 
 struct Fixture {
-    Fixture()
-    {
+    Fixture() {
         movie.setUsedMoviePreset(std::make_shared<FWTMoviePreset>(
             QVariantMap{{"Width", 64}, {"Height", 48}, {"FrameRate", 10}, {"IsTimeUnitFrames", true}}));
         controller.setSheet(&panel);
@@ -33,8 +32,7 @@ struct Fixture {
 
 } // namespace
 
-TEST(MarkerPanel, ConfirmingStoresTheMarker)
-{
+TEST(MarkerPanel, ConfirmingStoresTheMarker) {
     Fixture f;
     f.controller.addMarkerAtFrame(5);
     ASSERT_TRUE(f.panel.isVisible());
@@ -54,8 +52,7 @@ TEST(MarkerPanel, ConfirmingStoresTheMarker)
     EXPECT_EQ(m.value(FWTMarkerDescriptionKey).toString(), "hands");
 }
 
-TEST(MarkerPanel, ARefusedRangeTurnsRedUntilEdited)
-{
+TEST(MarkerPanel, ARefusedRangeTurnsRedUntilEdited) {
     Fixture f;
     f.controller.addMarkerAtFrame(5);
     f.panel.endField()->setText("2");

@@ -6,20 +6,20 @@
 #include "FWTDocumentWindowPlaceholders.h"
 
 #include "DXPreviewMovie.h"
-#include "FWTPlaybackInstaller.h"
 #include "FWTCueVideoWindowController.h"
 #include "FWTPlayHeadController.h"
+#include "FWTPlaybackInstaller.h"
 #include "FWTSoundtrackController.h"
 
 #include "FWTCompositorInstaller.h"
 #include "FWTMovieTrack.h"
 
 #include "EventLoopSpin.h"
-#include "SurfaceFormat.h"
 #include "MenuItem.h"
-#include "PulsatingProgress.h"
 #include "NotificationCenter.h"
 #include "NullAudioOutput.h"
+#include "PulsatingProgress.h"
+#include "SurfaceFormat.h"
 #include "TestEnvironment.h"
 #include "UndoManager.h"
 
@@ -33,8 +33,7 @@ namespace {
 // As the program does before its application object: views share the movie textures.
 const bool kConfigured = platform::gl::configureApplication();
 
-QString artifacts()
-{
+QString artifacts() {
     const QString dir = platform::testing::artifactsDir(QStringLiteral("Playback"));
     QDir().mkpath(dir);
     return dir;
@@ -42,32 +41,29 @@ QString artifacts()
 
 class PlaybackInWindow : public fwdoc::DocumentTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         fwdoc::DocumentTest::SetUp();
         platform::UserDefaults::standardUserDefaults().setBool(false, DXPreviewRenderingInBackgroundKey);
         FWTCompositorInstaller::install();
         FWTPlaybackInstaller::install();
         DXPreviewMovie::setTemporaryFolder(folder);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         fwdoc::DocumentTest::TearDown();
         DXPreviewMovie::setTemporaryFolder({});
     }
 };
 
-bool makeTone(const QString& path)
-{
+bool makeTone(const QString& path) {
     QProcess process;
     process.start(platform::testing::findTool(QStringLiteral("ffmpeg")),
                   {QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
-                   QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=1"), path});
+                   QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=1"),
+                   path});
     return process.waitForFinished(60000) && process.exitCode() == 0;
 }
 
-TEST_F(PlaybackInWindow, PresentationCoversTheScreenPlaysFromASnapshotAndAnyKeyEndsIt)
-{
+TEST_F(PlaybackInWindow, PresentationCoversTheScreenPlaysFromASnapshotAndAnyKeyEndsIt) {
     FWTMovieDocument* document = newProject(folder + "/Present.mov", 160, 120);
     ASSERT_NE(document, nullptr);
     FWTMovieDocumentWindowController* wc = document->windowController();
@@ -79,7 +75,8 @@ TEST_F(PlaybackInWindow, PresentationCoversTheScreenPlaysFromASnapshotAndAnyKeyE
     ASSERT_TRUE(QTest::qWaitForWindowExposed(wc->window()));
 
     preview->presentMovieOnScreen(nullptr);
-    ASSERT_TRUE(platform::testing::spinUntil([&] { return preview->isPresentingFullScreen(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        platform::testing::spinUntil([&] { return preview->isPresentingFullScreen(); }, std::chrono::seconds(30)));
     QWidget* window = preview->fullScreenWindow();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -110,8 +107,7 @@ TEST_F(PlaybackInWindow, PresentationCoversTheScreenPlaysFromASnapshotAndAnyKeyE
     EXPECT_EQ(preview->fullScreenWindow(), nullptr);
 }
 
-TEST_F(PlaybackInWindow, PresentationEndsByItselfAfterOnePass)
-{
+TEST_F(PlaybackInWindow, PresentationEndsByItselfAfterOnePass) {
     FWTMovieDocument* document = newProject(folder + "/Once.mov", 64, 48);
     ASSERT_NE(document, nullptr);
     auto* preview = dynamic_cast<DXPreviewMovie*>(document->windowController()->previewController());
@@ -121,7 +117,8 @@ TEST_F(PlaybackInWindow, PresentationEndsByItselfAfterOnePass)
     preview->setPlaybackClock([&] { return now; });
     preview->setAudioOutputFactory([&] { return std::make_unique<platform::NullAudioOutput>([&] { return now; }); });
     preview->presentMovieOnScreen(nullptr);
-    ASSERT_TRUE(platform::testing::spinUntil([&] { return preview->isPresentingFullScreen(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        platform::testing::spinUntil([&] { return preview->isPresentingFullScreen(); }, std::chrono::seconds(30)));
     preview->presentMovieTask();
     EXPECT_TRUE(preview->isPresentingFullScreen());
     now += 3 * 1'000'000'000LL / 12 + 1;
@@ -130,8 +127,7 @@ TEST_F(PlaybackInWindow, PresentationEndsByItselfAfterOnePass)
     EXPECT_FALSE(preview->isPresentingFullScreen());
 }
 
-TEST_F(PlaybackInWindow, SoundtrackPanelLoadsReplacesAndRemovesTheSoundtrack)
-{
+TEST_F(PlaybackInWindow, SoundtrackPanelLoadsReplacesAndRemovesTheSoundtrack) {
     FWTMovieDocument* document = newProject(folder + "/Sound.mov", 64, 48);
     ASSERT_NE(document, nullptr);
     FWTMovieDocumentWindowController* wc = document->windowController();
@@ -215,8 +211,7 @@ public slots:
     void capturePreviewButtonPressed(QObject*) { ++stills; }
 };
 
-TEST(FWTPlayHeadControllerImages, CaptureButtonLayers)
-{
+TEST(FWTPlayHeadControllerImages, CaptureButtonLayers) {
     using State = FWTPlayHeadController::CaptureImageState;
     struct Case {
         const char* name;
@@ -226,10 +221,14 @@ TEST(FWTPlayHeadControllerImages, CaptureButtonLayers)
     const Case cases[] = {
         {"idle, no source", State{}, {"capture-normal-empty"}},
         {"pressed", State{true, false, true, true, 0, false, false}, {"capture-pressed-empty"}},
-        {"time lapse running and enabled", State{false, true, true, true, 0, false, true},
+        {"time lapse running and enabled",
+         State{false, true, true, true, 0, false, true},
          {"capture-active-empty", "indicator-timelapse"}},
-        {"still camera", State{false, false, true, false, 2, true, false}, {"capture-normal-empty", "indicator-insert"}},
-        {"live source, noise and live recording", State{false, false, true, true, 2, true, true},
+        {"still camera",
+         State{false, false, true, false, 2, true, false},
+         {"capture-normal-empty", "indicator-insert"}},
+        {"live source, noise and live recording",
+         State{false, false, true, true, 2, true, true},
          {"capture-normal-empty", "indicator-noise", "indicator-liverecording", "indicator-timelapse"}},
     };
     for (const Case& c : cases)
@@ -242,10 +241,10 @@ TEST(FWTPlayHeadControllerImages, CaptureButtonLayers)
     EXPECT_FALSE(FWTPlayHeadController::doesCaptureSourcePlayingLivePreview(21));
 }
 
-TEST_F(PlaybackInWindow, TransportBarInsertsTheStillPreviewCellAndForwardsItsActions)
-{
+TEST_F(PlaybackInWindow, TransportBarInsertsTheStillPreviewCellAndForwardsItsActions) {
     FWTDocumentWindowParts::shared().captureSourceController = [](FWTMovieDocumentWindowController*) {
-        return std::unique_ptr<FWTCaptureSourceControllerInterface>(std::make_unique<CountingCaptureSourceController>());
+        return std::unique_ptr<FWTCaptureSourceControllerInterface>(
+            std::make_unique<CountingCaptureSourceController>());
     };
     FWTMovieDocument* document = newProject(folder + "/Transport.mov", 64, 48);
     ASSERT_NE(document, nullptr);
@@ -354,8 +353,7 @@ TEST_F(PlaybackInWindow, TransportBarInsertsTheStillPreviewCellAndForwardsItsAct
     EXPECT_FALSE(bar->validateMenuItem(&play));
 }
 
-TEST_F(PlaybackInWindow, CueVideoWindowShowsAndPlaysTheCueVideo)
-{
+TEST_F(PlaybackInWindow, CueVideoWindowShowsAndPlaysTheCueVideo) {
     FWTMovieDocument* document = newProject(folder + "/Cue.mov", 64, 48);
     ASSERT_NE(document, nullptr);
     FWTMovieDocumentWindowController* wc = document->windowController();
@@ -374,8 +372,9 @@ TEST_F(PlaybackInWindow, CueVideoWindowShowsAndPlaysTheCueVideo)
     const QString clip = folder + QStringLiteral("/reference.mov");
     QProcess ffmpeg;
     ffmpeg.start(platform::testing::findTool(QStringLiteral("ffmpeg")),
-                 {QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                  QStringLiteral("-i"), QStringLiteral("testsrc=size=64x48:rate=10:duration=1"), QStringLiteral("-pix_fmt"),
+                 {QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("testsrc=size=64x48:rate=10:duration=1"), QStringLiteral("-pix_fmt"),
                   QStringLiteral("yuv420p"), clip});
     ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
     ASSERT_EQ(movie->importMediaFromFilePath(clip, 4, 0, false, true), 0);
@@ -432,7 +431,8 @@ TEST_F(PlaybackInWindow, CueVideoWindowShowsAndPlaysTheCueVideo)
     movie->setFrameView(1);
     const moviekit::TimeValue cueAtStart = clipMovie->currentTime();
     preview->startPreviewMovie();
-    ASSERT_TRUE(platform::testing::spinUntil([&] { return preview->isPreviewMovieRunning(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        platform::testing::spinUntil([&] { return preview->isPreviewMovieRunning(); }, std::chrono::seconds(30)));
     const int frameBefore = movie->frameView();
     now += 2 * 1'000'000'000LL / 12 + 1'000'000;
     preview->previewMovieTasking();

@@ -7,9 +7,9 @@
 
 #include "FWTMovieTrack.h"
 
-#include "UserDefaults.h"
-#include "NullAudioOutput.h"
 #include "KeyPathObserver.h"
+#include "NullAudioOutput.h"
+#include "UserDefaults.h"
 #include "WavFileAudioOutput.h"
 
 #include <QFile>
@@ -31,8 +31,7 @@ struct RangeCase {
     int start, end;
 };
 
-TEST(DXPreviewMoviePlaybackRangeTest, SelectionOnlyRanges)
-{
+TEST(DXPreviewMoviePlaybackRangeTest, SelectionOnlyRanges) {
     const RangeCase cases[] = {
         {"selection", 5, 9, 1, 40, 25, 2, 5, 9},
         {"single frame widened both ways", 10, 10, 10, 40, 25, 2, 1, 40},
@@ -50,8 +49,7 @@ TEST(DXPreviewMoviePlaybackRangeTest, SelectionOnlyRanges)
     }
 }
 
-TEST(DXPreviewMoviePlaybackRangeTest, RateIsFixedPointAndCapped)
-{
+TEST(DXPreviewMoviePlaybackRangeTest, RateIsFixedPointAndCapped) {
     EXPECT_EQ(DXPreviewMovie::playbackRateForSpeed(1.0f), 65536);
     EXPECT_EQ(DXPreviewMovie::playbackRateForSpeed(2.0f), 131072);
     EXPECT_EQ(DXPreviewMovie::playbackRateForSpeed(0.5f), 32768);
@@ -60,14 +58,14 @@ TEST(DXPreviewMoviePlaybackRangeTest, RateIsFixedPointAndCapped)
 
 // A rendered project played against a clock the test steps.
 struct PlayedProject {
-    explicit PlayedProject(int frames)
-    {
+    explicit PlayedProject(int frames) {
         folder = fwtest::artifacts();
         platform::UserDefaults::standardUserDefaults().setBool(false, DXPreviewRenderingInBackgroundKey);
         DXPreviewMovie::setTemporaryFolder(folder);
         DXPreviewMovie::setScreenSizeProvider([] { return QSize(1920, 1080); });
         ok = doc.movie.createQTMovieWithSettings(fwtest::preset(Width, Height, Rate), folder + QStringLiteral("/p.mov"),
-                                                 false) == 0;
+                                                 false)
+             == 0;
         for (int n = 1; n <= frames && ok; ++n)
             ok = doc.capture(n) == 0;
         // The playback settings are remembered across movies: each test starts from the plain ones.
@@ -77,21 +75,20 @@ struct PlayedProject {
         preview.setStopMotionMovie(&doc.movie);
         doc.movie.setTheDXPreviewMovie(&preview);
         preview.setPlaybackClock([this] { return now; });
-        preview.setAudioOutputFactory([this] { return std::make_unique<platform::NullAudioOutput>([this] { return now; }); });
+        preview.setAudioOutputFactory(
+            [this] { return std::make_unique<platform::NullAudioOutput>([this] { return now; }); });
         preview.dirtyAll();
         preview.forceRendering();
         ok = ok && preview.lastRenderResult() == 0;
     }
-    ~PlayedProject()
-    {
+    ~PlayedProject() {
         preview.cleanup();
         doc.movie.setTheDXPreviewMovie(nullptr);
         DXPreviewMovie::setTemporaryFolder({});
         DXPreviewMovie::setScreenSizeProvider({});
     }
     // Moves the clock on and runs one playback tick.
-    void tick(int64_t nanoseconds)
-    {
+    void tick(int64_t nanoseconds) {
         now += nanoseconds;
         preview.previewMovieTasking();
     }
@@ -106,8 +103,7 @@ struct PlayedProject {
 // One frame duration, rounded up so that a tick of it always reaches the next frame.
 constexpr int64_t Frame = (1'000'000'000 + Rate - 1) / Rate;
 
-TEST(DXPreviewMoviePlaybackTest, PlaysFromTheCurrentFrameToTheEndAndStops)
-{
+TEST(DXPreviewMoviePlaybackTest, PlaysFromTheCurrentFrameToTheEndAndStops) {
     PlayedProject project(10);
     ASSERT_TRUE(project.ok);
     project.doc.movie.setFrameView(4);
@@ -135,8 +131,7 @@ TEST(DXPreviewMoviePlaybackTest, PlaysFromTheCurrentFrameToTheEndAndStops)
     EXPECT_EQ(project.preview.playBackMovie(), nullptr);
 }
 
-TEST(DXPreviewMoviePlaybackTest, StartsAtTheRangeStartFromTheLastFrameOrInSelectionMode)
-{
+TEST(DXPreviewMoviePlaybackTest, StartsAtTheRangeStartFromTheLastFrameOrInSelectionMode) {
     PlayedProject project(10);
     ASSERT_TRUE(project.ok);
     project.doc.movie.setFrameView(10);
@@ -156,8 +151,7 @@ TEST(DXPreviewMoviePlaybackTest, StartsAtTheRangeStartFromTheLastFrameOrInSelect
     project.preview.stopPreviewMovie();
 }
 
-TEST(DXPreviewMoviePlaybackTest, LoopingRepeatsTheRangeAndMapsEveryPassOntoIt)
-{
+TEST(DXPreviewMoviePlaybackTest, LoopingRepeatsTheRangeAndMapsEveryPassOntoIt) {
     PlayedProject project(6);
     ASSERT_TRUE(project.ok);
     project.doc.movie.setPlayBackLoopMode(true);
@@ -177,8 +171,7 @@ TEST(DXPreviewMoviePlaybackTest, LoopingRepeatsTheRangeAndMapsEveryPassOntoIt)
     EXPECT_FALSE(project.preview.isPreviewMovieRunning());
 }
 
-TEST(DXPreviewMoviePlaybackTest, SpeedSetsTheRateAndTheFrameViewFollowsAtMostTwicePerFrame)
-{
+TEST(DXPreviewMoviePlaybackTest, SpeedSetsTheRateAndTheFrameViewFollowsAtMostTwicePerFrame) {
     PlayedProject project(12);
     ASSERT_TRUE(project.ok);
     project.doc.movie.setFrameView(1);
@@ -199,12 +192,11 @@ TEST(DXPreviewMoviePlaybackTest, SpeedSetsTheRateAndTheFrameViewFollowsAtMostTwi
     project.preview.stopPreviewMovie();
 }
 
-TEST(DXPreviewMoviePlaybackTest, NoPreviewMovieMeansNothingPlays)
-{
+TEST(DXPreviewMoviePlaybackTest, NoPreviewMovieMeansNothingPlays) {
     fwtest::Document doc;
     const QString folder = fwtest::artifacts();
-    ASSERT_EQ(doc.movie.createQTMovieWithSettings(fwtest::preset(Width, Height, Rate), folder + QStringLiteral("/p.mov"),
-                                                  false),
+    ASSERT_EQ(doc.movie.createQTMovieWithSettings(fwtest::preset(Width, Height, Rate),
+                                                  folder + QStringLiteral("/p.mov"), false),
               0);
     ASSERT_EQ(doc.capture(1), 0);
     struct RecordingPreview : DXPreviewMovie {
@@ -227,14 +219,13 @@ TEST(DXPreviewMoviePlaybackTest, NoPreviewMovieMeansNothingPlays)
 
 // The soundtrack: a file of 1 s silence then a tone, played from 0.5 s into the movie, is
 // heard in the WAV output 0.5 s after the start.
-TEST(DXPreviewMoviePlaybackTest, SoundtrackIsHeardAtTheRightOffset)
-{
+TEST(DXPreviewMoviePlaybackTest, SoundtrackIsHeardAtTheRightOffset) {
     PlayedProject project(24);
     ASSERT_TRUE(project.ok);
     const QString tone = project.folder + QStringLiteral("/tone.wav");
     const fwtest::ToolResult made = fwtest::runTool(
-        QStringLiteral("ffmpeg"), {QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
-                                   QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("ffmpeg"), {QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error"),
+                                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                                    QStringLiteral("aevalsrc=if(gte(t\\,1)\\,0.8*sin(2*PI*1000*t)\\,0):s=48000:d=2"),
                                    QStringLiteral("-ac"), QStringLiteral("2"), tone});
     ASSERT_TRUE(made.ran) << "ffmpeg is missing";

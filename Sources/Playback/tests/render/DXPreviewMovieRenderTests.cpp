@@ -28,22 +28,21 @@ constexpr int Rate = 12;
 
 // A project of numbered solid frames with the preview movie attached.
 struct RenderedProject {
-    explicit RenderedProject(int frames)
-    {
+    explicit RenderedProject(int frames) {
         folder = fwtest::artifacts();
         DXPreviewMovie::setTemporaryFolder(folder);
         DXPreviewMovie::setScreenSizeProvider([] { return QSize(1920, 1080); });
         doc.movie.setWindowController(&window);
         ok = doc.movie.createQTMovieWithSettings(fwtest::preset(Width, Height, Rate), folder + QStringLiteral("/p.mov"),
-                                                 false) == 0;
+                                                 false)
+             == 0;
         for (int n = 1; n <= frames && ok; ++n)
             ok = doc.capture(n) == 0;
         preview.setStopMotionMovie(&doc.movie);
         doc.movie.setTheDXPreviewMovie(&preview);
         preview.dirtyAll();
     }
-    ~RenderedProject()
-    {
+    ~RenderedProject() {
         preview.cleanup();
         doc.movie.setTheDXPreviewMovie(nullptr);
         DXPreviewMovie::setTemporaryFolder({});
@@ -52,8 +51,7 @@ struct RenderedProject {
     FWTCaptureTrack& track() { return *doc.movie.theCaptureTrack(); }
 
     // The colour numbers of the project's frames, in order.
-    std::vector<int> order()
-    {
+    std::vector<int> order() {
         std::vector<int> numbers;
         for (const QByteArray& bytes : fwtest::frameBytes(doc.movie)) {
             int number = 0;
@@ -82,14 +80,13 @@ struct Probe {
     int height = 0;
 };
 
-Probe probe(const QString& file)
-{
+Probe probe(const QString& file) {
     Probe p;
     const fwtest::ToolResult result =
-        fwtest::runTool(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                                                    QStringLiteral("v:0"), QStringLiteral("-show_streams"),
-                                                    QStringLiteral("-show_packets"), QStringLiteral("-of"),
-                                                    QStringLiteral("json"), file});
+        fwtest::runTool(QStringLiteral("ffprobe"),
+                        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                         QStringLiteral("v:0"), QStringLiteral("-show_streams"), QStringLiteral("-show_packets"),
+                         QStringLiteral("-of"), QStringLiteral("json"), file});
     EXPECT_TRUE(result.ran) << "ffprobe is missing";
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     const QJsonObject root = QJsonDocument::fromJson(result.out).object();
@@ -105,12 +102,11 @@ Probe probe(const QString& file)
 }
 
 // Each decoded frame's mean R, G, B, as ffmpeg decodes the file.
-std::vector<std::array<double, 3>> meanColours(const QString& file, int width, int height)
-{
+std::vector<std::array<double, 3>> meanColours(const QString& file, int width, int height) {
     const fwtest::ToolResult result = fwtest::runTool(
-        QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file,
-                                   QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
-                                   QStringLiteral("rgb24"), QStringLiteral("-")});
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file, QStringLiteral("-f"),
+         QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-")});
     EXPECT_TRUE(result.ran) << "ffmpeg is missing";
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     std::vector<std::array<double, 3>> means;
@@ -128,8 +124,7 @@ std::vector<std::array<double, 3>> meanColours(const QString& file, int width, i
 }
 
 // The preview file's frames show the colours `numbers` (within the lossy codec's error).
-void expectFramesShow(const QString& file, const std::vector<int>& numbers)
-{
+void expectFramesShow(const QString& file, const std::vector<int>& numbers) {
     const Probe p = probe(file);
     EXPECT_EQ(p.timeBase, QStringLiteral("1/%1").arg(Rate * 100));
     ASSERT_EQ(p.frames, int(numbers.size()));
@@ -146,15 +141,13 @@ void expectFramesShow(const QString& file, const std::vector<int>& numbers)
 
 class PreviewRenderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         // Renders here start only when asked.
         platform::UserDefaults::standardUserDefaults().setBool(false, DXPreviewRenderingInBackgroundKey);
     }
 };
 
-TEST_F(PreviewRenderTest, RendersTheWholeMovieIntoAPreviewFile)
-{
+TEST_F(PreviewRenderTest, RendersTheWholeMovieIntoAPreviewFile) {
     RenderedProject project(12);
     ASSERT_TRUE(project.ok);
     project.preview.forceRendering();
@@ -170,8 +163,7 @@ TEST_F(PreviewRenderTest, RendersTheWholeMovieIntoAPreviewFile)
     EXPECT_EQ(left, QStringList{QFileInfo(file).fileName()});
 }
 
-TEST_F(PreviewRenderTest, RerendersOnlyTheEditedRangeAndSplicesItIn)
-{
+TEST_F(PreviewRenderTest, RerendersOnlyTheEditedRangeAndSplicesItIn) {
     RenderedProject project(10);
     ASSERT_TRUE(project.ok);
     project.preview.forceRendering();
@@ -194,8 +186,7 @@ TEST_F(PreviewRenderTest, RerendersOnlyTheEditedRangeAndSplicesItIn)
     expectFramesShow(project.preview.thePreviewTempFile(), expected);
 }
 
-TEST_F(PreviewRenderTest, EditDuringRenderCancelsItAndTheEditedRangeIsRenderedAgain)
-{
+TEST_F(PreviewRenderTest, EditDuringRenderCancelsItAndTheEditedRangeIsRenderedAgain) {
     RenderedProject project(8);
     ASSERT_TRUE(project.ok);
     project.preview.forceRendering();
@@ -246,8 +237,7 @@ TEST_F(PreviewRenderTest, EditDuringRenderCancelsItAndTheEditedRangeIsRenderedAg
     expectFramesShow(project.preview.thePreviewTempFile(), {1, 4, 3, 2, 5, 7, 6, 8});
 }
 
-TEST_F(PreviewRenderTest, UndoAndRedoKeepThePreviewInStep)
-{
+TEST_F(PreviewRenderTest, UndoAndRedoKeepThePreviewInStep) {
     RenderedProject project(6);
     ASSERT_TRUE(project.ok);
     project.preview.forceRendering();
@@ -286,8 +276,7 @@ TEST_F(PreviewRenderTest, UndoAndRedoKeepThePreviewInStep)
     EXPECT_EQ(project.preview.previewDirtyEnd(), 6);
 }
 
-TEST_F(PreviewRenderTest, UnknownSettingEndsEveryRenderWith9002)
-{
+TEST_F(PreviewRenderTest, UnknownSettingEndsEveryRenderWith9002) {
     RenderedProject project(3);
     ASSERT_TRUE(project.ok);
     project.doc.movie.usedMoviePreset()->setObject(QStringLiteral("com.example.none"), DXPreviewSettingIDKey);
@@ -297,8 +286,7 @@ TEST_F(PreviewRenderTest, UnknownSettingEndsEveryRenderWith9002)
     EXPECT_TRUE(project.preview.thePreviewTempFile().isEmpty());
 }
 
-TEST_F(PreviewRenderTest, PreviewSizeFitsTheScreen)
-{
+TEST_F(PreviewRenderTest, PreviewSizeFitsTheScreen) {
     RenderedProject project(1);
     ASSERT_TRUE(project.ok);
     DXPreviewMovie::setScreenSizeProvider([] { return QSize(16, 16); });

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <thread>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -26,14 +26,12 @@ struct Range {
     int end;
 };
 
-Range rangeOf(const DXPreviewMovie& preview)
-{
+Range rangeOf(const DXPreviewMovie& preview) {
     return {preview.previewIsDirty(), preview.previewDirtyStart(), preview.previewDirtyEnd()};
 }
 
 // Sets a range through the public edits: a clean preview extended over [s, e).
-void setRange(DXPreviewMovie& preview, int start, int end)
-{
+void setRange(DXPreviewMovie& preview, int start, int end) {
     preview.setPreviewDirtyState(false);
     if (end > start)
         preview.extendDirtySegmentStarting(start, end - start);
@@ -48,8 +46,7 @@ struct DirtyCase {
 
 class DirtyRangeTest : public ::testing::TestWithParam<DirtyCase> {};
 
-TEST_P(DirtyRangeTest, EditGivesRange)
-{
+TEST_P(DirtyRangeTest, EditGivesRange) {
     const DirtyCase& c = GetParam();
     DXPreviewMovie preview;
     if (c.before.dirty)
@@ -63,32 +60,74 @@ TEST_P(DirtyRangeTest, EditGivesRange)
         EXPECT_EQ(preview.isPreviewDirtyAtFrame(p), c.after.dirty && c.after.start <= p && p < c.after.end) << p;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edits, DirtyRangeTest,
-    ::testing::Values(
-        DirtyCase{"InsertIntoClean", {false, 0, 0}, [](DXPreviewMovie& p) { p.insertPreviewSegmentStarting(3, 2); }, {true, 3, 5}},
-        DirtyCase{"InsertBefore", {true, 10, 20}, [](DXPreviewMovie& p) { p.insertPreviewSegmentStarting(5, 2); }, {true, 5, 22}},
-        DirtyCase{"InsertBehind", {true, 10, 20}, [](DXPreviewMovie& p) { p.insertPreviewSegmentStarting(25, 2); }, {true, 10, 27}},
-        DirtyCase{"RemoveInside", {true, 10, 20}, [](DXPreviewMovie& p) { p.removePreviewSegmentStarting(12, 4); }, {true, 10, 16}},
-        DirtyCase{"RemoveOverStart", {true, 10, 20}, [](DXPreviewMovie& p) { p.removePreviewSegmentStarting(5, 10); }, {true, 5, 10}},
-        DirtyCase{"RemoveAll", {true, 10, 20}, [](DXPreviewMovie& p) { p.removePreviewSegmentStarting(8, 20); }, {false, 0, 0}},
-        DirtyCase{"RemoveBehind", {true, 10, 20}, [](DXPreviewMovie& p) { p.removePreviewSegmentStarting(30, 3); }, {true, 10, 20}},
-        DirtyCase{"RemoveFromClean", {false, 0, 0}, [](DXPreviewMovie& p) { p.removePreviewSegmentStarting(3, 3); }, {false, 0, 0}},
-        DirtyCase{"ExtendInside", {true, 10, 20}, [](DXPreviewMovie& p) { p.extendDirtySegmentStarting(12, 3); }, {true, 10, 20}},
-        DirtyCase{"ExtendClean", {false, 0, 0}, [](DXPreviewMovie& p) { p.extendDirtySegmentStarting(7, 2); }, {true, 7, 9}},
-        DirtyCase{"ExtendBothSides", {true, 10, 20}, [](DXPreviewMovie& p) { p.extendDirtySegmentStarting(8, 15); }, {true, 8, 23}},
-        // Frames 4 … 6 (from 1) moved to position 10: positions 3 … 9 change.
-        DirtyCase{"MoveForward", {false, 0, 0}, [](DXPreviewMovie& p) { p.movePreviewFramesStarting(4, 6, 10); }, {true, 3, 10}},
-        // Frames 8 … 9 moved to position 2: positions 2 … 8 change.
-        DirtyCase{"MoveBackward", {false, 0, 0}, [](DXPreviewMovie& p) { p.movePreviewFramesStarting(8, 9, 2); }, {true, 2, 9}},
-        DirtyCase{"MoveJoinsRange", {true, 20, 22}, [](DXPreviewMovie& p) { p.movePreviewFramesStarting(1, 1, 4); }, {true, 0, 22}},
-        DirtyCase{"ClearState", {true, 10, 20}, [](DXPreviewMovie& p) { p.setPreviewDirtyState(false); }, {false, 0, 0}}),
-    [](const ::testing::TestParamInfo<DirtyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Edits, DirtyRangeTest,
+                         ::testing::Values(DirtyCase{"InsertIntoClean",
+                                                     {false, 0, 0},
+                                                     [](DXPreviewMovie& p) { p.insertPreviewSegmentStarting(3, 2); },
+                                                     {true, 3, 5}},
+                                           DirtyCase{"InsertBefore",
+                                                     {true, 10, 20},
+                                                     [](DXPreviewMovie& p) { p.insertPreviewSegmentStarting(5, 2); },
+                                                     {true, 5, 22}},
+                                           DirtyCase{"InsertBehind",
+                                                     {true, 10, 20},
+                                                     [](DXPreviewMovie& p) { p.insertPreviewSegmentStarting(25, 2); },
+                                                     {true, 10, 27}},
+                                           DirtyCase{"RemoveInside",
+                                                     {true, 10, 20},
+                                                     [](DXPreviewMovie& p) { p.removePreviewSegmentStarting(12, 4); },
+                                                     {true, 10, 16}},
+                                           DirtyCase{"RemoveOverStart",
+                                                     {true, 10, 20},
+                                                     [](DXPreviewMovie& p) { p.removePreviewSegmentStarting(5, 10); },
+                                                     {true, 5, 10}},
+                                           DirtyCase{"RemoveAll",
+                                                     {true, 10, 20},
+                                                     [](DXPreviewMovie& p) { p.removePreviewSegmentStarting(8, 20); },
+                                                     {false, 0, 0}},
+                                           DirtyCase{"RemoveBehind",
+                                                     {true, 10, 20},
+                                                     [](DXPreviewMovie& p) { p.removePreviewSegmentStarting(30, 3); },
+                                                     {true, 10, 20}},
+                                           DirtyCase{"RemoveFromClean",
+                                                     {false, 0, 0},
+                                                     [](DXPreviewMovie& p) { p.removePreviewSegmentStarting(3, 3); },
+                                                     {false, 0, 0}},
+                                           DirtyCase{"ExtendInside",
+                                                     {true, 10, 20},
+                                                     [](DXPreviewMovie& p) { p.extendDirtySegmentStarting(12, 3); },
+                                                     {true, 10, 20}},
+                                           DirtyCase{"ExtendClean",
+                                                     {false, 0, 0},
+                                                     [](DXPreviewMovie& p) { p.extendDirtySegmentStarting(7, 2); },
+                                                     {true, 7, 9}},
+                                           DirtyCase{"ExtendBothSides",
+                                                     {true, 10, 20},
+                                                     [](DXPreviewMovie& p) { p.extendDirtySegmentStarting(8, 15); },
+                                                     {true, 8, 23}},
+                                           // Frames 4 … 6 (from 1) moved to position 10: positions 3 … 9 change.
+                                           DirtyCase{"MoveForward",
+                                                     {false, 0, 0},
+                                                     [](DXPreviewMovie& p) { p.movePreviewFramesStarting(4, 6, 10); },
+                                                     {true, 3, 10}},
+                                           // Frames 8 … 9 moved to position 2: positions 2 … 8 change.
+                                           DirtyCase{"MoveBackward",
+                                                     {false, 0, 0},
+                                                     [](DXPreviewMovie& p) { p.movePreviewFramesStarting(8, 9, 2); },
+                                                     {true, 2, 9}},
+                                           DirtyCase{"MoveJoinsRange",
+                                                     {true, 20, 22},
+                                                     [](DXPreviewMovie& p) { p.movePreviewFramesStarting(1, 1, 4); },
+                                                     {true, 0, 22}},
+                                           DirtyCase{"ClearState",
+                                                     {true, 10, 20},
+                                                     [](DXPreviewMovie& p) { p.setPreviewDirtyState(false); },
+                                                     {false, 0, 0}}),
+                         [](const ::testing::TestParamInfo<DirtyCase>& info) { return std::string(info.param.name); });
 
 // Moving frames in a real project: the positions whose pictures changed are exactly the
 // dirty ones.
-TEST(DXPreviewMovieMoveTest, DirtyRangeCoversEveryMovedPosition)
-{
+TEST(DXPreviewMovieMoveTest, DirtyRangeCoversEveryMovedPosition) {
     struct Move {
         int first, last, point;
     };
@@ -104,7 +143,8 @@ TEST(DXPreviewMovieMoveTest, DirtyRangeCoversEveryMovedPosition)
         ASSERT_EQ(before.size(), after.size());
         for (int p = 0; p < int(after.size()); ++p)
             if (before[size_t(p)] != after[size_t(p)]) {
-                EXPECT_TRUE(preview.isPreviewDirtyAtFrame(p)) << m.first << "-" << m.last << "→" << m.point << " at " << p;
+                EXPECT_TRUE(preview.isPreviewDirtyAtFrame(p))
+                    << m.first << "-" << m.last << "→" << m.point << " at " << p;
             }
         project.movie().setTheDXPreviewMovie(nullptr);
     }
@@ -124,8 +164,7 @@ public:
     bool release = false;
     bool sawCancel = false;
 
-    void letRenderEnd()
-    {
+    void letRenderEnd() {
         {
             std::lock_guard<std::mutex> lock(gate);
             release = true;
@@ -134,13 +173,11 @@ public:
     }
 
 protected:
-    int16_t prepareRenderingStep() override
-    {
+    int16_t prepareRenderingStep() override {
         ++prepares;
         return prepareResult;
     }
-    void renderStep() override
-    {
+    void renderStep() override {
         ++renders;
         renderOnMainThread = platform::isMainThread();
         if (!renderOnMainThread) {
@@ -159,8 +196,7 @@ public:
 
 class RenderControlTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
         defaults.setFloat(0.5f, DXPreviewStartRenderingAfterSecondsKey);
         defaults.setInteger(5, DXPreviewStartRenderingMinFramesKey);
@@ -171,8 +207,7 @@ protected:
     void TearDown() override { DXPreviewMovie::setRunningTimelapseIntervalProvider({}); }
 };
 
-TEST_F(RenderControlTest, StartTimerPostsBackgroundCommandOnlyWhenAllowed)
-{
+TEST_F(RenderControlTest, StartTimerPostsBackgroundCommandOnlyWhenAllowed) {
     struct Case {
         const char* name;
         int dirtyFrames;
@@ -204,8 +239,7 @@ TEST_F(RenderControlTest, StartTimerPostsBackgroundCommandOnlyWhenAllowed)
     }
 }
 
-TEST_F(RenderControlTest, EditsRearmTheStartTimer)
-{
+TEST_F(RenderControlTest, EditsRearmTheStartTimer) {
     ScriptedPreviewMovie preview;
     EXPECT_FALSE(preview.startRenderCommandTimer()->isActive());
     preview.insertPreviewSegmentStarting(0, 1);
@@ -216,8 +250,7 @@ TEST_F(RenderControlTest, EditsRearmTheStartTimer)
     EXPECT_EQ(preview.renderCommandTimer()->interval(), 100);
 }
 
-TEST_F(RenderControlTest, StateTable)
-{
+TEST_F(RenderControlTest, StateTable) {
     using P = DXPreviewMovie;
     // Idle, command 1, preparation 0: a render thread starts; an edit meanwhile asks it to
     // stop; it winds down (state 3) and the tick brings the control back to idle.
@@ -264,8 +297,7 @@ TEST_F(RenderControlTest, StateTable)
     }
 }
 
-TEST_F(RenderControlTest, PreparationResults)
-{
+TEST_F(RenderControlTest, PreparationResults) {
     using P = DXPreviewMovie;
     struct Case {
         const char* name;
@@ -302,8 +334,7 @@ TEST_F(RenderControlTest, PreparationResults)
     }
 }
 
-TEST_F(RenderControlTest, OnDemandWithoutDirtyRangeAsksNothing)
-{
+TEST_F(RenderControlTest, OnDemandWithoutDirtyRangeAsksNothing) {
     ScriptedPreviewMovie preview;
     EXPECT_FALSE(preview.forceRenderingWithProgress());
     EXPECT_EQ(preview.sheets, 0);
@@ -312,8 +343,7 @@ TEST_F(RenderControlTest, OnDemandWithoutDirtyRangeAsksNothing)
 }
 
 // The preview setting and the visual tracks of any document: everything is rendered anew.
-TEST(DXPreviewMovieNotificationTest, PreviewSettingAndVisualTrackChangesDirtyEverything)
-{
+TEST(DXPreviewMovieNotificationTest, PreviewSettingAndVisualTrackChangesDirtyEverything) {
     fwtest::NumberedProject project(5);
     ASSERT_TRUE(project.ok);
     DXPreviewMovie preview;
@@ -343,8 +373,7 @@ TEST(DXPreviewMovieNotificationTest, PreviewSettingAndVisualTrackChangesDirtyEve
     }
 }
 
-TEST(DXPreviewMovieTempFileTest, NamesCarryTheProcessAndAFreshNumber)
-{
+TEST(DXPreviewMovieTempFileTest, NamesCarryTheProcessAndAFreshNumber) {
     DXPreviewMovie::setTemporaryFolder(QStringLiteral("/tmp/x"));
     const QString a = DXPreviewMovie::createTempFilePathForFileName(QStringLiteral("fwtPreview"));
     const QString b = DXPreviewMovie::createTempFilePathForFileName(QStringLiteral("fwtPrevRender"));
@@ -358,8 +387,7 @@ TEST(DXPreviewMovieTempFileTest, NamesCarryTheProcessAndAFreshNumber)
 
 // --- undo --------------------------------------------------------------------------------
 
-TEST(DXPreviewMovieUndoTest, YouDontExistYetOnlyLogs)
-{
+TEST(DXPreviewMovieUndoTest, YouDontExistYetOnlyLogs) {
     DXPreviewMovie preview;
     preview.extendDirtySegmentStarting(2, 3);
     preview.youDontExistYet();
@@ -367,8 +395,7 @@ TEST(DXPreviewMovieUndoTest, YouDontExistYetOnlyLogs)
     EXPECT_EQ(preview.previewDirtyEnd(), 5);
 }
 
-TEST(DXPreviewMovieUndoTest, StaleOrMissingUndoIdMarksEverythingDirty)
-{
+TEST(DXPreviewMovieUndoTest, StaleOrMissingUndoIdMarksEverythingDirty) {
     for (qulonglong id : {0ULL, 77ULL}) {
         DXPreviewMovie preview;
         QVariantMap data{{DXPreviewMovieUndoIDKey, id},

@@ -20,11 +20,13 @@ namespace {
 QByteArray feed(const QList<std::tuple<QString, QString>>& versions) {
     QByteArray xml = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Framewright</title>";
     for (const auto& [version, link] : versions) {
-        xml += QStringLiteral("<item><title>Framewright %1</title><version>%1</version><description>What is new in %1.</description>"
-                              "<link>%2</link><enclosure url=\"https://downloads.example/framewright-%1.run\" length=\"12\" "
-                              "type=\"application/octet-stream\"/></item>")
-                   .arg(version, link)
-                   .toUtf8();
+        xml +=
+            QStringLiteral(
+                "<item><title>Framewright %1</title><version>%1</version><description>What is new in %1.</description>"
+                "<link>%2</link><enclosure url=\"https://downloads.example/framewright-%1.run\" length=\"12\" "
+                "type=\"application/octet-stream\"/></item>")
+                .arg(version, link)
+                .toUtf8();
     }
     return xml + "</channel></rss>";
 }
@@ -43,7 +45,8 @@ protected:
     }
     platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
     QStringList homeEntries() {
-        return QDir(platform::testing::temporaryHome()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        return QDir(platform::testing::temporaryHome())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
     std::optional<nettest::TestCertificate> certificate;
@@ -81,7 +84,8 @@ TEST_F(UDUpdaterTest, TheRequestCarriesTheFeedParametersAndANewerVersionIsOffere
         const QVariantMap parameter = entry.toMap();
         const QString key = parameter.value(QStringLiteral("key")).toString();
         EXPECT_TRUE(query.hasQueryItem(key)) << key.toStdString();
-        EXPECT_EQ(query.queryItemValue(key, QUrl::FullyDecoded), parameter.value(QStringLiteral("value")).toString()) << key.toStdString();
+        EXPECT_EQ(query.queryItemValue(key, QUrl::FullyDecoded), parameter.value(QStringLiteral("value")).toString())
+            << key.toStdString();
     }
     EXPECT_TRUE(query.hasQueryItem(QStringLiteral("versionString")));
     EXPECT_GT(query.queryItems().size(), 2); // the system profile went with it
@@ -93,7 +97,8 @@ TEST_F(UDUpdaterTest, TheSameOrAnOlderVersionIsUpToDate) {
     const QString current = InfoPlist::shortVersionString();
     server->setHandler([current](const nettest::Request&) {
         nettest::Reply reply;
-        reply.body = feed({{current, QStringLiteral("https://example.org/download")}, {QStringLiteral("0.1"), QStringLiteral("https://example.org/x")}});
+        reply.body = feed({{current, QStringLiteral("https://example.org/download")},
+                           {QStringLiteral("0.1"), QStringLiteral("https://example.org/x")}});
         return reply;
     });
     EXPECT_EQ(UDUpdater::checkNow().kind, UDUpdater::Result::Kind::UpToDate);
@@ -109,8 +114,10 @@ TEST_F(UDUpdaterTest, BadFeedsAndBadAnswersFailWithAReason) {
         {500, "oops", UDUpdater::Result::Kind::Failed},
         {200, "<rss><channel><item><version>99", UDUpdater::Result::Kind::Failed},
         // A newer version whose page is not https is not offered.
-        {200, feed({{QStringLiteral("99.0"), QStringLiteral("http://example.org/download")}}), UDUpdater::Result::Kind::UpToDate},
-        {200, feed({{QStringLiteral("99.0"), QStringLiteral("file:///usr/bin/true")}}), UDUpdater::Result::Kind::UpToDate},
+        {200, feed({{QStringLiteral("99.0"), QStringLiteral("http://example.org/download")}}),
+         UDUpdater::Result::Kind::UpToDate},
+        {200, feed({{QStringLiteral("99.0"), QStringLiteral("file:///usr/bin/true")}}),
+         UDUpdater::Result::Kind::UpToDate},
     };
     for (const Case& c : cases) {
         server->setHandler([&c](const nettest::Request&) {
@@ -129,8 +136,8 @@ TEST_F(UDUpdaterTest, BadFeedsAndBadAnswersFailWithAReason) {
 
 TEST_F(UDUpdaterTest, AFeedAddressThatIsNotHttpsIsNeverAsked) {
     nettest::LocalHttpServer plain;
-    for (const QString& address : {plain.url(QStringLiteral("/appcast.xml")).toString(), QStringLiteral("file:///etc/passwd"),
-                                   QStringLiteral("ftp://example.org/feed")}) {
+    for (const QString& address : {plain.url(QStringLiteral("/appcast.xml")).toString(),
+                                   QStringLiteral("file:///etc/passwd"), QStringLiteral("ftp://example.org/feed")}) {
         defaults().setObject(address, QStringLiteral("UDFeedURL"));
         QString failure;
         EXPECT_FALSE(UDUpdater::feedRequestURL(&failure).isValid()) << address.toStdString();

@@ -179,7 +179,7 @@ TEST(FWTMoviePresetsViews, ExportAndPreviewPopUpsOfferTheNamedSettings) {
     ASSERT_TRUE(model.previewSettings());
     FWTMoviePresetsViews views(&model);
     views.savePanelAccessoryView();
-    views.setSelectedDocumentPreset(model.activeMoviePresets().last());  // "Customized"
+    views.setSelectedDocumentPreset(model.activeMoviePresets().last()); // "Customized"
     QComboBox* exportPopUp = views.presetExportSettingView()->findChild<QComboBox*>("ExportSettingID");
     QComboBox* previewPopUp = views.presetPreviewSettingView()->findChild<QComboBox*>("PreviewSettingID");
     ASSERT_TRUE(exportPopUp);
@@ -187,7 +187,7 @@ TEST(FWTMoviePresetsViews, ExportAndPreviewPopUpsOfferTheNamedSettings) {
     EXPECT_TRUE(views.presetExportSettingView()->isVisibleTo(views.savePanelAccessoryView()));
     EXPECT_EQ(std::size_t(exportPopUp->count()), model.exportSettings()->settings().size());
     EXPECT_EQ(std::size_t(previewPopUp->count()), model.previewSettings()->settings().size());
-    EXPECT_EQ(exportPopUp->currentIndex(), -1);  // nothing chosen yet
+    EXPECT_EQ(exportPopUp->currentIndex(), -1); // nothing chosen yet
     // The ratio editor shows the default the customised entry was given.
     EXPECT_DOUBLE_EQ(views.presetAspectRatioView()->findChild<QDoubleSpinBox*>("PixelAspectRatio")->value(), 1.0);
 
@@ -208,8 +208,8 @@ TEST(FWTMoviePresetsViews, ExportAndPreviewPopUpsOfferTheNamedSettings) {
     EXPECT_EQ(setting->objectForKey("PreviewSettingID"), "com.draxo.Framewright.Preview.Default");
 
     // The document's own identifier stays, also when no file names it.
-    FWTMoviePreset document({{"ExportSettingID", "org.example.gone"},
-                             {"PreviewSettingID", "com.draxo.Framewright.Preview.Default"}});
+    FWTMoviePreset document(
+        {{"ExportSettingID", "org.example.gone"}, {"PreviewSettingID", "com.draxo.Framewright.Preview.Default"}});
     views.setSelectedDocumentSetting(&document);
     std::unique_ptr<QWidget> summary(views.documentSettingsView());
     EXPECT_EQ(exportPopUp->currentData(), "org.example.gone");

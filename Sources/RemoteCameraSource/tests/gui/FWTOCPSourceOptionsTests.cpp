@@ -17,16 +17,14 @@ using namespace ocpsourcetest;
 
 namespace {
 
-QString artifactsDir()
-{
+QString artifactsDir() {
     const QString dir = platform::testing::artifactsDir(QStringLiteral("remotecamera"));
     QDir().mkpath(dir);
     return dir;
 }
 
 struct Selected {
-    Selected()
-    {
+    Selected() {
         camera.announce(*window.manager);
         window.controller->selectDeviceWithName(camera.menuName(), window.source());
         authorised = waitUntil([&] {
@@ -47,8 +45,7 @@ struct Selected {
 
 } // namespace
 
-TEST(FWTOCPSourceOptions, TheSegmentsFollowTheCamera)
-{
+TEST(FWTOCPSourceOptions, TheSegmentsFollowTheCamera) {
     Selected s;
     ASSERT_TRUE(s.authorised);
     ASSERT_TRUE(s.panel);
@@ -68,8 +65,7 @@ TEST(FWTOCPSourceOptions, TheSegmentsFollowTheCamera)
     EXPECT_EQ(s.panel->exposureSegment(), 0);
 }
 
-TEST(FWTOCPSourceOptions, ChoicesInThePanelReachTheCamera)
-{
+TEST(FWTOCPSourceOptions, ChoicesInThePanelReachTheCamera) {
     Selected s;
     ASSERT_TRUE(s.authorised);
     s.panel->exposureSegmentedControl()->button(0)->click();
@@ -79,8 +75,8 @@ TEST(FWTOCPSourceOptions, ChoicesInThePanelReachTheCamera)
     EXPECT_FALSE(device->isEditingWhiteBalance());
     ASSERT_TRUE(waitUntil([&] {
         const QVariantMap status = s.camera.fake.statistics().lastInterfaceStatus;
-        return status.value(kOCPInterfaceStatusExposureMode).toInt() == 0 &&
-               status.value(kOCPInterfaceStatusIsEditingExposure).toBool();
+        return status.value(kOCPInterfaceStatusExposureMode).toInt() == 0
+               && status.value(kOCPInterfaceStatusIsEditingExposure).toBool();
     })) << "sent with the next interface status";
 
     s.panel->whiteBalanceSegmentedControl()->button(1)->click();
@@ -97,8 +93,7 @@ TEST(FWTOCPSourceOptions, ChoicesInThePanelReachTheCamera)
     EXPECT_FALSE(device->isSettingsModeEnabled());
 }
 
-TEST(FWTOCPSourceOptions, TheConfigureButtonFollowsTheCameraSettingsMode)
-{
+TEST(FWTOCPSourceOptions, TheConfigureButtonFollowsTheCameraSettingsMode) {
     Selected s;
     ASSERT_TRUE(s.authorised);
     EXPECT_FALSE(s.panel->configureButton()->isChecked());
@@ -110,8 +105,7 @@ TEST(FWTOCPSourceOptions, TheConfigureButtonFollowsTheCameraSettingsMode)
     EXPECT_FALSE(s.window.source()->isSettingsPanelVisible());
 }
 
-TEST(FWTOCPSourceOptions, WithoutACameraTheActionsDoNothing)
-{
+TEST(FWTOCPSourceOptions, WithoutACameraTheActionsDoNothing) {
     RemoteWindow window;
     auto* panel = dynamic_cast<FWTOCPSourceOptionsViewController*>(window.source()->sourceOptionsViewController());
     ASSERT_TRUE(panel);
@@ -124,8 +118,7 @@ TEST(FWTOCPSourceOptions, WithoutACameraTheActionsDoNothing)
     EXPECT_FALSE(window.source()->canCapture());
 }
 
-TEST(FWTOCPSourceOptions, TheWaitingCardIsDrawnIntoThePreview)
-{
+TEST(FWTOCPSourceOptions, TheWaitingCardIsDrawnIntoThePreview) {
     RemoteWindow window(640, 480);
     FakeCameraOptions slow = streaming();
     slow.previewType = 0; // no pictures replace the card

@@ -31,8 +31,7 @@ struct RecordingCompositor : FWTPanelCompositor {
 };
 
 struct Events {
-    Events()
-    {
+    Events() {
         FWTPanelUsage::setRecorder([this](const QString& c, const QString& l) { list.push_back(c + ":" + l); });
     }
     ~Events() { FWTPanelUsage::setRecorder(nullptr); }
@@ -43,23 +42,21 @@ using State = platform::MenuItem::State;
 
 class ViewPanels : public ::testing::Test {
 protected:
-    void open(int frames)
-    {
+    void open(int frames) {
         ASSERT_EQ(doc.movie.createQTMovieWithSettings(preset(32, 24, 6), artifacts() + "/panel.mov", false), 0);
         for (int i = 0; i < frames; ++i)
             ASSERT_EQ(doc.capture(i), 0);
     }
     // (enabled, state) of a menu item with that tag.
     template <typename Panel>
-    static std::pair<bool, State> validate(Panel& panel, int tag)
-    {
+    static std::pair<bool, State> validate(Panel& panel, int tag) {
         platform::MenuItem item;
         item.setTag(tag);
         const bool enabled = panel.validateMenuItem(&item);
         return {enabled, item.state()};
     }
-    static void choose(auto& panel, void (std::remove_reference_t<decltype(panel)>::*action)(platform::MenuItem*), int tag)
-    {
+    static void choose(auto& panel, void (std::remove_reference_t<decltype(panel)>::*action)(platform::MenuItem*),
+                       int tag) {
         platform::MenuItem item;
         item.setTag(tag);
         (panel.*action)(&item);
@@ -72,17 +69,15 @@ protected:
 
 } // namespace
 
-TEST(BlinkingInterval, PhaseLengthFollowsTheSpeed)
-{
-    const std::vector<std::pair<float, double>> table{{1, 0.8536}, {2, 0.7101}, {3, 0.6},    {4, 0.5072},
-                                                      {5, 0.4254}, {6, 0.3515}, {7, 0.2835}, {8, 0.2202},
-                                                      {9, 0.1608}, {10, 0.1046}, {0, 0.0},   {-1, 0.0}};
+TEST(BlinkingInterval, PhaseLengthFollowsTheSpeed) {
+    const std::vector<std::pair<float, double>> table{{1, 0.8536}, {2, 0.7101},  {3, 0.6},    {4, 0.5072},
+                                                      {5, 0.4254}, {6, 0.3515},  {7, 0.2835}, {8, 0.2202},
+                                                      {9, 0.1608}, {10, 0.1046}, {0, 0.0},    {-1, 0.0}};
     for (const auto& [value, seconds] : table)
         EXPECT_NEAR(FWTBlinkingController::phaseInterval(value), seconds, 0.00005) << value;
 }
 
-TEST_F(ViewPanels, BlinkingMenuSwitchesAndSetsTheCompositor)
-{
+TEST_F(ViewPanels, BlinkingMenuSwitchesAndSetsTheCompositor) {
     open(2);
     FWTBlinkingController panel;
     panel.setTheStopMotionMovie(&doc.movie);
@@ -101,9 +96,9 @@ TEST_F(ViewPanels, BlinkingMenuSwitchesAndSetsTheCompositor)
 
     // Ticks: 5.7 truncates to 5.
     panel.setBlinkingValue(5.7f);
-    const std::vector<std::tuple<int, bool, State>> ticks{
-        {5050, true, State::Off}, {5055, true, State::On}, {5058, true, State::Off}, {5057, true, State::Off},
-        {5052, true, State::Off}, {4000, true, State::Off}};
+    const std::vector<std::tuple<int, bool, State>> ticks{{5050, true, State::Off}, {5055, true, State::On},
+                                                          {5058, true, State::Off}, {5057, true, State::Off},
+                                                          {5052, true, State::Off}, {4000, true, State::Off}};
     for (const auto& [tag, enabled, state] : ticks)
         EXPECT_EQ(validate(panel, tag), std::make_pair(enabled, state)) << tag;
 
@@ -124,8 +119,7 @@ TEST_F(ViewPanels, BlinkingMenuSwitchesAndSetsTheCompositor)
     EXPECT_EQ(validate(panel, 5057).first, false);
 }
 
-TEST_F(ViewPanels, BlinkingWithoutFramesDoesNothing)
-{
+TEST_F(ViewPanels, BlinkingWithoutFramesDoesNothing) {
     open(0);
     FWTBlinkingController panel;
     panel.setTheStopMotionMovie(&doc.movie);
@@ -144,14 +138,13 @@ TEST_F(ViewPanels, BlinkingWithoutFramesDoesNothing)
     EXPECT_TRUE(validate(panel, 5051).first);
 }
 
-TEST_F(ViewPanels, BlinkingStateKeys)
-{
+TEST_F(ViewPanels, BlinkingStateKeys) {
     FWTBlinkingController panel;
     panel.setCompositor(&compositor);
-    panel.restoreFromDocumentStateDict({{"Controller Status FWTBlinkingController",
-                                         QVariantMap{{"Blinking Enabled", true},
-                                                     {"Blinking Value", 8.0},
-                                                     {"Blinking Mark Preview when blinking", true}}}});
+    panel.restoreFromDocumentStateDict(
+        {{"Controller Status FWTBlinkingController", QVariantMap{{"Blinking Enabled", true},
+                                                                 {"Blinking Value", 8.0},
+                                                                 {"Blinking Mark Preview when blinking", true}}}});
     EXPECT_TRUE(panel.isBlinking());
     EXPECT_EQ(panel.blinkingValue(), 8.0f);
     EXPECT_TRUE(panel.markPreviewWhenBlinking());
@@ -165,8 +158,7 @@ TEST_F(ViewPanels, BlinkingStateKeys)
     EXPECT_TRUE(entry.contains("View Expanded"));
 }
 
-TEST_F(ViewPanels, ANewWindowDoesNotBlinkFromTheUserDefaults)
-{
+TEST_F(ViewPanels, ANewWindowDoesNotBlinkFromTheUserDefaults) {
     platform::UserDefaults::standardUserDefaults().setObject(
         QVariantMap{{"Blinking Enabled", true}, {"Blinking Value", 8.0}, {"Blinking Mark Preview when blinking", true}},
         "Controller Status FWTBlinkingController");
@@ -180,8 +172,7 @@ TEST_F(ViewPanels, ANewWindowDoesNotBlinkFromTheUserDefaults)
     platform::UserDefaults::standardUserDefaults().removeObjectForKey("Controller Status FWTBlinkingController");
 }
 
-TEST_F(ViewPanels, OnionSkinsFollowTheCaptureTrackBothWays)
-{
+TEST_F(ViewPanels, OnionSkinsFollowTheCaptureTrackBothWays) {
     FWTControlsValueTransformers::registerTransformers();
     open(3);
     FWTOnionSkinsController panel;
@@ -233,8 +224,7 @@ TEST_F(ViewPanels, OnionSkinsFollowTheCaptureTrackBothWays)
     EXPECT_EQ(panel.skinCount(), 2);
 }
 
-TEST_F(ViewPanels, OnionSkinMenuNeedsFramesAndRestoredStateReachesTheTrack)
-{
+TEST_F(ViewPanels, OnionSkinMenuNeedsFramesAndRestoredStateReachesTheTrack) {
     open(0);
     FWTOnionSkinsController panel;
     panel.setTheStopMotionMovie(&doc.movie);
@@ -244,10 +234,9 @@ TEST_F(ViewPanels, OnionSkinMenuNeedsFramesAndRestoredStateReachesTheTrack)
     for (int tag : {5003, 5031, 5032, 5036})
         EXPECT_FALSE(validate(panel, tag).first) << tag;
 
-    panel.restoreFromDocumentStateDict({{"Controller Status FWTOnionSkinsController",
-                                         QVariantMap{{"Onionskinning Count", 4},
-                                                     {"Onionskinning Enabled", true},
-                                                     {"Onionskinning Mode", 37}}}});
+    panel.restoreFromDocumentStateDict(
+        {{"Controller Status FWTOnionSkinsController",
+          QVariantMap{{"Onionskinning Count", 4}, {"Onionskinning Enabled", true}, {"Onionskinning Mode", 37}}}});
     FWTCaptureTrack* track = doc.movie.theCaptureTrack();
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(track->skinCount(), 4);
@@ -263,8 +252,7 @@ TEST_F(ViewPanels, OnionSkinMenuNeedsFramesAndRestoredStateReachesTheTrack)
     EXPECT_EQ(track->onionSkinningGraphicsMode(), 37);
 }
 
-TEST(BlinkingOnTheCompositorView, ThePanelDrivesTheRealView)
-{
+TEST(BlinkingOnTheCompositorView, ThePanelDrivesTheRealView) {
     FWTCompositorView view;
     auto compositor = FWTPanelCompositor::forView(&view);
     ASSERT_NE(compositor, nullptr);

@@ -28,8 +28,7 @@ using namespace fwtest;
 namespace {
 
 struct FakeKey : FWTChromaKeyTexture {
-    std::optional<imaging::Color> calculateBestChromaKeyColor() const override
-    {
+    std::optional<imaging::Color> calculateBestChromaKeyColor() const override {
         ++detections;
         return best;
     }
@@ -48,8 +47,7 @@ struct FakeKey : FWTChromaKeyTexture {
 
 class CompositingPanel : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         FWTPanelUsage::setRecorder([this](const QString& c, const QString& l) { events << c + ":" + l; });
         platform::UserDefaults::standardUserDefaults().setBool(true, FWTAutodetectChromakeyColorOnceKey);
         ASSERT_EQ(doc.movie.createQTMovieWithSettings(preset(32, 24, 6), artifacts() + "/compositing.mov", false), 0);
@@ -82,8 +80,7 @@ protected:
     void TearDown() override { FWTPanelUsage::setRecorder(nullptr); }
 
     // Selects the file in that side's browser and presses its button.
-    void choose(bool foreground, const QString& name)
-    {
+    void choose(bool foreground, const QString& name) {
         FWTMediaSource* source = foreground ? panel.foregroundMediaSource() : panel.backgroundMediaSource();
         source->imageBrowser()->deselectAll();
         for (unsigned i = 0; i < source->imageItems().size(); ++i)
@@ -91,8 +88,7 @@ protected:
                 source->imageBrowser()->selectItemAtIndex(i);
         panel.chooseMedia(&window, foreground);
     }
-    QString backgroundPath() const
-    {
+    QString backgroundPath() const {
         FWTMovieTrack* track = doc.movie.selectedBackgroundTrack();
         return track ? QFileInfo(track->originalMediaFilePath()).fileName() : QString();
     }
@@ -109,8 +105,7 @@ protected:
 
 } // namespace
 
-TEST_F(CompositingPanel, ChooseReplaceAndChooseAgainAreOneUndoStepEach)
-{
+TEST_F(CompositingPanel, ChooseReplaceAndChooseAgainAreOneUndoStepEach) {
     const int start = doc.undo.undoCount();
     choose(false, "a.png");
     EXPECT_EQ(doc.undo.undoCount(), start + 1);
@@ -140,11 +135,11 @@ TEST_F(CompositingPanel, ChooseReplaceAndChooseAgainAreOneUndoStepEach)
     doc.undo.undo();
     EXPECT_EQ(backgroundPath(), "a.png");
 
-    EXPECT_EQ(events, (QStringList{"Added:Background", "Removed:Background", "Added:Background", "Removed:Background"}));
+    EXPECT_EQ(events,
+              (QStringList{"Added:Background", "Removed:Background", "Added:Background", "Removed:Background"}));
 }
 
-TEST_F(CompositingPanel, KeyColourIsDetectedOnceAndKeyingFollowsTheBackground)
-{
+TEST_F(CompositingPanel, KeyColourIsDetectedOnceAndKeyingFollowsTheBackground) {
     panel.updateColorPicker();
     EXPECT_EQ(key.keying, false);
     choose(true, "a.png"); // a foreground neither detects nor keys
@@ -179,8 +174,7 @@ TEST_F(CompositingPanel, KeyColourIsDetectedOnceAndKeyingFollowsTheBackground)
     EXPECT_FALSE(doc.movie.hasForegroundTracks());
 }
 
-TEST_F(CompositingPanel, DetectionFailureBeepsAndKeepsTheColour)
-{
+TEST_F(CompositingPanel, DetectionFailureBeepsAndKeepsTheColour) {
     key.best.reset();
     panel.calculateBestChromaKeyColorHomeUser();
     panel.calculateBestChromaKeyColorAdvanced();
@@ -192,8 +186,7 @@ TEST_F(CompositingPanel, DetectionFailureBeepsAndKeepsTheColour)
     EXPECT_FLOAT_EQ(key.color->r, 1.0f);
 }
 
-TEST_F(CompositingPanel, AFileThatCannotBeImportedIsReportedAndLeavesNothing)
-{
+TEST_F(CompositingPanel, AFileThatCannotBeImportedIsReportedAndLeavesNothing) {
     const size_t tracks = doc.movie.trackArray().size();
     choose(false, "c.png");
     ASSERT_EQ(errors.size(), 1u);

@@ -23,8 +23,7 @@
 namespace {
 
 // A JPEG of w × h with an EXIF orientation tag (6: shown turned a quarter clockwise).
-QByteArray jpegWithOrientation(int w, int h, int orientation)
-{
+QByteArray jpegWithOrientation(int w, int h, int orientation) {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(Qt::red);
     QByteArray jpeg;
@@ -33,23 +32,21 @@ QByteArray jpegWithOrientation(int w, int h, int orientation)
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "JPEG");
     }
-    const char exif[] = {'\xFF', '\xE1', 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,               // APP1
-                         'M', 'M', 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,                         // TIFF header
-                         0x00, 0x01,                                                           // one entry
-                         0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, char(orientation), 0x00, 0x00,
-                         0x00, 0x00, 0x00, 0x00};                                              // no next IFD
+    const char exif[] = {'\xFF', '\xE1', 0x00, 0x22, 'E',  'x',  'i',  'f',  0,    0, // APP1
+                         'M',    'M',    0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,          // TIFF header
+                         0x00,   0x01,                                                // one entry
+                         0x01,   0x12,   0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, char(orientation),
+                         0x00,   0x00,   0x00, 0x00, 0x00, 0x00}; // no next IFD
     return jpeg.left(2) + QByteArray(exif, sizeof exif) + jpeg.mid(2);
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
+void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
 
-QByteArray png(int w, int h)
-{
+QByteArray png(int w, int h) {
     QImage image(w, h, QImage::Format_ARGB32);
     image.fill(Qt::blue);
     QByteArray bytes;
@@ -61,13 +58,12 @@ QByteArray png(int w, int h)
 
 class MediaFolder : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         writeFile(path("picture.png"), png(1000, 500));
         writeFile(path("turned.jpg"), jpegWithOrientation(64, 32, 6));
-        writeFile(path("renamed.txt"), png(20, 10));           // a picture under another name
-        writeFile(path("notes.png"), "just some words\n");     // words under a picture's name
+        writeFile(path("renamed.txt"), png(20, 10));       // a picture under another name
+        writeFile(path("notes.png"), "just some words\n"); // words under a picture's name
         writeFile(path("broken.jpg"), QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(200, 'x'));
         const QString ffmpeg = platform::testing::findTool(QStringLiteral("ffmpeg"));
         ASSERT_FALSE(ffmpeg.isEmpty()) << "ffmpeg is needed";
@@ -78,8 +74,7 @@ protected:
     QString path(const QString& name) const { return dir.filePath(name); }
 
     // Runs queued thumbnail jobs and their hand-overs to the main thread.
-    static void finishThumbnails()
-    {
+    static void finishThumbnails() {
         FWTMediaSourceItem::thumbnailLoadingQueue()->waitForDone();
         QCoreApplication::processEvents();
     }
@@ -89,18 +84,16 @@ protected:
 
 } // namespace
 
-TEST_F(MediaFolder, ImagesAreKnownByTheirContent)
-{
-    const std::vector<std::pair<QString, bool>> cases{{"picture.png", true},  {"turned.jpg", true},
-                                                      {"renamed.txt", true},  {"notes.png", false},
-                                                      {"clip.mov", false},    {"missing.png", false}};
+TEST_F(MediaFolder, ImagesAreKnownByTheirContent) {
+    const std::vector<std::pair<QString, bool>> cases{{"picture.png", true}, {"turned.jpg", true},
+                                                      {"renamed.txt", true}, {"notes.png", false},
+                                                      {"clip.mov", false},   {"missing.png", false}};
     for (const auto& [name, image] : cases)
         EXPECT_EQ(FWTMediaSource::isImageFile(path(name)), image) << name.toStdString();
     EXPECT_FALSE(FWTMediaSource::isImageFile(dir.path()));
 }
 
-TEST_F(MediaFolder, ListingMakesItemsWithTitlesAndThumbnails)
-{
+TEST_F(MediaFolder, ListingMakesItemsWithTitlesAndThumbnails) {
     FWTBackgroundMediaSource source;
     source.setImageSource(dir.path(), FWTMediaSource::FavoriteFolderSource);
     QStringList titles;
@@ -125,8 +118,8 @@ TEST_F(MediaFolder, ListingMakesItemsWithTitlesAndThumbnails)
     EXPECT_EQ(thumbnail("picture.png"), QSize(640, 320));
     EXPECT_EQ(thumbnail("turned.jpg"), QSize(32, 64)); // turned by its EXIF orientation
     EXPECT_EQ(thumbnail("renamed.txt"), QSize(20, 10));
-    EXPECT_EQ(thumbnail("broken.jpg"), QSize(0, 0));    // no picture, no crash
-    EXPECT_EQ(thumbnail("clip.mov"), QSize(128, 96));   // the poster frame fits 128 × 128
+    EXPECT_EQ(thumbnail("broken.jpg"), QSize(0, 0));  // no picture, no crash
+    EXPECT_EQ(thumbnail("clip.mov"), QSize(128, 96)); // the poster frame fits 128 × 128
 
     // Saving the pictures for a look.
     const QString artifacts = platform::testing::artifactsDir(QStringLiteral("viewpanels"));
@@ -135,8 +128,7 @@ TEST_F(MediaFolder, ListingMakesItemsWithTitlesAndThumbnails)
     source.mediaItemForPath(path("clip.mov"))->thumbnailImage().save(artifacts + "/thumbnail-movie.png");
 }
 
-TEST_F(MediaFolder, AnImageIsQueuedOnceAndNotWhileScrolling)
-{
+TEST_F(MediaFolder, AnImageIsQueuedOnceAndNotWhileScrolling) {
     FWTForegroundMediaSource source;
     source.setImageSource(dir.path(), FWTMediaSource::FavoriteFolderSource);
     auto item = source.mediaItemForPath(path("picture.png"));
@@ -162,8 +154,7 @@ TEST_F(MediaFolder, AnImageIsQueuedOnceAndNotWhileScrolling)
     EXPECT_EQ(item->imageRepresentation().size(), QSize(640, 320));
 }
 
-TEST(MediaItem, UrlThatIsNotAFile)
-{
+TEST(MediaItem, UrlThatIsNotAFile) {
     auto item = FWTMediaSourceItem::initWithImageURL(QUrl("https://example.org/a/picture.png"));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->imageUID(), "https://example.org/a/picture.png");
@@ -177,8 +168,7 @@ TEST(MediaItem, UrlThatIsNotAFile)
     EXPECT_FALSE(movie->thumbnailImage().isNull());
 }
 
-TEST(MediaSourceFolders, PlaceholdersResolveBelowTheDataFolders)
-{
+TEST(MediaSourceFolders, PlaceholdersResolveBelowTheDataFolders) {
     const QString user = FWTMediaSource::userAppSupportPath();
     EXPECT_TRUE(user.startsWith(qEnvironmentVariable("XDG_DATA_HOME") + "/Draxo/")) << user.toStdString();
     EXPECT_EQ(FWTMediaSource::resolveFolderPath("$USER_APP_SUPPORT_DIR/Backgrounds"), user + "/Backgrounds");
@@ -188,15 +178,14 @@ TEST(MediaSourceFolders, PlaceholdersResolveBelowTheDataFolders)
     EXPECT_EQ(FWTMediaSource::resolveFolderPath("/plain/path"), "/plain/path");
 }
 
-TEST(MediaSourceFolders, MenuHoldsFoldersFavouritesAndCommands)
-{
+TEST(MediaSourceFolders, MenuHoldsFoldersFavouritesAndCommands) {
     QTemporaryDir shared;
     // The shared folder comes first; the system's stay behind it (the file types live there).
     qputenv("XDG_DATA_DIRS", (shared.path() + ":/usr/local/share:/usr/share").toLocal8Bit());
     // Two user folders with a file, the shared one with one in a subfolder; an empty one is not offered.
-    for (const QString& folder : {FWTMediaSource::userAppSupportPath() + "/Backgrounds",
-                                  FWTMediaSource::userAppSupportPath() + "/Foregrounds",
-                                  FWTMediaSource::localAppSupportPath() + "/Media/deeper"}) {
+    for (const QString& folder :
+         {FWTMediaSource::userAppSupportPath() + "/Backgrounds", FWTMediaSource::userAppSupportPath() + "/Foregrounds",
+          FWTMediaSource::localAppSupportPath() + "/Media/deeper"}) {
         ASSERT_TRUE(QDir().mkpath(folder));
         writeFile(folder + "/x.png", png(4, 4));
     }
@@ -222,10 +211,15 @@ TEST(MediaSourceFolders, MenuHoldsFoldersFavouritesAndCommands)
     std::vector<std::pair<Kind, QString>> menu;
     for (const auto& entry : source.menuEntries())
         menu.emplace_back(entry.kind, entry.title);
-    const std::vector<std::pair<Kind, QString>> expected{
-        {Kind::InternalFolder, "Backgrounds"}, {Kind::InternalFolder, "Foregrounds"}, {Kind::InternalFolder, "Shared Media"},
-        {Kind::Separator, ""},                 {Kind::FavoriteFolder, "ab"},          {Kind::FavoriteFolder, "a*"},
-        {Kind::Separator, ""},                 {Kind::ChooseFolder, "Choose Folder…"}, {Kind::EditFavorites, "Edit Favorites…"}};
+    const std::vector<std::pair<Kind, QString>> expected{{Kind::InternalFolder, "Backgrounds"},
+                                                         {Kind::InternalFolder, "Foregrounds"},
+                                                         {Kind::InternalFolder, "Shared Media"},
+                                                         {Kind::Separator, ""},
+                                                         {Kind::FavoriteFolder, "ab"},
+                                                         {Kind::FavoriteFolder, "a*"},
+                                                         {Kind::Separator, ""},
+                                                         {Kind::ChooseFolder, "Choose Folder…"},
+                                                         {Kind::EditFavorites, "Edit Favorites…"}};
     EXPECT_EQ(menu, expected);
 
     // Showing the favourite "a*" selects that entry, not "ab"; a vanished folder falls back
@@ -248,8 +242,7 @@ TEST(MediaSourceFolders, MenuHoldsFoldersFavouritesAndCommands)
         QDir(FWTMediaSource::userAppSupportPath() + folder).removeRecursively();
 }
 
-TEST_F(MediaFolder, ButtonTitleFollowsSelectionAndUse)
-{
+TEST_F(MediaFolder, ButtonTitleFollowsSelectionAndUse) {
     QScrollArea area;
     auto* browser = new DXImageBrowserView;
     area.setWidget(browser);

@@ -33,15 +33,14 @@ struct Compositor : FWTPanelCompositor {
 
 class RotoscopePanel : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         FWTPanelUsage::setRecorder([this](const QString& c, const QString& l) { events << c + ":" + l; });
         ASSERT_EQ(doc.movie.createQTMovieWithSettings(preset(32, 24, 6), artifacts() + "/rotoscope.mov", false), 0);
         reference = dir.filePath("reference.mov");
         const QString ffmpeg = platform::testing::findTool(QStringLiteral("ffmpeg"));
         ASSERT_FALSE(ffmpeg.isEmpty()) << "ffmpeg is needed";
-        ASSERT_EQ(QProcess::execute(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=6", "-t",
-                                             "1", "-pix_fmt", "yuv420p", reference}),
+        ASSERT_EQ(QProcess::execute(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=6",
+                                             "-t", "1", "-pix_fmt", "yuv420p", reference}),
                   0);
         FWTRotoscopeController::Places places;
         places.isCueVideoTextureViewOpen = [this] { return viewOpen; };
@@ -59,8 +58,7 @@ protected:
     }
     void TearDown() override { FWTPanelUsage::setRecorder(nullptr); }
 
-    std::pair<bool, QString> validate(int tag)
-    {
+    std::pair<bool, QString> validate(int tag) {
         platform::MenuItem item;
         item.setTag(tag);
         const bool enabled = panel.validateMenuItem(&item);
@@ -81,8 +79,7 @@ protected:
 
 } // namespace
 
-TEST_F(RotoscopePanel, AFirstCueVideoShowsBesideThePicture)
-{
+TEST_F(RotoscopePanel, AFirstCueVideoShowsBesideThePicture) {
     EXPECT_EQ(panel.loadButtonTitle(), "Load…");
     EXPECT_EQ(validate(FWTRotoscopeController::LoadTag), std::make_pair(true, QString("Load Movie…")));
     EXPECT_FALSE(validate(FWTRotoscopeController::RemoveTag).first);
@@ -117,8 +114,7 @@ TEST_F(RotoscopePanel, AFirstCueVideoShowsBesideThePicture)
     EXPECT_NE(panel.cueVideoTrack(), nullptr);
 }
 
-TEST_F(RotoscopePanel, WithTheCompositorShowingTheLayerNothingMoves)
-{
+TEST_F(RotoscopePanel, WithTheCompositorShowingTheLayerNothingMoves) {
     compositor.cueVisible = true;
     panel.loadMovieFromPath(reference);
     EXPECT_TRUE(panel.hasSyncVideoTrack());
@@ -128,8 +124,7 @@ TEST_F(RotoscopePanel, WithTheCompositorShowingTheLayerNothingMoves)
     EXPECT_FALSE(windowOpen);
 }
 
-TEST_F(RotoscopePanel, TheSeparateWindowFollowsTheStoredFlagAndItsCloseBox)
-{
+TEST_F(RotoscopePanel, TheSeparateWindowFollowsTheStoredFlagAndItsCloseBox) {
     panel.loadMovieFromPath(reference);
     // The stored flag lives under "showInMainWindow" and opens the separate window.
     panel.restoreFromDocumentStateDict(
@@ -143,7 +138,8 @@ TEST_F(RotoscopePanel, TheSeparateWindowFollowsTheStoredFlagAndItsCloseBox)
     EXPECT_FALSE(panel.showInSeperateWindow());
     QVariantMap state;
     panel.saveToDict(state);
-    EXPECT_EQ(state.value("Controller Status FWTRotoscopeController").toMap().value("showInMainWindow"), QVariant(false));
+    EXPECT_EQ(state.value("Controller Status FWTRotoscopeController").toMap().value("showInMainWindow"),
+              QVariant(false));
     // Another window's close does not reach this panel.
     panel.setShowInSeperateWindow(true);
     QObject otherWindow;
@@ -151,8 +147,7 @@ TEST_F(RotoscopePanel, TheSeparateWindowFollowsTheStoredFlagAndItsCloseBox)
     EXPECT_TRUE(panel.showInSeperateWindow());
 }
 
-TEST_F(RotoscopePanel, AFileThatDoesNotLoadLeavesNoTrack)
-{
+TEST_F(RotoscopePanel, AFileThatDoesNotLoadLeavesNoTrack) {
     const QString bad = dir.filePath("bad.mov");
     QFile file(bad);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -167,8 +162,7 @@ TEST_F(RotoscopePanel, AFileThatDoesNotLoadLeavesNoTrack)
     EXPECT_TRUE(events.isEmpty());
 }
 
-TEST_F(RotoscopePanel, SettingsPopoverOpensAndClosesFromItsButton)
-{
+TEST_F(RotoscopePanel, SettingsPopoverOpensAndClosesFromItsButton) {
     QWidget* view = panel.view();
     ASSERT_NE(view, nullptr);
     view->show();

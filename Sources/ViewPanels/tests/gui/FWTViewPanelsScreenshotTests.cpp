@@ -25,8 +25,7 @@ namespace {
 
 class ViewPanelPictures : public DocumentTest {
 protected:
-    void save(QWidget* widget, const QString& name)
-    {
+    void save(QWidget* widget, const QString& name) {
         const QPixmap picture = widget->grab();
         ASSERT_FALSE(picture.isNull());
         const QString dir = platform::testing::artifactsDir(QStringLiteral("viewpanels"));
@@ -37,8 +36,7 @@ protected:
 
 } // namespace
 
-TEST_F(ViewPanelPictures, ViewAndCompositingTabsWithThePanelsOpen)
-{
+TEST_F(ViewPanelPictures, ViewAndCompositingTabsWithThePanelsOpen) {
     FWTControlsValueTransformers::registerTransformers();
     FWTViewPanelsInstaller::install();
     const QString backgrounds = FWTMediaSource::userAppSupportPath() + "/Backgrounds";

@@ -36,13 +36,13 @@ std::optional<TestCertificate> TestCertificate::generate(QString* reason) {
     const QString keyPath = dir.filePath(QStringLiteral("key.pem"));
     const QString certPath = dir.filePath(QStringLiteral("cert.pem"));
     QProcess process;
-    process.start(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                            QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                            QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                            QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                            QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                            QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost"), QStringLiteral("-keyout"),
-                            keyPath, QStringLiteral("-out"), certPath});
+    process.start(openssl,
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost"), QStringLiteral("-keyout"), keyPath,
+                   QStringLiteral("-out"), certPath});
     if (!process.waitForFinished(20000) || process.exitCode() != 0) {
         *reason = QStringLiteral("openssl req failed: ") + QString::fromLocal8Bit(process.readAllStandardError());
         return std::nullopt;
@@ -161,14 +161,15 @@ private:
 struct LocalHttpServer::Impl {
     QThread thread;
     std::unique_ptr<QObject> context; // lives on the thread; runs the set-up and tear-down
-    std::unique_ptr<Server> server; // lives on the thread, made and destroyed there
+    std::unique_ptr<Server> server;   // lives on the thread, made and destroyed there
     mutable std::mutex mutex;
     mutable std::condition_variable arrived;
     QList<Request> requests;
     Handler handler;
 };
 
-LocalHttpServer::LocalHttpServer(std::optional<TestCertificate> tls) : m_impl(std::make_unique<Impl>()), m_tls(tls.has_value()) {
+LocalHttpServer::LocalHttpServer(std::optional<TestCertificate> tls)
+    : m_impl(std::make_unique<Impl>()), m_tls(tls.has_value()) {
     m_impl->context = std::make_unique<QObject>();
     m_impl->context->moveToThread(&m_impl->thread);
     m_impl->thread.start();
@@ -196,12 +197,11 @@ LocalHttpServer::~LocalHttpServer() {
 }
 
 QUrl LocalHttpServer::url(const QString& path) const {
-    return QUrl(QStringLiteral("%1://%2%3").arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"), hostAndPort(), path));
+    return QUrl(
+        QStringLiteral("%1://%2%3").arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"), hostAndPort(), path));
 }
 
-QString LocalHttpServer::hostAndPort() const {
-    return QStringLiteral("127.0.0.1:%1").arg(m_port);
-}
+QString LocalHttpServer::hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
 
 void LocalHttpServer::setHandler(Handler handler) {
     std::lock_guard lock(m_impl->mutex);

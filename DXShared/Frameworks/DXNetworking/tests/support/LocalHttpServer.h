@@ -35,7 +35,7 @@ struct Reply {
     int status = 200;
     QByteArray contentType = "text/plain; charset=utf-8";
     QByteArray body;
-    bool hang = false; // never answer (time-out tests)
+    bool hang = false;  // never answer (time-out tests)
     bool close = false; // close the connection without a reply
 };
 

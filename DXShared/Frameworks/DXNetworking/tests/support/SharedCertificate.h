@@ -11,7 +11,7 @@ namespace nettest {
 // The certificate, or nullopt with the reason to skip (no openssl, no TLS in Qt).
 inline const std::optional<TestCertificate>& sharedCertificate(QString* reason) {
     static QString failure;
-    static const std::optional<TestCertificate> certificate = [] () -> std::optional<TestCertificate> {
+    static const std::optional<TestCertificate> certificate = []() -> std::optional<TestCertificate> {
         if (!QSslSocket::supportsSsl()) {
             failure = QStringLiteral("Qt has no TLS backend here");
             return std::nullopt;

@@ -7,8 +7,8 @@
 
 #include <QtEndian>
 
-#include <sys/ioctl.h>
 #include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -29,9 +29,7 @@ uint32_t u32At(const QByteArray& data, qsizetype offset) {
     return qFromLittleEndian<quint32>(data.constData() + offset);
 }
 
-usbdevfs_urb* urbOf(UMockdevIoctlData* data) {
-    return reinterpret_cast<usbdevfs_urb*>(data->data);
-}
+usbdevfs_urb* urbOf(UMockdevIoctlData* data) { return reinterpret_cast<usbdevfs_urb*>(data->data); }
 
 } // namespace
 
@@ -95,25 +93,24 @@ QByteArray UsbCameraEmulator::descriptors() const {
 }
 
 bool UsbCameraEmulator::attach(UMockdevTestbed* testbed, QString* error) {
-    const QString description = QStringLiteral(
-                                    "P: /devices/pci0000:00/0000:00:14.0/usb1/1-1\n"
-                                    "N: bus/usb/001/002\n"
-                                    "E: DEVNAME=/dev/bus/usb/001/002\n"
-                                    "E: DEVTYPE=usb_device\n"
-                                    "E: DRIVER=usb\n"
-                                    "E: SUBSYSTEM=usb\n"
-                                    "E: BUSNUM=001\n"
-                                    "E: DEVNUM=002\n"
-                                    "E: MAJOR=189\n"
-                                    "E: MINOR=1\n"
-                                    "A: busnum=1\n"
-                                    "A: devnum=2\n"
-                                    "A: speed=480\n"
-                                    "A: bConfigurationValue=1\n"
-                                    "A: bNumConfigurations=1\n"
-                                    "A: idVendor=%1\n"
-                                    "A: idProduct=%2\n"
-                                    "H: descriptors=%3\n")
+    const QString description = QStringLiteral("P: /devices/pci0000:00/0000:00:14.0/usb1/1-1\n"
+                                               "N: bus/usb/001/002\n"
+                                               "E: DEVNAME=/dev/bus/usb/001/002\n"
+                                               "E: DEVTYPE=usb_device\n"
+                                               "E: DRIVER=usb\n"
+                                               "E: SUBSYSTEM=usb\n"
+                                               "E: BUSNUM=001\n"
+                                               "E: DEVNUM=002\n"
+                                               "E: MAJOR=189\n"
+                                               "E: MINOR=1\n"
+                                               "A: busnum=1\n"
+                                               "A: devnum=2\n"
+                                               "A: speed=480\n"
+                                               "A: bConfigurationValue=1\n"
+                                               "A: bNumConfigurations=1\n"
+                                               "A: idVendor=%1\n"
+                                               "A: idProduct=%2\n"
+                                               "H: descriptors=%3\n")
                                     .arg(m_camera.usbVendorID(), 4, 16, QChar('0'))
                                     .arg(m_productID, 4, 16, QChar('0'))
                                     .arg(QString::fromLatin1(descriptors().toHex()));
@@ -237,7 +234,8 @@ void UsbCameraEmulator::submit(UMockdevIoctlClient* client) {
     urb.urb = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr);
     usbdevfs_urb* request = urbOf(urb.urb);
     if (request->buffer_length > 0) {
-        urb.buffer = umockdev_ioctl_data_resolve(urb.urb, offsetof(usbdevfs_urb, buffer), size_t(request->buffer_length), nullptr);
+        urb.buffer = umockdev_ioctl_data_resolve(urb.urb, offsetof(usbdevfs_urb, buffer),
+                                                 size_t(request->buffer_length), nullptr);
     }
     // The submission itself succeeds at once; the URB completes when it is reaped.
     umockdev_ioctl_client_complete(client, 0, 0);
@@ -248,8 +246,9 @@ void UsbCameraEmulator::submit(UMockdevIoctlClient* client) {
         return;
     }
     if ((request->endpoint & 0x80) == 0) {
-        const QByteArray bytes = urb.buffer ? QByteArray(reinterpret_cast<const char*>(urb.buffer->data), request->buffer_length)
-                                            : QByteArray();
+        const QByteArray bytes =
+            urb.buffer ? QByteArray(reinterpret_cast<const char*>(urb.buffer->data), request->buffer_length)
+                       : QByteArray();
         finish(urb, 0, int(bytes.size()));
         if (bytes.isEmpty()) {
             ++m_zeroLengthPackets;

@@ -36,15 +36,13 @@ const char* const kPreload = "libumockdev-preload.so.0";
 // Set for the child process that runs with the preload library.
 const char* const kChildMark = "FW_PTP_UNDER_UMOCKDEV";
 
-bool underUmockdev() {
-    return qEnvironmentVariableIsSet(kChildMark);
-}
+bool underUmockdev() { return qEnvironmentVariableIsSet(kChildMark); }
 
 // The emulated bus exists only in a process that runs with umockdev's preload library, so
 // outside it each test runs itself again in such a process and reports what the child saw.
 void runUnderUmockdev() {
-    const QString test = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) + "."
-                         + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    const QString test = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name())
+                         + "." + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString preload = environment.value("LD_PRELOAD");
@@ -154,7 +152,8 @@ TEST(UsbPtpTransport, SessionDeviceInfoCaptureDownloadAndEvents) {
     // Data phases to the camera: a short one, and one whose container fills its last packet
     // exactly and so is ended by a zero-length packet.
     DXPTPSequenceSetPropData setBattery;
-    EXPECT_FALSE(setBattery.executeWithDevice(transport.get(), 0x5001, 0x0050, &error).isNull()) << error.localizedDescription().toStdString();
+    EXPECT_FALSE(setBattery.executeWithDevice(transport.get(), 0x5001, 0x0050, &error).isNull())
+        << error.localizedDescription().toStdString();
     EXPECT_EQ(bus.camera.property(0x5001), QByteArray("\x50\x00", 2));
     EXPECT_EQ(bus.emulator.zeroLengthPacketsReceived(), 0);
     QList<uint32_t> keys, values;
@@ -164,7 +163,8 @@ TEST(UsbPtpTransport, SessionDeviceInfoCaptureDownloadAndEvents) {
     }
     const QByteArray pairs = DXPTPDataContainer::payloadForUInt32Keys(keys, values);
     ASSERT_EQ(12 + pairs.size(), UsbCameraEmulator::kMaxPacketSize);
-    response = requests.executeRequest(DXPTPCanonRequest::requestCanonSetDevicePropertyExWithData(pairs), transport.get(), &error);
+    response = requests.executeRequest(DXPTPCanonRequest::requestCanonSetDevicePropertyExWithData(pairs),
+                                       transport.get(), &error);
     ASSERT_TRUE(response) << error.localizedDescription().toStdString();
     EXPECT_EQ(response->responseCode(), 0x2001);
     EXPECT_EQ(bus.emulator.zeroLengthPacketsReceived(), 1);
@@ -231,7 +231,8 @@ TEST(UsbPtpTransport, ACameraHeldByAnotherProgramGivesAClearError) {
     ASSERT_EQ(cameras.size(), 1);
     EXPECT_FALSE(platform::UsbPtpTransport::open(context, cameras.first(), &error));
     EXPECT_EQ(error.code(), LIBUSB_ERROR_BUSY);
-    EXPECT_TRUE(error.localizedDescription().contains("in use by another program")) << error.localizedDescription().toStdString();
+    EXPECT_TRUE(error.localizedDescription().contains("in use by another program"))
+        << error.localizedDescription().toStdString();
     EXPECT_TRUE(bus.camera.receivedCommands().isEmpty()) << "nothing is sent to a camera we could not claim";
 
     bus.emulator.setHeldByAnotherProgram(false);

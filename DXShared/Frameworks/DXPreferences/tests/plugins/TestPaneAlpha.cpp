@@ -9,8 +9,9 @@ namespace {
 class AlphaPane : public DXStandardPreferencePane {
 public:
     AlphaPane()
-        : DXStandardPreferencePane({QStringLiteral("com.example.TestPaneAlpha"), qEnvironmentVariable("FW_TEST_PANE_RESOURCES"),
-                                    QStringLiteral("AlphaPrefs"), QStringLiteral("General"), QStringLiteral("AlphaIcon"), 0.5}) {}
+        : DXStandardPreferencePane({QStringLiteral("com.example.TestPaneAlpha"),
+                                    qEnvironmentVariable("FW_TEST_PANE_RESOURCES"), QStringLiteral("AlphaPrefs"),
+                                    QStringLiteral("General"), QStringLiteral("AlphaIcon"), 0.5}) {}
     QString paneName() const override { return QStringLiteral("Alpha"); }
     QString paneToolTip() const override { return QStringLiteral("Alpha settings"); }
 

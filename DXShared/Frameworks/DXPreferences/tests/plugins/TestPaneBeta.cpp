@@ -7,8 +7,9 @@ namespace {
 class BetaPane : public DXStandardPreferencePane {
 public:
     BetaPane()
-        : DXStandardPreferencePane({QStringLiteral("com.example.TestPaneBeta"), QStringLiteral("PreferencePanes/TestPaneBeta"),
-                                    QStringLiteral("BetaPrefs"), QStringLiteral("ToolbarAdvanced"), QString(), 0}) {}
+        : DXStandardPreferencePane({QStringLiteral("com.example.TestPaneBeta"),
+                                    QStringLiteral("PreferencePanes/TestPaneBeta"), QStringLiteral("BetaPrefs"),
+                                    QStringLiteral("ToolbarAdvanced"), QString(), 0}) {}
     QString paneName() const override { return QStringLiteral("Beta"); }
     QString paneToolTip() const override { return QStringLiteral("Beta settings"); }
 

@@ -11,8 +11,7 @@ namespace {
 
 class Clipboard : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || !QGuiApplication::clipboard())
             GTEST_SKIP() << "no display";
         // The desktop's clipboard, whatever another test installed.
@@ -27,8 +26,7 @@ protected:
 
 } // namespace
 
-TEST_F(Clipboard, OneFrameTravelsAsTIFF)
-{
+TEST_F(Clipboard, OneFrameTravelsAsTIFF) {
     source.movie().setFrameView(3);
     source.select(3, 3);
     ASSERT_EQ(source.track().copySelectionToPasteboard(), 0);
@@ -41,8 +39,7 @@ TEST_F(Clipboard, OneFrameTravelsAsTIFF)
     EXPECT_EQ(target.order(), (std::vector<int>{11, 3, 12}));
 }
 
-TEST_F(Clipboard, ASelectionTravelsAsAMovie)
-{
+TEST_F(Clipboard, ASelectionTravelsAsAMovie) {
     source.select(2, 4);
     ASSERT_EQ(source.track().copySelectionToPasteboard(), 0);
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
@@ -55,8 +52,7 @@ TEST_F(Clipboard, ASelectionTravelsAsAMovie)
     EXPECT_EQ(source.order(), range(1, 4));
 }
 
-TEST_F(Clipboard, TextOnTheClipboardPastesNothing)
-{
+TEST_F(Clipboard, TextOnTheClipboardPastesNothing) {
     QGuiApplication::clipboard()->setText(QStringLiteral("not a picture"));
     target.movie().setFrameView(1);
     EXPECT_EQ(target.track().pastePictFromPasteboardReplace(true), 0);

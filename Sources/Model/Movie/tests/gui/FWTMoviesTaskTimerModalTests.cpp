@@ -14,8 +14,7 @@ using namespace fwtest;
 using platform::testing::spinFor;
 using platform::testing::spinUntil;
 
-TEST(MoviesTaskTimer, WaitsWhileAModalWindowIsUp)
-{
+TEST(MoviesTaskTimer, WaitsWhileAModalWindowIsUp) {
     Document doc;
     ASSERT_EQ(doc.movie.createQTMovieWithSettings(preset(32, 24, 12), artifacts() + "/m.mov", false), 0);
     ASSERT_EQ(doc.capture(0), 0);

@@ -14,8 +14,7 @@ struct Kept {
     std::vector<int> values;
 };
 
-TEST(FWTSharedIntList, RandomEditsMatchAPlainVectorAndLeaveEarlierCopiesAlone)
-{
+TEST(FWTSharedIntList, RandomEditsMatchAPlainVectorAndLeaveEarlierCopiesAlone) {
     std::mt19937 rng(11);
     FWTSharedIntList list;
     std::vector<int> reference;
@@ -92,7 +91,8 @@ TEST(FWTSharedIntList, RandomEditsMatchAPlainVectorAndLeaveEarlierCopiesAlone)
                 const int i = pick(n > 0 ? int(reference.size()) : 1);
                 ASSERT_EQ(list.at(i), reference[size_t(i)]);
                 const int value = reference[size_t(i)];
-                ASSERT_EQ(list.indexOf(value), int(std::find(reference.begin(), reference.end(), value) - reference.begin()));
+                ASSERT_EQ(list.indexOf(value),
+                          int(std::find(reference.begin(), reference.end(), value) - reference.begin()));
                 const int count = pick(50);
                 const auto slice = list.slice(i, count);
                 ASSERT_EQ(slice, std::vector<int>(reference.begin() + i,
@@ -106,8 +106,7 @@ TEST(FWTSharedIntList, RandomEditsMatchAPlainVectorAndLeaveEarlierCopiesAlone)
         EXPECT_EQ(k.list.toVector(), k.values);
 }
 
-TEST(FWTSharedIntList, ACopySharesItsStorageUntilAnEditAndASameValueWriteKeepsItShared)
-{
+TEST(FWTSharedIntList, ACopySharesItsStorageUntilAnEditAndASameValueWriteKeepsItShared) {
     FWTSharedIntList list(1000, -1);
     FWTSharedIntList copy = list;
     EXPECT_TRUE(copy.sharesStorageWith(list));

@@ -15,8 +15,7 @@ using Thread = FWTThumbnailRenderThread;
 
 namespace {
 
-TEST(FWTThumbnailRender, CapturedFramesGetThumbnailsAnnouncedOnTheMainThread)
-{
+TEST(FWTThumbnailRender, CapturedFramesGetThumbnailsAnnouncedOnTheMainThread) {
     ThumbnailProject project(3);
     ASSERT_TRUE(project.ok);
     FWTVideoTrack* track = project.capture();
@@ -60,8 +59,7 @@ TEST(FWTThumbnailRender, CapturedFramesGetThumbnailsAnnouncedOnTheMainThread)
 
 // Frames captured at the start and the end while the thread renders (it reads the samples
 // the main thread keeps appending): every thumbnail that ends up in the table shows its frame.
-TEST(FWTThumbnailRender, CapturingWhileRenderingKeepsEveryThumbnailOnItsFrame)
-{
+TEST(FWTThumbnailRender, CapturingWhileRenderingKeepsEveryThumbnailOnItsFrame) {
     ThumbnailProject project(0);
     ASSERT_TRUE(project.ok);
     FWTVideoTrack* track = project.capture();
@@ -86,8 +84,7 @@ TEST(FWTThumbnailRender, CapturingWhileRenderingKeepsEveryThumbnailOnItsFrame)
             << "frame " << frame;
 }
 
-TEST(FWTThumbnailRender, TheRenderFunctionFitsTheFrameAndRefusesOversizedThumbnails)
-{
+TEST(FWTThumbnailRender, TheRenderFunctionFitsTheFrameAndRefusesOversizedThumbnails) {
     ThumbnailProject project(2, 1280, 720, 25, false);
     ASSERT_TRUE(project.ok);
     const auto copy = project.doc.movie.createCloneMovie();
@@ -111,8 +108,7 @@ TEST(FWTThumbnailRender, TheRenderFunctionFitsTheFrameAndRefusesOversizedThumbna
     EXPECT_EQ(Thread::renderThumbnail(*copy, *track, 0, 1, QSizeF(), rect), nullptr);
 }
 
-TEST(FWTThumbnailRender, NothingIsTakenWhileThePreviewMoviePlays)
-{
+TEST(FWTThumbnailRender, NothingIsTakenWhileThePreviewMoviePlays) {
     RecordingPreviewMovie preview;
     ThumbnailProject project(0);
     ASSERT_TRUE(project.ok);
@@ -141,8 +137,7 @@ TEST(FWTThumbnailRender, NothingIsTakenWhileThePreviewMoviePlays)
     EXPECT_FALSE(track->thumbnailRenderThread()->isPreviewMovieRunning());
 }
 
-TEST(FWTThumbnailRender, ReplacingTheMoviePausesTheThreadUntilItIsBack)
-{
+TEST(FWTThumbnailRender, ReplacingTheMoviePausesTheThreadUntilItIsBack) {
     ThumbnailProject project(1);
     ASSERT_TRUE(project.ok);
     FWTVideoTrack* track = project.capture();
@@ -163,8 +158,7 @@ TEST(FWTThumbnailRender, ReplacingTheMoviePausesTheThreadUntilItIsBack)
 
 // The thread sleeps while there is nothing to do: it makes no pass through its loop while the
 // track is idle, paused, or has requests it will never render, and a request wakes it.
-TEST(FWTThumbnailRender, AnIdleTrackLeavesItsThreadAsleep)
-{
+TEST(FWTThumbnailRender, AnIdleTrackLeavesItsThreadAsleep) {
     ThumbnailProject project(1);
     ASSERT_TRUE(project.ok);
     FWTVideoTrack* track = project.capture();
@@ -204,8 +198,7 @@ TEST(FWTThumbnailRender, AnIdleTrackLeavesItsThreadAsleep)
     EXPECT_EQ(pendingRequests(dark.capture()).size(), 3u);
 }
 
-TEST(FWTThumbnailRender, ACopyThatComesTooLateDropsTheRequestAndIsDisposedOf)
-{
+TEST(FWTThumbnailRender, ACopyThatComesTooLateDropsTheRequestAndIsDisposedOf) {
     ThumbnailProject project(1, 64, 48, 12, false);
     ASSERT_TRUE(project.ok);
     setDisplayThumbnails(true);
@@ -233,8 +226,7 @@ TEST(FWTThumbnailRender, ACopyThatComesTooLateDropsTheRequestAndIsDisposedOf)
 
 // The track is destroyed while its thread renders: the destruction waits for the thread, the
 // copy it rendered from is released, and the announcement it no longer makes is not missed.
-TEST(FWTThumbnailRender, DestroyingTheTrackInTheMiddleOfARenderJoinsItsThread)
-{
+TEST(FWTThumbnailRender, DestroyingTheTrackInTheMiddleOfARenderJoinsItsThread) {
     ThumbnailProject project(1, 64, 48, 12, false);
     ASSERT_TRUE(project.ok);
     setDisplayThumbnails(true);
@@ -278,8 +270,7 @@ TEST(FWTThumbnailRender, DestroyingTheTrackInTheMiddleOfARenderJoinsItsThread)
     EXPECT_TRUE(log.entries.empty());
 }
 
-TEST(FWTThumbnailRender, AnAnnouncementArrivingAfterTheTrackDiedIsDropped)
-{
+TEST(FWTThumbnailRender, AnAnnouncementArrivingAfterTheTrackDiedIsDropped) {
     ThumbnailProject project(1, 64, 48, 12, false);
     ASSERT_TRUE(project.ok);
     setDisplayThumbnails(true);
@@ -313,8 +304,7 @@ TEST(FWTThumbnailRender, AnAnnouncementArrivingAfterTheTrackDiedIsDropped)
 
 // A thumbnail finished while the table was edited under it: stored, but not entered where the
 // index may now name another frame; still announced.
-TEST(FWTThumbnailRender, AThumbnailFinishedDuringATableEditIsStoredButNotEntered)
-{
+TEST(FWTThumbnailRender, AThumbnailFinishedDuringATableEditIsStoredButNotEntered) {
     for (const int command : {int(Thread::RestartKeepingRequest), int(Thread::RestartDroppingRequest)}) {
         SCOPED_TRACE(command);
         ThumbnailProject project(2, 64, 48, 12, false);
@@ -356,8 +346,7 @@ TEST(FWTThumbnailRender, AThumbnailFinishedDuringATableEditIsStoredButNotEntered
     }
 }
 
-TEST(FWTThumbnailRender, CueVideoThumbnailsAreTenPerFrame)
-{
+TEST(FWTThumbnailRender, CueVideoThumbnailsAreTenPerFrame) {
     // The cue video: a project of ten frames at 10 fps, imported into a second project.
     const QString source = artifacts() + "/cue.mov";
     {

@@ -11,13 +11,9 @@
 
 namespace {
 
-std::vector<int> requests(const FWTThumbnailTable& table)
-{
-    return table.requests();
-}
+std::vector<int> requests(const FWTThumbnailTable& table) { return table.requests(); }
 
-FWTSharedIntList listOf(const std::vector<int>& values)
-{
+FWTSharedIntList listOf(const std::vector<int>& values) {
     FWTSharedIntList list;
     list.insert(0, values);
     return list;
@@ -25,8 +21,7 @@ FWTSharedIntList listOf(const std::vector<int>& values)
 
 // A table of `count` entries where entry i points at store position i (all present), and
 // no request pending.
-FWTThumbnailTable filledTable(int count)
-{
+FWTThumbnailTable filledTable(int count) {
     FWTThumbnailTable table;
     table.resetEntries(count);
     for (int i = 0; i < count; ++i) {
@@ -36,8 +31,7 @@ FWTThumbnailTable filledTable(int count)
     return table;
 }
 
-TEST(FWTThumbnailTable, RequestsJoinTheEndAndARepeatedOneJumpsToTheHead)
-{
+TEST(FWTThumbnailTable, RequestsJoinTheEndAndARepeatedOneJumpsToTheHead) {
     FWTThumbnailTable table;
     for (int i : {4, 7, 2, 9})
         table.schedule(i);
@@ -61,8 +55,7 @@ TEST(FWTThumbnailTable, RequestsJoinTheEndAndARepeatedOneJumpsToTheHead)
     EXPECT_FALSE(table.hasRequests());
 }
 
-TEST(FWTThumbnailTable, GroupingPutsTheRequestsOfADrawingPassBeforeAllOthers)
-{
+TEST(FWTThumbnailTable, GroupingPutsTheRequestsOfADrawingPassBeforeAllOthers) {
     FWTThumbnailTable table;
     for (int i : {10, 11, 12})
         table.schedule(i);
@@ -87,8 +80,7 @@ TEST(FWTThumbnailTable, GroupingPutsTheRequestsOfADrawingPassBeforeAllOthers)
     EXPECT_EQ(requests(table), (std::vector<int>{12, 5, 11, 6, 10}));
 }
 
-TEST(FWTThumbnailTable, LookupsAnswerOnlyStoredImagesInsideTheTable)
-{
+TEST(FWTThumbnailTable, LookupsAnswerOnlyStoredImagesInsideTheTable) {
     FWTThumbnailTable table = filledTable(3);
     EXPECT_NE(table.imageAt(0), nullptr);
     EXPECT_EQ(table.imageAt(3), nullptr);
@@ -104,8 +96,8 @@ TEST(FWTThumbnailTable, LookupsAnswerOnlyStoredImagesInsideTheTable)
 
 struct UpkeepCase {
     const char* name;
-    std::vector<int> entries;  // before
-    std::vector<int> pending;  // before, in order
+    std::vector<int> entries; // before
+    std::vector<int> pending; // before, in order
     std::function<void(FWTThumbnailTable&)> edit;
     std::vector<int> entriesAfter;
     std::vector<int> pendingAfter;
@@ -115,8 +107,7 @@ void PrintTo(const UpkeepCase& c, std::ostream* os) { *os << c.name; }
 
 class FWTThumbnailTableUpkeep : public ::testing::TestWithParam<UpkeepCase> {};
 
-TEST_P(FWTThumbnailTableUpkeep, KeepsEntriesAndRequestsInStepWithTheFrames)
-{
+TEST_P(FWTThumbnailTableUpkeep, KeepsEntriesAndRequestsInStepWithTheFrames) {
     const UpkeepCase& c = GetParam();
     FWTThumbnailTable table;
     for (size_t i = 0; i < c.entries.size(); ++i)
@@ -145,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FWTThumbnailTableUpkeep,
     ::testing::Values(
         // Inserting 3 frames at position 2 moves pending requests 2 and up by 3, schedules 2, 3, 4.
-        UpkeepCase{"insert 3 at 2", {0, 1, 2, 3, 4}, {4, 1, 2}, insert(2, 3),
-                   {0, 1, -1, -1, -1, 2, 3, 4}, {7, 1, 5, 2, 3, 4}},
+        UpkeepCase{
+            "insert 3 at 2", {0, 1, 2, 3, 4}, {4, 1, 2}, insert(2, 3), {0, 1, -1, -1, -1, 2, 3, 4}, {7, 1, 5, 2, 3, 4}},
         UpkeepCase{"insert at the end", {0, 1}, {}, insert(2, 1), {0, 1, -1}, {2}},
         UpkeepCase{"insert past a short table pads it", {0}, {}, insert(3, 1), {0, -1, -1, -1}, {3}},
         UpkeepCase{"insert of nothing", {0, 1}, {1}, insert(1, 0), {0, 1}, {1}},
@@ -166,8 +157,12 @@ INSTANTIATE_TEST_SUITE_P(
         UpkeepCase{"move beyond a short table pads it", {0, 1}, {}, move(1, 1, 4, false), {1, -1, -1, 0}, {}},
         UpkeepCase{"move of an empty range does nothing", {0, 1, 2}, {}, move(3, 2, 0, false), {0, 1, 2}, {}},
         UpkeepCase{"clear", {0, 1, 2}, {2, 0}, [](FWTThumbnailTable& t) { t.clear(); }, {}, {}},
-        UpkeepCase{"reschedule after reversing", {0, 1, 2, 3}, {0}, [](FWTThumbnailTable& t) { t.scheduleRange(1, 2); },
-                   {0, 1, 2, 3}, {0, 1, 2}}),
+        UpkeepCase{"reschedule after reversing",
+                   {0, 1, 2, 3},
+                   {0},
+                   [](FWTThumbnailTable& t) { t.scheduleRange(1, 2); },
+                   {0, 1, 2, 3},
+                   {0, 1, 2}}),
     [](const ::testing::TestParamInfo<UpkeepCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name)
@@ -176,8 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST(FWTThumbnailTable, UpkeepShiftsTheRequestsCollectedWhileGrouping)
-{
+TEST(FWTThumbnailTable, UpkeepShiftsTheRequestsCollectedWhileGrouping) {
     FWTThumbnailTable table;
     table.resetEntries(6);
     while (table.hasRequests())
@@ -193,8 +187,7 @@ TEST(FWTThumbnailTable, UpkeepShiftsTheRequestsCollectedWhileGrouping)
     EXPECT_EQ(requests(table), (std::vector<int>{1, 5, 2, 3}));
 }
 
-TEST(FWTThumbnailTable, ResetFillsEveryEntryAsMissingAndSchedulesEach)
-{
+TEST(FWTThumbnailTable, ResetFillsEveryEntryAsMissingAndSchedulesEach) {
     FWTThumbnailTable table = filledTable(2);
     table.schedule(7);
     table.resetEntries(4);
@@ -203,8 +196,7 @@ TEST(FWTThumbnailTable, ResetFillsEveryEntryAsMissingAndSchedulesEach)
     EXPECT_EQ(table.imageCount(), 2) << "the store is never shrunk";
 }
 
-TEST(FWTThumbnailTable, UndoSnapshotsRestoreTheTableAndRequestsIntoTheSameStore)
-{
+TEST(FWTThumbnailTable, UndoSnapshotsRestoreTheTableAndRequestsIntoTheSameStore) {
     FWTThumbnailTable table = filledTable(4);
     table.schedule(2);
     table.schedule(0);
@@ -228,8 +220,7 @@ TEST(FWTThumbnailTable, UndoSnapshotsRestoreTheTableAndRequestsIntoTheSameStore)
 
 // An undo point of a long track keeps the table and the requests without copying them; the
 // edit after it leaves the snapshot as it was.
-TEST(FWTThumbnailTable, SnapshotsOfALongTableShareItsStorage)
-{
+TEST(FWTThumbnailTable, SnapshotsOfALongTableShareItsStorage) {
     FWTThumbnailTable table;
     table.resetEntries(10000);
     const FWTSharedIntList entries = table.indexTableSnapshot();

@@ -20,8 +20,7 @@
 namespace fwtest {
 
 // Thumbnails are rendered only where the user default says so; it is read when a track is made.
-inline void setDisplayThumbnails(bool on)
-{
+inline void setDisplayThumbnails(bool on) {
     platform::UserDefaults::standardUserDefaults().setBool(on, FWTDisplayThumbnailsDefaultKey);
 }
 
@@ -33,16 +32,14 @@ struct RenderedLog {
         bool onMainThread = false;
     };
 
-    RenderedLog()
-    {
+    RenderedLog() {
         observation = platform::NotificationCenter::defaultCenter().addObserverForName(
             FWTThumbnailRenderedNotification, nullptr, [this](const platform::Notification& n) {
                 entries.push_back({n.object, n.userInfo.value(FWTThumbnailIndex, -1).toInt(),
                                    QThread::currentThread() == QCoreApplication::instance()->thread()});
             });
     }
-    bool waitFor(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20))
-    {
+    bool waitFor(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
         return platform::testing::spinUntil([&] { return entries.size() >= count; }, timeout);
     }
 
@@ -53,8 +50,7 @@ struct RenderedLog {
 // A project of `frames` captured frames of distinct colours (colourFor(0), colourFor(1), ...).
 struct ThumbnailProject {
     explicit ThumbnailProject(int frames, unsigned width = 64, unsigned height = 48, unsigned rate = 12,
-                              bool display = true)
-    {
+                              bool display = true) {
         setDisplayThumbnails(display);
         ok = doc.movie.createQTMovieWithSettings(preset(width, height, rate), artifacts() + "/project.mov", false) == 0;
         for (int n = 0; ok && n < frames; ++n)
@@ -67,14 +63,12 @@ struct ThumbnailProject {
 };
 
 // The colour at the middle of the image's biggest representation.
-inline QColor centreColour(const DXImage& image)
-{
+inline QColor centreColour(const DXImage& image) {
     const QImage picture = image.toQImage();
     return picture.isNull() ? QColor() : picture.pixelColor(picture.width() / 2, picture.height() / 2);
 }
 
-inline ::testing::AssertionResult showsColour(const std::shared_ptr<DXImage>& image, std::array<uint8_t, 3> rgb)
-{
+inline ::testing::AssertionResult showsColour(const std::shared_ptr<DXImage>& image, std::array<uint8_t, 3> rgb) {
     if (!image)
         return ::testing::AssertionFailure() << "no image";
     const QColor c = centreColour(*image);
@@ -87,8 +81,7 @@ inline ::testing::AssertionResult showsColour(const std::shared_ptr<DXImage>& im
 
 // Waits without running the event loop (so that nothing queued for the main thread runs).
 inline bool waitWithoutEvents(const std::function<bool()>& condition,
-                              std::chrono::milliseconds timeout = std::chrono::seconds(10))
-{
+                              std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     const auto until = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > until)
@@ -98,14 +91,11 @@ inline bool waitWithoutEvents(const std::function<bool()>& condition,
     return true;
 }
 
-inline std::vector<int> pendingRequests(FWTVideoTrack* track)
-{
-    return track->thumbnailRenderThread()->withTable(
-        [](FWTThumbnailTable& t) { return t.requests(); });
+inline std::vector<int> pendingRequests(FWTVideoTrack* track) {
+    return track->thumbnailRenderThread()->withTable([](FWTThumbnailTable& t) { return t.requests(); });
 }
 
-inline std::vector<int> indexTable(FWTVideoTrack* track)
-{
+inline std::vector<int> indexTable(FWTVideoTrack* track) {
     return track->thumbnailRenderThread()->withTable([](FWTThumbnailTable& t) { return t.entries(); });
 }
 

@@ -20,8 +20,7 @@ namespace {
 // Stands in for the render thread (which stays idle here, thumbnails being off): every missing
 // entry gets a fresh image, remembered as the picture of the sample the frame shows now.
 struct FakeRenderer {
-    void renderMissing(FWTMovie& movie, FWTVideoTrack* track)
-    {
+    void renderMissing(FWTMovie& movie, FWTVideoTrack* track) {
         const std::vector<int64_t> samples = frameSamples(movie);
         track->thumbnailRenderThread()->withTable([&](FWTThumbnailTable& t) {
             t.extendTo(int(samples.size()) - 1);
@@ -37,12 +36,12 @@ struct FakeRenderer {
         });
     }
     // Each entry shows the frame at its place: the sample its image was made from.
-    ::testing::AssertionResult tableMatchesFrames(FWTMovie& movie, FWTVideoTrack* track)
-    {
+    ::testing::AssertionResult tableMatchesFrames(FWTMovie& movie, FWTVideoTrack* track) {
         const std::vector<int64_t> samples = frameSamples(movie);
         return track->thumbnailRenderThread()->withTable([&](FWTThumbnailTable& t) -> ::testing::AssertionResult {
             if (t.entryCount() != int(samples.size()))
-                return ::testing::AssertionFailure() << t.entryCount() << " entries for " << samples.size() << " frames";
+                return ::testing::AssertionFailure()
+                       << t.entryCount() << " entries for " << samples.size() << " frames";
             for (int i = 0; i < int(samples.size()); ++i) {
                 const auto image = t.imageAt(i);
                 if (!image)
@@ -64,8 +63,7 @@ protected:
     FWTVideoTrack* track() { return project.capture(); }
 };
 
-TEST_F(VideoTrackThumbnails, LookupsScheduleMissingThumbnailsInsideTheTrackOnly)
-{
+TEST_F(VideoTrackThumbnails, LookupsScheduleMissingThumbnailsInsideTheTrackOnly) {
     // Five captures each inserted a scheduled missing entry.
     EXPECT_EQ(indexTable(track()), (std::vector<int>{-1, -1, -1, -1, -1}));
     EXPECT_EQ(pendingRequests(track()), (std::vector<int>{0, 1, 2, 3, 4}));
@@ -96,8 +94,7 @@ TEST_F(VideoTrackThumbnails, LookupsScheduleMissingThumbnailsInsideTheTrackOnly)
     EXPECT_EQ(pendingRequests(track()), (std::vector<int>{2}));
 }
 
-TEST_F(VideoTrackThumbnails, GroupingBracketsADrawingPass)
-{
+TEST_F(VideoTrackThumbnails, GroupingBracketsADrawingPass) {
     track()->beginGrouping();
     track()->thumbnailAtFrame(5, true);
     track()->thumbnailAtFrame(3, true);
@@ -106,8 +103,7 @@ TEST_F(VideoTrackThumbnails, GroupingBracketsADrawingPass)
     EXPECT_EQ(pendingRequests(track()), (std::vector<int>{4, 2, 0, 1, 3}));
 }
 
-TEST_F(VideoTrackThumbnails, StoredThumbnailsAreAnsweredByFrameAndTime)
-{
+TEST_F(VideoTrackThumbnails, StoredThumbnailsAreAnsweredByFrameAndTime) {
     FakeRenderer renderer;
     renderer.renderMissing(project.doc.movie, track());
     const auto third = track()->thumbnailAtFrame(3, true);
@@ -117,8 +113,7 @@ TEST_F(VideoTrackThumbnails, StoredThumbnailsAreAnsweredByFrameAndTime)
 }
 
 // Every frame edit of the capture track keeps each entry on its frame.
-TEST_F(VideoTrackThumbnails, TheTableFollowsCaptureTrackEdits)
-{
+TEST_F(VideoTrackThumbnails, TheTableFollowsCaptureTrackEdits) {
     FakeRenderer renderer;
     FWTMovie& movie = project.doc.movie;
     auto* capture = movie.theCaptureTrack();
@@ -130,7 +125,11 @@ TEST_F(VideoTrackThumbnails, TheTableFollowsCaptureTrackEdits)
         std::function<void()> edit;
     };
     const std::vector<Step> steps{
-        {"capture 2 at the cut point 2", [&] { movie.setFrameView(2); project.doc.capture(20, 2); }},
+        {"capture 2 at the cut point 2",
+         [&] {
+             movie.setFrameView(2);
+             project.doc.capture(20, 2);
+         }},
         {"move 1…2 to 5", [&] { EXPECT_TRUE(capture->moveFramesStarting(1, 2, 5, false)); }},
         {"move 6…7 to 0", [&] { EXPECT_TRUE(capture->moveFramesStarting(6, 7, 0, false)); }},
         {"duplicate 2…3 to 7", [&] { EXPECT_TRUE(capture->moveFramesStarting(2, 3, 7, true)); }},
@@ -138,8 +137,16 @@ TEST_F(VideoTrackThumbnails, TheTableFollowsCaptureTrackEdits)
         {"refused move", [&] { EXPECT_FALSE(capture->moveFramesStarting(2, 4, 3, false)); }},
         {"remove 3…5", [&] { capture->removeSelectionAtFrame(3, 3); }},
         {"remove the last", [&] { capture->removeSelectionAtFrame(int(movie.frameCount()), 1); }},
-        {"capture at the start", [&] { movie.setFrameView(0); project.doc.capture(21); }},
-        {"capture at the end", [&] { movie.setFrameView(int(movie.frameCount())); project.doc.capture(22); }},
+        {"capture at the start",
+         [&] {
+             movie.setFrameView(0);
+             project.doc.capture(21);
+         }},
+        {"capture at the end",
+         [&] {
+             movie.setFrameView(int(movie.frameCount()));
+             project.doc.capture(22);
+         }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -156,15 +163,14 @@ struct TableSnapshot {
     bool operator==(const TableSnapshot&) const = default;
 };
 
-QDebug operator<<(QDebug d, const TableSnapshot& s)
-{
+QDebug operator<<(QDebug d, const TableSnapshot& s) {
     d << "frames" << QList<qint64>(s.frames.begin(), s.frames.end()) << "entries"
-      << QList<int>(s.entries.begin(), s.entries.end()) << "requests" << QList<int>(s.requests.begin(), s.requests.end());
+      << QList<int>(s.entries.begin(), s.entries.end()) << "requests"
+      << QList<int>(s.requests.begin(), s.requests.end());
     return d;
 }
 
-TEST_F(VideoTrackThumbnails, UndoRestoresTheTableAndRequestsOfEachStep)
-{
+TEST_F(VideoTrackThumbnails, UndoRestoresTheTableAndRequestsOfEachStep) {
     FakeRenderer renderer;
     FWTMovie& movie = project.doc.movie;
     renderer.renderMissing(movie, track());
@@ -212,8 +218,7 @@ TEST_F(VideoTrackThumbnails, UndoRestoresTheTableAndRequestsOfEachStep)
 // A track long enough that its table spans several shared chunks: edits at the start, across
 // chunk borders and at the end, each undone and redone in turn, give back exactly the table and
 // requests each step had, every entry still showing its frame.
-TEST_F(VideoTrackThumbnails, UndoAcrossEditsOfALongTrackRestoresEachTable)
-{
+TEST_F(VideoTrackThumbnails, UndoAcrossEditsOfALongTrackRestoresEachTable) {
     FakeRenderer renderer;
     FWTMovie& movie = project.doc.movie;
     auto* capture = movie.theCaptureTrack();
@@ -223,14 +228,23 @@ TEST_F(VideoTrackThumbnails, UndoAcrossEditsOfALongTrackRestoresEachTable)
     project.doc.undo.removeAllActions();
 
     const std::vector<std::pair<const char*, std::function<void()>>> edits{
-        {"capture at the start", [&] { movie.setFrameView(0); project.doc.capture(31, 3); }},
+        {"capture at the start",
+         [&] {
+             movie.setFrameView(0);
+             project.doc.capture(31, 3);
+         }},
         {"move across chunk borders",
          [&] { project.doc.edit([&] { EXPECT_TRUE(capture->moveFramesStarting(250, 270, 600, false)); }); }},
         {"remove across a chunk border", [&] { project.doc.edit([&] { capture->removeSelectionAtFrame(500, 40); }); }},
-        {"duplicate to the end", [&] {
+        {"duplicate to the end",
+         [&] {
              project.doc.edit([&] { EXPECT_TRUE(capture->moveFramesStarting(1, 300, int(movie.frameCount()), true)); });
          }},
-        {"capture at the end", [&] { movie.setFrameView(int(movie.frameCount())); project.doc.capture(32); }},
+        {"capture at the end",
+         [&] {
+             movie.setFrameView(int(movie.frameCount()));
+             project.doc.capture(32);
+         }},
     };
     std::vector<std::pair<std::vector<int>, std::vector<int>>> tables{{indexTable(track()), pendingRequests(track())}};
     for (const auto& [name, edit] : edits) {
@@ -264,8 +278,7 @@ TEST_F(VideoTrackThumbnails, UndoAcrossEditsOfALongTrackRestoresEachTable)
     }
 }
 
-TEST_F(VideoTrackThumbnails, UndoDataIsKeyedByTheTrackId)
-{
+TEST_F(VideoTrackThumbnails, UndoDataIsKeyedByTheTrackId) {
     QVariantMap undo;
     track()->addUndoDataToDictionary(undo);
     const QString id = QString::number(track()->trackId());
@@ -280,8 +293,7 @@ TEST_F(VideoTrackThumbnails, UndoDataIsKeyedByTheTrackId)
 // Undo points taken while nothing of the track changed hold the same entry and the same lists,
 // not copies of their own: what keeps a long session's undo history small. An edit gives the
 // next point entries of its own, and the earlier point keeps what it saw.
-TEST_F(VideoTrackThumbnails, UndoPointsWithNothingChangedShareTheirData)
-{
+TEST_F(VideoTrackThumbnails, UndoPointsWithNothingChangedShareTheirData) {
     const QString entryKey = track()->undoDictionaryString();
     const QString tableKey = track()->thumbnailIndexTableUndoKey();
     QVariantMap first, second;
@@ -302,8 +314,7 @@ TEST_F(VideoTrackThumbnails, UndoPointsWithNothingChangedShareTheirData)
     EXPECT_EQ(third.value(tableKey).value<FWTSharedIntList>().size(), 6);
 }
 
-TEST(VideoTrackThumbnailsOpen, OpeningAProjectFillsTheTableAndSchedulesEveryThumbnail)
-{
+TEST(VideoTrackThumbnailsOpen, OpeningAProjectFillsTheTableAndSchedulesEveryThumbnail) {
     QString path;
     {
         ThumbnailProject made(10, 64, 48, 12, false);
@@ -324,8 +335,7 @@ TEST(VideoTrackThumbnailsOpen, OpeningAProjectFillsTheTableAndSchedulesEveryThum
     EXPECT_EQ(pendingRequests(track).front(), 6);
 }
 
-TEST(VideoTrackThumbnailsImage, AnImageTrackAnswersTheFirstFramesThumbnailForEveryRequest)
-{
+TEST(VideoTrackThumbnailsImage, AnImageTrackAnswersTheFirstFramesThumbnailForEveryRequest) {
     ThumbnailProject project(4, 64, 48, 12, false);
     ASSERT_TRUE(project.ok);
     const QString png = artifacts() + "/picture.png";
