@@ -12,6 +12,7 @@
 //
 // Main thread only.
 #include "FWTDocumentWindowParts.h"
+#include "FWTFrameExchangeDialogs.h"
 #include "FWTMarkerPanel.h"
 #include "FWTMovieDocumentWindowControllerActions.h"
 #include "FWTMovieWindowDelegate.h"
@@ -35,6 +36,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class DXDisclosureContainerView;
@@ -49,7 +51,9 @@ class FWTSidebarController;
 class FWTSidebarPanelController;
 class FWTSidebarRecordingSourceController;
 class FWTStatusLineController;
+class FWTSoundOffsetSheet;
 class FWTTimeDisplayPanel;
+class QFileDialog;
 class QKeyEvent;
 
 // The inputs of the window-fits-the-movie computation (top-left screen coordinates, points).
@@ -66,6 +70,7 @@ struct FWTWindowFitInput {
 
 class FWTMovieDocumentWindowController : public platform::WindowController,
                                          public FWTMovieWindowDelegate,
+                                         public FWTFrameExchangeDialogs,
                                          public platform::MenuItemValidator {
     Q_OBJECT
     Q_PROPERTY(bool isPreviewMovieRunning READ isPreviewMovieRunning)
@@ -183,7 +188,30 @@ public:
     Q_INVOKABLE void captureFrameCountOKPressed(QObject* sender);
     Q_INVOKABLE void captureFrameCountCancelPressed(QObject* sender);
     FWTCaptureFrameCountPanel* captureFrameCountPanel() const;
+    Q_INVOKABLE void moveSoundtrack(QObject* sender);
+    Q_INVOKABLE void closeMoveSoundTrackDialog(QObject* sender);
+    Q_INVOKABLE void cancelMoveSoundTrackDialog(QObject* sender);
+    FWTSoundOffsetSheet* moveSoundTrackDialog() const;
+    Q_INVOKABLE void importImagesFromDisk(QObject* sender);
+    // The open panel of importImagesFromDisk: while it shows, and the last one shown after.
+    QFileDialog* imageImportPanel() const;
     bool validateMenuItem(platform::MenuItem* item) override;
+
+    // --- the capture track's questions while it writes frames out (FWTMovieDocumentWindowControllerExchange.cpp) ---
+    // Alerts are sheets on the window: the call waits for the answer while the window is
+    // blocked and the rest of the application runs. With an alert responder installed (tests,
+    // scripted runs) the responder answers at once.
+    int runExchangeAlert(const QString& title, const QString& text, const QStringList& buttons,
+                         bool informational) override;
+    QString chooseFolder(const QString& title, const QString& prompt) override;
+    QString documentDisplayName() const override;
+    // Chooses one folder over `window` (title, confirm button); the folder, or empty when
+    // cancelled. The default shows makeFolderPanel() as a sheet and waits for it; tests
+    // install one that answers at once (an empty function restores the default).
+    using FolderChooser = std::function<QString(QWidget* window, const QString& title, const QString& prompt)>;
+    static void setFolderChooser(FolderChooser chooser);
+    // The folder panel of the default chooser: folders only, new folders allowed.
+    static QFileDialog* makeFolderPanel(QWidget* window, const QString& title, const QString& prompt);
 
     // --- layout ---
     void hideCueVideoTextureView();
@@ -359,6 +387,9 @@ private:
     QPointer<FWTCaptureFrameCountPanel> m_captureFrameCountPanel;
     QPointer<FWTTimeDisplayPanel> m_timeHUD;
     QString m_timeHUDTitle;
+    QPointer<FWTSoundOffsetSheet> m_moveSoundTrackDialog;
+    QString m_currentSoundOffsetString;
+    QPointer<QFileDialog> m_imageImportPanel;
     QPointer<QWidget> m_optionsSplitSubviewContent;
     FWTCompositorViewInterface* m_compositor = nullptr;
     FWTTextureViewInterface* m_cueVideoTextureView = nullptr;

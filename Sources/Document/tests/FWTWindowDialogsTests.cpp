@@ -6,12 +6,20 @@
 #include "FWTCaptureFrameCountPanel.h"
 #include "FWTDocumentWindowPlaceholders.h"
 #include "FWTMovieDocumentWindowControllerActions.h"
+#include "FWTSoundOffsetSheet.h"
 #include "FWTTimeDisplayPanel.h"
 
 #include "ActionChain.h"
 #include "Application.h"
+#include "FWTMovieTrack.h"
+#include "Sheet.h"
+#include "UndoManager.h"
 
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QImage>
+#include <QLabel>
+#include <QTreeView>
 
 using namespace fwdoc;
 
@@ -291,6 +299,181 @@ TEST_F(WindowDialogs, TimeDisplayTogglesAndFollowsTheUnitAndTheFrame) {
     wc->toggleTimeHUD(nullptr);
     EXPECT_EQ(wc->timeHUD(), hud);
     EXPECT_TRUE(hud->isVisible());
+}
+
+namespace {
+
+QStringList& warnings() {
+    static QStringList lines;
+    return lines;
+}
+
+void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtWarningMsg) {
+        warnings() << message;
+    }
+}
+
+// Frames as the sheet shows them: hours, minutes, seconds and frames at `rate`.
+QString timeCode(long frame, long rate) {
+    return QString::asprintf("%02ld:%02ld:%02ld:%02ld", frame / rate / 3600, frame / rate / 60 % 60, frame / rate % 60,
+                             frame % rate);
+}
+
+} // namespace
+
+TEST_F(WindowDialogs, SoundOffsetSheetMovesTheSoundtrackByItsTimeCode) {
+    FWTMovieDocumentWindowController* wc = openWindow(QStringLiteral("soundoffset.mov"));
+    ASSERT_NE(wc, nullptr);
+    FWTMovie* movie = wc->theStopMotionMovie();
+    const long rate = long(movie->movieFrameRate());
+    ASSERT_GT(rate, 0);
+    FWTMovieTrack* sound = movie->createTrackForRole(FWTMovieTrack::SoundTrackRole, moviekit::MediaType::Sound, true);
+    ASSERT_NE(sound, nullptr);
+    sound->setTrackOffset(2.5, true);
+    platform::UndoManager* undo = wc->movieDocument()->undoManager();
+    const int undoPoints = undo->undoCount();
+
+    // Opened as a sheet on the window, showing the offset as the time code of its frame.
+    ASSERT_TRUE(platform::ActionChain::invoke(wc, QStringLiteral("moveSoundtrack:"), QVariant()));
+    FWTSoundOffsetSheet* sheet = wc->moveSoundTrackDialog();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(platform::Sheet::isShowingSheet(sheet));
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->parentWidget(), wc->window());
+    EXPECT_EQ(sheet->soundTrackStartField()->text(), timeCode(long(float(rate) * 2.5f), rate));
+    QTest::qWait(0);
+    EXPECT_TRUE(sheet->grab().save(platform::testing::artifactsDir(QStringLiteral("DocumentDialogs"))
+                                   + QStringLiteral("/sound-offset-sheet.png")));
+
+    // OK without an edit closes it and changes nothing: no undo point.
+    sheet->okButton()->click();
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_FALSE(platform::Sheet::isShowingSheet(sheet));
+    EXPECT_EQ(undo->undoCount(), undoPoints);
+    EXPECT_DOUBLE_EQ(sound->offset(), 2.5);
+
+    // A text that is no time code keeps the sheet open and the offset as it was.
+    wc->moveSoundtrack(nullptr);
+    sheet->soundTrackStartField()->setText(QStringLiteral("two seconds"));
+    warnings().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+    sheet->okButton()->click();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings(), QStringList{QStringLiteral("Cannot convert Sound-Track-Offset.")});
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(platform::Sheet::isShowingSheet(sheet));
+    EXPECT_DOUBLE_EQ(sound->offset(), 2.5);
+
+    // Cancel (and Escape) close it without a change.
+    sheet->soundTrackStartField()->setText(timeCode(9 * rate, rate));
+    sheet->cancelButton()->click();
+    EXPECT_FALSE(sheet->isVisible());
+    wc->moveSoundtrack(nullptr);
+    sheet->soundTrackStartField()->setText(timeCode(9 * rate, rate));
+    QTest::keyClick(sheet->soundTrackStartField(), Qt::Key_Escape);
+    EXPECT_FALSE(platform::Sheet::isShowingSheet(sheet));
+    EXPECT_DOUBLE_EQ(sound->offset(), 2.5);
+    EXPECT_EQ(undo->undoCount(), undoPoints);
+
+    // A new time code (confirmed with Return) moves the sound there, as one undoable step.
+    wc->moveSoundtrack(nullptr);
+    EXPECT_EQ(sheet->soundTrackStartField()->text(), timeCode(long(float(rate) * 2.5f), rate));
+    sheet->soundTrackStartField()->setText(timeCode(5 * rate + 3, rate));
+    QTest::keyClick(sheet->soundTrackStartField(), Qt::Key_Return);
+    EXPECT_FALSE(platform::Sheet::isShowingSheet(sheet));
+    EXPECT_NEAR(sound->offset(), 5.0 + 3.0 / double(rate), 1e-5);
+    EXPECT_EQ(undo->undoCount(), undoPoints + 1);
+}
+
+namespace {
+
+// Records what the window's import controller was asked to import.
+class RecordingImporter : public FWTImportControllerInterface {
+public:
+    explicit RecordingImporter(QList<QStringList>* imports) : m_imports(imports) {}
+    void importFiles(const QStringList& paths, std::function<void(bool)> completion) override {
+        *m_imports << paths;
+        if (completion) {
+            completion(true);
+        }
+    }
+    void setSupressImportErrors(bool) override {}
+
+private:
+    QList<QStringList>* m_imports;
+};
+
+} // namespace
+
+TEST_F(WindowDialogs, ImageImportPanelHandsTheChosenFilesToTheImporter) {
+    QList<QStringList> imports;
+    FWTDocumentWindowParts::shared().importController = [&imports](FWTMovie*, QWidget*) {
+        return std::unique_ptr<FWTImportControllerInterface>(std::make_unique<RecordingImporter>(&imports));
+    };
+    FWTMovieDocumentWindowController* wc = openWindow(QStringLiteral("import.mov"));
+    ASSERT_NE(wc, nullptr);
+    const QString pictures = folder + QStringLiteral("/pictures");
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    for (const char* name : {"b.png", "a.png"}) {
+        QImage picture(8, 6, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        ASSERT_TRUE(picture.save(pictures + QLatin1Char('/') + QString::fromLatin1(name)));
+    }
+
+    // A window-modal panel for several existing image files.
+    ASSERT_TRUE(platform::ActionChain::invoke(wc, QStringLiteral("importImagesFromDisk:"), QVariant()));
+    QFileDialog* panel = wc->imageImportPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(panel->parentWidget(), wc->window());
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Import Images from Disk"));
+    EXPECT_EQ(panel->labelText(QFileDialog::Accept), QStringLiteral("Import"));
+    EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptOpen);
+    const QString filter = panel->nameFilters().join(QLatin1Char(' '));
+    for (const char* pattern : {"*.png", "*.jpg", "*.tiff"}) {
+        EXPECT_TRUE(filter.contains(QString::fromLatin1(pattern))) << pattern;
+    }
+    EXPECT_FALSE(filter.contains(QStringLiteral("*.mov")));
+    auto* message = panel->findChild<QLabel*>(QStringLiteral("message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("Please choose the files you wish to import:"));
+    // Asked again while it shows, the same panel stays.
+    wc->importImagesFromDisk(nullptr);
+    EXPECT_EQ(wc->imageImportPanel(), panel);
+    panel->setDirectory(pictures);
+    // The folder is listed in the background: the picture shows it once it is there.
+    auto* list = panel->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 2; }, 5000));
+    EXPECT_TRUE(panel->grab().save(platform::testing::artifactsDir(QStringLiteral("DocumentDialogs"))
+                                   + QStringLiteral("/image-import-panel.png")));
+
+    // Cancel imports nothing.
+    panel->reject();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(imports.isEmpty());
+
+    // Two files chosen: both go to the import controller.
+    wc->importImagesFromDisk(nullptr);
+    panel = wc->imageImportPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->setDirectory(pictures);
+    panel->selectFile(QStringLiteral("\"a.png\" \"b.png\""));
+    // Chosen with the panel's Import button.
+    auto* buttons = panel->findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_NE(buttons->button(QDialogButtonBox::Open), nullptr);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->text(), QStringLiteral("Import"));
+    buttons->button(QDialogButtonBox::Open)->click();
+    EXPECT_FALSE(panel->isVisible());
+    ASSERT_EQ(imports.size(), 1);
+    QStringList chosen = imports[0];
+    chosen.sort();
+    EXPECT_EQ(chosen, (QStringList{pictures + QStringLiteral("/a.png"), pictures + QStringLiteral("/b.png")}));
 }
 
 #include "FWTWindowDialogsTests.moc"
