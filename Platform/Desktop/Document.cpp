@@ -201,6 +201,42 @@ void Document::saveDocument(const QVariant&) {
     }
 }
 
+void Document::saveDocumentAs(const QVariant&) {
+    const QUrl url = DocumentController::sharedDocumentController().runSavePanel(this);
+    if (url.isEmpty()) {
+        return; // the user cancelled the save panel
+    }
+    Error error;
+    if (!saveAs(url, &error)) {
+        presentError(error);
+    }
+}
+
+void Document::revertDocumentToSaved(const QVariant&) {
+    if (!isDocumentEdited() || m_fileUrl.isEmpty()) {
+        return; // nothing to go back to (the menu item is disabled then)
+    }
+    auto* alert = new Alert(this);
+    alert->setIdentifier(QStringLiteral("DocumentRevertToSaved"));
+    alert->setMessageText(
+        desktopText(QStringLiteral("Do you want to revert to the most recently saved version of the document \"%1\"?"))
+            .arg(displayName()));
+    alert->setInformativeText(desktopText(QStringLiteral("Your current changes will be lost.")));
+    alert->addButton(desktopText(QStringLiteral("Revert")));
+    alert->addButton(desktopText(QStringLiteral("Cancel")));
+    QPointer<Document> self(this);
+    alert->beginSheetModalForWindow(windowForSheet(), [self, alert](int code) {
+        alert->deleteLater();
+        if (!self || code != Alert::FirstButtonReturn || !self->isDocumentEdited() || self->fileUrl().isEmpty()) {
+            return;
+        }
+        Error error;
+        if (!self->revertToSaved(&error)) {
+            self->presentError(error);
+        }
+    });
+}
+
 void Document::undo(const QVariant&) {
     if (m_undoManager->canUndo()) {
         m_undoManager->undo();
@@ -219,6 +255,9 @@ bool Document::validateMenuItem(MenuItem* item) {
         const bool undo = action == QLatin1String("undo:");
         item->setTitle(undo ? m_undoManager->undoMenuItemTitle() : m_undoManager->redoMenuItemTitle());
         return undo ? m_undoManager->canUndo() : m_undoManager->canRedo();
+    }
+    if (action == QLatin1String("revertDocumentToSaved:")) {
+        return isDocumentEdited() && !m_fileUrl.isEmpty();
     }
     return true;
 }

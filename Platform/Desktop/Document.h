@@ -91,10 +91,16 @@ public:
     // --- Commands along the action chain (window, window controller, document) ---------------
     // File ▸ Save: to the own file, or to one the save panel asks for; failures are shown.
     Q_INVOKABLE void saveDocument(const QVariant& sender);
+    // File ▸ Save As…: to a file the save panel asks for, which the document adopts.
+    Q_INVOKABLE void saveDocumentAs(const QVariant& sender);
+    // File ▸ Revert to Saved: after the user confirmed, reads the own file again and drops
+    // the unsaved changes; failures are shown. Enabled only for an edited document with a file.
+    Q_INVOKABLE void revertDocumentToSaved(const QVariant& sender);
     // Edit ▸ Undo and Redo, by the document's undo manager.
     Q_INVOKABLE void undo(const QVariant& sender);
     Q_INVOKABLE void redo(const QVariant& sender);
-    // Undo and Redo are enabled when there is something to undo or redo, and carry its name.
+    // Undo and Redo are enabled when there is something to undo or redo, and carry its name;
+    // Revert to Saved when there are changes and a file to go back to.
     bool validateMenuItem(MenuItem* item) override;
 
     // --- Windows -------------------------------------------------------------------------------

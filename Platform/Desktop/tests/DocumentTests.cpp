@@ -246,6 +246,90 @@ TEST_F(DocumentTest, MenuCommandsSaveUndoAndRedo) {
     EXPECT_EQ(saved.readAll(), QByteArray("two"));
 }
 
+// File ▸ Save As… always asks for a file and moves the document to it; File ▸ Revert to Saved
+// is enabled only for an edited document with a file, asks first, and reads the file again
+// only when the user agreed.
+TEST_F(DocumentTest, MenuCommandsSaveAsAndRevertToSaved) {
+    TextDocument* document = untitled();
+    document->showWindows();
+    MenuItem saveAs(QStringLiteral("Save As…"), QStringLiteral("saveDocumentAs:"));
+    MenuItem revert(QStringLiteral("Revert to Saved"), QStringLiteral("revertDocumentToSaved:"));
+    for (MenuItem* item : {&saveAs, &revert}) {
+        item->setTarget(document);
+    }
+    document->setText(QStringLiteral("first"));
+    document->updateChangeCount(Document::ChangeType::Done);
+    // Untitled: nothing to revert to.
+    EXPECT_TRUE(ActionChain::validateMenuItem(&saveAs));
+    EXPECT_FALSE(ActionChain::validateMenuItem(&revert));
+
+    // Save As, cancelled: nothing written, the document stays untitled and edited.
+    ASSERT_TRUE(ActionChain::invoke(document, saveAs.actionName(), QVariant::fromValue<QObject*>(&saveAs)));
+    EXPECT_EQ(savePanelRuns, 1);
+    EXPECT_EQ(document->writes, 0);
+    EXPECT_TRUE(document->fileUrl().isEmpty());
+    EXPECT_TRUE(document->isDocumentEdited());
+    // Answered: written there and adopted.
+    const QUrl first = QUrl::fromLocalFile(dir.filePath(QStringLiteral("first.txt")));
+    savePanelAnswer = first;
+    ASSERT_TRUE(ActionChain::invoke(document, saveAs.actionName(), QVariant()));
+    EXPECT_EQ(document->fileUrl(), first);
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_FALSE(ActionChain::validateMenuItem(&revert)) << "saved: nothing to revert";
+
+    // With a file, Save As still asks, and the document moves to the new file.
+    document->setText(QStringLiteral("second"));
+    document->updateChangeCount(Document::ChangeType::Done);
+    const QUrl second = QUrl::fromLocalFile(dir.filePath(QStringLiteral("second.txt")));
+    savePanelAnswer = second;
+    ASSERT_TRUE(ActionChain::invoke(document, saveAs.actionName(), QVariant()));
+    EXPECT_EQ(savePanelRuns, 3);
+    EXPECT_EQ(document->fileUrl(), second);
+    QFile secondFile(second.toLocalFile());
+    ASSERT_TRUE(secondFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(secondFile.readAll(), QByteArray("second"));
+    // A failed write is shown and the document keeps its file and its changes.
+    document->setText(QStringLiteral("third"));
+    document->updateChangeCount(Document::ChangeType::Done);
+    document->failWrites = true;
+    savePanelAnswer = QUrl::fromLocalFile(dir.filePath(QStringLiteral("third.txt")));
+    ASSERT_TRUE(ActionChain::invoke(document, saveAs.actionName(), QVariant()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alerts.size() == 1; }, 2000)) << "the failure is shown";
+    EXPECT_EQ(document->fileUrl(), second);
+    EXPECT_TRUE(document->isDocumentEdited());
+    document->failWrites = false;
+
+    // Revert: enabled now; Cancel keeps the changes, Revert reads the file again.
+    EXPECT_TRUE(ActionChain::validateMenuItem(&revert));
+    alerts.clear();
+    alertAnswer = Alert::SecondButtonReturn;
+    const int readsBefore = document->reads;
+    ASSERT_TRUE(ActionChain::invoke(document, revert.actionName(), QVariant::fromValue<QObject*>(&revert)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.size() == 1; }, 2000)) << "the revert asks first";
+    EXPECT_TRUE(alerts[0].contains(QStringLiteral("revert")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(document->text, QStringLiteral("third"));
+    EXPECT_EQ(document->reads, readsBefore);
+    EXPECT_TRUE(document->isDocumentEdited());
+
+    alertAnswer = Alert::FirstButtonReturn;
+    ASSERT_TRUE(ActionChain::invoke(document, revert.actionName(), QVariant()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !document->isDocumentEdited(); }, 2000));
+    EXPECT_EQ(document->text, QStringLiteral("second"));
+    EXPECT_EQ(document->reads, readsBefore + 1);
+    EXPECT_FALSE(ActionChain::validateMenuItem(&revert));
+
+    // A file that can no longer be read: the failure is shown, the changes stay.
+    document->setText(QStringLiteral("fourth"));
+    document->updateChangeCount(Document::ChangeType::Done);
+    ASSERT_TRUE(QFile::remove(second.toLocalFile()));
+    alerts.clear();
+    ASSERT_TRUE(ActionChain::invoke(document, revert.actionName(), QVariant()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.size() == 2; }, 2000)) << "asked, then the failure shown";
+    EXPECT_EQ(document->text, QStringLiteral("fourth"));
+    EXPECT_TRUE(document->isDocumentEdited());
+}
+
 TEST_F(DocumentTest, RevertDropsChangesAndUndo) {
     const QUrl url = fileWith(QStringLiteral("revert.txt"), "stored");
     Error error;

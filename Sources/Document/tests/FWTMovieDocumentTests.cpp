@@ -1,5 +1,6 @@
 #include "DocumentTestSupport.h"
 
+#include "ActionChain.h"
 #include "FWTFileMoveWatcher.h"
 #include "OffscreenPlatform.h"
 
@@ -78,6 +79,41 @@ TEST_F(MovieDocument, NewSaveSaveAsSaveToRevertCloseAndOpenATwentyFrameProject) 
     EXPECT_TRUE(reopened->hasFreeDiskSpaceTimer());
     EXPECT_FALSE(reopened->windowController()->newDocumentPanelController()->isModalSessionRunning())
         << "an opened project shows no new-document sheet";
+}
+
+// File ▸ Save As… and File ▸ Revert to Saved sent along the window's chain reach the project:
+// Save As writes the frames to the file the panel names, Revert (once confirmed) brings the
+// window back to the saved frames.
+TEST_F(MovieDocument, SaveAsAndRevertToSavedFromTheWindow) {
+    FWTMovieDocument* document = newProject(folder + "/Commands.mov");
+    ASSERT_NE(document, nullptr);
+    FWTMovieDocumentWindowController* wc = document->windowController();
+    addFrames(document->theStopMotionMovie(), 3);
+    // The window controller leaves both commands to the document behind it.
+    for (const char* action : {"saveDocumentAs:", "revertDocumentToSaved:"}) {
+        EXPECT_FALSE(platform::ActionChain::respondsToAction(wc, QString::fromLatin1(action))) << action;
+        EXPECT_EQ(platform::ActionChain::nextResponder(wc), document);
+        EXPECT_TRUE(platform::ActionChain::respondsToAction(document, QString::fromLatin1(action))) << action;
+    }
+    const QString other = folder + "/Commands Copy.mov";
+    platform::DocumentController::sharedDocumentController().setSavePanel(
+        [other](platform::Document*) { return QUrl::fromLocalFile(other); });
+    ASSERT_TRUE(platform::ActionChain::invoke(document, QStringLiteral("saveDocumentAs:"), QVariant()));
+    EXPECT_EQ(document->fileUrl(), QUrl::fromLocalFile(other));
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_EQ(ffprobeFrameCount(other), 3);
+
+    addFrames(document->theStopMotionMovie(), 2);
+    flush();
+    ASSERT_TRUE(document->isDocumentEdited());
+    alerts.clear();
+    alertAnswer = platform::Alert::FirstButtonReturn;
+    ASSERT_TRUE(platform::ActionChain::invoke(document, QStringLiteral("revertDocumentToSaved:"), QVariant()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !document->isDocumentEdited(); }, 5000));
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("DocumentRevertToSaved")});
+    EXPECT_EQ(document->theStopMotionMovie()->frameCount(), 3u);
+    EXPECT_EQ(wc->theStopMotionMovie(), document->theStopMotionMovie());
+    EXPECT_EQ(wc->statusLineController()->frameCount(), 3);
 }
 
 TEST_F(MovieDocument, CancellingTheNewDocumentSheetLeavesNoDocumentAndNoFile) {
