@@ -147,6 +147,8 @@ bool FWTAboutBoxController::eventFilter(QObject* watched, QEvent* event) {
 
 void FWTAboutBoxController::setCredits(bool credits) {
     m_credits = credits;
+    qInfo("setCredits");
+    qInfo(credits ? "is credits" : "is about");
     if (m_aboutView && m_creditsView) {
         m_creditsView->setVisible(credits);
         m_aboutView->setVisible(!credits);

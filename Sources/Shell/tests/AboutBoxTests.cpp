@@ -45,6 +45,40 @@ TEST_F(AboutBox, LoadsOnceAndSwitchesBetweenItsTexts) {
     controller.closeAboutBox(QVariant());
 }
 
+namespace {
+
+QStringList& consoleLines() {
+    static QStringList lines;
+    return lines;
+}
+
+// The informational lines (the platform plugin's own warnings are not the panel's).
+void recordConsoleLine(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtInfoMsg) {
+        consoleLines() << message;
+    }
+}
+
+} // namespace
+
+// The switch reports itself on the console: first the call, then which text now shows.
+TEST_F(AboutBox, CreditsSwitchWritesItsConsoleLines) {
+    controller.openAboutBox(QVariant());
+    consoleLines().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordConsoleLine);
+    controller.setCredits(true);
+    const QStringList credits = consoleLines();
+    consoleLines().clear();
+    controller.toggleCredits(QVariant());
+    const QStringList toggled = consoleLines();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(credits.join(QLatin1Char('|')), QStringLiteral("setCredits|is credits"));
+    EXPECT_EQ(toggled.join(QLatin1Char('|')), QStringLiteral("setCredits|is about"));
+    EXPECT_FALSE(controller.credits());
+    EXPECT_FALSE(controller.aboutView()->isHidden());
+    controller.closeAboutBox(QVariant());
+}
+
 TEST_F(AboutBox, OpensOnlyWebAddresses) {
     struct Case {
         const char* address;
