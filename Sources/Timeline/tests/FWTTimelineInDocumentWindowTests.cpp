@@ -15,6 +15,11 @@
 #include "FWTVideoTrack.h"
 #include "NotificationCenter.h"
 
+#include "Application.h"
+#include "Menu.h"
+#include "MenuItem.h"
+#include "MenuLoader.h"
+
 #include "EventLoopSpin.h"
 
 #include <QMimeData>
@@ -106,6 +111,55 @@ TEST_F(TimelineInWindow, APictureFileDroppedOnTheTimelineBecomesOneFrameAtTheCut
     EXPECT_EQ(movie->cutPoint(), 4);
     EXPECT_EQ(movie->selectionStart(), 4);
     EXPECT_EQ(movie->selectionEnd(), 4);
+}
+
+// The frame menu's Delete sends the action of the Edit menu's Delete along the window's chain,
+// where the window controller removes the selected frames.
+TEST_F(TimelineInWindow, TheFrameMenusDeleteRemovesTheSelectedFrames) {
+    FWTMovieDocument* document = newProject(folder + "/Delete.mov", 64, 48);
+    ASSERT_NE(document, nullptr);
+    FWTMovieDocumentWindowController* wc = document->windowController();
+    FWTMovie* movie = document->theStopMotionMovie();
+    addFrames(movie, 10);
+    flush();
+    auto* timeline = dynamic_cast<FWTTimelineView*>(wc->timelineView());
+    ASSERT_NE(timeline, nullptr);
+    platform::Error error;
+    const std::unique_ptr<platform::Menu> mainMenu =
+        platform::MenuLoader::menuFromFile(platform::testing::resourcesDir() + "/MainMenu.plist", &error);
+    ASSERT_TRUE(mainMenu) << error.localizedDescription().toStdString();
+    QString mainMenuDelete;
+    for (platform::MenuItem* item : mainMenu->allItems())
+        if (item->title() == QStringLiteral("Delete"))
+            mainMenuDelete = item->actionName();
+    ASSERT_FALSE(mainMenuDelete.isEmpty());
+
+    platform::Application::setMainWindow(wc->window());
+    movie->setSelectionStart(3);
+    movie->setSelectionEnd(5);
+    QString contextDelete;
+    bool performed = false;
+    timeline->windowHooks().popUpContextMenu = [&](QMenu* menu, QPoint) {
+        for (QAction* action : menu->actions()) {
+            auto* item = qobject_cast<platform::MenuItem*>(action);
+            if (item && item->title() == QStringLiteral("Delete")) {
+                contextDelete = item->actionName();
+                EXPECT_TRUE(item->validate());
+                performed = item->performAction();
+            }
+        }
+    };
+    const QPointF frame4 = timeline->frameSlots()
+                               .rect(timeline->originIndex() + 3)
+                               .translated(0, timeline->rectForCaptureTrack().y() + 2)
+                               .center();
+    timeline->rightMouseDownAt(frame4, Qt::NoModifier);
+    platform::Application::setMainWindow(nullptr);
+    EXPECT_EQ(contextDelete, mainMenuDelete);
+    EXPECT_TRUE(performed) << "a responder of the window's chain takes the action";
+    flush();
+    EXPECT_EQ(movie->frameCount(), 7u);
+    EXPECT_EQ(movie->selectionEnd(), 0) << "the deleted selection is gone";
 }
 
 TEST_F(TimelineInWindow, FramesDraggedFromAnotherDocumentAreCopiedAfterTheCutPoint) {
