@@ -11,6 +11,7 @@
 
 #include "ActionChain.h"
 #include "Application.h"
+#include "DXLog.h"
 #include "FWTMovieTrack.h"
 #include "Sheet.h"
 #include "UndoManager.h"
@@ -389,21 +390,25 @@ TEST_F(WindowDialogs, SoundOffsetSheetMovesTheSoundtrackByItsTimeCode) {
 
 namespace {
 
-// Records what the window's import controller was asked to import.
+// Records what the window's import controller was asked to import; answers `*succeeds`.
 class RecordingImporter : public FWTImportControllerInterface {
 public:
-    explicit RecordingImporter(QList<QStringList>* imports) : m_imports(imports) {}
+    explicit RecordingImporter(QList<QStringList>* imports, const bool* succeeds = nullptr)
+        : m_imports(imports), m_succeeds(succeeds) {}
     void importFiles(const QStringList& paths, std::function<void(bool)> completion) override {
         *m_imports << paths;
         if (completion) {
-            completion(true);
+            completion(!m_succeeds || *m_succeeds);
         }
     }
     void setSupressImportErrors(bool) override {}
 
 private:
     QList<QStringList>* m_imports;
+    const bool* m_succeeds;
 };
+
+constexpr unsigned long MovieLogDomain = 7;
 
 } // namespace
 
@@ -474,6 +479,51 @@ TEST_F(WindowDialogs, ImageImportPanelHandsTheChosenFilesToTheImporter) {
     QStringList chosen = imports[0];
     chosen.sort();
     EXPECT_EQ(chosen, (QStringList{pictures + QStringLiteral("/a.png"), pictures + QStringLiteral("/b.png")}));
+}
+
+// The import's outcome goes to the log in the movie domain, from level 3 on.
+TEST_F(WindowDialogs, ImageImportLogsItsOutcomeFromLevelThree) {
+    bool importSucceeds = true;
+    QList<QStringList> imports;
+    FWTDocumentWindowParts::shared().importController = [&](FWTMovie*, QWidget*) {
+        return std::unique_ptr<FWTImportControllerInterface>(
+            std::make_unique<RecordingImporter>(&imports, &importSucceeds));
+    };
+    FWTMovieDocumentWindowController* wc = openWindow(QStringLiteral("importlog.mov"));
+    ASSERT_NE(wc, nullptr);
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::darkRed);
+    ASSERT_TRUE(picture.save(folder + QStringLiteral("/one.png")));
+
+    const long destination = DXLogDestination();
+    const long level = DXLogDomainLevel(MovieLogDomain);
+    DXLogSetDestination(DXLogDestinationFile);
+    ASSERT_TRUE(DXLogOpen(folder + QStringLiteral("/import.log")));
+    const struct {
+        long level;
+        bool success;
+        const char* line; // expected in the log, or null for none
+    } rows[] = {{3, true, "Files imported success=YES"}, {3, false, "Files imported success=NO"}, {2, true, nullptr}};
+    for (const auto& row : rows) {
+        DXLogSetDomainLevel(MovieLogDomain, row.level);
+        importSucceeds = row.success;
+        const qsizetype before = DXLogContent().count(QStringLiteral("Files imported success="));
+        wc->importImagesFromDisk(nullptr);
+        QFileDialog* panel = wc->imageImportPanel();
+        ASSERT_NE(panel, nullptr);
+        panel->setDirectory(folder);
+        panel->selectFile(QStringLiteral("one.png"));
+        panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
+        const QString log = DXLogContent();
+        EXPECT_EQ(log.count(QStringLiteral("Files imported success=")), before + (row.line ? 1 : 0)) << row.level;
+        if (row.line) {
+            EXPECT_TRUE(log.trimmed().endsWith(QString::fromLatin1(row.line))) << log.right(200).toStdString();
+        }
+    }
+    DXLogClose();
+    DXLogSetDomainLevel(MovieLogDomain, level);
+    DXLogSetDestination(destination);
+    EXPECT_EQ(imports.size(), 3);
 }
 
 #include "FWTWindowDialogsTests.moc"
