@@ -97,6 +97,16 @@ void addProgramServices(FWTAppDelegateServices& services) {
     };
 }
 
+// The edition this program runs as: the build's, or the store edition for the copy of the
+// program built to test that edition's start-up.
+FWTAppDelegate::Edition programEdition() {
+#if defined(FW_PROGRAM_STORE_EDITION)
+    return FWTAppDelegate::Edition::Store;
+#else
+    return FWTAppDelegate::builtEdition();
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -125,7 +135,7 @@ int main(int argc, char** argv) {
     FWTAppDelegateServices services = FWTAppDelegateServices::standard();
     addProgramServices(services);
     FWTAssistantWiring::install(services);
-    FWTPreferences::install(services, FWTAppDelegate::builtEdition());
+    FWTPreferences::install(services, programEdition());
     FWTAppDelegate::initializeClass(services);
 
     platform::Error error;
@@ -137,7 +147,7 @@ int main(int argc, char** argv) {
         qWarning("No main menu: %s", qPrintable(error.localizedDescription()));
     }
 
-    FWTAppDelegate delegate(FWTAppDelegate::builtEdition(), services);
+    FWTAppDelegate delegate(programEdition(), services);
     platform::Application::setDelegate(&delegate);
     QStringList files = app.arguments();
     files.removeFirst();

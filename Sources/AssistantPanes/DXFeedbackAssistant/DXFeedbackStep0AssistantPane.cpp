@@ -319,6 +319,8 @@ void DXFeedbackStep0AssistantPane::willShowAssistantPane(DXAssistantController* 
         DXLog(QStringLiteral("Developer, provide method 'showCrashReportFeedback' in Application Delegate!"));
     }
     if (m_session && (crashMode || m_session->feedbackType() == DXFeedbackSessionTypeCrashReport)) {
+        // Support can tell from the log that the report was asked for after a crash.
+        DXLog(QStringLiteral("%s - Asking for a crash report."), "-[DXFeedbackStep0AssistantPane willShow]");
         m_session->setFeedbackType(DXFeedbackSessionTypeCrashReport);
         selectionChanged();
     }

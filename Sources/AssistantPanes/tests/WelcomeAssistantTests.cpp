@@ -21,23 +21,81 @@ T* find(QWidget* root, const QString& name) {
 
 } // namespace
 
-TEST(WelcomeAssistant, ThanksTheUserInItsOwnPane) {
+// The first-launch assistant as the program loads it: it thanks the user, offers the ways to
+// keep in touch, and ends with the getting-started movie; every step's plug-in is there.
+TEST(WelcomeAssistant, ThanksTheUserThenOffersTheLinksThenTheMovie) {
     DXAssistantController controller;
+    EXPECT_TRUE(controller.loadFailures().isEmpty()) << qPrintable(controller.loadFailures().join(u'\n'));
     ASSERT_TRUE(controller.loadAssistantWithID(QStringLiteral("com.draxo.FWTAppStoreWelcomeAssistant")));
-    script({[&] {
-        DXAssistantPane* pane = controller.currentAssistantPane();
-        ASSERT_TRUE(pane);
-        EXPECT_EQ(pane->paneID(), QStringLiteral("com.draxo.DXAppStoreWelcomeAssistant.welcome"));
-        EXPECT_TRUE(find<QLabel>(pane->paneView(), QStringLiteral("thankYouMessage"))
-                        ->text()
-                        .startsWith(QStringLiteral("Thank you")));
-        EXPECT_FALSE(
-            find<QLabel>(pane->paneView(), QStringLiteral("genericText"))->text().contains(QStringLiteral("%1$@")));
-        controller.assistantWindow()->grab().save(screenshotPath(QStringLiteral("welcome.png")));
-        controller.continueButton()->click();
-    }});
+    const QStringList expected = {QStringLiteral("com.draxo.DXAppStoreWelcomeAssistant.welcome"),
+                                  QStringLiteral("com.draxo.DXAppStoreWelcomeAssistant.getInTouch"),
+                                  QStringLiteral("com.draxo.FWTAssistantPanes.gettingStartedMovie")};
+    QStringList order;
+    for (int index = 0; index < controller.assistantPaneOrder().size(); ++index) {
+        const QString paneID = controller.assistantPaneIDForAssistantPaneAtIndex(index);
+        EXPECT_TRUE(controller.paneWithID(paneID)) << "no plug-in gives the pane " << qPrintable(paneID);
+        order << paneID;
+    }
+    ASSERT_EQ(order, expected);
+
+    // Each step: the pane shown, what it must show, and its picture.
+    struct Step {
+        QString screenshot;
+        std::function<void(DXAssistantPane*)> check;
+    };
+    const QList<Step> steps = {
+        {QStringLiteral("welcome.png"),
+         [](DXAssistantPane* pane) {
+             EXPECT_TRUE(find<QLabel>(pane->paneView(), QStringLiteral("thankYouMessage"))
+                             ->text()
+                             .startsWith(QStringLiteral("Thank you")));
+             EXPECT_FALSE(find<QLabel>(pane->paneView(), QStringLiteral("genericText"))
+                              ->text()
+                              .contains(QStringLiteral("%1$@")));
+         }},
+        {QStringLiteral("welcome-get-in-touch.png"),
+         [](DXAssistantPane* pane) {
+             EXPECT_TRUE(find<QPushButton>(pane->paneView(), QStringLiteral("subscribeToNewsletterButton")));
+         }},
+        {QStringLiteral("welcome-getting-started.png"),
+         [](DXAssistantPane* pane) {
+             // The picture once the movie shows its first frames.
+             QDeadlineTimer limit(30000);
+             while (pane->property("framesShown").toInt() < 3 && pane->property("problem").toString().isEmpty()
+                    && !limit.hasExpired()) {
+                 QApplication::processEvents(QEventLoop::AllEvents, 50);
+             }
+             EXPECT_GE(pane->property("framesShown").toInt(), 3) << pane->property("problem").toString().toStdString();
+         }},
+    };
+    QStringList shown;
+    QStringList continueTitles;
+    QList<std::function<void()>> actions;
+    for (const Step& step : steps) {
+        actions << [&controller, &shown, &continueTitles, step] {
+            DXAssistantPane* pane = controller.currentAssistantPane();
+            ASSERT_TRUE(pane);
+            shown << pane->paneID();
+            step.check(pane);
+            controller.assistantWindow()->grab().save(screenshotPath(step.screenshot));
+            continueTitles << controller.continueButton()->text();
+            controller.continueButton()->click();
+        };
+    }
+    script(actions);
+    // A failed step must not leave the modal window open.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        ADD_FAILURE() << "the assistant was still open";
+        controller.abortAssistant();
+    });
+    guard.start(60000);
     controller.showAssistant();
     EXPECT_FALSE(controller.isActive());
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(continueTitles,
+              QStringList({QStringLiteral("Continue"), QStringLiteral("Continue"), QStringLiteral("Finish")}));
 }
 
 TEST(WelcomeAssistant, TheNewsletterSignUpIsCheckedAndPostedWithoutBlocking) {
