@@ -1,10 +1,10 @@
 #include "OCPImageDecoder.h"
 
 #include "OCPConstants.h"
-#include "OCPJPEGReader.h"
 #include "OCPLog.h"
-#include "OCPPNGReader.h"
 #include "OCPUtils.h"
+
+#include "PictureDecoders.h"
 
 #include <QTransform>
 #include <QtEndian>
@@ -108,9 +108,10 @@ void OCPImageDecoder::decodeImageFromData(const QByteArray& data, const QVariant
 }
 
 void OCPImageDecoder::processJPEGData(const QByteArray& data, const QVariantMap& info, const QString& refId) {
-    imaging::Bitmap image = OCPJPEGReader::read(data);
+    QString why;
+    imaging::Bitmap image = imaging::decodeJPEG(data, kOCPMaxPictureDimension, &why);
     if (image.isNull()) {
-        qCWarning(lcOcuport) << "ERROR: could not create image from JPEG data.";
+        qCWarning(lcOcuport) << "ERROR: could not create image from JPEG data." << why;
         failed(refId);
         return;
     }
@@ -118,9 +119,10 @@ void OCPImageDecoder::processJPEGData(const QByteArray& data, const QVariantMap&
 }
 
 void OCPImageDecoder::processPNGData(const QByteArray& data, const QVariantMap& info, const QString& refId) {
-    imaging::Bitmap image = OCPPNGReader::read(data);
+    QString why;
+    imaging::Bitmap image = imaging::decodePNG(data, kOCPMaxPictureDimension, &why);
     if (image.isNull()) {
-        qCWarning(lcOcuport) << "ERROR: could not create image from PNG data.";
+        qCWarning(lcOcuport) << "ERROR: could not create image from PNG data." << why;
         failed(refId);
         return;
     }
@@ -194,6 +196,7 @@ void OCPImageDecoder::processH264DataWrapper(const OCPH264DataWrapper& wrapper) 
         return;
     }
     imaging::Bitmap image;
+    QString why;
     {
         std::lock_guard lock(m_h264Mutex);
         const QSize size{int(w), int(h)};
@@ -202,19 +205,20 @@ void OCPImageDecoder::processH264DataWrapper(const OCPH264DataWrapper& wrapper) 
             m_frameCounter = 0;
             m_currentDecodeSize = size;
         }
-        if (!m_h264.isOpen() && !m_cleaningUp && !m_h264.open(avcC, size.width(), size.height())) {
-            qCWarning(lcOcuport, "%s - skipping frame.. got no decompression session", Q_FUNC_INFO);
+        if (!m_h264.isOpen() && !m_cleaningUp && !m_h264.open(avcC, size.width(), size.height(), &why)) {
+            qCWarning(lcOcuport, "%s - skipping frame.. got no decompression session: %s", Q_FUNC_INFO,
+                      qPrintable(why));
         }
         if (!m_h264.isOpen()) {
             failed(wrapper.referenceIdentifier);
             return;
         }
         m_prevFrameNumber = unsigned(frameNumber);
-        image = m_h264.decode(wrapper.data);
+        image = m_h264.decode(wrapper.data, &why);
         ++m_frameCounter;
     }
     if (image.isNull()) {
-        qCWarning(lcOcuport) << "H.264 frame could not be decoded, frame" << frameNumber;
+        qCWarning(lcOcuport) << "H.264 frame could not be decoded, frame" << frameNumber << why;
         failed(wrapper.referenceIdentifier);
         return;
     }

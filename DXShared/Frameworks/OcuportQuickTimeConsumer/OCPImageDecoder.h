@@ -3,10 +3,11 @@
 #include "OCPAverageGenerator.h"
 #include "OCPGLImageGenerator.h"
 #include "OCPH264DataWrapper.h"
-#include "OCPH264Decoder.h"
 #include "OCPImage.h"
 #include "OCPImageDecoderDelegate.h"
 #include "OCPPictureHandOff.h"
+
+#include "H264Decoder.h"
 
 #include <QByteArray>
 #include <QList>
@@ -82,7 +83,7 @@ private:
     std::atomic<bool> m_cleaningUp{false};
 
     mutable std::mutex m_h264Mutex; // the H.264 context, reset from other threads
-    OCPH264Decoder m_h264;
+    imaging::H264Decoder m_h264;
     QSize m_currentDecodeSize;
     unsigned m_frameCounter = 0;
     unsigned m_prevFrameNumber = 0;
