@@ -9,6 +9,7 @@
 #include "DXTracker.h"
 #include "DXUQuickTimeMovie.h"
 #include "FWTMovie.h"
+#include "FWTMovieConstants.h"
 #include "FWTMoviePreset.h"
 #include "LocalizedString.h"
 #include "StandardPaths.h"
@@ -254,7 +255,7 @@ void FWTMovieDocument::gifExportToURL(const QUrl& url, int from, int to) {
                     wc->setProgressIndeterminate();
                 }
             }
-            const double seconds = double(from + int(index)) * 100.0 / (rate * 100.0);
+            const double seconds = double(FWTFrameTime(from + int(index))) / (rate * double(FWTFrameDuration));
             const std::shared_ptr<DXImage> image =
                 DXUQuickTimeMovie::frameImageAtTime(seconds, self->m_movie->theMovie());
             return image ? image->toQImage() : QImage();

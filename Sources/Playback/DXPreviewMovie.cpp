@@ -186,11 +186,10 @@ void DXPreviewMovie::insertPreviewSegmentStarting(int start, int duration) {
             m_dirty = {true, start, start + duration};
         }
         // An empty segment keeps the frames behind the insertion at their rendered pictures.
-        if (m_previewMovie && moviekit::TimeValue(start) * 100 < m_previewMovie->duration()) {
+        if (m_previewMovie && FWTFrameTime(start) < m_previewMovie->duration()) {
             moviekit::ResultCode error = moviekit::Result::NoError;
             if (moviekit::Track* track = m_previewMovie->track(1))
-                error =
-                    track->insertEmptySegment(moviekit::TimeValue(start) * 100, moviekit::TimeValue(duration) * 100);
+                error = track->insertEmptySegment(FWTFrameTime(start), FWTFrameTime(duration));
             if (error != moviekit::Result::NoError && sDomainLevel[MovieLogDomain] >= 1)
                 DXLog(QStringLiteral(
                           "%s - Error while inserting empty movie segment into movie segment %d - %d (Error: %d)"),
@@ -217,9 +216,9 @@ void DXPreviewMovie::removePreviewSegmentStarting(int start, int duration) {
         }
         if (m_previewMovie) {
             if (moviekit::Track* track = m_previewMovie->track(1)) {
-                const moviekit::TimeValue from = moviekit::TimeValue(start) * 100;
+                const moviekit::TimeValue from = FWTFrameTime(start);
                 const moviekit::TimeValue length =
-                    std::min<moviekit::TimeValue>(moviekit::TimeValue(duration) * 100, track->duration() - from);
+                    std::min<moviekit::TimeValue>(FWTFrameTime(duration), track->duration() - from);
                 if (length > 0)
                     track->deleteSegment(from, length);
             }

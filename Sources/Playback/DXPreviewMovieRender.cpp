@@ -4,6 +4,7 @@
 #include "DXPreviewMovie.h"
 
 #include "FWTMovie.h"
+#include "FWTMovieConstants.h"
 #include "FWTMoviePreset.h"
 #include "FWTUserDefaultsController.h"
 
@@ -99,7 +100,7 @@ int16_t DXPreviewMovie::prepareRendering() {
     m_renderSize = getPreviewMovieSize();
     m_renderFrameRate = int(m_movie->movieFrameRate());
     moviekit::Track* video = m_movie->videoTrack();
-    m_renderFrameCount = video ? int(video->duration() / 100) : 0;
+    m_renderFrameCount = video ? int(FWTFrameIndex(video->duration())) : 0;
     m_renderSettingID = DXPreviewDefaultSettingID;
     if (std::shared_ptr<FWTMoviePreset> settings = m_movie->usedMoviePreset()) {
         const QString id = settings->objectForKey(DXPreviewSettingIDKey).toString();
@@ -134,7 +135,8 @@ void DXPreviewMovie::renderPreviewMovieOnThread() {
     }
     // The rendered file counts movie time as the preview movie does, so its segment splices in
     // without rounding.
-    setting->muxerOptions.insert(QStringLiteral("movie_timescale"), QString::number(m_renderFrameRate * 100));
+    setting->muxerOptions.insert(QStringLiteral("movie_timescale"),
+                                 QString::number(moviekit::TimeScale(m_renderFrameRate * FWTFrameDuration)));
     moviekit::MovieExporter exporter(*setting);
     exporter.setExportedMovieWidth(m_renderSize.width());
     exporter.setExportedMovieHeight(m_renderSize.height());
@@ -149,9 +151,8 @@ void DXPreviewMovie::renderPreviewMovieOnThread() {
         finishRender(ExportFailed);
         return;
     }
-    const moviekit::ResultCode exported =
-        exporter.exportMovie(*m_masterMovieCopy, renderPath, moviekit::TimeValue(range.start) * 100,
-                             moviekit::TimeValue(range.end - range.start) * 100);
+    const moviekit::ResultCode exported = exporter.exportMovie(
+        *m_masterMovieCopy, renderPath, FWTFrameTime(range.start), FWTFrameTime(range.end - range.start));
     if (exported != moviekit::Result::NoError) {
         QFile::remove(renderPath);
         finishRender(exported == moviekit::MovieExporter::UserCanceled ? int16_t(NothingToRender)
@@ -189,8 +190,8 @@ int16_t DXPreviewMovie::spliceRenderedSegment(const DirtyRange& range, const QSt
     moviekit::Track* target = m_previewMovie->track(1);
     if (!source || !target || rendered->timeScale() != m_previewMovie->timeScale())
         return error != moviekit::Result::NoError ? error : int16_t(ExportFailed);
-    const moviekit::TimeValue start = moviekit::TimeValue(range.start) * 100;
-    const moviekit::TimeValue length = moviekit::TimeValue(range.end - range.start) * 100;
+    const moviekit::TimeValue start = FWTFrameTime(range.start);
+    const moviekit::TimeValue length = FWTFrameTime(range.end - range.start);
     const moviekit::MovieEditState before = m_previewMovie->newEditState();
     const moviekit::TimeValue present = std::min(length, target->duration() - start);
     if (present > 0)
@@ -246,12 +247,12 @@ int16_t DXPreviewMovie::createPreviewMovieFile(int width, int height, int frameR
         m_previewTempFile.clear();
         return CreatePreviewFileFailed;
     }
-    const moviekit::TimeScale scale = moviekit::TimeScale(frameRate) * 100;
+    const moviekit::TimeScale scale = moviekit::TimeScale(moviekit::TimeScale(frameRate) * FWTFrameDuration);
     error = movie->setTimeScale(scale);
     moviekit::Track* track =
         error == moviekit::Result::NoError ? movie->newTrack(QSizeF(width, height), 0, &error) : nullptr;
     if (track && track->newMedia(moviekit::MediaType::Video, scale, &error) && frameCount > 0)
-        error = track->insertEmptySegment(0, moviekit::TimeValue(frameCount) * 100);
+        error = track->insertEmptySegment(0, FWTFrameTime(frameCount));
     if (error != moviekit::Result::NoError) {
         QFile::remove(path);
         m_previewTempFile.clear();
