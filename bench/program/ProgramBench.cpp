@@ -1,6 +1,8 @@
 // Latencies a user feels, in a project window of the whole program (every area installed as
 // main() installs it, the main menu and the default shortcuts loaded), each beside the bare
 // floor of the same road measured in the same run:
+// - opening the 10 000-frame 1920×1080 project (ProjectOpenBench writes it) in a window until
+//   the window shows it, beside libavformat opening the same file; the resident memory then;
 // - capture to screen: a picture made by the test camera's frame thread until the compositor
 //   view that shows it has been swapped to the window; beside the same picture handed from a
 //   thread of its own to a bare OpenGL widget that uploads and draws it;
@@ -8,7 +10,8 @@
 //   in the movie file and the capture session has ended; beside write() of the same bytes;
 // - timeline pointer move at 100 000 frames: a mouse move over the timeline of a project of
 //   100 000 frames until the repaint it caused is done; beside the same move over a bare
-//   widget of the same size that repaints itself with a blit.
+//   widget of the same size that repaints itself with a blit, in a window laid out like the
+//   project window (with an OpenGL view where the compositor view is).
 // Needs a display: without one the program runs itself again under xvfb-run.
 #include "FWTAppDelegateServices.h"
 #include "FWTCapturePreviewTexture.h"
@@ -48,8 +51,13 @@
 
 #include <benchmark/benchmark.h>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLFunctions>
@@ -57,6 +65,7 @@
 #include <QOpenGLTextureBlitter>
 #include <QOpenGLWidget>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QWindow>
@@ -224,7 +233,7 @@ private:
 // picture as large as itself, at every move.
 class BareMoveView : public QWidget {
 public:
-    explicit BareMoveView(QSize size) : m_picture(size, QImage::Format_ARGB32_Premultiplied) {
+    BareMoveView(QSize size, QWidget* parent) : QWidget(parent), m_picture(size, QImage::Format_ARGB32_Premultiplied) {
         m_picture.fill(QColor(80, 82, 88));
         resize(size);
         setMouseTracking(true);
@@ -241,6 +250,35 @@ protected:
 
 private:
     QImage m_picture;
+};
+
+// A bare OpenGL widget that only clears itself.
+class ClearingGLView : public QOpenGLWidget {
+protected:
+    void paintGL() override {
+        QOpenGLFunctions* gl = context()->functions();
+        gl->glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+    }
+};
+
+// The bare widget in a window laid out like the project window: an OpenGL view where the
+// compositor view is and the bare widget where the timeline's viewport is. A window that holds
+// an OpenGL view is composed through OpenGL at every repaint of any of its widgets, so the
+// floor pays for that as the project window does.
+struct BareMoveWindow {
+    BareMoveWindow(QWidget* projectWindow, QWidget* compositorView, QWidget* timelineViewport)
+        : gl(new ClearingGLView), view(new BareMoveView(timelineViewport->size(), &window)) {
+        window.resize(projectWindow->size());
+        gl->setParent(&window);
+        if (compositorView)
+            gl->setGeometry(QRect(compositorView->mapTo(projectWindow, QPoint()), compositorView->size()));
+        view->move(timelineViewport->mapTo(projectWindow, QPoint()));
+        window.show();
+    }
+    QWidget window;
+    ClearingGLView* gl;
+    BareMoveView* view;
 };
 
 // The program, as main() sets it up, with the test camera as the only device.
@@ -275,6 +313,12 @@ struct Program {
 
     // A new, empty 640×480 project file opened in a shown window.
     FWTMovieDocument* openNewProject(const QString& name) {
+        const QString path = createProject(name);
+        return path.isEmpty() ? nullptr : openInWindow(path);
+    }
+
+    // A new, empty 640×480 project file (its path; empty when it could not be written).
+    static QString createProject(const QString& name) {
         const QString path = scratch().filePath(name);
         {
             FWTMovie movie;
@@ -285,9 +329,14 @@ struct Program {
                                        {FWTDocumentSettingStartTimeCode, QStringLiteral("00:00:00:00")}};
             if (movie.createQTMovieWithSettings(std::make_shared<FWTMoviePreset>(settings), path, false) != 0
                 || movie.updateMovieStorage() != 0)
-                return nullptr;
+                return {};
             movie.closeDocument();
         }
+        return path;
+    }
+
+    // The project at `path` opened as the user opens one, in a shown window.
+    static FWTMovieDocument* openInWindow(const QString& path) {
         platform::Error error;
         auto* document = qobject_cast<FWTMovieDocument*>(
             platform::DocumentController::sharedDocumentController().openDocumentWithContentsOfUrl(
@@ -350,6 +399,94 @@ Program& program() {
     static Program p;
     return p;
 }
+
+double residentMiB() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// The long project ProjectOpenBench writes once (it runs that program to write it when it is
+// missing).
+QString longProject() {
+    const QString bench = QCoreApplication::applicationDirPath();
+    const QString path = bench + QStringLiteral("/../bench-data/long-project-10000-1080p.mov");
+    if (!QFile::exists(path))
+        QProcess::execute(
+            bench + QStringLiteral("/ProjectOpenBench"),
+            {QStringLiteral("--benchmark_filter=OpenLongProject"), QStringLiteral("--benchmark_out=/dev/null")});
+    return QFileInfo(path).absoluteFilePath();
+}
+
+// The 10 000-frame 1920×1080 project opened in a project window, until the window shows it
+// (and again after the window has had a second to settle: thumbnails, the current frame),
+// beside libavformat opening the same file; and the resident memory it takes. An empty
+// project opened the same way in the same run tells the window's own making from what the
+// long project adds.
+void BM_OpenLongProjectInWindow(benchmark::State& state) {
+    program();
+    const QString path = longProject();
+    const QString empty = Program::createProject(QStringLiteral("empty.mov"));
+    if (!QFile::exists(path) || empty.isEmpty()) {
+        state.SkipWithError("no long project (ProjectOpenBench writes it)");
+        return;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    double oursSeconds = 0, emptySeconds = 0, theirsSeconds = 0;
+    double residentBefore = 1e9, residentShown = 0, residentSettled = 0;
+    for (auto _ : state) {
+        const auto emptyStart = Clock::now();
+        FWTMovieDocument* emptyDocument = Program::openInWindow(empty);
+        emptySeconds += since(emptyStart);
+        Program::close(emptyDocument);
+
+        residentBefore = std::min(residentBefore, residentMiB());
+        const auto start = Clock::now();
+        FWTMovieDocument* document = Program::openInWindow(path);
+        const double ours = since(start);
+        if (!document || !emptyDocument || document->windowController()->theStopMotionMovie()->frameCount() != 10000) {
+            state.SkipWithError("the long project did not open in a window");
+            Program::close(document);
+            break;
+        }
+        residentShown = std::max(residentShown, residentMiB());
+        spinUntil([] { return false; }, std::chrono::seconds(1));
+        residentSettled = std::max(residentSettled, residentMiB());
+        Program::close(document);
+
+        const auto theirsStart = Clock::now();
+        AVFormatContext* context = nullptr;
+        int err = avformat_open_input(&context, name.constData(), nullptr, nullptr);
+        if (err >= 0)
+            err = avformat_find_stream_info(context, nullptr);
+        const double theirs = since(theirsStart);
+        avformat_close_input(&context);
+        if (err < 0) {
+            state.SkipWithError("libavformat could not open the project");
+            break;
+        }
+        oursSeconds += ours;
+        theirsSeconds += theirs;
+        state.SetIterationTime(ours);
+    }
+    const double n = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["ours_ms"] = oursSeconds / n * 1e3;
+    state.counters["empty_project_ms"] = emptySeconds / n * 1e3;
+    state.counters["libavformat_ms"] = theirsSeconds / n * 1e3;
+    state.counters["ratio_to_libavformat"] = theirsSeconds > 0 ? oursSeconds / theirsSeconds : 0;
+    // What the long project adds to a window's opening, beside libavformat's whole open.
+    state.counters["added_ms"] = (oursSeconds - emptySeconds) / n * 1e3;
+    state.counters["added_ratio_to_libavformat"] = theirsSeconds > 0 ? (oursSeconds - emptySeconds) / theirsSeconds : 0;
+    state.counters["resident_before_MiB"] = residentBefore;
+    // The target: under 300 MB for the project (the process's own before it is the program
+    // with its windows and OpenGL set up).
+    state.counters["resident_shown_MiB"] = residentShown;
+    state.counters["resident_settled_MiB"] = residentSettled;
+    state.counters["resident_added_MiB"] = residentSettled - residentBefore;
+}
+BENCHMARK(BM_OpenLongProjectInWindow)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_CaptureToScreen(benchmark::State& state) {
     const int pictures = int(state.range(0));
@@ -542,9 +679,9 @@ void BM_TimelinePointerMove(benchmark::State& state) {
     const double y =
         std::clamp(timeline->viewportPoint(timeline->trackingRect().center()).y(), 1.0, viewport->height() - 1.0);
     Sweep ours{60, viewport->width() - 60.0, y, 60};
-    BareMoveView bare(viewport->size());
-    bare.show();
-    spinUntil([&] { return bare.windowHandle() && bare.windowHandle()->isExposed(); });
+    BareMoveWindow floorWindow(window, window->findChild<FWTCompositorView*>(), viewport);
+    BareMoveView& bare = *floorWindow.view;
+    spinUntil([&] { return floorWindow.window.windowHandle() && floorWindow.window.windowHandle()->isExposed(); });
     Sweep floor{60, bare.width() - 60.0, y, 60};
     double oursSeconds = 0, bareSeconds = 0;
     for (auto _ : state) {
