@@ -486,7 +486,7 @@ void BM_OpenLongProjectInWindow(benchmark::State& state) {
     state.counters["resident_settled_MiB"] = residentSettled;
     state.counters["resident_added_MiB"] = residentSettled - residentBefore;
 }
-BENCHMARK(BM_OpenLongProjectInWindow)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenLongProjectInWindow)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_CaptureToScreen(benchmark::State& state) {
     const int pictures = int(state.range(0));
