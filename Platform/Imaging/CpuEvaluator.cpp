@@ -4,6 +4,7 @@
 #include "FloatImage.h"
 #include "Node.h"
 #include "PixelKernels.h"
+#include "RecipePlan.h"
 #include "RowLoops.h"
 #include "WorkerPool.h"
 
@@ -13,18 +14,11 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace imaging {
 
 namespace {
-
-bool isWhole(double v) { return std::floor(v) == v; }
-
-bool isWholePixelMove(const AffineTransform& t) {
-    return t.b == 0 && t.c == 0 && std::abs(t.a) == 1 && std::abs(t.d) == 1 && isWhole(t.tx) && isWhole(t.ty);
-}
 
 void zero(float* p, int pixels) {
     if (pixels > 0)
@@ -59,25 +53,18 @@ thread_local std::uint64_t t_streamClock = 0;
 
 std::atomic<std::uint64_t> g_nextPlan{1};
 
-struct Step {
-    const Node* node = nullptr;
-    NodeKind kind = NodeKind::Source;
-    std::vector<int> inputs;
+// A step with how this evaluator computes it.
+struct Step : RecipeStep {
+    explicit Step(RecipeStep&& planned) : RecipeStep(std::move(planned)) {}
+
     std::vector<int> edgeSlots; // scratch slot of each input edge
-    int consumers = 0;
-    IntRect pixels;
-    IntRect demand;
-    bool region = false;       // computed as a whole into its buffer
-    bool randomAccess = false; // reads its inputs from their buffers
+    bool region = false;        // computed as a whole into its buffer
+    bool randomAccess = false;  // reads its inputs from their buffers
     bool materialised = false;
     bool mustStore = false; // read at random positions, or by several costly consumers
     bool streaming = false; // a resampling computed row by row where it is read
     int ringRows = 0;       // streaming: the most input rows one output row reads
     FloatImage buffer;
-    AffineTransform inverse; // affine steps
-    IntRect covered;         // translate-and-scale: the pixels the moved input covers
-    std::shared_ptr<const AxisFilter> fx, fy;
-    std::vector<int> discHalfWidths;
 };
 
 class Plan {
@@ -86,9 +73,6 @@ public:
     void render(Bitmap& target);
 
 private:
-    int add(const Node* node);
-    void propagateDemand();
-    IntRect inputDemand(Step& s, int edge);
     void materialise(int s);
     // The separable resampling of s's filters into the rectangle o of out.
     void computeSeparable(Step& s, FloatImage& out, const IntRect& o);
@@ -111,7 +95,6 @@ private:
     WorkerPool& m_pool;
     const std::uint64_t m_id = g_nextPlan.fetch_add(1);
     std::vector<Step> m_steps;
-    std::unordered_map<const Node*, int> m_index;
     IntRect m_region;
     int m_root = -1;
     int m_rootSlot = 0;
@@ -121,16 +104,21 @@ private:
 };
 
 Plan::Plan(const Image& image, const IntRect& region, WorkerPool& pool) : m_pool(pool), m_region(region) {
-    m_root = add(image.node());
+    RecipePlan recipe(image, region);
+    m_root = recipe.root();
+    for (RecipeStep& planned : recipe.takeSteps())
+        m_steps.emplace_back(std::move(planned));
     int slotCount = 0;
     for (Step& s : m_steps) {
-        for (int in : s.inputs) {
-            ++m_steps[size_t(in)].consumers;
+        for (std::size_t e = 0; e < s.inputs.size(); ++e)
             s.edgeSlots.push_back(slotCount++);
-        }
+        // Resamplings and blurs are computed as a whole; rotations and shears read their
+        // input's buffer at random positions.
+        s.region = s.separableAffine || s.kind == NodeKind::LanczosScale || s.kind == NodeKind::UnsharpMask
+                   || s.kind == NodeKind::DiscBlur || s.kind == NodeKind::TranslateAndScale;
+        s.randomAccess = s.bilinearAffine;
     }
     m_rootSlot = slotCount++;
-    propagateDemand();
 
     // What gets a buffer: steps computed as a whole; inputs read at random positions; and
     // steps several consumers read, unless they are cheap views (reading bytes, cropping,
@@ -143,10 +131,7 @@ Plan::Plan(const Image& image, const IntRect& region, WorkerPool& pool) : m_pool
         if (s.randomAccess)
             for (int in : s.inputs)
                 m_steps[size_t(in)].mustStore = true;
-        const bool cheapView = s.kind == NodeKind::Source || s.kind == NodeKind::Checkerboard
-                               || s.kind == NodeKind::Crop || s.kind == NodeKind::Clamp
-                               || (s.kind == NodeKind::AffineTransform && !s.region && !s.randomAccess);
-        if (s.consumers >= 2 && !cheapView)
+        if (s.consumers >= 2 && !s.isCheapView())
             s.mustStore = true;
     }
     for (Step& s : m_steps) {
@@ -183,120 +168,6 @@ Plan::Plan(const Image& image, const IntRect& region, WorkerPool& pool) : m_pool
             maxSpan = std::max(maxSpan, s.demand.width + 2 * int(s.discHalfWidths.size() / 2));
     m_slotFloats = std::size_t(maxSpan) * 4;
     m_arenaFloats = m_slotFloats * std::size_t(slotCount);
-}
-
-int Plan::add(const Node* node) {
-    if (auto it = m_index.find(node); it != m_index.end())
-        return it->second;
-    std::vector<int> inputs;
-    for (const Image& input : node->inputs())
-        inputs.push_back(add(input.node()));
-    Step s;
-    s.node = node;
-    s.kind = node->kind();
-    s.inputs = std::move(inputs);
-    s.pixels = pixelRect(node->extent());
-    if (s.kind == NodeKind::AffineTransform) {
-        const AffineTransform& t = node->as<params::Affine>().transform;
-        s.inverse = t.inverted();
-        if (!isWholePixelMove(t)) {
-            s.region = t.isAxisAligned();
-            s.randomAccess = !s.region;
-        }
-    }
-    if (s.kind == NodeKind::TranslateAndScale) {
-        const Rect& inExtent = node->inputs().front().extent();
-        const AffineTransform t = node->as<params::TranslateAndScale>().transform({inExtent.x(), inExtent.y()});
-        s.inverse = t.inverted();
-        s.covered = intersected(s.pixels, pixelRect(t.mapRect(inExtent)));
-    }
-    if (s.kind == NodeKind::LanczosScale || s.kind == NodeKind::UnsharpMask || s.kind == NodeKind::DiscBlur
-        || s.kind == NodeKind::TranslateAndScale)
-        s.region = true;
-    m_steps.push_back(std::move(s));
-    const int index = int(m_steps.size()) - 1;
-    m_index.emplace(node, index);
-    return index;
-}
-
-void Plan::propagateDemand() {
-    m_steps[size_t(m_root)].demand = intersected(m_region, m_steps[size_t(m_root)].pixels);
-    // Inputs come before their consumers, so walking backwards finishes each step's demand
-    // before it is passed on.
-    for (int i = int(m_steps.size()) - 1; i >= 0; --i) {
-        Step& s = m_steps[size_t(i)];
-        if (s.demand.isEmpty())
-            continue;
-        for (int e = 0; e < int(s.inputs.size()); ++e) {
-            Step& in = m_steps[size_t(s.inputs[size_t(e)])];
-            const IntRect need = intersected(inputDemand(s, e), in.pixels);
-            in.demand = united(in.demand, need);
-        }
-    }
-}
-
-IntRect Plan::inputDemand(Step& s, int edge) {
-    const IntRect& d = s.demand;
-    const Step& in = m_steps[size_t(s.inputs[size_t(edge)])];
-    const IntRect& ip = in.pixels;
-    if (ip.isEmpty())
-        return {};
-    switch (s.kind) {
-    case NodeKind::AffineTransform: {
-        if (s.region) {
-            const AffineTransform& t = s.node->as<params::Affine>().transform;
-            s.fx = AxisFilter::shared(AxisFilter::Kernel::Tent, t.a, t.tx, d.x, d.width, ip.x, ip.maxX());
-            s.fy = AxisFilter::shared(AxisFilter::Kernel::Tent, t.d, t.ty, d.y, d.height, ip.y, ip.maxY());
-            return {s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
-                    s.fy->inputEnd() - s.fy->inputFirst()};
-        }
-        const IntRect box = s.inverse.mapRect(Rect::from(d)).integral();
-        return clampRect(s.randomAccess ? outset(box, 1, 1) : box, ip);
-    }
-    case NodeKind::Clamp:
-        return clampRect(d, ip);
-    case NodeKind::TranslateAndScale: {
-        const IntRect v = intersected(d, s.covered);
-        if (v.isEmpty())
-            return {};
-        const AffineTransform t = s.inverse.inverted();
-        s.fx = AxisFilter::shared(AxisFilter::Kernel::Tent, t.a, t.tx, v.x, v.width, ip.x, ip.maxX());
-        s.fy = AxisFilter::shared(AxisFilter::Kernel::Tent, t.d, t.ty, v.y, v.height, ip.y, ip.maxY());
-        return {s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
-                s.fy->inputEnd() - s.fy->inputFirst()};
-    }
-    case NodeKind::LanczosScale: {
-        const auto& p = s.node->as<params::LanczosScale>();
-        s.fx = AxisFilter::shared(AxisFilter::Kernel::Lanczos3, p.scale * p.aspectRatio, 0.0, d.x, d.width, ip.x,
-                                  ip.maxX());
-        s.fy = AxisFilter::shared(AxisFilter::Kernel::Lanczos3, p.scale, 0.0, d.y, d.height, ip.y, ip.maxY());
-        return {s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
-                s.fy->inputEnd() - s.fy->inputFirst()};
-    }
-    case NodeKind::UnsharpMask: {
-        // The Gaussian covers the demand grown by its support; the step itself also reads
-        // the unblurred input over the demand.
-        const double sigma = s.node->as<params::UnsharpMask>().radius;
-        const IntRect inner = intersected(d, ip);
-        if (inner.isEmpty())
-            return {};
-        s.fx = AxisFilter::shared(AxisFilter::Kernel::Gaussian, 1.0, 0.0, inner.x, inner.width, ip.x, ip.maxX(), sigma);
-        s.fy =
-            AxisFilter::shared(AxisFilter::Kernel::Gaussian, 1.0, 0.0, inner.y, inner.height, ip.y, ip.maxY(), sigma);
-        return {s.fx->inputFirst(), s.fy->inputFirst(), s.fx->inputEnd() - s.fx->inputFirst(),
-                s.fy->inputEnd() - s.fy->inputFirst()};
-    }
-    case NodeKind::DiscBlur: {
-        const double r = s.node->as<params::DiscBlur>().radius;
-        const int R = int(std::floor(r));
-        s.discHalfWidths.clear();
-        for (int dy = -R; dy <= R; ++dy)
-            s.discHalfWidths.push_back(int(std::floor(std::sqrt(std::max(0.0, r * r - double(dy) * dy)))));
-        return outset(d, R, R);
-    }
-    default:
-        return d; // pointwise
-    }
 }
 
 template <typename F>

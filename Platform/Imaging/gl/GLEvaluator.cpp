@@ -1,21 +1,17 @@
 #include "GLEvaluator.h"
 
-#include "AxisFilter.h"
 #include "ContextInfo.h"
 #include "Framebuffer.h"
 #include "GLError.h"
-#include "GLEvaluatorShaders.h"
-#include "GLFramebufferPool.h"
 #include "GLFusedShader.h"
+#include "GLPasses.h"
 #include "Node.h"
-#include "ResourceCollector.h"
+#include "RecipePlan.h"
 #include "ShaderProgram.h"
 #include "Texture.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <list>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -24,66 +20,16 @@ namespace imaging {
 
 using platform::Error;
 using platform::gl::Framebuffer;
-using platform::gl::GLObject;
-using platform::gl::ObjectKind;
 using platform::gl::ShaderProgram;
 using platform::gl::Texture;
 using platform::gl::TextureFormat;
 
 namespace {
 
-// Intermediate results in full floats: half floats (eleven bits) looked ample, but a chroma
-// key's ramp magnifies colour errors about fifty times and turned them into 4-step
-// differences from the processor. Row prefix sums grow to thousands and need full floats too.
-constexpr TextureFormat intermediateFormat = TextureFormat::Rgba32F;
-constexpr TextureFormat sumFormat = TextureFormat::Rgba32F;
+// A step with how this evaluator computes it.
+struct Step : RecipeStep {
+    explicit Step(RecipeStep&& planned) : RecipeStep(std::move(planned)) {}
 
-// Units the extra tables of a pass are bound to (inputs take 0, 1 and 2).
-constexpr int tapsUnit = 3;
-constexpr int weightsUnit = 4;
-
-bool isWholePixelMove(const AffineTransform& t) {
-    return t.b == 0 && t.c == 0 && std::abs(t.a) == 1 && std::abs(t.d) == 1 && std::floor(t.tx) == t.tx
-           && std::floor(t.ty) == t.ty;
-}
-
-QSize sizeOf(const IntRect& r) { return QSize(r.width, r.height); }
-
-// The longest kernel the convolution pass takes (its uniform array).
-constexpr std::size_t maxKernelSize = 128;
-
-// The weights AxisFilter gives every output of a Gaussian of standard deviation sigma at
-// scale 1 (taps at −(S − 1)…S − 1, S = max(1, ⌈3σ⌉), normalised), before edge folding.
-std::vector<float> gaussianKernel(double sigma) {
-    const int support = int(std::max(1.0, std::ceil(3.0 * sigma)));
-    std::vector<double> w;
-    double sum = 0;
-    for (int d = -(support - 1); d <= support - 1; ++d) {
-        w.push_back(std::exp(-double(d) * d / (2.0 * sigma * sigma)));
-        sum += w.back();
-    }
-    std::vector<float> kernel;
-    for (double v : w) {
-        kernel.push_back(float(v / sum));
-    }
-    return kernel;
-}
-
-// One node of the recipe with what this render needs of it.
-struct Step {
-    const Node* node = nullptr;
-    NodeKind kind = NodeKind::Source;
-    std::vector<int> inputs;
-    int consumers = 0;
-    IntRect pixels;
-    IntRect demand;
-    AffineTransform inverse;
-    bool separableAffine = false;
-    bool bilinearAffine = false;
-    IntRect covered; // translate-and-scale: the pixels the moved input covers
-    std::unique_ptr<AxisFilter> fx;
-    std::unique_ptr<AxisFilter> fy;
-    std::vector<int> discHalfWidths;
     // Computed into a texture of its own (else written into the passes that read it).
     bool materialised = false;
     int readers = 0; // passes still to read the texture
@@ -107,12 +53,6 @@ bool isRegionKind(const Step& s) {
     }
 }
 
-// Steps cheap enough to compute again in every pass that reads them.
-bool isCheap(const Step& s) {
-    return s.kind == NodeKind::Source || s.kind == NodeKind::Checkerboard || s.kind == NodeKind::Crop
-           || s.kind == NodeKind::Clamp || (s.kind == NodeKind::AffineTransform && !isRegionKind(s));
-}
-
 // Texture units a fused pass may use (the minimum any OpenGL 3.3 driver offers is 16).
 constexpr int maxFusedSamplers = 14;
 
@@ -124,148 +64,16 @@ struct FusedGroup {
     std::unordered_map<int, QByteArray> calls;
 };
 
-// What a pass reads as one of its inputs.
-struct PassInput {
-    const Texture* texture = nullptr;
-    IntRect rect;
-};
-
-struct CachedSource {
-    std::weak_ptr<const Bitmap> bitmap;
-    const Bitmap* address = nullptr;
-    Texture texture;
-};
-
-} // namespace
-
-// What an evaluator keeps in its context between renders.
-class GLEvaluatorResources {
-public:
-    void* context = nullptr;
-    std::array<ShaderProgram, std::size_t(GLPass::Count)> programs;
-    std::unordered_map<QByteArray, ShaderProgram> fusedPrograms; // by source text
-    GLObject vertexArray;
-    GLFramebufferPool pool;
-    // Uploaded pictures by bitmap (a list: the passes hold on to their textures while the
-    // render adds more).
-    std::list<CachedSource> sources;
-    std::vector<Texture> spareTextures;
-
-    bool prepare(Error* error);
-    const ShaderProgram* program(GLPass pass, Error* error);
-    const ShaderProgram* fusedProgram(const QByteArray& fragmentSource, Error* error);
-    const Texture* sourceTexture(const std::shared_ptr<const Bitmap>& bitmap, Error* error);
-};
-
-bool GLEvaluatorResources::prepare(Error* error) {
-    void* current = platform::gl::currentContextHandle();
-    if (!current) {
-        return platform::gl::setGLError(error, platform::gl::NoContextError,
-                                        QStringLiteral("no OpenGL context is current"));
-    }
-    if (context && context != current) {
-        return platform::gl::setGLError(error, platform::gl::BadArgumentError,
-                                        QStringLiteral("the evaluator is used in another OpenGL context than its own"));
-    }
-    if (!context) {
-        GLuint name = 0;
-        glGenVertexArrays(1, &name);
-        vertexArray = GLObject(ObjectKind::VertexArray, name);
-        context = current;
-    }
-    // Pictures whose bitmaps are gone leave their textures for the next pictures of that size
-    // (a camera's frames all have one size; a new texture costs more than an upload).
-    for (auto it = sources.begin(); it != sources.end();) {
-        if (it->bitmap.expired()) {
-            spareTextures.push_back(std::move(it->texture));
-            it = sources.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    // Between renders a few pictures are kept: a live picture is drawn several times, a
-    // capture once. (During a render every picture it reads stays.)
-    constexpr std::size_t keptPictures = 8;
-    while (sources.size() > keptPictures) {
-        spareTextures.push_back(std::move(sources.front().texture));
-        sources.pop_front();
-    }
-    constexpr std::size_t keptSpares = 4;
-    while (spareTextures.size() > keptSpares) {
-        spareTextures.erase(spareTextures.begin());
-    }
-    return true;
-}
-
-const ShaderProgram* GLEvaluatorResources::program(GLPass pass, Error* error) {
-    ShaderProgram& program = programs[std::size_t(pass)];
-    if (program.isNull()) {
-        program = ShaderProgram::build(glPassVertexShader(), glPassFragmentShader(pass), error);
-        if (program.isNull()) {
-            return nullptr;
-        }
-        program.use();
-        glUniform1i(program.uniform("input0"), 0);
-        glUniform1i(program.uniform("input1"), 1);
-        glUniform1i(program.uniform("input2"), 2);
-        glUniform1i(program.uniform("taps"), tapsUnit);
-        glUniform1i(program.uniform("halfWidths"), tapsUnit);
-        glUniform1i(program.uniform("weights"), weightsUnit);
-    }
-    return &program;
-}
-
-const ShaderProgram* GLEvaluatorResources::fusedProgram(const QByteArray& fragmentSource, Error* error) {
-    auto it = fusedPrograms.find(fragmentSource);
-    if (it == fusedPrograms.end()) {
-        ShaderProgram program = ShaderProgram::build(glPassVertexShader(), fragmentSource, error);
-        if (program.isNull()) {
-            return nullptr;
-        }
-        it = fusedPrograms.emplace(fragmentSource, std::move(program)).first;
-    }
-    return &it->second;
-}
-
-const Texture* GLEvaluatorResources::sourceTexture(const std::shared_ptr<const Bitmap>& bitmap, Error* error) {
-    for (CachedSource& cached : sources) {
-        if (cached.address == bitmap.get() && cached.bitmap.lock() == bitmap) {
-            return &cached.texture;
-        }
-    }
-    const QSize size(bitmap->width(), bitmap->height());
-    Texture texture;
-    for (auto it = spareTextures.begin(); it != spareTextures.end(); ++it) {
-        if (it->size() == size) {
-            texture = std::move(*it);
-            spareTextures.erase(it);
-            break;
-        }
-    }
-    if (texture.isNull()) {
-        texture = Texture::create(size, platform::gl::TextureTarget::Rectangle, error);
-    }
-    if (texture.isNull() || !texture.upload(*bitmap, -1, error)) {
-        return nullptr;
-    }
-    sources.push_back(CachedSource{bitmap, bitmap.get(), std::move(texture)});
-    return &sources.back().texture;
-}
-
-namespace {
-
 // One render: the plan of the recipe's steps and the passes that compute them.
 class Plan {
 public:
     Plan(GLEvaluatorResources& resources, const Image& image, const IntRect& region)
-        : m_res(resources), m_region(region) {
-        m_root = add(image.node());
-        for (Step& s : m_steps) {
-            for (int in : s.inputs) {
-                ++m_steps[std::size_t(in)].consumers;
-            }
+        : m_res(resources), m_passes(resources), m_region(region) {
+        RecipePlan recipe(image, region);
+        m_root = recipe.root();
+        for (RecipeStep& planned : recipe.takeSteps()) {
+            m_steps.emplace_back(std::move(planned));
         }
-        propagateDemand();
         planPasses();
     }
 
@@ -273,9 +81,6 @@ public:
     bool run(Framebuffer& target, bool straight, Error* error);
 
 private:
-    int add(const Node* node);
-    void propagateDemand();
-    IntRect inputDemand(Step& s, int edge);
     void planPasses();
     void leaves(int index, bool isRoot, std::unordered_set<int>& into) const;
     int samplerCount(int index) const;
@@ -286,150 +91,19 @@ private:
     bool setNodeUniforms(const ShaderProgram& program, int k, const Step& s, int& unit, Error* error);
     void readDone(int index);
 
-    PassInput inputOf(int index) const {
+    GLPassInput inputOf(int index) const {
         const Step& s = m_steps[std::size_t(index)];
-        return PassInput{s.result.isNull() ? nullptr : &s.result.texture(), s.result.isNull() ? IntRect{} : s.rect};
+        return GLPassInput{s.result.isNull() ? nullptr : &s.result.texture(), s.result.isNull() ? IntRect{} : s.rect};
     }
-    const ShaderProgram* begin(GLPass pass, Framebuffer& target, const IntRect& rect,
-                               std::initializer_list<PassInput> inputs, Error* error);
-    void draw();
     bool newResult(Step& s, const IntRect& rect, Error* error);
-    // Both axes of a resampling into outRect of out. With a kernel (a shift-invariant filter
-    // over the input pixels `edges`), the kernel replaces the filters' tables.
-    bool separable(const PassInput& input, const AxisFilter& fx, const AxisFilter& fy, Framebuffer& out,
-                   const IntRect& outRect, Error* error, const std::vector<float>* kernel = nullptr,
-                   const IntRect& edges = {});
-    bool convolutionPass(const PassInput& input, const std::vector<float>& kernel, int axis, int first, int last,
-                         Framebuffer& out, const IntRect& outRect, Error* error);
-    bool axisPass(const PassInput& input, const AxisFilter& filter, int axis, Framebuffer& out, const IntRect& outRect,
-                  Error* error);
-    bool disc(Step& s, Error* error);
     bool clearResult(Step& s, Error* error);
 
     GLEvaluatorResources& m_res;
+    GLPasses m_passes;
     IntRect m_region;
     std::vector<Step> m_steps;
-    std::unordered_map<const Node*, int> m_index;
     int m_root = -1;
 };
-
-int Plan::add(const Node* node) {
-    if (auto it = m_index.find(node); it != m_index.end()) {
-        return it->second;
-    }
-    std::vector<int> inputs;
-    for (const Image& input : node->inputs()) {
-        inputs.push_back(add(input.node()));
-    }
-    Step s;
-    s.node = node;
-    s.kind = node->kind();
-    s.inputs = std::move(inputs);
-    s.pixels = pixelRect(node->extent());
-    if (s.kind == NodeKind::AffineTransform) {
-        const AffineTransform& t = node->as<params::Affine>().transform;
-        s.inverse = t.inverted();
-        if (!isWholePixelMove(t)) {
-            s.separableAffine = t.isAxisAligned();
-            s.bilinearAffine = !s.separableAffine;
-        }
-    }
-    if (s.kind == NodeKind::TranslateAndScale) {
-        const Rect& inExtent = node->inputs().front().extent();
-        const AffineTransform t = node->as<params::TranslateAndScale>().transform({inExtent.x(), inExtent.y()});
-        s.inverse = t.inverted();
-        s.covered = intersected(s.pixels, pixelRect(t.mapRect(inExtent)));
-    }
-    m_steps.push_back(std::move(s));
-    const int index = int(m_steps.size()) - 1;
-    m_index.emplace(node, index);
-    return index;
-}
-
-void Plan::propagateDemand() {
-    Step& root = m_steps[std::size_t(m_root)];
-    root.demand = intersected(m_region, root.pixels);
-    // Inputs come before their consumers: walking backwards finishes a step's demand before
-    // it is passed on.
-    for (int i = int(m_steps.size()) - 1; i >= 0; --i) {
-        Step& s = m_steps[std::size_t(i)];
-        if (s.demand.isEmpty()) {
-            continue;
-        }
-        for (int e = 0; e < int(s.inputs.size()); ++e) {
-            Step& in = m_steps[std::size_t(s.inputs[std::size_t(e)])];
-            const IntRect need = intersected(inputDemand(s, e), in.pixels);
-            in.demand = united(in.demand, need);
-        }
-    }
-}
-
-IntRect Plan::inputDemand(Step& s, int edge) {
-    const IntRect& d = s.demand;
-    const Step& in = m_steps[std::size_t(s.inputs[std::size_t(edge)])];
-    const IntRect& ip = in.pixels;
-    if (ip.isEmpty()) {
-        return {};
-    }
-    auto filterDemand = [](const AxisFilter& fx, const AxisFilter& fy) {
-        return IntRect{fx.inputFirst(), fy.inputFirst(), fx.inputEnd() - fx.inputFirst(),
-                       fy.inputEnd() - fy.inputFirst()};
-    };
-    switch (s.kind) {
-    case NodeKind::AffineTransform: {
-        if (s.separableAffine) {
-            const AffineTransform& t = s.node->as<params::Affine>().transform;
-            s.fx = std::make_unique<AxisFilter>(AxisFilter::Kernel::Tent, t.a, t.tx, d.x, d.width, ip.x, ip.maxX());
-            s.fy = std::make_unique<AxisFilter>(AxisFilter::Kernel::Tent, t.d, t.ty, d.y, d.height, ip.y, ip.maxY());
-            return filterDemand(*s.fx, *s.fy);
-        }
-        const IntRect box = s.inverse.mapRect(Rect::from(d)).integral();
-        return clampRect(s.bilinearAffine ? outset(box, 1, 1) : box, ip);
-    }
-    case NodeKind::Clamp:
-        return clampRect(d, ip);
-    case NodeKind::TranslateAndScale: {
-        const IntRect v = intersected(d, s.covered);
-        if (v.isEmpty()) {
-            return {};
-        }
-        const AffineTransform t = s.inverse.inverted();
-        s.fx = std::make_unique<AxisFilter>(AxisFilter::Kernel::Tent, t.a, t.tx, v.x, v.width, ip.x, ip.maxX());
-        s.fy = std::make_unique<AxisFilter>(AxisFilter::Kernel::Tent, t.d, t.ty, v.y, v.height, ip.y, ip.maxY());
-        return filterDemand(*s.fx, *s.fy);
-    }
-    case NodeKind::LanczosScale: {
-        const auto& p = s.node->as<params::LanczosScale>();
-        s.fx = std::make_unique<AxisFilter>(AxisFilter::Kernel::Lanczos3, p.scale * p.aspectRatio, 0.0, d.x, d.width,
-                                            ip.x, ip.maxX());
-        s.fy = std::make_unique<AxisFilter>(AxisFilter::Kernel::Lanczos3, p.scale, 0.0, d.y, d.height, ip.y, ip.maxY());
-        return filterDemand(*s.fx, *s.fy);
-    }
-    case NodeKind::UnsharpMask: {
-        const double sigma = s.node->as<params::UnsharpMask>().radius;
-        const IntRect inner = intersected(d, ip);
-        if (inner.isEmpty()) {
-            return {};
-        }
-        s.fx = std::make_unique<AxisFilter>(AxisFilter::Kernel::Gaussian, 1.0, 0.0, inner.x, inner.width, ip.x,
-                                            ip.maxX(), sigma);
-        s.fy = std::make_unique<AxisFilter>(AxisFilter::Kernel::Gaussian, 1.0, 0.0, inner.y, inner.height, ip.y,
-                                            ip.maxY(), sigma);
-        return filterDemand(*s.fx, *s.fy);
-    }
-    case NodeKind::DiscBlur: {
-        const double r = s.node->as<params::DiscBlur>().radius;
-        const int R = int(std::floor(r));
-        s.discHalfWidths.clear();
-        for (int dy = -R; dy <= R; ++dy) {
-            s.discHalfWidths.push_back(int(std::floor(std::sqrt(std::max(0.0, r * r - double(dy) * dy)))));
-        }
-        return outset(d, R, R);
-    }
-    default:
-        return d; // pointwise
-    }
-}
 
 void Plan::planPasses() {
     // Multi-pass steps, the inputs they read as textures, and the steps several passes read
@@ -442,7 +116,7 @@ void Plan::planPasses() {
                 m_steps[std::size_t(in)].materialised = true;
             }
         }
-        if (s.consumers >= 2 && !isCheap(s)) {
+        if (s.consumers >= 2 && !s.isCheapView()) {
             s.materialised = true;
         }
     }
@@ -645,22 +319,17 @@ bool Plan::fusedPass(int root, Framebuffer& target, const IntRect& rect, const i
                      Error* error) {
     FusedGroup group;
     const QByteArray call = groupCall(group, root, storeTop == nullptr || !m_steps[std::size_t(root)].materialised);
-    const ShaderProgram* program = m_res.fusedProgram(group.shader.source(call, storeTop != nullptr), error);
+    const ShaderProgram* program =
+        m_passes.beginFused(group.shader.source(call, storeTop != nullptr), target, rect, error);
     if (!program) {
         return false;
     }
-    target.bind();
-    program->use();
-    glUniform2i(program->uniform("outputOrigin"), rect.x, rect.y);
     int unit = 0;
     for (int j = 0; j < int(group.textures.size()); ++j) {
-        const PassInput input = inputOf(group.textures[std::size_t(j)]);
         const QByteArray t = GLFusedShader::textureCall(j);
-        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-        glBindTexture(GL_TEXTURE_RECTANGLE, input.texture ? input.texture->id() : 0);
-        glUniform1i(program->uniform((t + "_texture").constData()), unit++);
-        const IntRect r = input.texture ? input.rect : IntRect{};
-        glUniform4i(program->uniform((t + "_rect").constData()), r.x, r.y, r.width, r.height);
+        glUniform1i(program->uniform((t + "_texture").constData()), unit);
+        m_passes.bindInput(unit++, inputOf(group.textures[std::size_t(j)]),
+                           program->uniform((t + "_rect").constData()));
     }
     for (const auto& [k, index] : group.nodes) {
         if (!setNodeUniforms(*program, k, m_steps[std::size_t(index)], unit, error)) {
@@ -671,38 +340,15 @@ bool Plan::fusedPass(int root, Framebuffer& target, const IntRect& rect, const i
         glUniform1i(program->uniform("top"), *storeTop);
         glUniform1i(program->uniform("straight"), straight ? 1 : 0);
     }
-    draw();
+    m_passes.draw();
     for (int j : group.textures) {
         readDone(j);
     }
     return true;
 }
 
-const ShaderProgram* Plan::begin(GLPass pass, Framebuffer& target, const IntRect& rect,
-                                 std::initializer_list<PassInput> inputs, Error* error) {
-    const ShaderProgram* program = m_res.program(pass, error);
-    if (!program) {
-        return nullptr;
-    }
-    target.bind();
-    program->use();
-    glUniform2i(program->uniform("outputOrigin"), rect.x, rect.y);
-    int unit = 0;
-    for (const PassInput& input : inputs) {
-        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-        glBindTexture(GL_TEXTURE_RECTANGLE, input.texture ? input.texture->id() : 0);
-        const IntRect r = input.texture ? input.rect : IntRect{};
-        const QByteArray name = "inputRect" + QByteArray::number(unit);
-        glUniform4i(program->uniform(name.constData()), r.x, r.y, r.width, r.height);
-        ++unit;
-    }
-    return program;
-}
-
-void Plan::draw() { glDrawArrays(GL_TRIANGLES, 0, 3); }
-
 bool Plan::newResult(Step& s, const IntRect& rect, Error* error) {
-    s.result = m_res.pool.acquire(sizeOf(rect), intermediateFormat, error);
+    s.result = m_passes.acquire(rect, error);
     s.rect = rect;
     return !s.result.isNull();
 }
@@ -711,152 +357,7 @@ bool Plan::clearResult(Step& s, Error* error) {
     if (!newResult(s, s.demand, error)) {
         return false;
     }
-    s.result.bind();
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    return true;
-}
-
-bool Plan::axisPass(const PassInput& input, const AxisFilter& filter, int axis, Framebuffer& out,
-                    const IntRect& outRect, Error* error) {
-    // The filter's taps and weights as two small float tables, so that the passes use exactly
-    // the processor's weights.
-    const int outputs = filter.outputCount();
-    int widest = 1;
-    for (int i = 0; i < outputs; ++i) {
-        widest = std::max(widest, filter.count(i));
-    }
-    const int packed = (widest + 3) / 4; // four weights per texel
-    std::vector<float> taps(std::size_t(outputs) * 2);
-    std::vector<float> weights(std::size_t(outputs) * std::size_t(packed) * 4, 0.0f);
-    for (int i = 0; i < outputs; ++i) {
-        taps[std::size_t(i) * 2] = float(filter.first(i));
-        taps[std::size_t(i) * 2 + 1] = float(filter.count(i));
-        std::copy(filter.weights(i), filter.weights(i) + filter.count(i),
-                  weights.begin() + std::ptrdiff_t(i) * packed * 4);
-    }
-    Texture tapTable = Texture::create(QSize(outputs, 1), TextureFormat::Rg32F);
-    Texture weightTable = Texture::create(QSize(packed, outputs), TextureFormat::Rgba32F);
-    if (tapTable.isNull() || weightTable.isNull() || !tapTable.uploadFloats(taps.data(), error)
-        || !weightTable.uploadFloats(weights.data(), error)) {
-        return platform::gl::setGLError(
-            error, platform::gl::BadArgumentError,
-            QStringLiteral("the resampling tables of %1 outputs and %2 taps do not fit").arg(outputs).arg(widest));
-    }
-    const ShaderProgram* program = begin(GLPass::Separable, out, outRect, {input}, error);
-    if (!program) {
-        return false;
-    }
-    glActiveTexture(GL_TEXTURE0 + tapsUnit);
-    glBindTexture(GL_TEXTURE_RECTANGLE, tapTable.id());
-    glActiveTexture(GL_TEXTURE0 + weightsUnit);
-    glBindTexture(GL_TEXTURE_RECTANGLE, weightTable.id());
-    glUniform1i(program->uniform("axis"), axis);
-    glUniform1i(program->uniform("outputStart"), filter.outputStart());
-    draw();
-    return true;
-}
-
-bool Plan::convolutionPass(const PassInput& input, const std::vector<float>& kernel, int axis, int first, int last,
-                           Framebuffer& out, const IntRect& outRect, Error* error) {
-    const ShaderProgram* program = begin(GLPass::Convolution, out, outRect, {input}, error);
-    if (!program) {
-        return false;
-    }
-    glUniform1fv(program->uniform("kernel"), GLsizei(kernel.size()), kernel.data());
-    glUniform1i(program->uniform("size"), int(kernel.size()));
-    glUniform1i(program->uniform("axis"), axis);
-    glUniform2i(program->uniform("edges"), first, last);
-    draw();
-    return true;
-}
-
-bool Plan::separable(const PassInput& input, const AxisFilter& fx, const AxisFilter& fy, Framebuffer& out,
-                     const IntRect& outRect, Error* error, const std::vector<float>* kernel, const IntRect& edges) {
-    if (!input.texture || fy.inputEnd() <= fy.inputFirst() || fx.inputEnd() <= fx.inputFirst()) {
-        out.bind();
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-        return true;
-    }
-    // Horizontal pass over every input row the vertical taps read, then the vertical pass.
-    const IntRect horizontalRect{outRect.x, fy.inputFirst(), outRect.width, fy.inputEnd() - fy.inputFirst()};
-    Framebuffer horizontal = m_res.pool.acquire(sizeOf(horizontalRect), intermediateFormat, error);
-    if (horizontal.isNull()) {
-        return false;
-    }
-    const PassInput between{&horizontal.texture(), horizontalRect};
-    const bool done =
-        kernel ? convolutionPass(input, *kernel, 0, edges.x, edges.maxX() - 1, horizontal, horizontalRect, error)
-                     && convolutionPass(between, *kernel, 1, edges.y, edges.maxY() - 1, out, outRect, error)
-               : axisPass(input, fx, 0, horizontal, horizontalRect, error)
-                     && axisPass(between, fy, 1, out, outRect, error);
-    m_res.pool.release(std::move(horizontal));
-    return done;
-}
-
-bool Plan::disc(Step& s, Error* error) {
-    const IntRect d = s.demand;
-    const int R = int(s.discHalfWidths.size() / 2);
-    // Inclusive prefix sums of each input row from the left edge of the padded span on, the
-    // reach growing eightfold each step (two framebuffers in turn); each disc row is then the
-    // difference of two sums, as the processor computes it. One more column on the left stays
-    // zero: the sum before each row's first pixel.
-    const IntRect span{d.x - R - 1, d.y - R, d.width + 2 * R + 1, d.height + 2 * R};
-    Framebuffer sums[2] = {m_res.pool.acquire(sizeOf(span), sumFormat, error),
-                           m_res.pool.acquire(sizeOf(span), sumFormat, error)};
-    if (sums[0].isNull() || sums[1].isNull()) {
-        return false;
-    }
-    PassInput from = inputOf(s.inputs[0]);
-    int current = 0;
-    constexpr int radix = 8;
-    for (int step = 1; step < span.width || step == 1; step *= radix) {
-        const ShaderProgram* program = begin(GLPass::PrefixStep, sums[current], span, {from}, error);
-        if (!program) {
-            return false;
-        }
-        glUniform1i(program->uniform("step"), step);
-        glUniform1i(program->uniform("radix"), radix);
-        glUniform1i(program->uniform("rowStart"), span.x + 1);
-        draw();
-        from = PassInput{&sums[current].texture(), span};
-        current = 1 - current;
-    }
-    int taps = 0;
-    for (int h : s.discHalfWidths) {
-        taps += 2 * h + 1;
-    }
-    if (!newResult(s, d, error)) {
-        return false;
-    }
-    // Up to radius 128 the half widths fit a uniform array; beyond, a table.
-    constexpr int uniformRadius = 128;
-    Texture table;
-    if (R > uniformRadius) {
-        const std::vector<float> halfWidths(s.discHalfWidths.begin(), s.discHalfWidths.end());
-        table = Texture::create(QSize(int(halfWidths.size()), 1), TextureFormat::R32F,
-                                platform::gl::TextureTarget::Rectangle, error);
-        if (table.isNull() || !table.uploadFloats(halfWidths.data(), error)) {
-            return false;
-        }
-    }
-    const GLPass pass = R > uniformRadius ? GLPass::DiscWide : GLPass::Disc;
-    const ShaderProgram* program = begin(pass, s.result, d, {from}, error);
-    if (!program) {
-        return false;
-    }
-    if (R > uniformRadius) {
-        glActiveTexture(GL_TEXTURE0 + tapsUnit);
-        glBindTexture(GL_TEXTURE_RECTANGLE, table.id());
-    } else {
-        glUniform1iv(program->uniform("halfWidths"), GLsizei(s.discHalfWidths.size()), s.discHalfWidths.data());
-    }
-    glUniform1i(program->uniform("radius"), R);
-    glUniform1f(program->uniform("norm"), 1.0f / float(taps));
-    draw();
-    m_res.pool.release(std::move(sums[0]));
-    m_res.pool.release(std::move(sums[1]));
+    m_passes.clear(s.result);
     return true;
 }
 
@@ -866,7 +367,7 @@ bool Plan::compute(int index, Error* error) {
     if (!isRegionKind(s)) {
         return newResult(s, d, error) && fusedPass(index, s.result, d, nullptr, false, error);
     }
-    const PassInput in0 = inputOf(s.inputs[0]);
+    const GLPassInput in0 = inputOf(s.inputs[0]);
     const IntRect inPixels = m_steps[std::size_t(s.inputs[0])].pixels;
     bool done = false;
     switch (s.kind) {
@@ -874,42 +375,26 @@ bool Plan::compute(int index, Error* error) {
         if (!s.fx && s.separableAffine) {
             done = clearResult(s, error); // an input without whole pixels
         } else if (s.separableAffine) {
-            done = newResult(s, d, error) && separable(in0, *s.fx, *s.fy, s.result, d, error);
-        } else if (const ShaderProgram* p =
-                       newResult(s, d, error) ? begin(GLPass::AffineBilinear, s.result, d, {in0}, error) : nullptr) {
-            const AffineTransform& inv = s.inverse;
-            const Rect& e = s.node->inputs().front().extent();
-            glUniform2f(p->uniform("inverseX"), float(inv.a), float(inv.c));
-            glUniform2f(p->uniform("inverseY"), float(inv.b), float(inv.d));
-            glUniform2f(p->uniform("inverseT"), float(inv.tx), float(inv.ty));
-            glUniform4f(p->uniform("inputExtent"),
-                        float(std::clamp(e.minX(), -kPixelCoordinateLimit, kPixelCoordinateLimit)),
-                        float(std::clamp(e.minY(), -kPixelCoordinateLimit, kPixelCoordinateLimit)),
-                        float(std::clamp(e.maxX(), -kPixelCoordinateLimit, kPixelCoordinateLimit)),
-                        float(std::clamp(e.maxY(), -kPixelCoordinateLimit, kPixelCoordinateLimit)));
-            draw();
-            done = true;
+            done = newResult(s, d, error) && m_passes.separable(in0, *s.fx, *s.fy, s.result, d, error);
+        } else {
+            done = newResult(s, d, error)
+                   && m_passes.affineBilinear(in0, s.inverse, s.node->inputs().front().extent(), s.result, d, error);
         }
         break;
     case NodeKind::LanczosScale:
         done = !s.fx ? clearResult(s, error) // an input without whole pixels
-                     : newResult(s, d, error) && separable(in0, *s.fx, *s.fy, s.result, d, error);
+                     : newResult(s, d, error) && m_passes.separable(in0, *s.fx, *s.fy, s.result, d, error);
         break;
     case NodeKind::TranslateAndScale: {
         const IntRect v = intersected(d, s.covered);
         if (v.isEmpty() || !s.fx) {
             done = clearResult(s, error);
         } else if (v == d) {
-            done = newResult(s, d, error) && separable(in0, *s.fx, *s.fy, s.result, d, error);
+            done = newResult(s, d, error) && m_passes.separable(in0, *s.fx, *s.fy, s.result, d, error);
         } else {
             // Resampled where the moved picture reaches, transparent elsewhere.
-            Framebuffer moved = m_res.pool.acquire(sizeOf(v), intermediateFormat, error);
-            if (!moved.isNull() && separable(in0, *s.fx, *s.fy, moved, v, error) && newResult(s, d, error)
-                && begin(GLPass::Copy, s.result, d, {PassInput{&moved.texture(), v}}, error)) {
-                draw();
-                done = true;
-            }
-            m_res.pool.release(std::move(moved));
+            s.rect = d;
+            done = m_passes.separableWithin(in0, *s.fx, *s.fy, v, s.result, d, error);
         }
         break;
     }
@@ -919,24 +404,14 @@ bool Plan::compute(int index, Error* error) {
             done = clearResult(s, error);
             break;
         }
-        const std::vector<float> kernel = gaussianKernel(s.node->as<params::UnsharpMask>().radius);
-        const bool fits = kernel.size() <= maxKernelSize;
-        Framebuffer blurred = m_res.pool.acquire(sizeOf(inner), intermediateFormat, error);
-        if (!blurred.isNull() && separable(in0, *s.fx, *s.fy, blurred, inner, error, fits ? &kernel : nullptr, inPixels)
-            && newResult(s, d, error)) {
-            if (const ShaderProgram* p =
-                    begin(GLPass::UnsharpCombine, s.result, d, {in0, PassInput{&blurred.texture(), inner}}, error)) {
-                glUniform1f(p->uniform("intensity"), float(s.node->as<params::UnsharpMask>().intensity));
-                glUniform4i(p->uniform("inner"), inner.x, inner.y, inner.width, inner.height);
-                draw();
-                done = true;
-            }
-        }
-        m_res.pool.release(std::move(blurred));
+        const auto& p = s.node->as<params::UnsharpMask>();
+        s.rect = d;
+        done = m_passes.unsharp(in0, inPixels, *s.fx, *s.fy, p.radius, p.intensity, inner, s.result, d, error);
         break;
     }
     case NodeKind::DiscBlur:
-        done = disc(s, error);
+        s.rect = d;
+        done = m_passes.disc(in0, s.discHalfWidths, s.result, d, error);
         break;
     default:
         break;
@@ -950,7 +425,7 @@ bool Plan::compute(int index, Error* error) {
 void Plan::readDone(int index) {
     Step& s = m_steps[std::size_t(index)];
     if (--s.readers <= 0) {
-        m_res.pool.release(std::move(s.result));
+        m_passes.release(std::move(s.result));
     }
 }
 
@@ -980,51 +455,6 @@ bool Plan::run(Framebuffer& target, bool straight, Error* error) {
     return true;
 }
 
-// Puts back what the passes change of the context's state.
-class StateGuard {
-public:
-    StateGuard() {
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m_draw);
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &m_read);
-        glGetIntegerv(GL_VIEWPORT, m_viewport);
-        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &m_vertexArray);
-        glGetIntegerv(GL_CURRENT_PROGRAM, &m_program);
-        glGetIntegerv(GL_ACTIVE_TEXTURE, &m_activeTexture);
-        m_blend = glIsEnabled(GL_BLEND);
-        m_scissor = glIsEnabled(GL_SCISSOR_TEST);
-    }
-    ~StateGuard() {
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(m_draw));
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(m_read));
-        glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
-        glBindVertexArray(GLuint(m_vertexArray));
-        glUseProgram(GLuint(m_program));
-        for (int unit = 0; unit <= weightsUnit; ++unit) {
-            glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-            glBindTexture(GL_TEXTURE_RECTANGLE, 0);
-        }
-        glActiveTexture(GLenum(m_activeTexture));
-        if (m_blend) {
-            glEnable(GL_BLEND);
-        }
-        if (m_scissor) {
-            glEnable(GL_SCISSOR_TEST);
-        }
-    }
-    StateGuard(const StateGuard&) = delete;
-    StateGuard& operator=(const StateGuard&) = delete;
-
-private:
-    GLint m_draw = 0;
-    GLint m_read = 0;
-    GLint m_viewport[4] = {0, 0, 0, 0};
-    GLint m_vertexArray = 0;
-    GLint m_program = 0;
-    GLint m_activeTexture = GL_TEXTURE0;
-    GLboolean m_blend = GL_FALSE;
-    GLboolean m_scissor = GL_FALSE;
-};
-
 } // namespace
 
 GLEvaluator::GLEvaluator() : m_resources(std::make_unique<GLEvaluatorResources>()) {}
@@ -1051,7 +481,7 @@ bool GLEvaluator::render(const Image& image, const IntRect& region, Framebuffer&
     if (!m_resources->prepare(error)) {
         return false;
     }
-    StateGuard guard;
+    GLPassStateGuard guard;
     Plan plan(*m_resources, image, region);
     return plan.run(target, !premultiplied, error);
 }
