@@ -10,8 +10,6 @@
 #include "ShaderProgram.h"
 #include "Texture.h"
 
-#include <algorithm>
-#include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -21,7 +19,6 @@ namespace imaging {
 using platform::Error;
 using platform::gl::Framebuffer;
 using platform::gl::ShaderProgram;
-using platform::gl::Texture;
 using platform::gl::TextureFormat;
 
 namespace {
@@ -88,7 +85,6 @@ private:
     bool fusedPass(int root, Framebuffer& target, const IntRect& rect, const int* storeTop, bool straight,
                    Error* error);
     QByteArray groupCall(FusedGroup& group, int index, bool isRoot);
-    bool setNodeUniforms(const ShaderProgram& program, int k, const Step& s, int& unit, Error* error);
     void readDone(int index);
 
     GLPassInput inputOf(int index) const {
@@ -230,91 +226,6 @@ QByteArray Plan::groupCall(FusedGroup& group, int index, bool isRoot) {
     return call;
 }
 
-bool Plan::setNodeUniforms(const ShaderProgram& program, int k, const Step& s, int& unit, Error* error) {
-    const QByteArray u = "u" + QByteArray::number(k) + "_";
-    auto at = [&](const char* name) { return program.uniform((u + name).constData()); };
-    glUniform4i(at("pixels"), s.pixels.x, s.pixels.y, s.pixels.width, s.pixels.height);
-    switch (s.kind) {
-    case NodeKind::Source: {
-        const auto& bitmap = s.node->as<params::Source>().bitmap;
-        const Texture* picture = m_res.sourceTexture(bitmap, error);
-        if (!picture) {
-            return false;
-        }
-        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-        glBindTexture(GL_TEXTURE_RECTANGLE, picture->id());
-        glUniform1i(at("picture"), unit++);
-        glUniform1i(at("height"), bitmap->height());
-        glUniform1i(at("premultiplied"), isPremultiplied(bitmap->layout()) ? 1 : 0);
-        break;
-    }
-    case NodeKind::Checkerboard: {
-        const auto& c = s.node->as<params::Checkerboard>();
-        glUniform2f(at("center"), float(c.center.x), float(c.center.y));
-        glUniform1f(at("width"), float(c.width));
-        glUniform4f(at("colour0"), c.color0.r, c.color0.g, c.color0.b, c.color0.a);
-        glUniform4f(at("colour1"), c.color1.r, c.color1.g, c.color1.b, c.color1.a);
-        break;
-    }
-    case NodeKind::Clamp: {
-        const IntRect& in = m_steps[std::size_t(s.inputs[0])].pixels;
-        glUniform4i(at("clamp"), in.x, in.y, in.width, in.height);
-        break;
-    }
-    case NodeKind::AffineTransform:
-        glUniform2f(at("inverseX"), float(s.inverse.a), float(s.inverse.c));
-        glUniform2f(at("inverseY"), float(s.inverse.b), float(s.inverse.d));
-        glUniform2f(at("inverseT"), float(s.inverse.tx), float(s.inverse.ty));
-        break;
-    case NodeKind::ColorMatrix: {
-        const auto& m = s.node->as<params::ColorMatrix>();
-        glUniform4f(at("rowR"), m.red.x, m.red.y, m.red.z, m.red.w);
-        glUniform4f(at("rowG"), m.green.x, m.green.y, m.green.z, m.green.w);
-        glUniform4f(at("rowB"), m.blue.x, m.blue.y, m.blue.z, m.blue.w);
-        glUniform4f(at("rowA"), m.alpha.x, m.alpha.y, m.alpha.z, m.alpha.w);
-        glUniform4f(at("bias"), m.bias.x, m.bias.y, m.bias.z, m.bias.w);
-        break;
-    }
-    case NodeKind::Gamma:
-        glUniform1f(at("power"), float(s.node->as<params::Gamma>().power));
-        break;
-    case NodeKind::ColorControls: {
-        const auto& c = s.node->as<params::ColorControls>();
-        glUniform1f(at("saturation"), float(c.saturation));
-        glUniform1f(at("brightness"), float(c.brightness));
-        glUniform1f(at("contrast"), float(c.contrast));
-        break;
-    }
-    case NodeKind::ChromaKey: {
-        const auto& key = s.node->as<params::ChromaKey>();
-        glUniform3f(at("key"), key.key.r, key.key.g, key.key.b);
-        glUniform1f(at("inner"), float(key.range * key.range));
-        glUniform1f(at("outer"), float((key.range + key.feather) * (key.range + key.feather)));
-        break;
-    }
-    case NodeKind::FakeMiniature: {
-        const auto& f = s.node->as<params::FakeMiniature>();
-        const Rect& e = s.node->extent();
-        const double ax = f.vector0.x * e.width();
-        const double ay = f.vector0.y * e.height();
-        const double dx = f.vector1.x * e.width() - ax;
-        const double dy = f.vector1.y * e.height() - ay;
-        const double len = std::hypot(dx, dy);
-        const bool sharpOnly = !(len > 1e-6) || !std::isfinite(len);
-        const double D = std::max(1.0, (0.7 * e.height() - 30.0) / 3.0 * (f.blurDistance - 0.5) + 30.0);
-        glUniform1i(at("sharpOnly"), sharpOnly ? 1 : 0);
-        glUniform2f(at("origin"), float(e.x()), float(e.y()));
-        glUniform2f(at("pointA"), float(ax), float(ay));
-        glUniform2f(at("scaledDirection"), sharpOnly ? 0.0f : float(dx / (len * D)),
-                    sharpOnly ? 0.0f : float(dy / (len * D)));
-        break;
-    }
-    default:
-        break;
-    }
-    return true;
-}
-
 bool Plan::fusedPass(int root, Framebuffer& target, const IntRect& rect, const int* storeTop, bool straight,
                      Error* error) {
     FusedGroup group;
@@ -332,7 +243,9 @@ bool Plan::fusedPass(int root, Framebuffer& target, const IntRect& rect, const i
                            program->uniform((t + "_rect").constData()));
     }
     for (const auto& [k, index] : group.nodes) {
-        if (!setNodeUniforms(*program, k, m_steps[std::size_t(index)], unit, error)) {
+        const Step& s = m_steps[std::size_t(index)];
+        const IntRect inputPixels = s.inputs.empty() ? IntRect{} : m_steps[std::size_t(s.inputs[0])].pixels;
+        if (!m_passes.setNodeUniforms(*program, k, s, inputPixels, unit, error)) {
             return false;
         }
     }

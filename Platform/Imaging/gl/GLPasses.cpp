@@ -188,6 +188,90 @@ void GLPasses::bindInput(int unit, const GLPassInput& input, GLint rectUniform) 
     glUniform4i(rectUniform, r.x, r.y, r.width, r.height);
 }
 
+bool GLPasses::setNodeUniforms(const ShaderProgram& program, int k, const RecipeStep& s, const IntRect& inputPixels,
+                               int& unit, Error* error) {
+    const QByteArray u = "u" + QByteArray::number(k) + "_";
+    auto at = [&](const char* name) { return program.uniform((u + name).constData()); };
+    glUniform4i(at("pixels"), s.pixels.x, s.pixels.y, s.pixels.width, s.pixels.height);
+    switch (s.kind) {
+    case NodeKind::Source: {
+        const auto& bitmap = s.node->as<params::Source>().bitmap;
+        const Texture* picture = m_res.sourceTexture(bitmap, error);
+        if (!picture) {
+            return false;
+        }
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        glBindTexture(GL_TEXTURE_RECTANGLE, picture->id());
+        glUniform1i(at("picture"), unit++);
+        glUniform1i(at("height"), bitmap->height());
+        glUniform1i(at("premultiplied"), isPremultiplied(bitmap->layout()) ? 1 : 0);
+        break;
+    }
+    case NodeKind::Checkerboard: {
+        const auto& c = s.node->as<params::Checkerboard>();
+        glUniform2f(at("center"), float(c.center.x), float(c.center.y));
+        glUniform1f(at("width"), float(c.width));
+        glUniform4f(at("colour0"), c.color0.r, c.color0.g, c.color0.b, c.color0.a);
+        glUniform4f(at("colour1"), c.color1.r, c.color1.g, c.color1.b, c.color1.a);
+        break;
+    }
+    case NodeKind::Clamp:
+        glUniform4i(at("clamp"), inputPixels.x, inputPixels.y, inputPixels.width, inputPixels.height);
+        break;
+    case NodeKind::AffineTransform:
+        glUniform2f(at("inverseX"), float(s.inverse.a), float(s.inverse.c));
+        glUniform2f(at("inverseY"), float(s.inverse.b), float(s.inverse.d));
+        glUniform2f(at("inverseT"), float(s.inverse.tx), float(s.inverse.ty));
+        break;
+    case NodeKind::ColorMatrix: {
+        const auto& m = s.node->as<params::ColorMatrix>();
+        glUniform4f(at("rowR"), m.red.x, m.red.y, m.red.z, m.red.w);
+        glUniform4f(at("rowG"), m.green.x, m.green.y, m.green.z, m.green.w);
+        glUniform4f(at("rowB"), m.blue.x, m.blue.y, m.blue.z, m.blue.w);
+        glUniform4f(at("rowA"), m.alpha.x, m.alpha.y, m.alpha.z, m.alpha.w);
+        glUniform4f(at("bias"), m.bias.x, m.bias.y, m.bias.z, m.bias.w);
+        break;
+    }
+    case NodeKind::Gamma:
+        glUniform1f(at("power"), float(s.node->as<params::Gamma>().power));
+        break;
+    case NodeKind::ColorControls: {
+        const auto& c = s.node->as<params::ColorControls>();
+        glUniform1f(at("saturation"), float(c.saturation));
+        glUniform1f(at("brightness"), float(c.brightness));
+        glUniform1f(at("contrast"), float(c.contrast));
+        break;
+    }
+    case NodeKind::ChromaKey: {
+        const auto& key = s.node->as<params::ChromaKey>();
+        glUniform3f(at("key"), key.key.r, key.key.g, key.key.b);
+        glUniform1f(at("inner"), float(key.range * key.range));
+        glUniform1f(at("outer"), float((key.range + key.feather) * (key.range + key.feather)));
+        break;
+    }
+    case NodeKind::FakeMiniature: {
+        const auto& f = s.node->as<params::FakeMiniature>();
+        const Rect& e = s.node->extent();
+        const double ax = f.vector0.x * e.width();
+        const double ay = f.vector0.y * e.height();
+        const double dx = f.vector1.x * e.width() - ax;
+        const double dy = f.vector1.y * e.height() - ay;
+        const double len = std::hypot(dx, dy);
+        const bool sharpOnly = !(len > 1e-6) || !std::isfinite(len);
+        const double D = std::max(1.0, (0.7 * e.height() - 30.0) / 3.0 * (f.blurDistance - 0.5) + 30.0);
+        glUniform1i(at("sharpOnly"), sharpOnly ? 1 : 0);
+        glUniform2f(at("origin"), float(e.x()), float(e.y()));
+        glUniform2f(at("pointA"), float(ax), float(ay));
+        glUniform2f(at("scaledDirection"), sharpOnly ? 0.0f : float(dx / (len * D)),
+                    sharpOnly ? 0.0f : float(dy / (len * D)));
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
 void GLPasses::draw() { glDrawArrays(GL_TRIANGLES, 0, 3); }
 
 void GLPasses::clear(Framebuffer& target) {

@@ -7,6 +7,7 @@
 #include "Framebuffer.h"
 #include "GLEvaluatorShaders.h"
 #include "GLFramebufferPool.h"
+#include "RecipePlan.h"
 #include "Rect.h"
 #include "ShaderProgram.h"
 #include "Texture.h"
@@ -76,6 +77,10 @@ public:
                                                   const IntRect& rect, platform::Error* error);
     // An input texture on a unit, its rectangle into the program's uniform `rectUniform`.
     void bindInput(int unit, const GLPassInput& input, GLint rectUniform);
+    // The uniforms of the fused shader's function k for the step s (its first input's pixels
+    // `inputPixels`), pictures bound from texture unit `unit` on.
+    bool setNodeUniforms(const platform::gl::ShaderProgram& program, int k, const RecipeStep& s,
+                         const IntRect& inputPixels, int& unit, platform::Error* error);
     // Draws the pass begun last.
     void draw();
     // Transparent black over all of target.
