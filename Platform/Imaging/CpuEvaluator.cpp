@@ -114,8 +114,7 @@ Plan::Plan(const Image& image, const IntRect& region, WorkerPool& pool) : m_pool
             s.edgeSlots.push_back(slotCount++);
         // Resamplings and blurs are computed as a whole; rotations and shears read their
         // input's buffer at random positions.
-        s.region = s.separableAffine || s.kind == NodeKind::LanczosScale || s.kind == NodeKind::UnsharpMask
-                   || s.kind == NodeKind::DiscBlur || s.kind == NodeKind::TranslateAndScale;
+        s.region = s.isFilter();
         s.randomAccess = s.bilinearAffine;
     }
     m_rootSlot = slotCount++;

@@ -18,6 +18,20 @@ IntRect filterDemand(const AxisFilter& fx, const AxisFilter& fy) {
 
 } // namespace
 
+bool RecipeStep::isFilter() const {
+    switch (kind) {
+    case NodeKind::LanczosScale:
+    case NodeKind::UnsharpMask:
+    case NodeKind::DiscBlur:
+    case NodeKind::TranslateAndScale:
+        return true;
+    case NodeKind::AffineTransform:
+        return separableAffine;
+    default:
+        return false;
+    }
+}
+
 bool RecipeStep::isCheapView() const {
     switch (kind) {
     case NodeKind::Source:

@@ -33,6 +33,9 @@ struct RecipeStep {
     std::shared_ptr<const AxisFilter> fx, fy;
     std::vector<int> discHalfWidths; // disc blurs: half width of each row, top to bottom
 
+    // A resampling or blur: each output pixel sums a neighbourhood of input pixels, through the
+    // filters fx, fy or over a disc.
+    bool isFilter() const;
     // Cheap enough to compute again wherever it is read rather than keep: reading a picture's
     // bytes, a checkerboard, cropping, clamping, moving by whole pixels.
     bool isCheapView() const;

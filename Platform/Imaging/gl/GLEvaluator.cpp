@@ -36,19 +36,7 @@ struct Step : RecipeStep {
 };
 
 // Steps computed in passes of their own, reading their inputs from textures.
-bool isRegionKind(const Step& s) {
-    switch (s.kind) {
-    case NodeKind::LanczosScale:
-    case NodeKind::UnsharpMask:
-    case NodeKind::DiscBlur:
-    case NodeKind::TranslateAndScale:
-        return true;
-    case NodeKind::AffineTransform:
-        return s.separableAffine || s.bilinearAffine;
-    default:
-        return false;
-    }
-}
+bool isRegionKind(const Step& s) { return s.isFilter() || s.bilinearAffine; }
 
 // Texture units a fused pass may use (the minimum any OpenGL 3.3 driver offers is 16).
 constexpr int maxFusedSamplers = 14;

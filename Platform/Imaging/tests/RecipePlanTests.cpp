@@ -98,29 +98,35 @@ TEST(RecipePlan, ResamplingsReadTheReachOfTheirFilters) {
     EXPECT_EQ(stepOf(turnedPlan, source).demand, (IntRect{0, 0, 100, 80}));
 }
 
-TEST(RecipePlan, CheapViewsAreTheStepsWorthComputingAgain) {
+TEST(RecipePlan, StepsAreSortedIntoCheapViewsAndFilters) {
+    // Cheap views are computed again wherever they are read; filters sum neighbourhoods and
+    // are computed as a whole; the rest (colour steps, rotations) neither.
     const Image source = picture(20, 10);
     struct Case {
         const char* name;
         Image image;
         bool cheap;
+        bool filter;
     };
     const Case cases[] = {
-        {"source", source, true},
-        {"checkerboard", checkerboard({}), true},
-        {"crop", source.cropped(Rect(2, 2, 5, 5)), true},
-        {"clamp", source.clampedToExtent(), true},
-        {"whole-pixel move", source.transformed(AffineTransform::translation(3, -4)), true},
-        {"mirror image", source.transformed({-1, 0, 0, 1, 20, 0}), true},
-        {"scale", source.transformed(AffineTransform::scale(1.5, 1)), false},
+        {"source", source, true, false},
+        {"checkerboard", checkerboard({}), true, false},
+        {"crop", source.cropped(Rect(2, 2, 5, 5)), true, false},
+        {"clamp", source.clampedToExtent(), true, false},
+        {"whole-pixel move", source.transformed(AffineTransform::translation(3, -4)), true, false},
+        {"mirror image", source.transformed({-1, 0, 0, 1, 20, 0}), true, false},
+        {"scale", source.transformed(AffineTransform::scale(1.5, 1)), false, true},
         {"rotation", source.transformed(AffineTransform{0, 1, -1, 0, 10, 0}.then(AffineTransform::scale(1.5, 1.5))),
-         false},
-        {"gamma", gammaAdjust(source, 2), false},
-        {"lanczos", lanczosScale(source, 0.5, 1), false},
-        {"disc blur", discBlur(source, 2), false},
+         false, false},
+        {"gamma", gammaAdjust(source, 2), false, false},
+        {"lanczos", lanczosScale(source, 0.5, 1), false, true},
+        {"disc blur", discBlur(source, 2), false, true},
+        {"unsharp mask", unsharpMask(source, 2, 0.5), false, true},
+        {"translate and scale", translateAndScale(source, 1, 0, 1.1, 1.1), false, true},
     };
     for (const Case& c : cases) {
         const RecipePlan plan(c.image, {0, 0, 4, 4});
         EXPECT_EQ(plan.steps().back().isCheapView(), c.cheap) << c.name;
+        EXPECT_EQ(plan.steps().back().isFilter(), c.filter) << c.name;
     }
 }
