@@ -1,5 +1,6 @@
 #include "MenuLoader.h"
 
+#include "KeyCodes.h"
 #include "Menu.h"
 #include "MenuItem.h"
 #include "PropertyList.h"
@@ -41,6 +42,12 @@ bool fill(Menu* menu, const QVariantList& items, int depth, Error* error) {
         }
         item->setTag(description.value(QStringLiteral("Tag")).toInt());
         item->setObjectName(identifier);
+        // A key equivalent without a modifier mask goes with the command key (Ctrl here).
+        if (description.contains(QStringLiteral("KeyEquivalent"))) {
+            item->setKeyEquivalentModifierMask(
+                description.value(QStringLiteral("KeyEquivalentModifierMask"), KeyCodes::CommandKeyMask).toUInt());
+            item->setKeyEquivalent(description.value(QStringLiteral("KeyEquivalent")).toString());
+        }
     }
     return true;
 }

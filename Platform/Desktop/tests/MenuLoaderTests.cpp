@@ -1,3 +1,4 @@
+#include "KeyCodes.h"
 #include "Menu.h"
 #include "MenuItem.h"
 #include "MenuLoader.h"
@@ -6,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+#include <QKeySequence>
 #include <QSet>
 
 using namespace platform;
@@ -80,6 +83,39 @@ TEST(MenuLoader, BuildsItemsSeparatorsAndSubmenus) {
     EXPECT_EQ(movie->items()[0]->actionName(), QStringLiteral("captureFrame:"));
     EXPECT_TRUE(movie->items()[1]->isSeparator());
     EXPECT_EQ(movie->itemWithTitle(QStringLiteral("Loop"))->actionName(), QStringLiteral("loop:"));
+}
+
+TEST(MenuLoader, KeyEquivalentsGoWithTheCommandKeyUnlessTheyNameTheirModifiers) {
+    const QVariantMap description{
+        {"Title", "File"},
+        {"Items",
+         QVariantList{QVariantMap{{"Title", "Save"}, {"Action", "saveDocument:"}, {"KeyEquivalent", "s"}},
+                      QVariantMap{{"Title", "Save As…"},
+                                  {"Action", "saveDocumentAs:"},
+                                  {"KeyEquivalent", "s"},
+                                  {"KeyEquivalentModifierMask", KeyCodes::CommandKeyMask | KeyCodes::ShiftKeyMask}},
+                      QVariantMap{{"Title", "Revert"}, {"Action", "revertDocumentToSaved:"}}}}};
+    std::unique_ptr<Menu> menu = MenuLoader::menuFromPropertyList(description);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->itemWithTitle(QStringLiteral("Save"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(menu->itemWithTitle(QStringLiteral("Save As…"))->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    EXPECT_TRUE(menu->itemWithTitle(QStringLiteral("Revert"))->shortcut().isEmpty());
+
+    // The program's own menu: the file commands a user reaches for first have their keys.
+    Error error;
+    std::unique_ptr<Menu> main =
+        MenuLoader::menuFromFile(platform::testing::resourcesDir() + QStringLiteral("/MainMenu.plist"), &error);
+    ASSERT_TRUE(main) << error.localizedDescription().toStdString();
+    QHash<QString, QKeySequence> keys;
+    for (MenuItem* item : main->allItems()) {
+        keys.insert(item->actionName(), item->shortcut());
+    }
+    for (const auto& [action, key] : {std::pair{"newDocument:", Qt::Key_N}, std::pair{"openDocument:", Qt::Key_O},
+                                      std::pair{"performClose:", Qt::Key_W}, std::pair{"saveDocument:", Qt::Key_S},
+                                      std::pair{"terminate:", Qt::Key_Q}}) {
+        EXPECT_EQ(keys.value(QString::fromLatin1(action)), QKeySequence(Qt::CTRL | key)) << action;
+    }
 }
 
 } // namespace

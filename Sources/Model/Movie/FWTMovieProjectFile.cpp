@@ -142,9 +142,6 @@ int16_t FWTMovie::createQTMovieWithSettings(std::shared_ptr<FWTMoviePreset> pres
             break;
         }
         m_movieFilePath = spec.path;
-        error = m_theMovie->save();
-        if (error != 0)
-            break;
 
         updateTrackArray();
         FWTCaptureTrack* capture = theCaptureTrack();
@@ -162,6 +159,11 @@ int16_t FWTMovie::createQTMovieWithSettings(std::shared_ptr<FWTMoviePreset> pres
         m_theMovie->setTimeScale(scale);
         m_theMovie->setRate(0);
         setPlaybackPlaysSoundtrack(true);
+        // The file holds a whole empty project (its settings and capture track) from the start:
+        // a program that ends before the first save leaves a project that opens again, not a
+        // movie without a video track.
+        storeUserDataIntoMovie();
+        error = m_theMovie->save();
     } while (false);
 
     setCutPoint(0);

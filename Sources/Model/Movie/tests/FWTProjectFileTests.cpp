@@ -307,6 +307,47 @@ TEST(ProjectFile, ClosingANeverSavedProjectDeletesItAndItsLink) {
     EXPECT_FALSE(QFileInfo::exists(link));
 }
 
+// A copy of the file taken while the project is open is what a killed program leaves behind
+// (its writes are in the file, nothing more happens): it opens with the frames of the last save.
+TEST(ProjectFile, AProjectLeftByAKilledProgramOpensWithItsLastSave) {
+    const QString path = artifacts() + "/killed.mov";
+    Document doc;
+    ASSERT_EQ(doc.movie.createQTMovieWithSettings(preset(16, 12, 12), path, false), 0);
+    const QString file = doc.movie.movieFilePath();
+    struct Moment {
+        const char* name;
+        std::vector<QByteArray> saved;
+    };
+    std::vector<Moment> moments;
+    const auto keep = [&](const char* name) {
+        const QString copy = artifacts() + "/" + name + ".mov";
+        QFile::remove(copy);
+        return QFile::copy(file, copy);
+    };
+    // Never saved: the new project, empty, rather than a file refused for want of a video track.
+    EXPECT_EQ(doc.capture(1), 0);
+    EXPECT_EQ(doc.capture(2), 0);
+    ASSERT_TRUE(keep("killed-before-the-first-save"));
+    moments.push_back({"killed-before-the-first-save", {}});
+    ASSERT_EQ(doc.movie.updateMovieStorage(), 0);
+    const std::vector<QByteArray> saved = frameBytes(doc.movie);
+    EXPECT_EQ(doc.capture(3), 0);
+    ASSERT_TRUE(keep("killed-while-capturing"));
+    moments.push_back({"killed-while-capturing", saved});
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        const QString copy = artifacts() + "/" + moment.name + ".mov";
+        Document reopened;
+        ASSERT_EQ(reopened.movie.openDocumentAtFilePath(copy), 0);
+        EXPECT_EQ(reopened.movie.movieWidth(), 16u);
+        EXPECT_EQ(frameBytes(reopened.movie), moment.saved);
+        // It goes on from there.
+        EXPECT_EQ(reopened.capture(4), 0);
+        EXPECT_EQ(reopened.movie.updateMovieStorage(), 0);
+        EXPECT_EQ(reopened.movie.frameCount(), moment.saved.size() + 1);
+    }
+}
+
 TEST(ProjectFile, OtherKeysOfTheSettingsSurviveASave) {
     const QString path = artifacts() + "/keys.mov";
     {
