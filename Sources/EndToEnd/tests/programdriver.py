@@ -145,13 +145,16 @@ class Program:
     def window_title(self):
         return self.xdotool("getwindowname", self.window)
 
-    def screenshot(self, png_path, window=None):
-        """The window's pixels (from the X server, as the user sees them) as a PNG."""
-        result = subprocess.run([require_tool("xwd"), "-silent", "-id", window or self.window],
-                                env=self.env, capture_output=True, timeout=30)
-        if result.returncode != 0:
-            raise DriverError(f"xwd failed: {result.stderr.decode(errors='replace')}")
-        xwd_to_png(result.stdout, png_path)
+    def screenshot(self, png_path, window=None, timeout=30):
+        """The window's pixels (from the X server, as the user sees them) as a PNG, once the
+        window has drawn something (a window just shown is black until it paints)."""
+        def drawn():
+            result = subprocess.run([require_tool("xwd"), "-silent", "-id", window or self.window],
+                                    env=self.env, capture_output=True, timeout=30)
+            if result.returncode != 0:
+                raise DriverError(f"xwd failed: {result.stderr.decode(errors='replace')}")
+            return xwd_to_png(result.stdout, png_path)
+        wait_until(drawn, timeout, "the window to draw", interval=0.1)
         return png_path
 
     def kill(self):
@@ -176,7 +179,7 @@ class Program:
 
 def xwd_to_png(data, png_path):
     """Converts an xwd dump of a TrueColor window (24 or 32 bits a pixel, 8 bits a channel)
-    to an RGB PNG."""
+    to an RGB PNG; answers whether the picture holds anything but black."""
     fields = struct.unpack(">25I", data[:100])
     header_size, version = fields[0], fields[1]
     if version != 7:
@@ -198,6 +201,7 @@ def xwd_to_png(data, png_path):
         rows.append(0)
         rows.extend(row)
     write_png(png_path, width, height, bytes(rows))
+    return any(rows)  # False for an all-black picture
 
 
 def write_png(path, width, height, filtered_rows):
@@ -208,22 +212,6 @@ def write_png(path, width, height, filtered_rows):
         f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
         f.write(chunk(b"IDAT", zlib.compress(filtered_rows, 6)))
         f.write(chunk(b"IEND", b""))
-
-
-def png_pixels(path):
-    """(width, height, rows of RGB bytes) of a PNG written by write_png."""
-    with open(path, "rb") as f:
-        data = f.read()
-    width, height = struct.unpack(">II", data[16:24])
-    body, pos = b"", 8
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        if kind == b"IDAT":
-            body += data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-    raw = zlib.decompress(body)
-    stride = 1 + 3 * width
-    return width, height, [raw[y * stride + 1:(y + 1) * stride] for y in range(height)]
 
 
 # --- project files, read as bytes --------------------------------------------------------------
