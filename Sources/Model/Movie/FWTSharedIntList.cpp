@@ -28,10 +28,16 @@ FWTSharedIntList::Directory& FWTSharedIntList::ownDirectory() {
     return *m_directory;
 }
 
-FWTSharedIntList::Chunk& FWTSharedIntList::ownChunk(Directory& directory, size_t k) {
+FWTSharedIntList::Chunk& FWTSharedIntList::ownChunk(Directory& directory, size_t k, size_t growth) {
     ChunkPtr& chunk = directory.chunks[k];
-    if (chunk.use_count() > 1)
-        chunk = std::make_shared<Chunk>(*chunk);
+    if (chunk.use_count() > 1) {
+        // The copy is made with room for what the edit adds: growing an exact copy would double
+        // its capacity, and every undo point that later shares it would keep the spare half.
+        auto copy = std::make_shared<Chunk>();
+        copy->reserve(chunk->size() + growth);
+        copy->assign(chunk->begin(), chunk->end());
+        chunk = std::move(copy);
+    }
     std::atomic_thread_fence(std::memory_order_acquire);
     return *chunk;
 }
@@ -99,7 +105,7 @@ void FWTSharedIntList::insert(int at, const std::vector<int>& values) {
     }
     // At the very end the values join the last chunk.
     const size_t k = at == directory.size() ? directory.chunks.size() - 1 : directory.chunkAt(at);
-    Chunk& chunk = ownChunk(directory, k);
+    Chunk& chunk = ownChunk(directory, k, values.size());
     chunk.insert(chunk.begin() + (at - directory.start(k)), values.begin(), values.end());
     rebalance(directory, k);
 }

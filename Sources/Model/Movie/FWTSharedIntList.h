@@ -69,9 +69,10 @@ private:
         void recount(size_t from);
     };
 
-    // The directory and chunk k, made this list's own before it changes them.
+    // The directory and chunk k, made this list's own before it changes them; a chunk copied
+    // for an edit has room for the `growth` values the edit adds.
     Directory& ownDirectory();
-    Chunk& ownChunk(Directory& directory, size_t k);
+    Chunk& ownChunk(Directory& directory, size_t k, size_t growth = 0);
     // Splits chunk k when it grew past twice the chunk size, and folds a small chunk into its
     // neighbour, so that the directory stays short.
     void rebalance(Directory& directory, size_t k);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <random>
 #include <vector>
 
@@ -128,6 +129,37 @@ TEST(FWTSharedIntList, ACopySharesItsStorageUntilAnEditAndASameValueWriteKeepsIt
     empty.erase(0, 3);
     empty.insert(2, 1, 9); // beyond the end: refused
     EXPECT_TRUE(empty.isEmpty());
+}
+
+// The heap a series of undo points keeps: before each edit a copy of the list is kept, as the
+// thumbnail table's snapshots are (heap bytes in use per step).
+template <typename Edit>
+double keptPerStep(int count, Edit edit) {
+    constexpr int steps = 300;
+    FWTSharedIntList list(count, -1);
+    std::vector<FWTSharedIntList> kept;
+    kept.reserve(steps);
+    const size_t before = ::mallinfo2().uordblks;
+    for (int i = 0; i < steps; ++i) {
+        kept.push_back(list);
+        edit(list, i);
+    }
+    return (double(::mallinfo2().uordblks) - double(before)) / steps;
+}
+
+TEST(FWTSharedIntList, AppendsKeptByUndoPointsCostNoMoreThanWritesToAChunkAsLarge) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's allocator does not keep glibc's heap figures";
+#endif
+    // 78 chunks of 256 values and a last one of 106, which 300 appends grow to 406: on average
+    // as large as the full chunk in the middle that the writes copy. Each step copies the
+    // directory and one chunk either way; a copied chunk that then grows must not keep the
+    // doubled capacity its growth would give it.
+    const int count = 78 * 256 + 106;
+    const double appended = keptPerStep(count, [](FWTSharedIntList& list, int i) { list.append(i); });
+    const double written = keptPerStep(count, [](FWTSharedIntList& list, int i) { list.set(1000, i); });
+    EXPECT_GT(written, 1024) << "each write keeps a copy of a chunk of 256 values";
+    EXPECT_LT(appended, written * 1.2) << appended << " bytes per append against " << written << " per write";
 }
 
 } // namespace
