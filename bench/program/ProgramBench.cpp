@@ -336,11 +336,16 @@ struct Program {
     }
 
     // The project at `path` opened as the user opens one, in a shown window.
-    static FWTMovieDocument* openInWindow(const QString& path) {
+    // `read` (when given) gets the seconds until the document controller has read the project
+    // and made its window, before the window is shown.
+    static FWTMovieDocument* openInWindow(const QString& path, double* read = nullptr) {
         platform::Error error;
+        const auto start = Clock::now();
         auto* document = qobject_cast<FWTMovieDocument*>(
             platform::DocumentController::sharedDocumentController().openDocumentWithContentsOfUrl(
                 QUrl::fromLocalFile(path), true, &error));
+        if (read)
+            *read = since(start);
         if (!document)
             return nullptr;
         QWidget* window = document->windowController()->window();
@@ -434,18 +439,22 @@ void BM_OpenLongProjectInWindow(benchmark::State& state) {
         return;
     }
     const QByteArray name = QFile::encodeName(path);
-    double oursSeconds = 0, emptySeconds = 0, theirsSeconds = 0;
+    double oursSeconds = 0, emptySeconds = 0, theirsSeconds = 0, readSeconds = 0, emptyReadSeconds = 0;
     double residentBefore = 1e9, residentShown = 0, residentSettled = 0;
     for (auto _ : state) {
         const auto emptyStart = Clock::now();
-        FWTMovieDocument* emptyDocument = Program::openInWindow(empty);
+        double emptyRead = 0;
+        FWTMovieDocument* emptyDocument = Program::openInWindow(empty, &emptyRead);
         emptySeconds += since(emptyStart);
+        emptyReadSeconds += emptyRead;
         Program::close(emptyDocument);
 
         residentBefore = std::min(residentBefore, residentMiB());
         const auto start = Clock::now();
-        FWTMovieDocument* document = Program::openInWindow(path);
+        double read = 0;
+        FWTMovieDocument* document = Program::openInWindow(path, &read);
         const double ours = since(start);
+        readSeconds += read;
         if (!document || !emptyDocument || document->windowController()->theStopMotionMovie()->frameCount() != 10000) {
             state.SkipWithError("the long project did not open in a window");
             Program::close(document);
@@ -479,6 +488,8 @@ void BM_OpenLongProjectInWindow(benchmark::State& state) {
     // What the long project adds to a window's opening, beside libavformat's whole open.
     state.counters["added_ms"] = (oursSeconds - emptySeconds) / n * 1e3;
     state.counters["added_ratio_to_libavformat"] = theirsSeconds > 0 ? (oursSeconds - emptySeconds) / theirsSeconds : 0;
+    // Of that, what reading the project and making the window add (the rest is showing it).
+    state.counters["added_read_ms"] = (readSeconds - emptyReadSeconds) / n * 1e3;
     state.counters["resident_before_MiB"] = residentBefore;
     // The target: under 300 MB for the project (the process's own before it is the program
     // with its windows and OpenGL set up).
