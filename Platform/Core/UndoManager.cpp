@@ -56,6 +56,12 @@ void UndoManager::openEventGroup() {
         this, [this, serial] { endEventGroup(serial); }, Qt::QueuedConnection);
 }
 
+void UndoManager::closeEventGroup() {
+    if (m_eventGroupOpen && m_groupingLevel == 1 && !m_undoing && !m_redoing) {
+        closeGroup(true); // the queued end finds it closed
+    }
+}
+
 void UndoManager::endEventGroup(quint64 serial) {
     if (!m_eventGroupOpen || serial != m_eventGroupSerial) {
         return; // closed already (undo, redo or an explicit end)

@@ -58,6 +58,10 @@ public:
     int groupingLevel() const { return m_groupingLevel; }
     bool groupsByEvent() const { return m_groupsByEvent; }
     void setGroupsByEvent(bool groupsByEvent) { m_groupsByEvent = groupsByEvent; }
+    // Closes the group this turn opened by itself now rather than at the end of the turn, for
+    // work that must see the turn's changes counted (a save takes them in). Does nothing when
+    // no such group is open, or while an explicit group is open inside it.
+    void closeEventGroup();
 
     // Nesting: registration is on again after as many enables as disables.
     void disableUndoRegistration();

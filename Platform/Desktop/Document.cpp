@@ -96,6 +96,11 @@ bool Document::saveToUrl(const QUrl& url, const QString& type, SaveOperation ope
                        DocumentErrorDomain, FileNoSuchFileError,
                        desktopText(QStringLiteral("The document \"%1\" has no file to save to.")).arg(displayName())));
     }
+    // Changes made earlier in this turn are in what gets written, so their undo group is closed
+    // and counted now. Left to the turn's queued end, it would count after the clearing below
+    // and the saved document would look edited: input that arrives during a slow change (a save
+    // key right after the first capture into a new project) is handled before that end.
+    m_undoManager->closeEventGroup();
     const QUrl original = m_fileUrl;
     if (!writeToUrl(url, type, operation, original, error)) {
         return false;

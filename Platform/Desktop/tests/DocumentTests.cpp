@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -184,6 +186,40 @@ TEST_F(DocumentTest, SaveOperationsRouteToTheRightFile) {
     QFile saved(first.toLocalFile());
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray("changed"));
+}
+
+// A save that comes before the end of the turn that made a change (its undo group still open:
+// the key was handled while the change was under way) writes the change and leaves the
+// document clean, also once the turn ends; the change stays one step to undo.
+TEST_F(DocumentTest, ASaveBeforeTheEndOfAChangesTurnLeavesTheDocumentClean) {
+    TextDocument* document = untitled();
+    Error error;
+    const QUrl first = QUrl::fromLocalFile(dir.filePath(QStringLiteral("first.txt")));
+    const QUrl second = QUrl::fromLocalFile(dir.filePath(QStringLiteral("second.txt")));
+    const std::pair<QString, std::function<bool()>> saves[] = {
+        {QStringLiteral("Save As"), [&] { return document->saveAs(first, &error); }},
+        {QStringLiteral("Save"), [&] { return document->save(&error); }},
+        {QStringLiteral("Save As again"), [&] { return document->saveAs(second, &error); }},
+    };
+    QString before;
+    for (const auto& [name, save] : saves) {
+        SCOPED_TRACE(name.toStdString());
+        document->setText(name); // opens this turn's undo group
+        ASSERT_TRUE(save()) << error.localizedDescription().toStdString();
+        EXPECT_FALSE(document->isDocumentEdited());
+        QCoreApplication::sendPostedEvents(); // the turn ends
+        EXPECT_FALSE(document->isDocumentEdited());
+        QFile saved(document->fileUrl().toLocalFile());
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(saved.readAll()), name);
+
+        document->undoManager()->undo();
+        EXPECT_EQ(document->text, before);
+        EXPECT_TRUE(document->isDocumentEdited());
+        document->undoManager()->redo();
+        EXPECT_FALSE(document->isDocumentEdited());
+        before = name;
+    }
 }
 
 // File ▸ Save and Edit ▸ Undo / Redo reach the document along the action chain of its
