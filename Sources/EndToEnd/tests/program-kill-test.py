@@ -21,9 +21,7 @@ import sys
 import threading
 import time
 
-sys.dont_write_bytecode = True  # nothing written into the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import programdriver as drv  # noqa: E402
+import programdriver as drv
 
 # The longest a kill waits after the first capture of a launch: long enough to reach several
 # captures and saves, short enough for a hundred kills in CI.

@@ -11,9 +11,7 @@ import os
 import shutil
 import sys
 
-sys.dont_write_bytecode = True  # nothing written into the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import programdriver as drv  # noqa: E402
+import programdriver as drv
 
 FRAMES = 10
 

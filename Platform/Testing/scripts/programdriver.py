@@ -3,9 +3,13 @@
 Every program gets an X server of its own (Xvfb) and a private home folder, so several can
 run side by side: keys go to the one window on that server, and nothing the program writes
 reaches the user running the tests. Keys are typed with xdotool, windows are photographed with
-xwd, and a project file is read here as bytes (its top-level atoms, the newest movie atom, the
-video samples it lists), independently of the program's own reader.
+xwd and asked to close as a window manager asks (WM_DELETE_WINDOW), and a project file is read
+here as bytes (its top-level atoms, the newest movie atom, the video samples it lists),
+independently of the program's own reader.
+
+The tests of every area import it: their registration puts this folder on PYTHONPATH.
 """
+import ctypes
 import hashlib
 import json
 import os
@@ -17,6 +21,8 @@ import subprocess
 import tempfile
 import time
 import zlib
+
+from movieatoms import atoms
 
 PREFERENCES = "com.draxo.Framewright.plist"
 # The title of the sheet a fresh launch shows over its untitled window.
@@ -64,35 +70,106 @@ class Display:
             self.process.kill()
             raise DriverError("Xvfb did not start")
         self.name = f":{number}"
+        self.xlib = None
+        self.connection = None
 
     def close(self):
+        if self.connection:
+            self.xlib.XCloseDisplay(self.connection)
         self.process.terminate()
         self.process.wait(timeout=10)
 
+    def request_close(self, window):
+        """Asks a window to close as a window manager's close button does."""
+        if not self.connection:
+            self.xlib = ctypes.CDLL("libX11.so.6")
+            self.xlib.XOpenDisplay.restype = ctypes.c_void_p
+            self.xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            self.xlib.XInternAtom.restype = ctypes.c_ulong
+            self.xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+            self.xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                             ctypes.c_void_p]
+            self.xlib.XFlush.argtypes = [ctypes.c_void_p]
+            self.xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+            self.connection = self.xlib.XOpenDisplay(self.name.encode())
+            if not self.connection:
+                raise DriverError(f"cannot open the display {self.name}")
 
-def make_home(root, defaults=None):
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                        ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                        ("data", ctypes.c_long * 5)]
+
+        class Event(ctypes.Union):
+            _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+        event = Event()
+        event.client.type = 33  # ClientMessage
+        event.client.display = self.connection
+        event.client.window = int(window)
+        event.client.message_type = self.xlib.XInternAtom(self.connection, b"WM_PROTOCOLS", 0)
+        event.client.format = 32
+        event.client.data[0] = self.xlib.XInternAtom(self.connection, b"WM_DELETE_WINDOW", 0)
+        event.client.data[1] = 0  # CurrentTime
+        self.xlib.XSendEvent(self.connection, int(window), 0, 0, ctypes.byref(event))
+        self.xlib.XFlush(self.connection)
+
+
+class Home:
     """A private home and XDG folders under `root`, the consent question answered and the
-    given user defaults set. Answers the environment to start the program with."""
-    env = dict(os.environ)
-    env.update({
-        "HOME": root,
-        "XDG_CONFIG_HOME": os.path.join(root, ".config"),
-        "XDG_DATA_HOME": os.path.join(root, ".local/share"),
-        "XDG_CACHE_HOME": os.path.join(root, ".cache"),
-        "XDG_STATE_HOME": os.path.join(root, ".local/state"),
-        "XDG_RUNTIME_DIR": os.path.join(root, ".run"),
-    })
-    for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"):
-        os.makedirs(env[key], mode=0o700, exist_ok=True)
-    # Nothing from the caller's session: no desktop bus, no other display, no quit timer.
-    for key in ("DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "FW_QUIT_AFTER_MS", "FW_SCREENSHOT",
-                "QT_QPA_PLATFORM"):
-        env.pop(key, None)
-    values = {"GA_ASKED": True, "GA_ENABLED": False}
-    values.update(defaults or {})
-    with open(os.path.join(env["XDG_CONFIG_HOME"], PREFERENCES), "wb") as f:
-        plistlib.dump(values, f)
-    return env
+    given user defaults set; `env` is the environment to start the program with."""
+
+    def __init__(self, root, defaults=None):
+        self.root = root
+        env = dict(os.environ)
+        env.update({
+            "HOME": root,
+            "XDG_CONFIG_HOME": os.path.join(root, ".config"),
+            "XDG_DATA_HOME": os.path.join(root, ".local/share"),
+            "XDG_CACHE_HOME": os.path.join(root, ".cache"),
+            "XDG_STATE_HOME": os.path.join(root, ".local/state"),
+            "XDG_RUNTIME_DIR": os.path.join(root, ".run"),
+        })
+        for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"):
+            os.makedirs(env[key], mode=0o700, exist_ok=True)
+        # Nothing from the caller's session: no desktop bus, no other display, no quit timer.
+        for key in ("DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "FW_QUIT_AFTER_MS", "FW_SCREENSHOT",
+                    "QT_QPA_PLATFORM"):
+            env.pop(key, None)
+        self.env = env
+        values = {"GA_ASKED": True, "GA_ENABLED": False}
+        values.update(defaults or {})
+        with open(self.preferences_path(), "wb") as f:
+            plistlib.dump(values, f)
+
+    def preferences_path(self):
+        return os.path.join(self.env["XDG_CONFIG_HOME"], PREFERENCES)
+
+    def defaults(self):
+        """The user defaults as the program left them."""
+        with open(self.preferences_path(), "rb") as f:
+            return plistlib.load(f)
+
+    def marker_path(self):
+        """The file a running session keeps; found at a launch, it tells of a crash."""
+        return os.path.join(self.env["XDG_STATE_HOME"], "Framewright", "session-running")
+
+    def plant_crash_marker(self):
+        """What a crashed session leaves behind."""
+        os.makedirs(os.path.dirname(self.marker_path()), exist_ok=True)
+        with open(self.marker_path(), "w") as f:
+            f.write("pid 1\nsignal 11\n")
+
+    def log_path(self):
+        return os.path.join(self.env["XDG_DATA_HOME"], "Draxo/Framewright/Logs/Framewright.log")
+
+    def log(self):
+        """The program's own log file, or "" before it wrote one."""
+        if not os.path.exists(self.log_path()):
+            return ""
+        with open(self.log_path(), encoding="utf-8", errors="replace") as f:
+            return f.read()
 
 
 class Program:
@@ -100,7 +177,7 @@ class Program:
 
     def __init__(self, program, env, display, arguments=(), log=None):
         self.display = display
-        self.env = dict(env, DISPLAY=display.name)
+        self.env = dict(env, DISPLAY=display.name, QT_QPA_PLATFORM="xcb")
         self.log = log
         self.output = open(log, "ab") if log else subprocess.DEVNULL
         self.process = subprocess.Popen([program, *arguments], env=self.env, stdout=self.output,
@@ -132,7 +209,25 @@ class Program:
         found = self.xdotool("search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name", ".")
         return found.split() if found else []
 
-    def focus(self):
+    def window_names(self):
+        """This program's visible windows: id to title."""
+        named = {}
+        for window in self.windows():
+            name = self.xdotool("getwindowname", window)
+            if name:
+                named[window] = name
+        return named
+
+    def window_named(self, title):
+        """The id of a visible window whose title is exactly `title`, or None."""
+        return next((window for window, name in self.window_names().items() if name == title), None)
+
+    def request_close(self, window):
+        self.display.request_close(window)
+
+    def focus(self, window=None):
+        if window:
+            self.window = window
         self.xdotool("windowfocus", "--sync", self.window)
 
     def key(self, *keys):
@@ -147,7 +242,7 @@ class Program:
 
     def screenshot(self, png_path, window=None, timeout=30):
         """The window's pixels (from the X server, as the user sees them) as a PNG, once the
-        window has drawn something (a window just shown is black until it paints)."""
+        window has drawn (a window just shown is black, then one flat colour, until it paints)."""
         def drawn():
             result = subprocess.run([require_tool("xwd"), "-silent", "-id", window or self.window],
                                     env=self.env, capture_output=True, timeout=30)
@@ -179,7 +274,8 @@ class Program:
 
 def xwd_to_png(data, png_path):
     """Converts an xwd dump of a TrueColor window (24 or 32 bits a pixel, 8 bits a channel)
-    to an RGB PNG; answers whether the picture holds anything but black."""
+    to an RGB PNG; answers whether the picture looks drawn: at least a few colours on a coarse
+    grid of its pixels."""
     fields = struct.unpack(">25I", data[:100])
     header_size, version = fields[0], fields[1]
     if version != 7:
@@ -194,14 +290,26 @@ def xwd_to_png(data, png_path):
     red, green, blue = (2, 1, 0) if byte_order == 0 else (step - 3, step - 2, step - 1)
     pixels = data[header_size + 12 * colours:]
     rows = bytearray()
+    colours = set()
     for y in range(height):
         line = pixels[y * bytes_per_line:y * bytes_per_line + width * step]
         row = bytearray(3 * width)
         row[0::3], row[1::3], row[2::3] = line[red::step], line[green::step], line[blue::step]
         rows.append(0)
         rows.extend(row)
+        if y % 7 == 0:
+            colours.update(bytes(row[x:x + 3]) for x in range(0, 3 * width, 21))
     write_png(png_path, width, height, bytes(rows))
-    return any(rows)  # False for an all-black picture
+    return len(colours) >= 8
+
+
+def png_size(path):
+    """(width, height) of a PNG file."""
+    with open(path, "rb") as f:
+        header = f.read(24)
+    if header[:8] != b"\x89PNG\r\n\x1a\n":
+        raise DriverError(f"{path} is not a PNG")
+    return struct.unpack(">II", header[16:24])
 
 
 def write_png(path, width, height, filtered_rows):
@@ -221,7 +329,7 @@ def top_level_atoms(f):
     a size of 0 runs to the end. Stops at an atom cut off by the end of the file."""
     f.seek(0, os.SEEK_END)
     end = f.tell()
-    atoms, pos = [], 0
+    found, pos = [], 0
     while end - pos >= 8:
         f.seek(pos)
         head = f.read(16)
@@ -236,25 +344,15 @@ def top_level_atoms(f):
             size = end - pos
         if size < header or size > end - pos:
             break
-        atoms.append((kind.decode("latin-1"), pos, size, header))
+        found.append((kind.decode("latin-1"), pos, size, header))
         pos += size
-    return atoms
+    return found
 
 
 def children(data, start, end):
-    pos = start
-    while end - pos >= 8:
-        size, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        header = 8
-        if size == 1:
-            size = struct.unpack(">Q", data[pos + 8:pos + 16])[0]
-            header = 16
-        elif size == 0:
-            size = end - pos
-        if size < header or pos + size > end:
-            return
-        yield kind.decode("latin-1"), pos + header, pos + size
-        pos += size
+    """(type, body start, end) of each atom in data[start:end]."""
+    for kind, body, stop in atoms(data, start, end):
+        yield kind.decode("latin-1"), body, stop
 
 
 def child(data, start, end, *path):
@@ -372,7 +470,8 @@ class Workplace:
     def __init__(self, program, name, defaults=None):
         self.program = program
         self.root = tempfile.mkdtemp(prefix="fw-user-")
-        self.env = make_home(self.root, dict({"DebugTestVideoDevice": True}, **(defaults or {})))
+        self.home = Home(self.root, dict({"DebugTestVideoDevice": True}, **(defaults or {})))
+        self.env = self.home.env
         self.project = os.path.join(self.root, "Projects", f"{name}.mov")
         self.title = name
         os.makedirs(os.path.dirname(self.project))
@@ -419,23 +518,20 @@ class Workplace:
                     raise DriverError("no press of the space bar captured a frame")
 
     def save(self, program, timeout=60):
-        """Ctrl+S until the window's title no longer marks unsaved changes (a capture that
-        was still finishing when the key came marks them again); answers the saved state once
-        the file holds that save and nothing older."""
-        deadline = time.monotonic() + timeout
-        while True:
-            before = read_saved_state(self.project)
-            program.key("ctrl+s")
+        """Ctrl+S; answers the saved state once the file holds that save and nothing older and
+        the window's title no longer marks unsaved changes (every frame captured so far is in
+        the file, so one save must clear the mark)."""
+        before = read_saved_state(self.project)
+        program.key("ctrl+s")
 
-            def saved():
-                state = read_saved_state(self.project)
-                if state and state.settled and (not before or state.movie_offset != before.movie_offset):
-                    return state
-                return None
-            state = wait_until(saved, max(1, deadline - time.monotonic()), "the save to finish")
-            try:
-                wait_until(lambda: not (program.window_title() or "*").endswith("*"), 3, "a saved title")
+        def saved():
+            state = read_saved_state(self.project)
+            if state and state.settled and (not before or state.movie_offset != before.movie_offset):
                 return state
-            except DriverError:
-                if time.monotonic() > deadline:
-                    raise DriverError("the window still shows unsaved changes after saving")
+            return None
+        state = wait_until(saved, timeout, "the save to finish")
+        try:
+            wait_until(lambda: not (program.window_title() or "*").endswith("*"), 3, "a saved title")
+        except DriverError:
+            raise DriverError("the window still shows unsaved changes after saving") from None
+        return state
