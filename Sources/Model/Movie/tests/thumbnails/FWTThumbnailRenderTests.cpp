@@ -10,6 +10,8 @@
 #include "DXUQuickTimeMovie.h"
 #include "Storage.h"
 
+#include <algorithm>
+
 using namespace fwtest;
 using Thread = FWTThumbnailRenderThread;
 
@@ -370,15 +372,16 @@ TEST(FWTThumbnailRender, CueVideoThumbnailsAreTenPerFrame) {
     EXPECT_EQ(cue->thumbnailAtTime(0.5, true), nullptr);
     ASSERT_FALSE(pendingRequests(cue).empty());
     EXPECT_EQ(pendingRequests(cue).front(), 50);
+    // The announcement names the movie frame: the index divided by ten. It reaches the main
+    // thread after the thumbnail is stored, so the wait is for both.
+    const auto announced = [&] {
+        return std::any_of(log.entries.begin(), log.entries.end(),
+                           [&](const auto& e) { return e.track == cue && e.index == 5; });
+    };
     cue->doThreadCommand(Thread::Resume, false, 0);
-    ASSERT_TRUE(platform::testing::spinUntil([&] { return cue->thumbnailAtTime(0.5, false) != nullptr; },
+    ASSERT_TRUE(platform::testing::spinUntil([&] { return cue->thumbnailAtTime(0.5, false) != nullptr && announced(); },
                                              std::chrono::seconds(20)));
     EXPECT_TRUE(showsColour(cue->thumbnailAtTime(0.5, false), colourFor(105)));
-    // The announcement names the movie frame: the index divided by ten.
-    bool announced = false;
-    for (const auto& e : log.entries)
-        announced |= e.track == cue && e.index == 5;
-    EXPECT_TRUE(announced);
 }
 
 } // namespace
