@@ -232,7 +232,8 @@ class Program:
 
     def key(self, *keys):
         """Types the keys (xdotool names: "space", "ctrl+s", "Return") to the focused window."""
-        self.xdotool("key", "--clearmodifiers", *keys)
+        if self.xdotool("key", "--clearmodifiers", *keys) is None:
+            raise DriverError(f"xdotool could not press {' '.join(keys)}")
 
     def type_text(self, text):
         self.xdotool("type", "--delay", "10", text)

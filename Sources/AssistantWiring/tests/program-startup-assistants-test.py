@@ -78,8 +78,11 @@ class Launch:
 
     def press(self, window, key):
         """Gives the window the keyboard focus and presses a key, as the user would."""
-        self.program.focus(window)
-        self.program.key(key)
+        try:
+            self.program.focus(window)
+            self.program.key(key)
+        except drv.DriverError as error:
+            fail(str(error))
 
     def quit_by_closing_windows(self):
         """Closes the program's windows as the user would, the document's own sheet before the

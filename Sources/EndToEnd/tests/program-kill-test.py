@@ -196,7 +196,7 @@ def main():
             errors.append(f"chain {chain.number}: {type(error).__name__}: {error}")
             folder = os.path.join(artifacts, f"failure-chain{chain.number}-stopped")
             os.makedirs(folder, exist_ok=True)
-            for name in (chain.place.project, chain.place.log):
+            for name in (chain.place.project, chain.place.log, chain.place.home.log_path()):
                 if os.path.exists(name):
                     shutil.copyfile(name, os.path.join(folder, os.path.basename(name)))
 
