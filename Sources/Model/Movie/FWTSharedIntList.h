@@ -1,9 +1,9 @@
 #pragma once
-// A sequence of integers whose copies share their storage. The values sit in chunks of a few
-// hundred, listed in a directory; copies share both, and an edit copies only the directory and
-// the chunks it changes, never the whole sequence. Keeping a copy for later (an undo point)
-// therefore costs one pointer however long the sequence is, and the copies kept by a long
-// series of undo points share all but the few chunks each edit touched.
+// A sequence of integers whose copies share their storage. The values sit in small leaves under
+// a balanced tree of small branches; copies share all of it, and an edit copies only the leaf it
+// changes and the branches on the way down to it, never the whole sequence. Keeping a copy for
+// later (an undo point) therefore costs one pointer, and what a later edit makes the copy keep
+// alone is a few hundred bytes per tree level: ten times as many values add about one level.
 //
 // One owner edits a list at a time; copies held elsewhere never change.
 #include <QMetaType>
@@ -17,11 +17,11 @@ public:
     FWTSharedIntList() = default;
     FWTSharedIntList(int count, int value);
 
-    int size() const { return m_directory ? m_directory->size() : 0; }
+    int size() const { return m_root ? m_root->size() : 0; }
     bool isEmpty() const { return size() == 0; }
     // 0 ≤ i < size().
     int at(int i) const;
-    // Changes nothing when the value is already there (so a shared chunk stays shared).
+    // Changes nothing when the value is already there (so a shared leaf stays shared).
     void set(int i, int value);
     // `count` copies of value before position `at` (0 … size()).
     void insert(int at, int count, int value);
@@ -32,7 +32,7 @@ public:
     void prepend(int value) { insert(0, 1, value); }
     // Removes and answers the first value; -1 when empty.
     int takeFirst();
-    void clear() { m_directory.reset(); }
+    void clear() { m_root.reset(); }
 
     // The first position of value, or -1.
     int indexOf(int value) const;
@@ -41,7 +41,7 @@ public:
     // f(value) for every value in order.
     template <typename F>
     void forEach(F&& f) const;
-    // Every value v becomes change(v); answers whether any changed. Chunks where nothing
+    // Every value v becomes change(v); answers whether any changed. Leaves where nothing
     // changes stay shared.
     template <typename F>
     bool transformValues(F&& change);
@@ -50,100 +50,135 @@ public:
     int removeIf(F&& remove);
 
     // Whether the two share their whole storage: a copy not edited since.
-    bool sharesStorageWith(const FWTSharedIntList& other) const { return m_directory == other.m_directory; }
+    bool sharesStorageWith(const FWTSharedIntList& other) const { return m_root == other.m_root; }
     bool operator==(const FWTSharedIntList& other) const;
 
 private:
-    using Chunk = std::vector<int>;
-    using ChunkPtr = std::shared_ptr<Chunk>;
-    // Values go into chunks of about this many; a chunk is split at twice as many.
-    static constexpr int chunkSize = 256;
+    struct Node;
+    using NodePtr = std::shared_ptr<Node>;
+    // A leaf holds leafSize … 2 × leafSize values and a branch branchSize … 2 × branchSize
+    // children; an edit may leave one smaller, and it joins a neighbour when the two fit in one.
+    static constexpr size_t leafSize = 32;
+    static constexpr size_t branchSize = 8;
 
-    struct Directory {
-        std::vector<ChunkPtr> chunks;
-        std::vector<int> ends; // ends[k]: values in chunks 0 … k
-        int size() const { return ends.empty() ? 0 : ends.back(); }
+    struct Node {
+        bool leaf = true;
+        std::vector<int> values;       // a leaf's
+        std::vector<NodePtr> children; // a branch's, all as deep
+        std::vector<int> ends;         // ends[k]: values under children 0 … k
+        int size() const { return leaf ? int(values.size()) : (ends.empty() ? 0 : ends.back()); }
+        size_t width() const { return leaf ? values.size() : children.size(); }
         int start(size_t k) const { return k == 0 ? 0 : ends[k - 1]; }
-        // The chunk holding position i (0 ≤ i < size()).
-        size_t chunkAt(int i) const;
-        void recount(size_t from);
+        // The child holding position i (0 ≤ i < size()).
+        size_t childAt(int i) const;
+        void recount();
     };
 
-    // The directory and chunk k, made this list's own before it changes them; a chunk copied
-    // for an edit has room for the `growth` values the edit adds.
-    Directory& ownDirectory();
-    Chunk& ownChunk(Directory& directory, size_t k, size_t growth = 0);
-    // Splits chunk k when it grew past twice the chunk size, and folds a small chunk into its
-    // neighbour, so that the directory stays short.
-    void rebalance(Directory& directory, size_t k);
+    // The node made this list's own before it changes; a leaf copied for an edit has room for
+    // the `growth` values the edit adds.
+    static Node& own(NodePtr& node, size_t growth = 0);
+    // After edits below it: drops the parent's empty children, splits the ones grown too wide
+    // and joins small ones to a neighbour, then counts again.
+    static void tidy(Node& parent);
+    // The root made a single node no wider than a branch may be, or nothing when empty.
+    void settleRoot();
+    static void insertInto(NodePtr& node, int at, const std::vector<int>& values);
+    static void eraseFrom(NodePtr& node, int at, int count);
 
-    std::shared_ptr<Directory> m_directory;
+    template <typename F>
+    static void forEachIn(const Node& node, F& f);
+    template <typename F>
+    static bool changesAny(const Node& node, F& change);
+    template <typename F>
+    static void transformIn(NodePtr& node, F& change);
+    template <typename F>
+    static bool matchesAny(const Node& node, F& remove);
+    template <typename F>
+    static int removeIn(NodePtr& node, F& remove);
+
+    NodePtr m_root;
 };
 
 Q_DECLARE_METATYPE(FWTSharedIntList)
 
 template <typename F>
-void FWTSharedIntList::forEach(F&& f) const {
-    if (!m_directory)
-        return;
-    for (const ChunkPtr& chunk : m_directory->chunks)
-        for (int v : *chunk)
+void FWTSharedIntList::forEachIn(const Node& node, F& f) {
+    if (node.leaf) {
+        for (int v : node.values)
             f(v);
+        return;
+    }
+    for (const NodePtr& child : node.children)
+        forEachIn(*child, f);
+}
+
+template <typename F>
+void FWTSharedIntList::forEach(F&& f) const {
+    if (m_root)
+        forEachIn(*m_root, f);
+}
+
+template <typename F>
+bool FWTSharedIntList::changesAny(const Node& node, F& change) {
+    if (node.leaf)
+        return std::any_of(node.values.begin(), node.values.end(), [&](int v) { return change(v) != v; });
+    return std::any_of(node.children.begin(), node.children.end(),
+                       [&](const NodePtr& child) { return changesAny(*child, change); });
+}
+
+template <typename F>
+void FWTSharedIntList::transformIn(NodePtr& node, F& change) {
+    Node& owned = own(node);
+    if (owned.leaf) {
+        for (int& v : owned.values)
+            v = change(v);
+        return;
+    }
+    for (NodePtr& child : owned.children)
+        if (changesAny(*child, change))
+            transformIn(child, change);
 }
 
 template <typename F>
 bool FWTSharedIntList::transformValues(F&& change) {
-    if (!m_directory)
+    // Only the leaves that change, and the branches above them, are copied.
+    if (!m_root || !changesAny(*m_root, change))
         return false;
-    bool changed = false;
-    for (size_t k = 0; k < m_directory->chunks.size(); ++k) {
-        const Chunk& shared = *m_directory->chunks[k];
-        size_t first = 0;
-        while (first < shared.size() && change(shared[first]) == shared[first])
-            ++first;
-        if (first == shared.size())
-            continue;
-        Chunk& chunk = ownChunk(ownDirectory(), k);
-        for (size_t i = first; i < chunk.size(); ++i)
-            chunk[i] = change(chunk[i]);
-        changed = true;
+    transformIn(m_root, change);
+    return true;
+}
+
+template <typename F>
+bool FWTSharedIntList::matchesAny(const Node& node, F& remove) {
+    if (node.leaf)
+        return std::any_of(node.values.begin(), node.values.end(), [&](int v) { return bool(remove(v)); });
+    return std::any_of(node.children.begin(), node.children.end(),
+                       [&](const NodePtr& child) { return matchesAny(*child, remove); });
+}
+
+template <typename F>
+int FWTSharedIntList::removeIn(NodePtr& node, F& remove) {
+    Node& owned = own(node);
+    if (owned.leaf) {
+        const size_t before = owned.values.size();
+        owned.values.erase(
+            std::remove_if(owned.values.begin(), owned.values.end(), [&](int v) { return bool(remove(v)); }),
+            owned.values.end());
+        return int(before - owned.values.size());
     }
-    return changed;
+    int removed = 0;
+    for (NodePtr& child : owned.children)
+        if (matchesAny(*child, remove))
+            removed += removeIn(child, remove);
+    tidy(owned);
+    return removed;
 }
 
 template <typename F>
 int FWTSharedIntList::removeIf(F&& remove) {
-    if (!m_directory)
+    if (!m_root || !matchesAny(*m_root, remove))
         return 0;
-    int removed = 0;
-    for (size_t k = 0; k < m_directory->chunks.size();) {
-        const Chunk& shared = *m_directory->chunks[k];
-        bool any = false;
-        for (int v : shared)
-            if (remove(v)) {
-                any = true;
-                break;
-            }
-        if (!any) {
-            ++k;
-            continue;
-        }
-        Directory& directory = ownDirectory();
-        Chunk& chunk = ownChunk(directory, k);
-        const size_t before = chunk.size();
-        chunk.erase(std::remove_if(chunk.begin(), chunk.end(), remove), chunk.end());
-        removed += int(before - chunk.size());
-        if (chunk.empty()) {
-            directory.chunks.erase(directory.chunks.begin() + std::ptrdiff_t(k));
-            directory.ends.erase(directory.ends.begin() + std::ptrdiff_t(k));
-        } else {
-            ++k;
-        }
-    }
-    if (removed > 0) {
-        m_directory->recount(0);
-        if (m_directory->chunks.empty())
-            m_directory.reset();
-    }
+    const int removed = removeIn(m_root, remove);
+    settleRoot();
     return removed;
 }

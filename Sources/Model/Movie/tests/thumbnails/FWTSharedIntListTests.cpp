@@ -147,19 +147,46 @@ double keptPerStep(int count, Edit edit) {
     return (double(::mallinfo2().uordblks) - double(before)) / steps;
 }
 
-TEST(FWTSharedIntList, AppendsKeptByUndoPointsCostNoMoreThanWritesToAChunkAsLarge) {
+TEST(FWTSharedIntList, AppendsKeptByUndoPointsCostNoMoreThanWritesToALeafAsLarge) {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "a sanitizer's allocator does not keep glibc's heap figures";
 #endif
-    // 78 chunks of 256 values and a last one of 106, which 300 appends grow to 406: on average
-    // as large as the full chunk in the middle that the writes copy. Each step copies the
-    // directory and one chunk either way; a copied chunk that then grows must not keep the
-    // doubled capacity its growth would give it.
+    // The appends grow the last leaf from 32 values to 64, where it splits, while the writes
+    // copy leaves of 32 in the middle; each step also copies the branches above the leaf. A
+    // copied leaf that then grows must not keep the doubled capacity its growth would give it
+    // (that would cost about 1.3 times the writes).
     const int count = 78 * 256 + 106;
     const double appended = keptPerStep(count, [](FWTSharedIntList& list, int i) { list.append(i); });
     const double written = keptPerStep(count, [](FWTSharedIntList& list, int i) { list.set(1000, i); });
-    EXPECT_GT(written, 1024) << "each write keeps a copy of a chunk of 256 values";
+    EXPECT_GT(written, 128) << "each write keeps a copy of a leaf of 32 values";
     EXPECT_LT(appended, written * 1.2) << appended << " bytes per append against " << written << " per write";
+}
+
+// What an undo point keeps for one edit must not follow the length of the list: a time lapse
+// appends a frame a second for hours, each an undo point. Ten times the values may add one
+// level to the tree, not ten times the bytes.
+TEST(FWTSharedIntList, WhatAnUndoPointKeepsForAnEditBarelyGrowsWithTheLength) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's allocator does not keep glibc's heap figures";
+#endif
+    struct Case {
+        const char* name;
+        void (*edit)(FWTSharedIntList&, int);
+    };
+    const Case cases[] = {
+        {"append", [](FWTSharedIntList& list, int i) { list.append(i); }},
+        {"write in the middle", [](FWTSharedIntList& list, int i) { list.set(list.size() / 2, i); }},
+        {"insert in the middle", [](FWTSharedIntList& list, int i) { list.insert(list.size() / 2, 1, i); }},
+        {"take the first", [](FWTSharedIntList& list, int) { list.takeFirst(); }},
+    };
+    for (const Case& c : cases) {
+        const double shortList = keptPerStep(20'000, c.edit);
+        const double longList = keptPerStep(200'000, c.edit);
+        EXPECT_GT(shortList, 0) << c.name;
+        EXPECT_LT(longList, shortList * 1.5)
+            << c.name << ": " << longList << " bytes per step at 200 000 values against " << shortList << " at 20 000";
+        EXPECT_LT(longList, 2048) << c.name;
+    }
 }
 
 } // namespace
