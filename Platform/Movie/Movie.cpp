@@ -112,10 +112,24 @@ std::unique_ptr<Movie> Movie::openFile(const QString& path, Permission permissio
                 return fail<Movie>(error, rc);
             }
         }
+        // Retire every other movie atom now rather than at the next save: a program ended
+        // between a save's append and its retiring of the old atom leaves two, other readers
+        // take the first one they meet, and a second such end before a save would otherwise
+        // leave them reading an older state than ours. One that cannot be retired now is
+        // tried again at the next save.
+        bool retired = false;
         for (const auto& candidate : layout.movieAtoms) {
-            if (candidate.offset != chosen) {
+            if (candidate.offset == chosen) {
+                continue;
+            }
+            if (file->writeAt(candidate.offset + 4, QByteArrayLiteral("free")) == Result::NoError) {
+                retired = true;
+            } else {
                 movie->m_staleMovieAtoms.push_back(candidate.offset);
             }
+        }
+        if (retired) {
+            (void)file->sync();
         }
     }
     movie->m_file = file;

@@ -479,3 +479,46 @@ TEST(MovieFile, EveryFileWithEmptyTracksOpensInFfprobe) {
         EXPECT_TRUE(ok) << "ffprobe refuses the file saved again";
     }
 }
+
+// A save that ended between appending its movie atom and retiring the old one leaves two live
+// ones. Opening for writing retires the older at once: other readers take the first movie atom
+// they meet, and a second interruption before the next save must not leave them an older state.
+TEST(MovieFile, OpeningForWritingRetiresAMovieAtomAnInterruptedSaveLeft) {
+    const QString path = artifactPath("two-movie-atoms.mov");
+    ResultCode rc = Result::NoError;
+    std::unique_ptr<Movie> movie = Movie::createFile(path, &rc);
+    ASSERT_EQ(rc, Result::NoError);
+    addVideoTrack(*movie, kW, kH);
+    QStringList expected = capture(*movie, 2, 1);
+    ASSERT_EQ(movie->save(), Result::NoError);
+    int64_t firstAtom = -1;
+    {
+        auto file = FileStorage::open(path, false, &rc);
+        ASSERT_TRUE(file);
+        const auto atoms = MovieFileScanner::scan(*file).movieAtoms;
+        ASSERT_EQ(atoms.size(), 1u);
+        firstAtom = atoms.front().offset;
+    }
+    expected += capture(*movie, 2, 2);
+    ASSERT_EQ(movie->save(), Result::NoError);
+    movie.reset();
+    // Undo the retiring of the first save's atom, as if the program had ended just before it.
+    QByteArray bytes = readAll(path);
+    ASSERT_EQ(bytes.mid(firstAtom + 4, 4), QByteArray("free"));
+    bytes.replace(firstAtom + 4, 4, "moov");
+    writeAll(path, bytes);
+    ASSERT_EQ(movieAtomsIn(path), 2);
+
+    // Read-only opening changes nothing; opening for writing retires the older atom, no save needed.
+    EXPECT_NE(Movie::openFile(path, Movie::Permission::ReadOnly, &rc), nullptr);
+    EXPECT_EQ(movieAtomsIn(path), 2);
+    std::unique_ptr<Movie> reopened = Movie::openFile(path, Movie::Permission::ReadWrite, &rc);
+    ASSERT_EQ(rc, Result::NoError);
+    EXPECT_EQ(reopened->track(1)->duration(), 400);
+    EXPECT_EQ(movieAtomsIn(path), 1);
+    reopened.reset();
+    if (haveFFmpeg()) {
+        EXPECT_EQ(probedFrameCount(path), 4);
+        EXPECT_EQ(frameMD5s(path), expected);
+    }
+}
