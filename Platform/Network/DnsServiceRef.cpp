@@ -8,14 +8,16 @@
 
 namespace platform {
 
-void DnsServiceRef::prepareLibrary() {
-    static const bool prepared = [] {
-        // Does not override a value the user set on purpose.
-        setenv("AVAHI_COMPAT_NOWARN", "1", 0);
-        return true;
-    }();
-    (void)prepared;
-}
+namespace {
+
+// The dns_sd library of Avahi prints a warning on first use unless told not to; the warning is
+// noise for our users. The variable is set when this library is loaded, while the process has
+// one thread: setenv() reallocates the environment, and a thread reading it meanwhile (every
+// new QThread does, and so do the graphics and audio libraries) reads freed memory and dies.
+// Does not override a value the user set on purpose.
+[[maybe_unused]] const bool g_compatibilityWarningSilenced = setenv("AVAHI_COMPAT_NOWARN", "1", 0) == 0;
+
+} // namespace
 
 DnsServiceRef::DnsServiceRef(DNSServiceRef ref, QObject* parent) : QObject(parent), m_ref(ref) {
     if (!m_ref) {

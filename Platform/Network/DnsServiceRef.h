@@ -24,10 +24,6 @@ public:
     DNSServiceRef get() const { return m_ref; }
     bool isActive() const { return m_ref != nullptr; }
 
-    // The dns_sd library of Avahi prints a warning on first use unless told not to; the
-    // warning is noise for our users, so every operation calls this first.
-    static void prepareLibrary();
-
 signals:
     // The library reported a broken connection to the daemon (queued, like all results).
     void failed(int errorCode);

@@ -79,7 +79,6 @@ NetService::NetService(QString name, QString type, QString domain, uint32_t inte
 NetService::~NetService() = default;
 
 void NetService::resolve(int timeoutMs) {
-    DnsServiceRef::prepareLibrary();
     dropResolveOperations();
     m_addresses.clear();
     DNSServiceRef ref = nullptr;
@@ -123,7 +122,6 @@ void NetService::resolvedService(const QString& host, quint16 port, const QByteA
     m_resolver.reset();
     // The compatibility library has no address lookup of its own; ask for the host's A
     // record on the interface the service was seen on.
-    DnsServiceRef::prepareLibrary();
     DNSServiceRef ref = nullptr;
     const QByteArray hostName = host.toUtf8();
     const DNSServiceErrorType err =
@@ -171,7 +169,6 @@ void NetService::startMonitoring() {
     if (m_monitor) {
         return;
     }
-    DnsServiceRef::prepareLibrary();
     char fullName[kDNSServiceMaxDomainName];
     const QByteArray name = m_name.toUtf8();
     const QByteArray type = m_type.toUtf8();

@@ -47,7 +47,6 @@ NetServiceBrowser::~NetServiceBrowser() = default;
 
 void NetServiceBrowser::searchForServices(const QString& type, const QString& domain) {
     stop();
-    DnsServiceRef::prepareLibrary();
     DNSServiceRef ref = nullptr;
     const QByteArray t = type.toUtf8();
     const QByteArray d = domain.toUtf8();

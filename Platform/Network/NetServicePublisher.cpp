@@ -38,7 +38,6 @@ NetServicePublisher::~NetServicePublisher() = default;
 bool NetServicePublisher::publish(const QString& name, const QString& type, const QString& domain, quint16 port,
                                   const QByteArray& txtRecord) {
     stop();
-    DnsServiceRef::prepareLibrary();
     DNSServiceRef ref = nullptr;
     const QByteArray n = name.toUtf8();
     const QByteArray t = type.toUtf8();
