@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
     if (!platform::capture::applyPlatformChoice()) {
         return 1;
     }
+    FWTAssistantWiring::prepareEnvironment();
     if (qEnvironmentVariableIsSet("NSZombieEnabled")) {
         DXLog(QStringLiteral("*** NSZombieEnabled enabled! ***"));
     }

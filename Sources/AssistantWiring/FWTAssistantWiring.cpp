@@ -93,11 +93,14 @@ QString lastCrashReportText() {
         .arg(QString::fromLocal8Bit(strsignal(signal)));
 }
 
-void install(FWTAppDelegateServices& services) {
+void prepareEnvironment() {
     // Qt Multimedia decodes through FFmpeg like the rest of the program, unless the user chose
     // otherwise: the other back end lacks elements here and crashes on playing.
     if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
+
+void install(FWTAppDelegateServices& services) {
     services.makeAssistantController = [] {
         return makeAssistantController(std::make_unique<DXAssistantController>());
     };

@@ -12,6 +12,10 @@ class DXAppStoreFeedbackController;
 
 namespace FWTAssistantWiring {
 
+// Environment the assistants' media playback needs. Call it before the application object
+// exists: changing the environment while other threads may read it is unsafe.
+void prepareEnvironment();
+
 void install(FWTAppDelegateServices& services);
 
 // The adapters, made over given library objects (tests hand their own).

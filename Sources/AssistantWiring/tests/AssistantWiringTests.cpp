@@ -52,6 +52,32 @@ TEST_F(AssistantWiringTest, AFedSessionIsAFeedbackSessionOfTheGivenType) {
     EXPECT_EQ(session->feedbackType(), DXFeedbackSessionTypeIssueReport);
 }
 
+// The media back end is chosen in the environment before the application object exists, and
+// a choice the user made stays; installing the services later leaves the environment alone.
+TEST_F(AssistantWiringTest, TheMediaBackEndIsChosenBeforeTheApplicationAndTheUsersChoiceStays) {
+    const QByteArray saved = qgetenv("QT_MEDIA_BACKEND");
+    const bool wasSet = qEnvironmentVariableIsSet("QT_MEDIA_BACKEND");
+    struct Case {
+        const char* users;
+        const char* expected;
+    };
+    for (const Case& c : {Case{nullptr, "ffmpeg"}, Case{"gstreamer", "gstreamer"}}) {
+        SCOPED_TRACE(c.users ? c.users : "(none)");
+        if (c.users)
+            qputenv("QT_MEDIA_BACKEND", c.users);
+        else
+            qunsetenv("QT_MEDIA_BACKEND");
+        FWTAssistantWiring::prepareEnvironment();
+        EXPECT_EQ(qgetenv("QT_MEDIA_BACKEND"), QByteArray(c.expected));
+        qunsetenv("QT_MEDIA_BACKEND");
+        FWTAppDelegateServices services;
+        FWTAssistantWiring::install(services);
+        EXPECT_FALSE(qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"));
+    }
+    if (wasSet)
+        qputenv("QT_MEDIA_BACKEND", saved);
+}
+
 TEST_F(AssistantWiringTest, InstallFillsEveryAssistantService) {
     FWTAppDelegateServices services;
     FWTAssistantWiring::install(services);
