@@ -11,20 +11,48 @@ extern "C" {
 
 namespace platform::ffmpeg {
 
+namespace {
+
+// The full-range ("J") YUV layouts are their plain layouts with the full range. Named by range,
+// the scaler converts the very same pixels, and does not log a warning at every set-up (every
+// JPEG picture decoded or encoded).
+std::pair<int, int> formatAndRange(int format) {
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P:
+        return {AV_PIX_FMT_YUV420P, 1};
+    case AV_PIX_FMT_YUVJ422P:
+        return {AV_PIX_FMT_YUV422P, 1};
+    case AV_PIX_FMT_YUVJ444P:
+        return {AV_PIX_FMT_YUV444P, 1};
+    case AV_PIX_FMT_YUVJ440P:
+        return {AV_PIX_FMT_YUV440P, 1};
+    case AV_PIX_FMT_YUVJ411P:
+        return {AV_PIX_FMT_YUV411P, 1};
+    default:
+        return {format, 0};
+    }
+}
+
+} // namespace
+
 ScalePtr makeScaler(int sourceWidth, int sourceHeight, int sourceFormat, int width, int height, int format, int flags) {
     ScalePtr scaler(sws_alloc_context());
     if (!scaler) {
         return {};
     }
     SwsContext* s = scaler.get();
+    const auto [plainSourceFormat, sourceRange] = formatAndRange(sourceFormat);
+    const auto [plainFormat, range] = formatAndRange(format);
     // An option FFmpeg refuses (a format it does not know) would leave its default in place.
     const std::pair<const char*, int64_t> options[] = {
         {"srcw", sourceWidth},
         {"srch", sourceHeight},
-        {"src_format", sourceFormat},
+        {"src_format", plainSourceFormat},
+        {"src_range", sourceRange},
         {"dstw", width},
         {"dsth", height},
-        {"dst_format", format},
+        {"dst_format", plainFormat},
+        {"dst_range", range},
         {"sws_flags", flags},
         // sws_scale() ignores threads; sws_scale_frame() slices the picture among them.
         {"threads", std::min(QThread::idealThreadCount(), 8)},
