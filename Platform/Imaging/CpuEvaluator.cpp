@@ -58,8 +58,6 @@ struct Step : RecipeStep {
     explicit Step(RecipeStep&& planned) : RecipeStep(std::move(planned)) {}
 
     std::vector<int> edgeSlots; // scratch slot of each input edge
-    bool region = false;        // computed as a whole into its buffer
-    bool randomAccess = false;  // reads its inputs from their buffers
     bool materialised = false;
     bool mustStore = false; // read at random positions, or by several costly consumers
     bool streaming = false; // a resampling computed row by row where it is read
@@ -112,22 +110,19 @@ Plan::Plan(const Image& image, const IntRect& region, WorkerPool& pool) : m_pool
     for (Step& s : m_steps) {
         for (std::size_t e = 0; e < s.inputs.size(); ++e)
             s.edgeSlots.push_back(slotCount++);
-        // Resamplings and blurs are computed as a whole; rotations and shears read their
-        // input's buffer at random positions.
-        s.region = s.isFilter();
-        s.randomAccess = s.bilinearAffine;
     }
     m_rootSlot = slotCount++;
 
-    // What gets a buffer: steps computed as a whole; inputs read at random positions; and
-    // steps several consumers read, unless they are cheap views (reading bytes, cropping,
-    // clamping, moving whole pixels), which are recomputed instead of stored. Every other
-    // step is fused into its consumer and computed row by row. Region steps read their inputs
-    // row by row too (each input row once), so they need no buffer of their input.
+    // What gets a buffer: filters (resamplings and blurs), computed as a whole; the inputs of
+    // rotations and shears, read at random positions; and steps several consumers read, unless
+    // they are cheap views (reading bytes, cropping, clamping, moving whole pixels), which are
+    // recomputed instead of stored. Every other step is fused into its consumer and computed
+    // row by row. Filters read their inputs row by row too (each input row once), so they need
+    // no buffer of their input.
     int maxSpan = region.width;
     for (Step& s : m_steps) {
         maxSpan = std::max(maxSpan, s.demand.width);
-        if (s.randomAccess)
+        if (s.bilinearAffine)
             for (int in : s.inputs)
                 m_steps[size_t(in)].mustStore = true;
         if (s.consumers >= 2 && !s.isCheapView())
@@ -136,14 +131,14 @@ Plan::Plan(const Image& image, const IntRect& region, WorkerPool& pool) : m_pool
     for (Step& s : m_steps) {
         // A resampling read by one consumer, in rows, streams: its rows are made as they are
         // read, and no frame-sized buffer is written and read back.
-        const bool separable = s.kind == NodeKind::LanczosScale || (s.kind == NodeKind::AffineTransform && s.region);
+        const bool separable = s.kind == NodeKind::LanczosScale || s.separableAffine;
         if (separable && !s.mustStore && s.consumers <= 1 && s.fx && s.fy && s.fx->inputEnd() > s.fx->inputFirst()
             && s.fy->inputEnd() > s.fy->inputFirst() && !s.demand.isEmpty()) {
             s.streaming = true;
             for (int i = 0; i < s.fy->outputCount(); ++i)
                 s.ringRows = std::max(s.ringRows, s.fy->count(i));
         }
-        s.materialised = !s.streaming && (s.region || s.mustStore);
+        s.materialised = !s.streaming && (s.isFilter() || s.mustStore);
     }
     // A buffer can go back to the pool once the last step that reads it (directly or through
     // fused steps) has been computed; buffers read while the output rows are made stay.
@@ -208,7 +203,7 @@ void Plan::materialise(int index) {
     switch (s.kind) {
     case NodeKind::LanczosScale:
     case NodeKind::AffineTransform:
-        if (s.region) {
+        if (s.isFilter()) {
             computeSeparable(s, s.buffer, s.demand);
             return;
         }
@@ -400,7 +395,7 @@ const float* Plan::compute(int index, int y, int x0, int n, float* out) const {
         break;
     }
     case NodeKind::AffineTransform: {
-        if (s.randomAccess) {
+        if (s.bilinearAffine) {
             affineRow(s, y, xs, m, o);
             break;
         }
