@@ -47,7 +47,6 @@ class RecipePlan {
 public:
     RecipePlan(const Image& image, const IntRect& region);
 
-    const IntRect& region() const { return m_region; }
     int root() const { return int(m_steps.size()) - 1; }
     const std::vector<RecipeStep>& steps() const { return m_steps; }
     // The steps, moved out for an evaluator to extend.
