@@ -1,6 +1,6 @@
 #include "H264Decoder.h"
 
-#include "FFmpegPointers.h"
+#include "FFmpegSteps.h"
 
 #include <cstring>
 
@@ -24,9 +24,39 @@ struct H264Decoder::Context {
     ffmpeg::FramePtr frame;
     ffmpeg::PacketPtr packet;
     ffmpeg::ScalePtr scaler;
+    int scalerFormat = AV_PIX_FMT_NONE; // the pixel format the scaler converts from
     int width = 0;
     int height = 0;
+
+    // The picture as a bitmap; null when its pixel format cannot be converted.
+    Bitmap toBitmap(const AVFrame& picture);
 };
+
+Bitmap H264Decoder::Context::toBitmap(const AVFrame& picture) {
+    // Pictures all have the context's size; only the pixel format can change.
+    if (!scaler || scalerFormat != picture.format) {
+        scalerFormat = picture.format;
+        scaler = ffmpeg::makeScaler(width, height, picture.format, width, height, AV_PIX_FMT_BGRA, SWS_BILINEAR);
+    }
+    ffmpeg::FramePtr target = ffmpeg::makeFrame();
+    if (!scaler || !target) {
+        return {};
+    }
+    // The scaler writes straight into the bitmap, which the frame borrows through a buffer
+    // reference that frees nothing.
+    Bitmap out(width, height, PixelLayout::BGRAPremultiplied, Bitmap::Contents::Uninitialised);
+    target->format = AV_PIX_FMT_BGRA;
+    target->width = width;
+    target->height = height;
+    target->data[0] = out.data();
+    target->linesize[0] = out.rowBytes();
+    target->buf[0] = av_buffer_create(
+        out.data(), int(out.byteCount()), [](void*, uint8_t*) {}, nullptr, 0);
+    if (!target->buf[0] || sws_scale_frame(scaler.get(), target.get(), &picture) < 0) {
+        return {};
+    }
+    return out;
+}
 
 H264Decoder::H264Decoder() = default;
 H264Decoder::~H264Decoder() = default;
@@ -117,15 +147,8 @@ Bitmap H264Decoder::decode(const QByteArray& accessUnit, QString* error) {
                          .arg(d->width)
                          .arg(d->height);
         } else {
-            d->scaler.reset(sws_getCachedContext(d->scaler.release(), f->width, f->height, AVPixelFormat(f->format),
-                                                 f->width, f->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
-                                                 nullptr));
-            if (d->scaler) {
-                out = Bitmap(f->width, f->height, PixelLayout::BGRAPremultiplied, Bitmap::Contents::Uninitialised);
-                uint8_t* dst[4] = {out.data(), nullptr, nullptr, nullptr};
-                int dstStride[4] = {out.rowBytes(), 0, 0, 0};
-                sws_scale(d->scaler.get(), f->data, f->linesize, 0, f->height, dst, dstStride);
-            } else {
+            out = d->toBitmap(*f);
+            if (out.isNull()) {
                 reason = QStringLiteral("The H.264 picture's pixel format %1 cannot be converted.").arg(f->format);
             }
         }
